@@ -103,7 +103,17 @@ struct BITMAP {
   WORD bmBitsPixel = 32;
   void* bmBits = nullptr;  // DIB sections only
 };
-int GetObject(HGDIOBJ object, int size, void* out);  // BITMAP of a bitmap; bytes written or 0
+// BITMAP of a bitmap, LOGFONTA of a font; bytes written, 0 on failure.
+int GetObject(HGDIOBJ object, int size, void* out);
+
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+// Pixels are 32 bits at 96 per inch; the resolution is the target's size.
+int GetDeviceCaps(HDC hdc, int index);
 
 namespace plat {
 // The pixels of a bitmap, or of a window context's framebuffer (tests, the

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 
 #include "platform/gdi/gdi_internal.h"
@@ -64,6 +65,7 @@ std::shared_ptr<Object> MakeStock(int index) {
     case DEFAULT_GUI_FONT: o = DefaultFont(); break;
     default: return nullptr;
   }
+  if (!o) return nullptr;  // no font at all on this machine
   o->stock = true;
   return o;
 }
@@ -308,6 +310,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
 }
 
 int GetObject(HGDIOBJ object, int size, void* out) {
+  if (auto f = FindAs<Font>(object, Kind::Font)) {
+    if (!out || size < int(sizeof(LOGFONTA))) return 0;
+    std::memcpy(out, &f->logFont, sizeof(LOGFONTA));
+    return int(sizeof(LOGFONTA));
+  }
   auto b = FindAs<Bitmap>(object, Kind::Bitmap);
   if (!b || !out || size < int(sizeof(BITMAP))) return 0;
   BITMAP bm;
@@ -317,6 +324,20 @@ int GetObject(HGDIOBJ object, int size, void* out) {
   bm.bmBits = b->dib ? b->surface->Bits() : nullptr;
   std::memcpy(out, &bm, sizeof bm);
   return int(sizeof bm);
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  auto dc = FindDC(hdc);
+  if (!dc) return 0;
+  switch (index) {
+    case HORZRES: return dc->window || dc->memory ? dc->target->Width() : GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return dc->window || dc->memory ? dc->target->Height() : GetSystemMetrics(SM_CYSCREEN);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    default: return 0;
+  }
 }
 
 namespace plat {

@@ -82,13 +82,14 @@ Source FromSurface(Surface& s) {
   return src;
 }
 
-// Source index per destination step, -1 outside the source image.
-std::vector<int> MapAxis(int dstLen, int srcStart, int srcLen, bool flip, int limit) {
-  std::vector<int> map(static_cast<size_t>(dstLen));
-  for (int i = 0; i < dstLen; ++i) {
-    int k = int((int64_t(i) * srcLen) / dstLen);
-    int v = flip ? srcStart + srcLen - 1 - k : srcStart + k;
-    map[size_t(i)] = v >= 0 && v < limit ? v : -1;
+// Source index for destination steps first..last-1 of dstLen, -1 outside
+// the source image.
+std::vector<int> MapAxis(int first, int last, int dstLen, int srcStart, int srcLen, bool flip, int limit) {
+  std::vector<int> map(static_cast<size_t>(std::max(last - first, 0)));
+  for (int i = first; i < last; ++i) {
+    const int64_t k = (int64_t(i) * srcLen) / dstLen;
+    const int64_t v = flip ? int64_t(srcStart) + srcLen - 1 - k : int64_t(srcStart) + k;
+    map[size_t(i - first)] = v >= 0 && v < limit ? int(v) : -1;
   }
   return map;
 }
@@ -120,25 +121,33 @@ BOOL Blit(DC& dc, int x, int y, int w, int h, const Source* src, int sx, int sy,
   if (sh < 0) { sy += sh; sh = -sh; flipY = !flipY; }
   if (w == 0 || h == 0) return TRUE;
   if (src && (sw == 0 || sh == 0)) return TRUE;
-  const RECT dest = OffsetRect({x, y, x + w, y + h}, dc.origin.x, dc.origin.y);
+  // Far-off coordinates cannot reach a surface; keep the sums in range.
+  constexpr int64_t kFar = int64_t(1) << 30;
+  const int64_t left = int64_t(x) + dc.origin.x, top = int64_t(y) + dc.origin.y;
+  if (left > kFar || top > kFar || left + w < -kFar || top + h < -kFar) return TRUE;
+  const RECT dest{LONG(left), LONG(top), LONG(std::min(left + w, kFar)), LONG(std::min(top + h, kFar))};
+  // Only the part that can land anywhere is mapped.
+  const RECT reach = IntersectRect(dest, dc.clip.Bounds());
+  if (IsRectEmpty(reach)) return TRUE;
   Surface& target = *dc.target;
   std::vector<int> mapX, mapY;
   const bool average = src && dc.stretchMode == HALFTONE && (sw > w || sh > h);
+  const int i0 = reach.left - dest.left, j0 = reach.top - dest.top;
   if (src) {
-    mapX = MapAxis(w, sx, sw, flipX, src->width);
-    mapY = MapAxis(h, sy, sh, flipY, src->height);
+    mapX = MapAxis(i0, reach.right - dest.left, w, sx, sw, flipX, src->width);
+    mapY = MapAxis(j0, reach.bottom - dest.top, h, sy, sh, flipY, src->height);
   }
   for (const RECT& clip : dc.clip.Rects()) {
-    RECT r = IntersectRect(dest, clip);
+    RECT r = IntersectRect(reach, clip);
     for (int ty = r.top; ty < r.bottom; ++ty) {
       const int j = ty - dest.top;
-      if (src && mapY[size_t(j)] < 0) continue;
+      if (src && mapY[size_t(j - j0)] < 0) continue;
       uint32_t* row = target.Row(ty);
       for (int tx = r.left; tx < r.right; ++tx) {
         const int i = tx - dest.left;
         uint32_t s = 0;
         if (src) {
-          if (mapX[size_t(i)] < 0) continue;
+          if (mapX[size_t(i - i0)] < 0) continue;
           if (average) {
             int ax0 = sx + int(int64_t(flipX ? w - 1 - i : i) * sw / w);
             int ax1 = sx + int(int64_t((flipX ? w - 1 - i : i) + 1) * sw / w);
@@ -146,7 +155,7 @@ BOOL Blit(DC& dc, int x, int y, int w, int h, const Source* src, int sx, int sy,
             int ay1 = sy + int(int64_t((flipY ? h - 1 - j : j) + 1) * sh / h);
             s = Average(*src, ax0, std::max(ax1, ax0 + 1), ay0, std::max(ay1, ay0 + 1));
           } else {
-            s = src->At(mapX[size_t(i)], mapY[size_t(j)]);
+            s = src->At(mapX[size_t(i - i0)], mapY[size_t(j - j0)]);
           }
         }
         uint32_t p = 0;

@@ -193,6 +193,15 @@ int GetSystemMetrics(int index) {
 
 UINT GetDoubleClickTime() { return 500; }
 
+BOOL EnumDisplaySettingsA(const char*, DWORD mode, DEVMODEA* out) {
+  if (!out || (mode != ENUM_CURRENT_SETTINGS && mode != 0)) return FALSE;
+  out->dmBitsPerPel = 32;
+  out->dmPelsWidth = DWORD(GetSystemMetrics(SM_CXSCREEN));
+  out->dmPelsHeight = DWORD(GetSystemMetrics(SM_CYSCREEN));
+  out->dmDisplayFrequency = 60;
+  return TRUE;
+}
+
 namespace plat {
 
 void SetScreenSize(int width, int height) {

@@ -39,6 +39,19 @@ void SetWindowCursor(HWND hwnd, HCURSOR cursor);
 int ShowCursor(BOOL show);  // the display counter; shown while >= 0
 
 int GetSystemMetrics(int index);
+
+// The display: 32 bits a pixel at the screen size.
+constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+struct DEVMODEA {
+  DWORD dmBitsPerPel = 0;
+  DWORD dmPelsWidth = 0;
+  DWORD dmPelsHeight = 0;
+  DWORD dmDisplayFrequency = 0;
+};
+BOOL EnumDisplaySettingsA(const char* device, DWORD mode, DEVMODEA* out);  // the current mode only
+inline BOOL EnumDisplaySettings(const char* device, DWORD mode, DEVMODEA* out) {
+  return EnumDisplaySettingsA(device, mode, out);
+}
 UINT GetDoubleClickTime();  // 500 ms
 
 namespace plat {
