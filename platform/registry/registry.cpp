@@ -70,7 +70,7 @@ LONG Refresh(Registry& r, Tree which) {
   if (t.state != TreeState::Unloaded && now == t.stamp) return StateError(t.state);
   std::string text;
   FileStamp loaded;
-  switch (ReadTreeFile(path, &text, &loaded)) {
+  switch (ReadFileWithStamp(path, &text, &loaded)) {
     case ReadResult::Missing:
       t.tree = RegistryTree();
       t.state = TreeState::Ok;
@@ -137,7 +137,7 @@ LONG Change(Tree which, Fn&& fn) {
     return rc;
   }
   FileStamp written;
-  if (!WriteTreeFile(path, t.tree.Serialize(), &written)) {
+  if (!ReplaceFileAtomically(path, t.tree.Serialize(), &written)) {
     t.state = TreeState::Unloaded;
     return ERROR_CANTWRITE;
   }
