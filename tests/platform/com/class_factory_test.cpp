@@ -114,7 +114,8 @@ TEST_F(CreationTest, LockServerKeepsTheServerLoaded) {
   ASSERT_EQ(plat::com::CoGetClassObject(kCounterClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                         factory.ReceiveVoid()),
             S_OK);
-  factory->LockServer(FALSE);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED) << "no lock left to undo";
   factory.Reset();
   plat::com::CoFreeUnusedLibraries();
   EXPECT_EQ(NewSerial(), 1);
