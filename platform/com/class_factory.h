@@ -10,6 +10,7 @@
 // plat_com_server() in this folder's CMakeLists.txt) so that its copy of this
 // layer, and so its module lock count, stays its own.
 #include <span>
+#include <string>
 
 #include "platform/base/hresult.h"
 #include "platform/base/types.h"

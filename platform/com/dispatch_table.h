@@ -249,7 +249,8 @@ class DispatchTable : public DispatchTableBase {
 // IDispatch of `Interface` for class Derived, answered from the table that
 //   static const DispatchTable<Derived>& DispatchTableFor(std::type_identity<Interface>);
 // returns. List DispatchImpl<Derived, I> among the object's interfaces once per
-// dual interface.
+// dual interface; with two of them, the object's InterfaceTable names the
+// default IDispatch: Entry<Derived, IDispatch, IFirst>().
 template <class Derived, class Interface>
 class DispatchImpl : public Interface {
  public:

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/com/class_factory.h"
@@ -80,6 +81,11 @@ TEST_F(CreationTest, RefusalsNameTheirCause) {
             ERROR_SUCCESS);
   EXPECT_EQ(plat::com::CoGetClassObject(kOther, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &object),
             CLASS_E_CLASSNOTAVAILABLE);
+
+  // A registry that cannot be read is told apart from a missing class.
+  std::ofstream(folder_ / plat::registry::TreeFileName(Tree::LocalMachine), std::ios::trunc) << "not a registry\n";
+  EXPECT_EQ(plat::com::CoCreateInstance(kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, ICounter::kIid, &object),
+            REGDB_E_READREGDB);
 }
 
 TEST_F(CreationTest, ServerIsLoadedOnceAndUnloadedWhenUnused) {
