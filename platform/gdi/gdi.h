@@ -208,7 +208,8 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX
 // With bits null, fills the header (32 bits, bottom-up, image size) only.
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT usage);
 
-// ---- Fonts and text. Texts are UTF-8 bytes (the ANSI code page). Face names
+// ---- Fonts and text. Texts are bytes of the ANSI code page (UTF-8 unless
+// set otherwise, see platform/base/codepage.h). Face names
 // are mapped to installed fonts through fontconfig; glyphs missing from the
 // face come from the CJK font (Noto Sans CJK), so Hangul, kana and Han show.
 constexpr int FW_NORMAL = 400;

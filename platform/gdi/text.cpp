@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace plat::gdi {
@@ -227,11 +228,32 @@ std::shared_ptr<Font> MakeFont(const LOGFONTA& lf) {
   return font;
 }
 
-// UTF-8 to code points; a byte that starts no valid sequence reads as U+FFFD.
+// Texts in another ANSI code page go through its decoder.
+std::u32string DecodeCodePage(std::string_view bytes) {
+  std::u32string out;
+  auto wide = plat::DecodeText(plat::CP_ACP, bytes);
+  if (!wide) return std::u32string(bytes.size(), U'\xFFFD');
+  for (size_t i = 0; i < wide->size(); ++i) {
+    char32_t c = (*wide)[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide->size()) {
+      char32_t low = (*wide)[i + 1];
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Bytes of the ANSI code page to code points; a byte that starts no valid
+// UTF-8 sequence reads as U+FFFD.
 std::u32string Decode(const char* text, int length) {
   std::u32string out;
   if (!text) return out;
   const size_t n = length < 0 ? std::strlen(text) : size_t(length);
+  if (plat::AnsiCodePage() != plat::CP_UTF8) return DecodeCodePage(std::string_view(text, n));
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   for (size_t i = 0; i < n;) {
     const unsigned char c = s[i];

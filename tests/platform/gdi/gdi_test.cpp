@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/base/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/message_loop.h"
 
@@ -116,6 +117,25 @@ TEST(TextTest, GlyphsLandOnFreeTypesOwnBoxes) {
   DeleteObject(font);
 }
 
+TEST(TextTest, TextsFollowTheAnsiCodePage) {
+  if (plat::GetFallbackFontFile().path.empty()) GTEST_SKIP() << "no CJK font installed";
+  HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, HANGEUL_CHARSET, 0, 0, 0, 0, "\xea\xb5\xb4\xeb\xa6\xbc");
+  ASSERT_TRUE(font);
+  auto draw = [&](const char* text) {
+    Canvas c(80, 40);
+    SelectObject(c.dc, font);
+    TextOut(c.dc, 5, 5, text, int(std::strlen(text)));
+    return c.Ink();
+  };
+  const RECT utf8 = draw("\xed\x95\x9c\xea\xb8\x80");  // two Hangul syllables
+  plat::SetAnsiCodePage(949);
+  const RECT cp949 = draw("\xc7\xd1\xb1\xdb");
+  plat::SetAnsiCodePage(0);
+  EXPECT_EQ(utf8, cp949);
+  EXPECT_GT(RectWidth(utf8), 20);
+  DeleteObject(font);
+}
+
 TEST(TextTest, DrawTextAlignsAndMeasures) {
   HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");
   ASSERT_TRUE(font);
@@ -203,6 +223,12 @@ TEST(DibTest, BottomUp24BitDibStretchesIntoTheFramebuffer) {
   bad.bmiHeader.biBitCount = 8;
   EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 2, 1, px, &bad, DIB_RGB_COLORS, SRCCOPY), 0);
   EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 2, 1, nullptr, &info32, DIB_RGB_COLORS, SRCCOPY), 0);
+  // A destination far larger than any surface maps only what can land.
+  EXPECT_EQ(StretchDIBits(dc, -1000000000, 0, 2000000000, 30, 0, 0, 3, 2, dib.bits, &dib.info, DIB_RGB_COLORS,
+                          SRCCOPY),
+            2);
+  EXPECT_EQ(plat::ColorFromPixel(fb->Pixel(39, 0)), top[1]);
+  EXPECT_EQ(plat::ColorFromPixel(fb->Pixel(39, 29)), bottom[1]);
   // A source rectangle beyond the image reads nothing outside it.
   EXPECT_EQ(StretchDIBits(dc, 0, 10, 8, 8, 0, 0, 8, 8, dib.bits, &dib.info, DIB_RGB_COLORS, SRCCOPY), 8);
   ReleaseDC(window, dc);
