@@ -25,6 +25,7 @@ struct InputState {
   uint64_t lastDownTime = 0;
   POINT lastDownPoint{};
   int cursorCount = 0;
+  POINT cursor{};
   int screenWidth = 0;
   int screenHeight = 0;
 };
@@ -131,7 +132,7 @@ SHORT GetKeyState(int virtualKey) {
 }
 
 HCURSOR LoadCursor(void* module, int id) {
-  if (module) return nullptr;
+  if (module) return id > 0 && id < 0x10000 ? reinterpret_cast<HCURSOR>(uintptr_t(id)) : nullptr;
   switch (id) {
     case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW: case IDC_SIZENWSE:
     case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL: case IDC_NO: case IDC_HAND:
@@ -171,6 +172,14 @@ int ShowCursor(BOOL show) {
   std::lock_guard lock(s.m);
   s.cursorCount += show ? 1 : -1;
   return s.cursorCount;
+}
+
+BOOL GetCursorPos(POINT* screen) {
+  if (!screen) return FALSE;
+  auto& s = State();
+  std::lock_guard lock(s.m);
+  *screen = s.cursor;
+  return TRUE;
 }
 
 int GetSystemMetrics(int index) {
@@ -217,6 +226,7 @@ bool InjectMouse(const MouseInput& input) {
   {
     std::lock_guard lock(s.m);
     capture = s.capture;
+    s.cursor = input.screen;
   }
   HWND target = capture && IsWindow(capture) ? capture : WindowFromPoint(input.screen);
   auto node = Find(target);

@@ -28,15 +28,17 @@ constexpr int IDC_SIZENS = 32645;
 constexpr int IDC_SIZEALL = 32646;
 constexpr int IDC_NO = 32648;
 constexpr int IDC_HAND = 32649;
-// The system cursors only (module null); null for an unknown id.
+// A system cursor (module null; null for an unknown id) or a module's own
+// cursor resource, which the presenter shows as the arrow.
 HCURSOR LoadCursor(void* module, int id);
-int CursorShape(HCURSOR cursor);  // the IDC_ id, IDC_ARROW for null
+int CursorShape(HCURSOR cursor);  // the IDC_ or resource id, IDC_ARROW for null
 // Sets the cursor of the window that last received mouse input; returns the
 // previous one of that window.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetWindowCursor(HWND hwnd);  // null when never set (arrow)
 void SetWindowCursor(HWND hwnd, HCURSOR cursor);
 int ShowCursor(BOOL show);  // the display counter; shown while >= 0
+BOOL GetCursorPos(POINT* screen);  // where the last mouse input was
 
 int GetSystemMetrics(int index);
 

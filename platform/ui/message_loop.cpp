@@ -204,6 +204,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (node->ownerThread == plat::CurrentThreadId()) return CallHandler(node, message, wParam, lParam);
   // A worker that sends can deadlock a teardown that joins it.
   assert(!t_worker && "a worker thread sends across threads; post instead");
+#ifdef NDEBUG
+  if (t_worker) OutputDebugStringA("SendMessage: a worker thread sends across threads; post instead\n");
+#endif
   auto self = CurrentQueue();
   auto rec = std::make_shared<SentRecord>();
   rec->hwnd = hwnd;

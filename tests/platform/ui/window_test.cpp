@@ -337,9 +337,15 @@ TEST_F(InputTest, KeysGoToTheFocusWindow) {
   EXPECT_LT(GetKeyState(VK_TAB), 0);
   plat::InjectKey(WM_KEYUP, VK_TAB, top);
   EXPECT_EQ(GetKeyState(VK_TAB), 0);
-  SetCursor(LoadCursor(nullptr, IDC_CROSS));  // b got input last? no: the mouse did not move
-  SetWindowCursor(a, LoadCursor(nullptr, IDC_HAND));
-  EXPECT_EQ(CursorShape(GetWindowCursor(a)), IDC_HAND);
+  // SetCursor marks the window under the mouse.
+  Mouse(plat::MouseAction::Move, 115, 115);
+  SetCursor(LoadCursor(nullptr, IDC_CROSS));
+  EXPECT_EQ(CursorShape(GetWindowCursor(a)), IDC_CROSS);
+  EXPECT_EQ(CursorShape(GetWindowCursor(b)), IDC_ARROW);
+  POINT at;
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(at, (POINT{115, 115}));
+  EXPECT_FALSE(LoadCursor(nullptr, 4242));
 }
 
 TEST(MessageBoxTest, ScriptedAnswersThenDefaults) {
