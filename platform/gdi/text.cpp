@@ -25,6 +25,12 @@ struct Glyph {
   std::vector<uint8_t> coverage;
 };
 
+// Guards the FreeType library: opening and closing faces.
+std::mutex& LibraryLock() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+
 // One face at one pixel size. FreeType faces are not thread-safe: every use
 // holds m.
 struct FontFace {
@@ -39,6 +45,7 @@ struct FontFace {
   int maxWidth = 0;
   std::unordered_map<char32_t, Glyph> glyphs;  // guarded by m
   ~FontFace() {
+    std::lock_guard lock(LibraryLock());
     if (face) FT_Done_Face(face);
   }
   bool Has(char32_t c) {
@@ -68,11 +75,6 @@ struct FontFace {
 };
 
 namespace {
-
-std::mutex& LibraryLock() {
-  static auto* m = new std::mutex();
-  return *m;
-}
 
 FT_Library Library() {  // LibraryLock held
   static FT_Library lib = [] {
@@ -357,6 +359,21 @@ void DrawLine(DC& dc, const Font& font, int x, int top, const std::u32string& te
   }
 }
 
+// Without DT_NOPREFIX a single '&' marks a mnemonic and is not shown; "&&"
+// shows one '&'.
+std::u32string StripPrefixes(const std::u32string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out.push_back(text[i]);
+    } else if (i + 1 < text.size() && text[i + 1] == '&') {
+      out.push_back('&');
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::vector<std::u32string> SplitLines(const std::u32string& text, bool single) {
   std::vector<std::u32string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -478,7 +495,9 @@ int DrawTextA(HDC hdc, const char* text, int length, RECT* rect, UINT format) {
   const Font& font = *dc->font;
   const bool single = format & DT_SINGLELINE;
   std::vector<std::u32string> lines;
-  for (auto& l : SplitLines(Decode(text, length), single)) {
+  std::u32string decoded = Decode(text, length);
+  if (!(format & DT_NOPREFIX)) decoded = StripPrefixes(decoded);
+  for (auto& l : SplitLines(decoded, single)) {
     if (format & DT_WORDBREAK && !single) {
       for (auto& w : WrapLine(font, l, RectWidth(*rect))) lines.push_back(std::move(w));
     } else {

@@ -151,6 +151,13 @@ TEST(TextTest, DrawTextAlignsAndMeasures) {
   GetTextExtentPoint32(canvas.dc, "No Video", 8, &s);
   EXPECT_EQ(calc.right, s.cx);
   EXPECT_EQ(canvas.Ink().left, INT32_MAX);  // measuring draws nothing
+  // '&' marks a mnemonic unless DT_NOPREFIX; "&&" shows one.
+  RECT plain{0, 0, 0, 0}, marked{0, 0, 0, 0}, literal{0, 0, 0, 0};
+  DrawText(canvas.dc, "Save", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+  DrawText(canvas.dc, "&Save", -1, &marked, DT_CALCRECT | DT_SINGLELINE);
+  DrawText(canvas.dc, "&Save", -1, &literal, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(marked.right, plain.right);
+  EXPECT_GT(literal.right, plain.right);
 
   RECT box{0, 0, 200, 100};
   DrawText(canvas.dc, "No Video", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
