@@ -283,6 +283,11 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   auto node = Find(msg->hwnd);
+  if (!node && msg->message == WM_TIMER) {
+    // Set by another thread while the window was going away.
+    DropWindowFromQueue(CurrentQueue(), msg->hwnd);
+    return 0;
+  }
   if (!node || node->ownerThread != plat::CurrentThreadId()) return 0;
   return CallHandler(node, msg->message, msg->wParam, msg->lParam);
 }

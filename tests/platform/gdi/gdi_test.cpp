@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/gdi/gdi.h"
@@ -402,6 +404,51 @@ TEST(WindowDcTest, ChildContextIsAClippedViewOfTheFramebuffer) {
   ReleaseDC(child, dc);
   EXPECT_EQ(fb->Pixel(11, 11) & 0xFFFFFF, 0u);
   DeleteObject(red);
+}
+
+}  // namespace
+
+namespace {
+
+// A decode thread draws into a panel while the user-interface thread resizes
+// the top-level window (its framebuffer is replaced): every draw must land in
+// a live surface.
+TEST(WindowDcTest, DrawingFromAnotherThreadSurvivesResizes) {
+  plat::Window top, panel;
+  ASSERT_TRUE(top.Create(nullptr, {0, 0, 64, 48}, WS_VISIBLE));
+  ASSERT_TRUE(panel.Create(top, {4, 4, 60, 44}, WS_CHILD | WS_VISIBLE));
+  HWND target = panel;
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans-serif");
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    uint32_t px[16 * 16];
+    for (auto& p : px) p = 0x00FF8000;
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = 16;
+    info.bmiHeader.biBitCount = 32;
+    while (!stop) {
+      HDC dc = GetDC(target);
+      if (!dc) break;
+      SetStretchBltMode(dc, HALFTONE);
+      StretchDIBits(dc, 0, 0, 56, 40, 0, 0, 16, 16, px, &info, DIB_RGB_COLORS, SRCCOPY);
+      HGDIOBJ old = SelectObject(dc, font);
+      TextOut(dc, 2, 2, "CH1 12:00:00", 12);
+      SelectObject(dc, old);
+      ReleaseDC(target, dc);
+      ++draws;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    MoveWindow(top, 0, 0, 64 + (i % 7) * 9, 48 + (i % 5) * 7, TRUE);
+    plat::PumpUntilIdle();
+  }
+  while (draws < 50) std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  DeleteObject(font);
+  EXPECT_GE(draws.load(), 50);
 }
 
 }  // namespace
