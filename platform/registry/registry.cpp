@@ -128,8 +128,11 @@ LONG Change(Tree which, Fn&& fn) {
     if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
     return ERROR_CANTWRITE;
   }
-  if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
+  // A file stamp can repeat (a reused inode of the same size within one
+  // clock tick), so a writer always starts from what is on disk.
   LoadedTree& t = r.trees[int(which)];
+  t.state = TreeState::Unloaded;
+  if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
   bool changed = false;
   LONG rc = fn(t.tree, &changed);
   if (rc != ERROR_SUCCESS || !changed) {

@@ -165,6 +165,31 @@ TEST_F(RegistryTest, ChangesByAnotherProcessAreSeenAndUnchangedWritesLeaveTheFil
   }
 }
 
+TEST_F(RegistryTest, WritersInSeveralProcessesLoseNoChange) {
+  constexpr int kProcesses = 3, kWrites = 20;
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        ok = ok && SetDword(Tree::CurrentUser, "Counters", "p" + std::to_string(p) + "-" + std::to_string(i), i) ==
+                       ERROR_SUCCESS;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(ListValues(Tree::CurrentUser, "Counters", &names), ERROR_SUCCESS);
+  EXPECT_EQ(names.size(), size_t(kProcesses * kWrites));
+}
+
 TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
   const std::string good = "VORNREG\t1\nkey\t\nkey\tA\nsz\tv\tx\nend\n";
   struct Case {
