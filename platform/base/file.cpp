@@ -84,8 +84,18 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself survives a power cut only once the folder is flushed.
+  const std::string folder = DirectoryOf(path);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 namespace {
@@ -119,5 +129,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::optional<int64_t> SeekDescriptor(int fd, int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd, off_t(offset), whence);
+  if (r < 0) return std::nullopt;
+  return int64_t(r);
+}
 
 }  // namespace plat
