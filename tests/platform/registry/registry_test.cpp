@@ -60,6 +60,9 @@ TEST_F(RegistryTest, ValuesWrittenThroughClassesRootReadBackThroughMachineInAnyC
   // Opened for reading only: changes are refused.
   EXPECT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, reinterpret_cast<BYTE*>(&count), 4), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueA(key, "Count"), ERROR_ACCESS_DENIED);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(sub, nullptr);
   RegCloseKey(key);
 
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Classes", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
@@ -106,6 +109,13 @@ TEST_F(RegistryTest, DeletingAndEnumeratingKeys) {
   EXPECT_EQ(RegDeleteKeyA(root, "a\\DEEP"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(root, "a\\deep"), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegDeleteTreeA(root, "A"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeA(root, nullptr), ERROR_SUCCESS);  // empties the key, keeps it
+  EXPECT_EQ(KeyExists(Tree::CurrentUser, "Root"), ERROR_SUCCESS);
+  ASSERT_EQ(ListSubkeys(Tree::CurrentUser, "Root", &names), ERROR_SUCCESS);
+  EXPECT_TRUE(names.empty());
+  ASSERT_EQ(ListValues(Tree::CurrentUser, "Root", &names), ERROR_SUCCESS);
+  EXPECT_TRUE(names.empty());
   ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "root"), ERROR_SUCCESS);
   // The open handle outlives its key without harm.
   EXPECT_EQ(RegSetValueExA(root, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1), ERROR_KEY_DELETED);
