@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/base/debug.h"
 #include "platform/base/file.h"
 #include "platform/registry/registry_tree.h"
 #include "tests/platform/registry/registry_fixture.h"
@@ -219,6 +220,7 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put(MachineFile(), c.content);
+    plat::DebugCapture capture;
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -226,6 +228,7 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
     EXPECT_EQ(SetString(Tree::LocalMachine, "A", "v", "y"), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(DeleteKey(Tree::LocalMachine, "A", Subkeys::DeleteToo), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(Slurp(MachineFile()), c.content);
+    EXPECT_EQ(capture.Texts().size(), 1u);  // said once, not at every call
     // The other tree is unaffected.
     EXPECT_EQ(SetString(Tree::CurrentUser, "U", "v", c.what), ERROR_SUCCESS);
   }
