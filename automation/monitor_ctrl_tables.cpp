@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "automation/vorn_monitor_ctrl.h"
+#include "automation/monitor_ctrl_interfaces.h"
 
 namespace vorn {
 namespace {
