@@ -21,4 +21,13 @@ void OverrideSystemFacts(std::optional<SystemFacts> facts);  // tests; nullopt r
 // kernel's counters; the first call primes and returns 0. Changes nothing.
 int QuerySystemCpuLoad();
 
+// The whole-machine counters of /proc/stat's "cpu" line, in clock ticks.
+struct CpuTimes {
+  uint64_t busy = 0;
+  uint64_t total = 0;
+};
+std::optional<CpuTimes> ParseCpuTimes(const std::string& procStat);
+// Load in percent between two samples, 0 when no time passed.
+int CpuLoadBetween(const CpuTimes& earlier, const CpuTimes& later);
+
 }  // namespace plat
