@@ -10,8 +10,8 @@
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 
-struct IDispatch;
-struct tagVARIANT;
+class IDispatch;
+struct VARIANT;
 
 namespace vorn {
 
@@ -46,7 +46,7 @@ template <> struct ParamOf<LONG*> { static constexpr ParamInfo value{VarType::I4
 template <> struct ParamOf<double*> { static constexpr ParamInfo value{VarType::R8, true}; };
 template <> struct ParamOf<BSTR*> { static constexpr ParamInfo value{VarType::Bstr, true}; };
 template <> struct ParamOf<IDispatch**> { static constexpr ParamInfo value{VarType::Dispatch, true}; };
-template <> struct ParamOf<tagVARIANT*> { static constexpr ParamInfo value{VarType::Variant, true}; };
+template <> struct ParamOf<VARIANT*> { static constexpr ParamInfo value{VarType::Variant, true}; };
 
 template <typename F> struct Signature;
 template <typename C, typename... A> struct Signature<HRESULT (C::*)(A...)> {

@@ -12,9 +12,8 @@
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 
-struct IDispatch;
-struct tagVARIANT;
-using VARIANT = tagVARIANT;
+class IDispatch;
+struct VARIANT;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
