@@ -9,7 +9,7 @@ packages=(
   libjpeg-dev libjpeg-turbo-progs libstb-dev libglm-dev
   libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev xvfb xauth
-  libssl-dev locales
+  libssl-dev locales tzdata
   python3
 )
 missing=()

@@ -120,4 +120,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+std::optional<int64_t> SeekDescriptor(int fd, int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd, off_t(offset), whence);
+  if (r < 0) return std::nullopt;
+  return int64_t(r);
+}
+
 }  // namespace plat

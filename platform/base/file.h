@@ -29,4 +29,9 @@ std::string DirectoryOf(const std::string& path);  // with a trailing "/", "" if
 std::string JoinPath(const std::string& folder, const std::string& name);
 bool IsAbsolutePath(const std::string& path);
 
+// Moves the offset of an open file descriptor. The new offset, or nullopt when
+// the system refuses (bad descriptor, negative result, a pipe).
+enum class SeekOrigin { Begin, Current, End };
+std::optional<int64_t> SeekDescriptor(int fd, int64_t offset, SeekOrigin origin);
+
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/base/sysinfo.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ SystemFacts ReadFacts() {
 
 std::mutex g_factsLock;
 std::optional<SystemFacts> g_override;  // guarded by g_factsLock
+
+std::mutex g_localeLock;
+std::optional<LocaleTimeFacts> g_localeOverride;  // guarded by g_localeLock
 
 std::mutex g_loadLock;
 std::optional<CpuTimes> g_lastSample;  // guarded by g_loadLock
@@ -82,6 +87,42 @@ int QuerySystemCpuLoad() {
   const int load = g_lastSample ? CpuLoadBetween(*g_lastSample, *now) : 0;
   g_lastSample = now;
   return load;
+}
+
+std::optional<LocaleTimeFacts> LocaleTimeFactsOf(const std::string& localeName) {
+  locale_t loc = ::newlocale(LC_TIME_MASK, localeName.c_str(), locale_t(0));
+  if (loc == locale_t(0)) return std::nullopt;
+  auto item = [loc](nl_item i) { return std::string(::nl_langinfo_l(i, loc)); };
+  LocaleTimeFacts f;
+  f.dateFormat = item(D_FMT);
+  f.timeFormat = item(T_FMT);
+  f.timeFormatAmPm = item(T_FMT_AMPM);
+  for (int m = 0; m < 12; ++m) {
+    f.months[m] = item(MON_1 + m);
+    f.abbrevMonths[m] = item(ABMON_1 + m);
+  }
+  for (int d = 0; d < 7; ++d) {
+    f.days[d] = item(DAY_1 + d);
+    f.abbrevDays[d] = item(ABDAY_1 + d);
+  }
+  f.am = item(AM_STR);
+  f.pm = item(PM_STR);
+  ::freelocale(loc);
+  return f;
+}
+
+const LocaleTimeFacts& UserLocaleTimeFacts() {
+  static const LocaleTimeFacts user = [] {
+    if (auto f = LocaleTimeFactsOf("")) return *f;
+    return *LocaleTimeFactsOf("C");
+  }();
+  std::lock_guard lock(g_localeLock);
+  return g_localeOverride ? *g_localeOverride : user;
+}
+
+void OverrideUserLocaleTimeFacts(std::optional<LocaleTimeFacts> facts) {
+  std::lock_guard lock(g_localeLock);
+  g_localeOverride = std::move(facts);
 }
 
 }  // namespace plat
