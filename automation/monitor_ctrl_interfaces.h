@@ -11,14 +11,15 @@
 #include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
-
-class IDispatch;
-struct VARIANT;
+#include "platform/com/dispatch.h"
+#include "platform/com/guid.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-struct IVORNMonitorCtrl {
+class IVORNMonitorCtrl : public IDispatch {
+ public:
+  static constexpr IID kIid = plat::com::Guid("{5C0E7A31-8D2B-4F6A-9E13-6B2D4A7C9F01}");
   virtual HRESULT Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) { return NotImplementedYet(); }
   virtual HRESULT Disconnect() { return NotImplementedYet(); }
   virtual HRESULT DisconnectAll() { return NotImplementedYet(); }
@@ -63,9 +64,14 @@ struct IVORNMonitorCtrl {
   virtual HRESULT SaveImage(BSTR bstrFullPath) { return NotImplementedYet(); }
   virtual HRESULT LoadImage(BSTR bstrFullPath) { return NotImplementedYet(); }
   virtual HRESULT GetIVORNPtzCtrl(IDispatch** ppInfo) { return NotImplementedYet(); }
+
+ protected:
+  ~IVORNMonitorCtrl() = default;
 };
 
-struct IVORNMonitorCtrl2 : public IVORNMonitorCtrl {
+class IVORNMonitorCtrl2 : public IVORNMonitorCtrl {
+ public:
+  static constexpr IID kIid = plat::com::Guid("{5C0E7A32-8D2B-4F6A-9E13-6B2D4A7C9F02}");
   virtual HRESULT ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) { return NotImplementedYet(); }
   virtual HRESULT ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany) { return NotImplementedYet(); }
   virtual HRESULT ConnectEx3(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany, LONG Type, BSTR AdditionalCode) { return NotImplementedYet(); }
@@ -279,6 +285,12 @@ struct IVORNMonitorCtrl2 : public IVORNMonitorCtrl {
   virtual HRESULT get_SupportTTA(LONG lKey, LONG* pVal) { return NotImplementedYet(); }
   virtual HRESULT TimeToDate(LONG secTime, LONG nTimeZone, LONG bDayLight, double* pVal) { return NotImplementedYet(); }
   virtual HRESULT FetchPicture(LONG lKey, VARIANT* pPicture) { return NotImplementedYet(); }
+
+ protected:
+  ~IVORNMonitorCtrl2() = default;
 };
 
 #pragma GCC diagnostic pop
+
+inline constexpr IID IID_IVORNMonitorCtrl = IVORNMonitorCtrl::kIid;
+inline constexpr IID IID_IVORNMonitorCtrl2 = IVORNMonitorCtrl2::kIid;

@@ -31,6 +31,16 @@ int32_t g_instanceCount = 0;     // guarded by g_instanceGuard
 
 }  // namespace
 
+std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> CVORNMonitorCtrl::InterfaceTable() {
+  using plat::com::Entry;
+  static const plat::com::InterfaceEntry<CVORNMonitorCtrl> entries[] = {
+      Entry<CVORNMonitorCtrl, IDispatch, IVORNMonitorCtrl2>(),
+      Entry<CVORNMonitorCtrl, IVORNMonitorCtrl>(),
+      Entry<CVORNMonitorCtrl, IVORNMonitorCtrl2>(),
+  };
+  return entries;
+}
+
 CRITICAL_SECTION* CVORNMonitorCtrl::ProcessLock() {
   std::lock_guard lock(g_instanceGuard);
   return g_instanceCount > 0 ? &g_processLock : nullptr;

@@ -19,21 +19,33 @@
 #include <unordered_map>
 
 #include "automation/monitor_ctrl_interfaces.h"
+#include "automation/monitor_ctrl_tables.h"
 #include "control/control_window.h"
 #include "control/deferred_queue.h"
 #include "control/network_object_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
+#include "platform/com/dispatch_table.h"
+#include "platform/com/unknown.h"
 
 struct CConnectionRecord;
 class CVornControlNetCtrl;
 
-class CVORNMonitorCtrl : public IVORNMonitorCtrl2 {
+// Both dual interfaces reach one object: IVORNMonitorCtrl2 derives from
+// IVORNMonitorCtrl, and IDispatch answers from the second interface's table,
+// which holds every member of the first with the same DISPID.
+class CVORNMonitorCtrl
+    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>> {
  public:
   CVORNMonitorCtrl();
   virtual ~CVORNMonitorCtrl();
   CVORNMonitorCtrl(const CVORNMonitorCtrl&) = delete;
   CVORNMonitorCtrl& operator=(const CVORNMonitorCtrl&) = delete;
+
+  static std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> InterfaceTable();
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl2>) {
+    return vorn::IVORNMonitorCtrl2Table<CVORNMonitorCtrl>();
+  }
 
   // The lock shared by every control of the process: created by the first
   // control, deleted with the last. Null while no control lives.

@@ -120,3 +120,50 @@ TEST_F(ControlCoreTest, PullingModeChangesThroughTheDeferredQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+using plat::com::Variant;
+
+TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
+  const struct { const char16_t* name; VARTYPE vt; int32_t value; } defaults[] = {
+      {u"Stretch", VT_I4, 0},           {u"ShowMenuButton", VT_I4, 1},      {u"RGBMode", VT_I2, 100},
+      {u"VideoReceivingMode", VT_I2, 1}, {u"bUseDirectX", VT_I4, 1},        {u"ClientPullingMode", VT_I2, 0},
+      {u"LowBandwidthMode", VT_I2, 0},  {u"Division", VT_I2, 1},            {u"MicVolume", VT_I4, 52000},
+      {u"SetHWDecodingFlag", VT_I4, 0}, {u"DecodeingTypeAutoSwitching", VT_I4, 0}, {u"Weight", VT_I4, 0},
+      {u"AutoPerformanceMode", VT_I2, 0}, {u"Reconnect", VT_I4, 1},         {u"ReconnectTimeout", VT_I4, 0},
+      {u"RcvVideoDataType", VT_I2, 0},  {u"AudioReceivingMode", VT_I2, 1},  {u"RcvAudioDataType", VT_I2, 11},
+      {u"BufferingTime", VT_I4, 200},   {u"Deinterlace", VT_I2, 0},         {u"FieldOrder", VT_I2, 0},
+      {u"ColorSpace", VT_I2, 1},        {u"UseDirectShow", VT_I4, 0},       {u"NoClearMode", VT_I4, 0},
+      {u"PTZTimeout", VT_I4, 0},        {u"ShowMDArea", VT_I4, 0},          {u"ShowCPWarning", VT_I2, 1},
+  };
+  CVORNMonitorCtrl ctrl;
+  IDispatch* dispatch = &ctrl;
+  for (const auto& d : defaults) {
+    const std::u16string_view wide(d.name);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    Variant value;
+    ASSERT_EQ(plat::com::GetProperty(dispatch, d.name, &value), S_OK);
+    EXPECT_EQ(value.vt, d.vt);
+    int32_t number = -1;
+    ASSERT_EQ(value.ToI4(&number), S_OK);
+    EXPECT_EQ(number, d.value);
+  }
+}
+
+TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
+  CVORNMonitorCtrl ctrl;
+  IDispatch* dispatch = &ctrl;
+  ASSERT_EQ(plat::com::PutProperty(dispatch, u"stretch", Variant(int32_t(1))), S_OK);
+  EXPECT_EQ(ctrl.Stretch(), 1);
+  // A text converts as a script would pass it.
+  ASSERT_EQ(plat::com::PutProperty(dispatch, u"BufferingTime", Variant(u"350")), S_OK);
+  LONG ms = 0;
+  ASSERT_EQ(ctrl.get_BufferingTime(&ms), S_OK);
+  EXPECT_EQ(ms, 350);
+  const Variant args[] = {Variant(u"127.0.0.1"), Variant(int32_t(9000)), Variant(u"admin"), Variant(u"pw")};
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"Connect", DISPATCH_METHOD, args), E_NOTIMPL);
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
+}
+
+}  // namespace
