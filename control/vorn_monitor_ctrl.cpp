@@ -37,6 +37,8 @@ std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> CVORNMonitorCtrl::I
       Entry<CVORNMonitorCtrl, IDispatch, IVORNMonitorCtrl2>(),
       Entry<CVORNMonitorCtrl, IVORNMonitorCtrl>(),
       Entry<CVORNMonitorCtrl, IVORNMonitorCtrl2>(),
+      Entry<CVORNMonitorCtrl, IPersist, IPersistPropertyBag>(),
+      Entry<CVORNMonitorCtrl, IPersistPropertyBag>(),
   };
   return entries;
 }

@@ -26,6 +26,7 @@
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/com/property_bag.h"
 #include "platform/com/unknown.h"
 
 struct CConnectionRecord;
@@ -35,7 +36,8 @@ class CVornControlNetCtrl;
 // IVORNMonitorCtrl, and IDispatch answers from the second interface's table,
 // which holds every member of the first with the same DISPID.
 class CVORNMonitorCtrl
-    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>> {
+    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>,
+                                 IPersistPropertyBag> {
  public:
   CVORNMonitorCtrl();
   virtual ~CVORNMonitorCtrl();
@@ -72,6 +74,17 @@ class CVORNMonitorCtrl
   uint32_t ExtentY() const { return m_cy; }
   void SetStretchValue(int32_t v) { m_Stretch = v; }
   void SetClientPullingModeValue(uint16_t v) { m_ClientPullingMode = v; }
+
+  // IPersistPropertyBag. Load takes "Stretch" and "ClientPullingMode" from a
+  // number or its decimal text and "src" from a text (at most 256 characters
+  // kept); a missing value or one of another type leaves the setting as it
+  // was. Save writes "Stretch" (VT_I4), "ClientPullingMode" (VT_I2) and the
+  // extent; the first failing write ends it with its result. "src" is not
+  // saved.
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT InitNew() override;
+  HRESULT Load(IPropertyBag* bag, IErrorLog* log) override;
+  HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) override;
 
   // IVORNMonitorCtrl
   HRESULT get_Division(SHORT* pVal) override;
