@@ -62,6 +62,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   const plat::SystemFacts& facts = plat::GetSystemFacts();
   m_processorCount = uint16_t(facts.processorCount);
 
+  m_bWindowOnly = true;
   m_cx = PixelsToHimetric(kDialogWidth);
   m_cy = PixelsToHimetric(kDialogHeight);
 
@@ -89,6 +90,7 @@ CVORNMonitorCtrl::~CVORNMonitorCtrl() { Teardown(); }
 void CVORNMonitorCtrl::Teardown() {
   if (m_tornDown) return;
   m_tornDown = true;
+  m_messageBox.Reset();
   {
     CMyLock lock(&m_controlLock);
     // Disconnecting every connection comes with the connection records; the

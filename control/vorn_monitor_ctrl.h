@@ -221,6 +221,7 @@ class CVORNMonitorCtrl
   int32_t m_logFlag = 1;
   float m_decodeLoad = 0.0f;
   int32_t m_memoryWords[2] = {};
+  plat::com::ComPtr<IUnknown> m_messageBox;  // owned; released first on destruction
   std::unique_ptr<CControlWindow> m_window;
   int32_t m_stateWord0 = 0;
   uint8_t m_stateByte0 = 0;
@@ -232,6 +233,7 @@ class CVORNMonitorCtrl
   uint32_t m_cx = 0;
   uint32_t m_cy = 0;
 
+  bool m_bWindowOnly = false;  // the control is always windowed
   std::string m_sdkFolder;
   bool m_tornDown = false;
 };

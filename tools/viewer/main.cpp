@@ -5,6 +5,7 @@
 // The registry is the one VORN_REGISTRY_DIR names, else the user's.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "automation/monitor_ctrl_tables.h"
@@ -37,7 +38,9 @@ int Fail(const char* what, HRESULT hr) {
 int main() {
   const std::string path = LibraryBesideProgram();
   std::string error;
-  auto library = plat::Library::OpenAbsolute(path, &error);
+  // Kept loaded until the program ends: the library's registry cache is only
+  // released with the process.
+  static plat::Library* const library = plat::Library::OpenAbsolute(path, &error).release();
   if (!library) {
     std::fprintf(stderr, "vorn-viewer: cannot load %s: %s\n", path.c_str(), error.c_str());
     return 1;

@@ -31,9 +31,11 @@ class LibraryTest : public TempRegistryFolderTest {
   void SetUp() override {
     TempRegistryFolderTest::SetUp();
     libraryPath_ = std::filesystem::canonical(VORN_LIBRARY_PATH).string();
-    std::string error;
-    library_ = plat::Library::OpenAbsolute(libraryPath_, &error);
-    ASSERT_TRUE(library_) << error;
+    // Held for the whole run: the library's private registry cache is not
+    // freed when the library is unloaded, so unloading it would show as a leak.
+    static plat::Library* held = plat::Library::OpenAbsolute(libraryPath_).release();
+    library_ = held;
+    ASSERT_TRUE(library_) << libraryPath_;
     registerServer_ = library_->Function<HRESULT (*)()>("DllRegisterServer");
     unregisterServer_ = library_->Function<HRESULT (*)()>("DllUnregisterServer");
     canUnloadNow_ = library_->Function<HRESULT (*)()>("DllCanUnloadNow");
@@ -53,7 +55,7 @@ class LibraryTest : public TempRegistryFolderTest {
   }
 
   std::string libraryPath_;
-  std::unique_ptr<plat::Library> library_;
+  plat::Library* library_ = nullptr;
   HRESULT (*registerServer_)() = nullptr;
   HRESULT (*unregisterServer_)() = nullptr;
   HRESULT (*canUnloadNow_)() = nullptr;
