@@ -5,9 +5,10 @@
 // 0x5B and 0x8A are the numbers hosts already use; the others were given in
 // table order, skipping those.
 //
-// The tables are templates over the object class C that implements
-// IVORNMonitorCtrl2, as the dispatcher calls members on C; the rows name the
-// interface members, so each reaches the same (virtual) body.
+// The tables are templates over the object class C that implements both
+// interfaces, as the dispatcher calls members on C. The second table reuses
+// the first one's rows, so a repeated member reaches the same (virtual) body
+// through either interface.
 #include <array>
 #include <span>
 #include <string>
@@ -22,6 +23,13 @@ inline constexpr CLSID CLSID_VORNMonitorCtrl = plat::com::Guid("{B19147A0-C2FD-4
 inline constexpr GUID LIBID_VORNMONITORLib = plat::com::Guid("{60AB5B50-1710-406E-A308-912386B49EA3}");
 inline constexpr IID DIID__IVORNMonitorCtrlEvents = plat::com::Guid("{F4D48BD7-57C6-4CF7-8749-F707FD2132E4}");
 inline constexpr IID IID_IVORNMonitorCtrlEvents = plat::com::Guid("{F4D48BD7-57C6-4CF7-8749-F707FD2132E5}");
+
+// Stands for an implementing class where the tables are only described,
+// never invoked (the type library generator, tests).
+class DescribedControl : public IVORNMonitorCtrl, public IVORNMonitorCtrl2 {
+ protected:
+  ~DescribedControl() = default;
+};
 
 namespace detail {
 

@@ -32,12 +32,12 @@
 struct CConnectionRecord;
 class CVornControlNetCtrl;
 
-// Both dual interfaces reach one object: IVORNMonitorCtrl2 derives from
-// IVORNMonitorCtrl, and IDispatch answers from the second interface's table,
-// which holds every member of the first with the same DISPID.
+// Both dual interfaces, each answering names from its own table. A member
+// the two share is overridden once here and serves both. IDispatch itself is
+// the second interface, the one that holds every member.
 class CVORNMonitorCtrl
-    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>,
-                                 IPersistPropertyBag> {
+    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl>,
+                                 plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag> {
  public:
   CVORNMonitorCtrl();
   virtual ~CVORNMonitorCtrl();
@@ -45,6 +45,9 @@ class CVORNMonitorCtrl
   CVORNMonitorCtrl& operator=(const CVORNMonitorCtrl&) = delete;
 
   static std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> InterfaceTable();
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl>) {
+    return vorn::IVORNMonitorCtrlTable<CVORNMonitorCtrl>();
+  }
   static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl2>) {
     return vorn::IVORNMonitorCtrl2Table<CVORNMonitorCtrl>();
   }

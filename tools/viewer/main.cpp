@@ -57,7 +57,7 @@ int main() {
     return Fail("CoCreateInstance", hr);
 
   // Every property without an index that the control answers.
-  for (const plat::com::DispatchRow& row : vorn::IVORNMonitorCtrl2Table<IVORNMonitorCtrl2>().Rows()) {
+  for (const plat::com::DispatchRow& row : vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>().Rows()) {
     if (row.kind != plat::com::DispatchKind::PropertyGet || !row.params.empty()) continue;
     const std::string name = row.name;
     Variant value;

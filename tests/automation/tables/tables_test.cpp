@@ -10,8 +10,8 @@ using plat::com::DispatchKind;
 
 namespace {
 
-const plat::com::DispatchTable<IVORNMonitorCtrl2>& Ctrl() { return IVORNMonitorCtrlTable<IVORNMonitorCtrl2>(); }
-const plat::com::DispatchTable<IVORNMonitorCtrl2>& Ctrl2() { return IVORNMonitorCtrl2Table<IVORNMonitorCtrl2>(); }
+const plat::com::DispatchTable<DescribedControl>& Ctrl() { return IVORNMonitorCtrlTable<vorn::DescribedControl>(); }
+const plat::com::DispatchTable<DescribedControl>& Ctrl2() { return IVORNMonitorCtrl2Table<vorn::DescribedControl>(); }
 
 const plat::com::DispatchRow* Row(const plat::com::DispatchTableBase& table, const char* name, DispatchKind kind) {
   for (const auto& row : table.Rows())

@@ -126,7 +126,7 @@ TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
       {u"PTZTimeout", VT_I4, 0},        {u"ShowMDArea", VT_I4, 0},          {u"ShowCPWarning", VT_I2, 1},
   };
   CVORNMonitorCtrl ctrl;
-  IDispatch* dispatch = &ctrl;
+  IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
   for (const auto& d : defaults) {
     const std::u16string_view wide(d.name);
     SCOPED_TRACE(std::string(wide.begin(), wide.end()));
@@ -141,7 +141,7 @@ TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
 
 TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
   CVORNMonitorCtrl ctrl;
-  IDispatch* dispatch = &ctrl;
+  IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
   ASSERT_EQ(plat::com::PutProperty(dispatch, u"stretch", Variant(int32_t(1))), S_OK);
   EXPECT_EQ(ctrl.Stretch(), 1);
   // A text converts as a script would pass it.
@@ -192,7 +192,7 @@ TEST_F(ControlCoreTest, PropertyBagLoadTakesNumbersAndTextsAndLeavesAnythingElse
       {u"Stretch", Variant(int32_t(2)), 2, 0},
       {u"ClientPullingMode", Variant(int16_t(4)), 0, 4},
       {u"ClientPullingMode", Variant(u" 4 "), 0, 4},
-      {u"Stretch", Variant(static_cast<IDispatch*>(object.Get())), 0, 0},
+      {u"Stretch", Variant(static_cast<IDispatch*>(static_cast<IVORNMonitorCtrl2*>(object.Get()))), 0, 0},
       {u"Stretch", Variant(u"wide"), 0, 0},
       {u"ClientPullingMode", Variant(int32_t(-1)), 0, 0},
   };

@@ -90,9 +90,20 @@ TEST_F(LibraryTest, HostFindsTheControlOnlyThroughTheRegistry) {
   ASSERT_EQ(plat::com::GetProperty(control.Get(), u"RGBMode", &mode), S_OK);
   EXPECT_EQ(mode.vt, VT_I2);
   EXPECT_EQ(mode.iVal, 100);
-  EXPECT_TRUE(control.As<IVORNMonitorCtrl>());
-  EXPECT_TRUE(control.As<IVORNMonitorCtrl2>());
   EXPECT_TRUE(control.As<IPersistPropertyBag>());
+
+  // Each interface answers the names of its own table; a shared member is
+  // one body, so a setting made through one is read back through the other.
+  ComPtr<IVORNMonitorCtrl> first = control.As<IVORNMonitorCtrl>();
+  ComPtr<IVORNMonitorCtrl2> second = control.As<IVORNMonitorCtrl2>();
+  ASSERT_TRUE(first && second);
+  Variant volume;
+  EXPECT_EQ(plat::com::GetProperty(first.Get(), u"MicVolume", &volume), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(plat::com::GetProperty(second.Get(), u"MicVolume", &volume), S_OK);
+  ASSERT_EQ(plat::com::PutProperty(first.Get(), u"Stretch", Variant(int32_t(1))), S_OK);
+  LONG stretch = 0;
+  ASSERT_EQ(second->get_Stretch(&stretch), S_OK);
+  EXPECT_EQ(stretch, 1);
 }
 
 TEST_F(LibraryTest, LibraryStaysWhileAControlOrAServerLockLives) {
