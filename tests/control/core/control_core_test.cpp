@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "control/decoder_binding.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
 #include "platform/registry/registry.h"
@@ -72,6 +73,15 @@ TEST_F(ControlCoreTest, ConstructionEndsWithItsTraceLine) {
   CVORNMonitorCtrl ctrl;
   EXPECT_TRUE(capture.Contains("::CVORNMonitorCtrl() END\n"));
   EXPECT_FALSE(ctrl.FfmpegPresent());
+}
+
+TEST_F(ControlCoreTest, FfmpegCountsAsPresentOnceTheBindingHasBoundIt) {
+  bool bound = false;
+  InstallDecoderBinding({[&] { bound = true; }, [&] { return bound; }});
+  CVORNMonitorCtrl ctrl;
+  InstallDecoderBinding({});
+  EXPECT_TRUE(bound);
+  EXPECT_TRUE(ctrl.FfmpegPresent());
 }
 
 TEST_F(ControlCoreTest, SdkFolderIsWhereTheLibraryWasRegisteredElseTheConfiguredBase) {
