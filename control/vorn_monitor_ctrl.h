@@ -57,8 +57,9 @@ class CVORNMonitorCtrl
   static CRITICAL_SECTION* ProcessLock();
   static int32_t InstanceCount();
 
-  // The folder the control's library was registered from, with a trailing
-  // "/", or the configured fallback (see the constructor).
+  // The folder the control's library was registered from (its class's
+  // InprocServer32 path up to the last "/"); without a registration, the
+  // folder VORN_SYSTEM_DIR names (default "/usr/lib") followed by "VORNSDK/".
   const std::string& SdkFolder() const { return m_sdkFolder; }
   bool FfmpegPresent() const { return m_ffmpegPresent != 0; }
 
