@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and atomic replacement, shared by the registry trees and
-// the ini files. Readers never lock: a file is only ever replaced by rename.
+// Whole-file reads and atomic replacement, shared by the registry trees, the
+// ini files and the language files. Readers never lock: a file is only ever
+// replaced by rename.
 #include <sys/types.h>
 
 #include <cstdint>

@@ -40,6 +40,10 @@ IniDocument::Line IniDocument::Classify(std::string text) {
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {  // an editor's byte-order mark, kept for the rewrite
+    doc.byteOrderMark_ = true;
+    text.remove_prefix(3);
+  }
   size_t first = text.find('\n');
   if (first != std::string_view::npos && first > 0 && text[first - 1] == '\r') doc.newline_ = "\r\n";
   doc.endsWithNewline_ = text.empty() || text.back() == '\n';
@@ -56,7 +60,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 std::string IniDocument::Serialize() const {
-  std::string out;
+  std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
   for (size_t i = 0; i < lines_.size(); ++i) {
     out += lines_[i].text;
     if (i + 1 < lines_.size() || endsWithNewline_) out += newline_;

@@ -43,6 +43,7 @@ class IniDocument {
   std::vector<Line> lines_;
   std::string newline_ = "\n";
   bool endsWithNewline_ = true;
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace plat::registry

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/debug.h"
 #include "platform/base/file.h"
 #include "platform/base/settings.h"
 #include "platform/registry/registry_tree.h"
@@ -32,7 +33,14 @@ struct LoadedTree {
   TreeState state = TreeState::Unloaded;
   FileStamp stamp;
   RegistryTree tree;
+  FileStamp reported;  // the bad file last reported, so it is reported once
 };
+
+void ReportBadFile(LoadedTree& t, const std::string& what) {
+  if (t.reported.exists && t.reported == t.stamp) return;
+  t.reported = t.stamp;
+  OutputDebugStringA(("registry file " + what + "\n").c_str());
+}
 
 LONG StateError(TreeState s) {
   switch (s) {
@@ -79,6 +87,7 @@ LONG Refresh(Registry& r, Tree which) {
     case ReadResult::Unreadable:
       t.state = TreeState::Unreadable;
       t.stamp = loaded;
+      ReportBadFile(t, path + " cannot be read");
       return ERROR_CANTREAD;
     case ReadResult::Read: break;
   }
@@ -90,6 +99,7 @@ LONG Refresh(Registry& r, Tree which) {
   }
   t.tree = RegistryTree();
   t.state = TreeState::Corrupt;
+  ReportBadFile(t, path + " does not parse; it is left as it is");
   return ERROR_REGISTRY_CORRUPT;
 }
 
@@ -99,7 +109,7 @@ LONG UseDirectory(Registry& r) {
   if (dir.empty()) return ERROR_CANTOPEN;
   if (dir != r.directory) {
     r.directory = dir;
-    for (auto& t : r.trees) t = LoadedTree{};
+    for (auto& t : r.trees) t = LoadedTree{};  // also forgets what was reported
   }
   return ERROR_SUCCESS;
 }
@@ -128,8 +138,11 @@ LONG Change(Tree which, Fn&& fn) {
     if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
     return ERROR_CANTWRITE;
   }
-  if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
+  // A file stamp can repeat (a reused inode of the same size within one
+  // clock tick), so a writer always starts from what is on disk.
   LoadedTree& t = r.trees[int(which)];
+  t.state = TreeState::Unloaded;
+  if (LONG rc = Refresh(r, which); rc != ERROR_SUCCESS) return rc;
   bool changed = false;
   LONG rc = fn(t.tree, &changed);
   if (rc != ERROR_SUCCESS || !changed) {

@@ -84,7 +84,9 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = &plat::registry::detail::predefinedRo
 // input, excluded on output) for names, as in Win32. REG_SZ data read back is
 // always terminated: a buffer without room for the terminator gets
 // ERROR_MORE_DATA and the size needed. samDesired without KEY_SET_VALUE makes
-// value changes through that handle fail with ERROR_ACCESS_DENIED.
+// value changes through that handle fail with ERROR_ACCESS_DENIED, and
+// without KEY_CREATE_SUB_KEY creating a subkey through it. A call on a key
+// deleted since it was opened gives ERROR_KEY_DELETED.
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM samDesired, PHKEY result);
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, const char* keyClass, DWORD options,
                      REGSAM samDesired, const void* securityAttributes, PHKEY result, DWORD* disposition);
@@ -97,7 +99,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey);
 // Deletes subKey with everything below it; a null subKey empties `key` itself.
 LONG RegDeleteTreeA(HKEY key, const char* subKey);
 // Subkeys and values in case-insensitive name order; ERROR_NO_MORE_ITEMS past
-// the last. The class and time arguments are accepted and left empty.
+// the last. A class buffer gets an empty text; the time is left untouched.
 LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameChars, DWORD* reserved, char* keyClass,
                    DWORD* classChars, void* lastWriteTime);
 LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameChars, DWORD* reserved, DWORD* type, BYTE* data,

@@ -106,7 +106,7 @@ TEST(SocketContext, DestroyFreesTheChainAndClosesTheSocket) {
 TEST(DebugTrace, LinesCarryLocalTimeAndThreadAndSkipRepeats) {
   const char* oldTz = getenv("TZ");
   std::string savedTz = oldTz ? oldTz : "";
-  setenv("TZ", "Asia/Tokyo", 1);
+  setenv("TZ", "JST-9", 1);  // a rule, so no time-zone database is needed
   tzset();
   plat::VirtualClock clock(1000, 1767225600123);  // 2026-01-01 00:00:00.123 UTC
   plat::ScopedClock useClock(clock);

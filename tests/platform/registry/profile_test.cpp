@@ -142,7 +142,7 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
   EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
-TEST_F(ProfileTest, CreatesAFileAndRefusesTextsThatWouldAddLines) {
+TEST_F(ProfileTest, NewFilesRefusedTextsAndByteOrderMarks) {
   const std::string fresh = dir_ + "new.ini";
   ASSERT_TRUE(WritePrivateProfileStringA("VORN Montior", "Show Remote Control Notify", "1", fresh.c_str()));
   EXPECT_EQ(Slurp(fresh), "[VORN Montior]\nShow Remote Control Notify=1\n");
@@ -158,6 +158,13 @@ TEST_F(ProfileTest, CreatesAFileAndRefusesTextsThatWouldAddLines) {
     EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.text, fresh.c_str()));
   }
   EXPECT_EQ(Slurp(fresh), before);
+
+  // A byte-order mark from an editor is not part of the first section's name, and stays.
+  const std::string marked = dir_ + "marked.ini";
+  Put(marked, "\xEF\xBB\xBF[S]\nk=1\n");
+  EXPECT_EQ(GetPrivateProfileIntA("S", "k", 0, marked.c_str()), 1u);
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", marked.c_str()));
+  EXPECT_EQ(Slurp(marked), "\xEF\xBB\xBF[S]\nk=2\n");
 
   std::filesystem::create_directory(dir_ + "dir.ini");
   EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", (dir_ + "dir.ini").c_str()));

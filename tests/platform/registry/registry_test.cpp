@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/base/debug.h"
 #include "platform/base/file.h"
 #include "platform/registry/registry_tree.h"
 #include "tests/platform/registry/registry_fixture.h"
@@ -60,6 +61,9 @@ TEST_F(RegistryTest, ValuesWrittenThroughClassesRootReadBackThroughMachineInAnyC
   // Opened for reading only: changes are refused.
   EXPECT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, reinterpret_cast<BYTE*>(&count), 4), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueA(key, "Count"), ERROR_ACCESS_DENIED);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(sub, nullptr);
   RegCloseKey(key);
 
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Classes", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
@@ -106,6 +110,13 @@ TEST_F(RegistryTest, DeletingAndEnumeratingKeys) {
   EXPECT_EQ(RegDeleteKeyA(root, "a\\DEEP"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(root, "a\\deep"), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegDeleteTreeA(root, "A"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeA(root, nullptr), ERROR_SUCCESS);  // empties the key, keeps it
+  EXPECT_EQ(KeyExists(Tree::CurrentUser, "Root"), ERROR_SUCCESS);
+  ASSERT_EQ(ListSubkeys(Tree::CurrentUser, "Root", &names), ERROR_SUCCESS);
+  EXPECT_TRUE(names.empty());
+  ASSERT_EQ(ListValues(Tree::CurrentUser, "Root", &names), ERROR_SUCCESS);
+  EXPECT_TRUE(names.empty());
   ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "root"), ERROR_SUCCESS);
   // The open handle outlives its key without harm.
   EXPECT_EQ(RegSetValueExA(root, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1), ERROR_KEY_DELETED);
@@ -165,6 +176,31 @@ TEST_F(RegistryTest, ChangesByAnotherProcessAreSeenAndUnchangedWritesLeaveTheFil
   }
 }
 
+TEST_F(RegistryTest, WritersInSeveralProcessesLoseNoChange) {
+  constexpr int kProcesses = 3, kWrites = 20;
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        ok = ok && SetDword(Tree::CurrentUser, "Counters", "p" + std::to_string(p) + "-" + std::to_string(i), i) ==
+                       ERROR_SUCCESS;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(ListValues(Tree::CurrentUser, "Counters", &names), ERROR_SUCCESS);
+  EXPECT_EQ(names.size(), size_t(kProcesses * kWrites));
+}
+
 TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
   const std::string good = "VORNREG\t1\nkey\t\nkey\tA\nsz\tv\tx\nend\n";
   struct Case {
@@ -184,6 +220,7 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put(MachineFile(), c.content);
+    plat::DebugCapture capture;
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -191,6 +228,7 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
     EXPECT_EQ(SetString(Tree::LocalMachine, "A", "v", "y"), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(DeleteKey(Tree::LocalMachine, "A", Subkeys::DeleteToo), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(Slurp(MachineFile()), c.content);
+    EXPECT_EQ(capture.Texts().size(), 1u);  // said once, not at every call
     // The other tree is unaffected.
     EXPECT_EQ(SetString(Tree::CurrentUser, "U", "v", c.what), ERROR_SUCCESS);
   }
