@@ -106,8 +106,8 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VAR
 
 namespace plat::com {
 
-// An owning VARIANT for C++ code: cleared on destruction. Layout-compatible with
-// VARIANT, so a span of these can be handed where VARIANT arrays are read.
+// An owning VARIANT for C++ code: cleared on destruction. It adds no data, so
+// one can be passed wherever a VARIANT* is taken.
 class Variant : public VARIANT {
  public:
   Variant() { VariantInit(this); }
