@@ -1,8 +1,9 @@
 #pragma once
 // The control's automation interfaces. A host calls them directly or by name
 // through IDispatch (the tables in monitor_ctrl_tables.h). IVORNMonitorCtrl2
-// repeats every member of IVORNMonitorCtrl with the same DISPID, so here it
-// derives from it and both reach one body.
+// repeats every member of IVORNMonitorCtrl with the same DISPID; a class that
+// implements both overrides each repeated member once, and that one body
+// serves both interfaces.
 //
 // Every member has a default body that answers E_NOTIMPL; the control
 // overrides the ones it implements, so later work fills bodies, not tables.
@@ -11,14 +12,15 @@
 #include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
-
-class IDispatch;
-struct VARIANT;
+#include "platform/com/dispatch.h"
+#include "platform/com/guid.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-struct IVORNMonitorCtrl {
+class IVORNMonitorCtrl : public IDispatch {
+ public:
+  static constexpr IID kIid = plat::com::Guid("{5C0E7A31-8D2B-4F6A-9E13-6B2D4A7C9F01}");
   virtual HRESULT Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) { return NotImplementedYet(); }
   virtual HRESULT Disconnect() { return NotImplementedYet(); }
   virtual HRESULT DisconnectAll() { return NotImplementedYet(); }
@@ -63,9 +65,59 @@ struct IVORNMonitorCtrl {
   virtual HRESULT SaveImage(BSTR bstrFullPath) { return NotImplementedYet(); }
   virtual HRESULT LoadImage(BSTR bstrFullPath) { return NotImplementedYet(); }
   virtual HRESULT GetIVORNPtzCtrl(IDispatch** ppInfo) { return NotImplementedYet(); }
+
+ protected:
+  ~IVORNMonitorCtrl() = default;
 };
 
-struct IVORNMonitorCtrl2 : public IVORNMonitorCtrl {
+// Repeats every member of IVORNMonitorCtrl first, in the same order.
+class IVORNMonitorCtrl2 : public IDispatch {
+ public:
+  static constexpr IID kIid = plat::com::Guid("{5C0E7A32-8D2B-4F6A-9E13-6B2D4A7C9F02}");
+  virtual HRESULT Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) { return NotImplementedYet(); }
+  virtual HRESULT Disconnect() { return NotImplementedYet(); }
+  virtual HRESULT DisconnectAll() { return NotImplementedYet(); }
+  virtual HRESULT get_Connection(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT PlayVideo(LONG channelNum, LONG resolution, LONG FrameRate) { return NotImplementedYet(); }
+  virtual HRESULT PlayVideoEx(IDispatch* pIVideoTypeEx) { return NotImplementedYet(); }
+  virtual HRESULT StopVideo() { return NotImplementedYet(); }
+  virtual HRESULT GetCurrentServerTime() { return NotImplementedYet(); }
+  virtual HRESULT IsVideoAvailable(LONG ChannelNumber, LONG* retVal) { return NotImplementedYet(); }
+  virtual HRESULT get_Division(SHORT* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_Division(SHORT newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_CurSelectedMon(SHORT* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_CurSelectedMon(SHORT newVal) { return NotImplementedYet(); }
+  virtual HRESULT ChangeMonSel(LONG xpos, LONG ypos) { return NotImplementedYet(); }
+  virtual HRESULT SetMaxDivision(LONG nMaxDiv) { return NotImplementedYet(); }
+  virtual HRESULT ResizeMonitor(LONG nWidth, LONG nHeight) { return NotImplementedYet(); }
+  virtual HRESULT get_Stretch(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_Stretch(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_ShowCaption(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_ShowCaption(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_ShowMenuButton(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_ShowMenuButton(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_RGBMode(SHORT* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_RGBMode(SHORT newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_VideoReceivingMode(SHORT* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_VideoReceivingMode(SHORT newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_bUseDirectX(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_bUseDirectX(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_ClientPullingMode(SHORT* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_ClientPullingMode(SHORT newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_DrawFocusLineFlag(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_DrawFocusLineFlag(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT get_ShowPTZUI(LONG* pVal) { return NotImplementedYet(); }
+  virtual HRESULT put_ShowPTZUI(LONG newVal) { return NotImplementedYet(); }
+  virtual HRESULT SetCaptionColor(LONG r, LONG g, LONG b) { return NotImplementedYet(); }
+  virtual HRESULT SetShowPopupMenu(LONG bShow) { return NotImplementedYet(); }
+  virtual HRESULT SetEventHandler(LONG bThread, LONG lThreadID, LONG hWnd, LONG identifier) { return NotImplementedYet(); }
+  virtual HRESULT StartRecording(BSTR DirPath, BSTR filename) { return NotImplementedYet(); }
+  virtual HRESULT StopRecording() { return NotImplementedYet(); }
+  virtual HRESULT StartPTZ(LONG ChannelNumber) { return NotImplementedYet(); }
+  virtual HRESULT StopPTZ() { return NotImplementedYet(); }
+  virtual HRESULT SaveImage(BSTR bstrFullPath) { return NotImplementedYet(); }
+  virtual HRESULT LoadImage(BSTR bstrFullPath) { return NotImplementedYet(); }
+  virtual HRESULT GetIVORNPtzCtrl(IDispatch** ppInfo) { return NotImplementedYet(); }
   virtual HRESULT ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) { return NotImplementedYet(); }
   virtual HRESULT ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany) { return NotImplementedYet(); }
   virtual HRESULT ConnectEx3(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany, LONG Type, BSTR AdditionalCode) { return NotImplementedYet(); }
@@ -279,6 +331,12 @@ struct IVORNMonitorCtrl2 : public IVORNMonitorCtrl {
   virtual HRESULT get_SupportTTA(LONG lKey, LONG* pVal) { return NotImplementedYet(); }
   virtual HRESULT TimeToDate(LONG secTime, LONG nTimeZone, LONG bDayLight, double* pVal) { return NotImplementedYet(); }
   virtual HRESULT FetchPicture(LONG lKey, VARIANT* pPicture) { return NotImplementedYet(); }
+
+ protected:
+  ~IVORNMonitorCtrl2() = default;
 };
 
 #pragma GCC diagnostic pop
+
+inline constexpr IID IID_IVORNMonitorCtrl = IVORNMonitorCtrl::kIid;
+inline constexpr IID IID_IVORNMonitorCtrl2 = IVORNMonitorCtrl2::kIid;

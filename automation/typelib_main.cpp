@@ -6,7 +6,8 @@
 #include "automation/monitor_ctrl_tables.h"
 
 int main(int argc, char** argv) {
-  const std::string text = vorn::PrintTypeLibrary();
+  const std::string text = vorn::PrintTypeLibrary(vorn::IVORNMonitorCtrlTable<vorn::DescribedControl>(),
+                                                  vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>());
   FILE* f = argc > 1 ? std::fopen(argv[1], "w") : stdout;
   if (!f) {
     std::fprintf(stderr, "vorn-typelib: cannot write %s\n", argv[1]);

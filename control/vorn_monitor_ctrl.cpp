@@ -4,17 +4,16 @@
 #include <mutex>
 
 #include "control/decoder_binding.h"
+#include "control/resources/resolution_size_table.h"
+#include "control/resources/s_registry.h"
 #include "control/services/my_lock.h"
 #include "platform/base/debug.h"
 #include "platform/base/settings.h"
 #include "platform/base/sysinfo.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
 constexpr DWORD kLockSpinCount = 2000;
-constexpr const char* kInprocServerKey =
-    "SOFTWARE\\Classes\\CLSID\\{B19147A0-C2FD-4B1F-BD20-3A3E1ABC4FC3}\\InprocServer32";
 
 // The control's dialog is laid out at 640 x 480 pixels; the extent is kept in
 // HIMETRIC (0.01 mm) at 96 pixels per inch.
@@ -30,6 +29,18 @@ CRITICAL_SECTION g_processLock;  // initialised while g_instanceCount > 0
 int32_t g_instanceCount = 0;     // guarded by g_instanceGuard
 
 }  // namespace
+
+std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> CVORNMonitorCtrl::InterfaceTable() {
+  using plat::com::Entry;
+  static const plat::com::InterfaceEntry<CVORNMonitorCtrl> entries[] = {
+      Entry<CVORNMonitorCtrl, IDispatch, IVORNMonitorCtrl2>(),
+      Entry<CVORNMonitorCtrl, IVORNMonitorCtrl>(),
+      Entry<CVORNMonitorCtrl, IVORNMonitorCtrl2>(),
+      Entry<CVORNMonitorCtrl, IPersist, IPersistPropertyBag>(),
+      Entry<CVORNMonitorCtrl, IPersistPropertyBag>(),
+  };
+  return entries;
+}
 
 CRITICAL_SECTION* CVORNMonitorCtrl::ProcessLock() {
   std::lock_guard lock(g_instanceGuard);
@@ -50,12 +61,14 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   const plat::SystemFacts& facts = plat::GetSystemFacts();
   m_processorCount = uint16_t(facts.processorCount);
 
+  m_bWindowOnly = true;
   m_cx = PixelsToHimetric(kDialogWidth);
   m_cy = PixelsToHimetric(kDialogHeight);
 
   InitializeCriticalSectionAndSpinCount(&m_controlLock, kLockSpinCount);
   InitializeCriticalSectionAndSpinCount(&m_queueLock, kLockSpinCount);
 
+  InitResolutionSizeTable();
   m_sdkFolder = FindSdkFolder();
   m_osMajorVersion = int32_t(facts.osMajor);
   std::memset(m_moduleText, 0, sizeof m_moduleText);
@@ -77,6 +90,7 @@ CVORNMonitorCtrl::~CVORNMonitorCtrl() { Teardown(); }
 void CVORNMonitorCtrl::Teardown() {
   if (m_tornDown) return;
   m_tornDown = true;
+  m_messageBox.Reset();
   {
     CMyLock lock(&m_controlLock);
     // Disconnecting every connection comes with the connection records; the
@@ -100,9 +114,10 @@ void CVORNMonitorCtrl::Teardown() {
 std::string CVORNMonitorCtrl::FindSdkFolder() const {
   // The folder the library was registered from: the class's InprocServer32
   // default value, cut after its last separator.
-  if (auto path = plat::registry::GetString(plat::registry::Tree::LocalMachine, kInprocServerKey, "")) {
-    const size_t slash = path->find_last_of('/');
-    if (slash != std::string::npos) return path->substr(0, slash + 1);
+  std::string path;
+  if (GetInprocValue("", &path) == 0) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) return path.substr(0, slash + 1);
   }
   // No registration: the configured base folder, as the system folder was.
   std::string base = plat::Setting("VORN_SYSTEM_DIR", "/usr/lib");

@@ -19,29 +19,47 @@
 #include <unordered_map>
 
 #include "automation/monitor_ctrl_interfaces.h"
+#include "automation/monitor_ctrl_tables.h"
 #include "control/control_window.h"
 #include "control/deferred_queue.h"
 #include "control/network_object_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
+#include "platform/com/dispatch_table.h"
+#include "platform/com/property_bag.h"
+#include "platform/com/unknown.h"
 
 struct CConnectionRecord;
 class CVornControlNetCtrl;
 
-class CVORNMonitorCtrl : public IVORNMonitorCtrl2 {
+// Both dual interfaces, each answering names from its own table. A member
+// the two share is overridden once here and serves both. IDispatch itself is
+// the second interface, the one that holds every member.
+class CVORNMonitorCtrl
+    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl>,
+                                 plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag> {
  public:
   CVORNMonitorCtrl();
   virtual ~CVORNMonitorCtrl();
   CVORNMonitorCtrl(const CVORNMonitorCtrl&) = delete;
   CVORNMonitorCtrl& operator=(const CVORNMonitorCtrl&) = delete;
 
+  static std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> InterfaceTable();
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl>) {
+    return vorn::IVORNMonitorCtrlTable<CVORNMonitorCtrl>();
+  }
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl2>) {
+    return vorn::IVORNMonitorCtrl2Table<CVORNMonitorCtrl>();
+  }
+
   // The lock shared by every control of the process: created by the first
   // control, deleted with the last. Null while no control lives.
   static CRITICAL_SECTION* ProcessLock();
   static int32_t InstanceCount();
 
-  // The folder the control's library was registered from, with a trailing
-  // "/", or the configured fallback (see the constructor).
+  // The folder the control's library was registered from (its class's
+  // InprocServer32 path up to the last "/"); without a registration, the
+  // folder VORN_SYSTEM_DIR names (default "/usr/lib") followed by "VORNSDK/".
   const std::string& SdkFolder() const { return m_sdkFolder; }
   bool FfmpegPresent() const { return m_ffmpegPresent != 0; }
 
@@ -60,6 +78,17 @@ class CVORNMonitorCtrl : public IVORNMonitorCtrl2 {
   uint32_t ExtentY() const { return m_cy; }
   void SetStretchValue(int32_t v) { m_Stretch = v; }
   void SetClientPullingModeValue(uint16_t v) { m_ClientPullingMode = v; }
+
+  // IPersistPropertyBag. Load takes "Stretch" and "ClientPullingMode" from a
+  // number or its decimal text and "src" from a text (at most 256 characters
+  // kept); a missing value or one of another type leaves the setting as it
+  // was. Save writes "Stretch" (VT_I4), "ClientPullingMode" (VT_I2) and the
+  // extent; the first failing write ends it with its result. "src" is not
+  // saved.
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT InitNew() override;
+  HRESULT Load(IPropertyBag* bag, IErrorLog* log) override;
+  HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) override;
 
   // IVORNMonitorCtrl
   HRESULT get_Division(SHORT* pVal) override;
@@ -196,6 +225,7 @@ class CVORNMonitorCtrl : public IVORNMonitorCtrl2 {
   int32_t m_logFlag = 1;
   float m_decodeLoad = 0.0f;
   int32_t m_memoryWords[2] = {};
+  plat::com::ComPtr<IUnknown> m_messageBox;  // owned; released first on destruction
   std::unique_ptr<CControlWindow> m_window;
   int32_t m_stateWord0 = 0;
   uint8_t m_stateByte0 = 0;
@@ -207,6 +237,7 @@ class CVORNMonitorCtrl : public IVORNMonitorCtrl2 {
   uint32_t m_cx = 0;
   uint32_t m_cy = 0;
 
+  bool m_bWindowOnly = false;  // the control is always windowed
   std::string m_sdkFolder;
   bool m_tornDown = false;
 };

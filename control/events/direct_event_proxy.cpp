@@ -1,16 +1,17 @@
 #include "control/events/direct_event_proxy.h"
 
 #include "control/events/firing_event.h"
+#include "platform/com/dispatch_table.h"
 
 using vorn::EventInfo;
 using vorn::EventRoutes;
 
 CProxyIVORNMonitorCtrlEvents::CProxyIVORNMonitorCtrlEvents(IConnectionPointContainer* container)
-    : m_point(container, IID_IVORNMonitorCtrlEvents) {}
+    : m_point(container, vorn::IID_IVORNMonitorCtrlEvents) {}
 
 template <class... A>
 const EventInfo& CProxyIVORNMonitorCtrlEvents::Row(const char* firingFunction, A...) {
-  return vorn::events::FiringEvent(firingFunction, {vorn::events::VarTypeOf<A>()...});
+  return vorn::events::FiringEvent(firingFunction, {plat::com::AutomationType<A>::vt...});
 }
 
 template <class... P, class... A>

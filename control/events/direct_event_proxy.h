@@ -1,7 +1,7 @@
 #pragma once
 // Fires the control's events to the direct sinks: objects advised on the
 // control's connection point of IVORNMonitorCtrlEvents
-// (IID_IVORNMonitorCtrlEvents), called through that interface with the
+// (vorn::IID_IVORNMonitorCtrlEvents), called through that interface with the
 // arguments as plain values (a BSTR as the caller's own text pointer).
 //
 // Only events whose row of the event table routes them to both kinds of sink
@@ -14,7 +14,7 @@
 // and never after it is released.
 #include <cstdint>
 
-#include "automation/member_info.h"
+#include "automation/monitor_ctrl_tables.h"
 #include "control/events/ivorn_monitor_ctrl_events.h"
 #include "platform/com/connection_point.h"
 

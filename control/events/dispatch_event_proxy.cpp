@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "control/events/firing_event.h"
+#include "platform/com/dispatch_table.h"
 
 using vorn::EventInfo;
 using vorn::EventRoutes;
@@ -29,13 +30,13 @@ LONG ResultValue(const VARIANT& result) {
 }  // namespace
 
 CProxy_IVORNMonitorCtrlEvents::CProxy_IVORNMonitorCtrlEvents(IConnectionPointContainer* container)
-    : m_point(container, DIID_IVORNMonitorCtrlEvents) {}
+    : m_point(container, vorn::DIID__IVORNMonitorCtrlEvents) {}
 
 BSTR CProxy_IVORNMonitorCtrlEvents::CopyText(const OLECHAR* text) { return SysAllocString(text); }
 
 template <class... A>
 const EventInfo& CProxy_IVORNMonitorCtrlEvents::Row(const char* firingFunction, A...) {
-  return vorn::events::FiringEvent(firingFunction, {vorn::events::VarTypeOf<A>()...});
+  return vorn::events::FiringEvent(firingFunction, {plat::com::AutomationType<A>::vt...});
 }
 
 template <class A>

@@ -1,6 +1,6 @@
 #pragma once
 // Fires the control's events to the dispatch sinks advised on its connection
-// point of _IVORNMonitorCtrlEvents (DIID_IVORNMonitorCtrlEvents).
+// point of _IVORNMonitorCtrlEvents (vorn::DIID__IVORNMonitorCtrlEvents).
 //
 // Each Fire_ function takes the event's arguments in the event's order and
 // calls Invoke(DISPID, DISPATCH_METHOD) on every sink in the order of
@@ -22,7 +22,7 @@
 // by that fire at most up to its Unadvise, and never after it is released.
 #include <cstdint>
 
-#include "automation/member_info.h"
+#include "automation/monitor_ctrl_tables.h"
 #include "control/events/ivorn_monitor_ctrl_events.h"
 #include "platform/com/connection_point.h"
 

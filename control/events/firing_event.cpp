@@ -4,23 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "automation/monitor_ctrl_tables.h"
 
 namespace vorn::events {
 
 namespace {
 
-bool HasArguments(const EventInfo& event, std::initializer_list<VarType> types) {
+bool HasArguments(const EventInfo& event, std::initializer_list<VARTYPE> types) {
   if (types.size() != event.paramCount) return false;
   const EventParam* param = event.params;
-  for (VarType t : types)
+  for (VARTYPE t : types)
     if ((param++)->type != t) return false;
   return true;
 }
 
 }  // namespace
 
-const EventInfo& FiringEvent(const char* firingFunction, std::initializer_list<VarType> argumentTypes) {
+const EventInfo& FiringEvent(const char* firingFunction, std::initializer_list<VARTYPE> argumentTypes) {
   constexpr const char kPrefix[] = "Fire_";
   if (std::strncmp(firingFunction, kPrefix, sizeof kPrefix - 1) == 0) {
     const char* name = firingFunction + sizeof kPrefix - 1;

@@ -1,13 +1,13 @@
 #pragma once
 // The two ways a host hears the control's events.
 //
-// The dispatch interface _IVORNMonitorCtrlEvents (DIID_IVORNMonitorCtrlEvents):
-// the host advises an IDispatch sink that answers that identifier and is called
-// through Invoke with the event's DISPID (the event table in
+// The dispatch interface _IVORNMonitorCtrlEvents
+// (vorn::DIID__IVORNMonitorCtrlEvents): the host advises an IDispatch sink
+// that answers that identifier and is called through Invoke with the event's DISPID (the event table in
 // automation/monitor_ctrl_tables.h) and its arguments packed in reverse order.
 //
-// The direct sink IVORNMonitorCtrlEvents (IID_IVORNMonitorCtrlEvents): the
-// host advises an object with this interface on the control's connection point
+// The direct sink IVORNMonitorCtrlEvents (vorn::IID_IVORNMonitorCtrlEvents):
+// the host advises an object with this interface on the control's connection point
 // of that identifier and is called through these methods with plain values.
 // It receives every event whose route is "both"; ResolutionMapReceived,
 // AudioFrameReceived, AudioFrameReceived2 and CloseFullScreen reach only the
@@ -27,9 +27,6 @@
 
 #include "automation/monitor_ctrl_tables.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/guid.h"
-
-inline constexpr IID DIID_IVORNMonitorCtrlEvents = plat::com::Guid(vorn::kDiidIVORNMonitorCtrlEvents);
 
 // One method per event, in DISPID order (AckReceived is 0x1), all declared so
 // the interface matches the event table; "never called here" marks the events
@@ -37,7 +34,7 @@ inline constexpr IID DIID_IVORNMonitorCtrlEvents = plat::com::Guid(vorn::kDiidIV
 // firing site unread.
 class IVORNMonitorCtrlEvents : public IDispatch {
  public:
-  static constexpr IID kIid = plat::com::Guid(vorn::kIidIVORNMonitorCtrlEventsDirect);
+  static constexpr IID kIid = vorn::IID_IVORNMonitorCtrlEvents;
 
   virtual HRESULT AckReceived(LONG ackCode, LONG param) = 0;
   virtual HRESULT ErrorReceived(LONG errorCode, LONG param) = 0;
@@ -87,8 +84,6 @@ class IVORNMonitorCtrlEvents : public IDispatch {
   virtual HRESULT MouseDblClicked() = 0;
   virtual HRESULT FisheyeSelected(LONG lKey, BSTR FishEye) = 0;
 };
-
-inline constexpr IID IID_IVORNMonitorCtrlEvents = IVORNMonitorCtrlEvents::kIid;
 
 namespace vorn {
 

@@ -15,8 +15,9 @@ class CMonitorCtrlEventSource : public CProxyIVORNMonitorCtrlEvents, public CPro
  public:
   explicit CMonitorCtrlEventSource(IConnectionPointContainer* container);
 
-  // The point of DIID_IVORNMonitorCtrlEvents or IID_IVORNMonitorCtrlEvents,
-  // with a reference for the caller; CONNECT_E_NOCONNECTION for any other IID.
+  // The point of vorn::DIID__IVORNMonitorCtrlEvents or
+  // vorn::IID_IVORNMonitorCtrlEvents, with a reference for the caller;
+  // CONNECT_E_NOCONNECTION for any other IID.
   HRESULT FindEventPoint(REFIID iid, IConnectionPoint** point);
   // Releases every advised sink of both points.
   void UnadviseAllEvents();

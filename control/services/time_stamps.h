@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/base/file.h"  // FILE_BEGIN, FILE_CURRENT, FILE_END
+
 // Seconds since 1970-01-01 00:00 UTC (low 32 bits) and the microseconds within
 // that second, at millisecond resolution. Either output may be null; the third
 // argument is accepted and ignored. Returns 0.
@@ -41,7 +43,4 @@ int64_t TimeFieldsToSeconds(const std::tm& fields);
 // Moves the offset of an open file descriptor by the 64-bit distance
 // (high << 32 | low) from the start, the current offset or the end. Returns the
 // new offset, or -1 when the system refuses or the method is unknown.
-constexpr int FILE_BEGIN = 0;
-constexpr int FILE_CURRENT = 1;
-constexpr int FILE_END = 2;
 int64_t Seek64(int fd, uint32_t distanceLow, int32_t distanceHigh, int moveMethod);

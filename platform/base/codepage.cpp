@@ -196,6 +196,15 @@ void EncodeOne(uint32_t cp, Converter* conv, char32_t ch, std::string& out) {
   else out += '?';
 }
 
+// UTF-8 needs no converter; false for a code page we cannot write.
+bool OpenEncoder(uint32_t cp, std::optional<Converter>& conv) {
+  if (cp == CP_UTF8) return true;
+  const char* name = IconvName(cp);
+  if (name == nullptr) return false;
+  conv.emplace(name, "UTF-16LE");
+  return conv->ok();
+}
+
 }  // namespace
 
 uint32_t AnsiCodePage() {
@@ -223,12 +232,7 @@ std::optional<std::u16string> DecodeText(uint32_t codePage, std::string_view byt
 std::optional<std::string> EncodeText(uint32_t codePage, std::u16string_view text) {
   const uint32_t cp = Resolve(codePage);
   std::optional<Converter> conv;
-  if (cp != CP_UTF8) {
-    const char* name = IconvName(cp);
-    if (name == nullptr) return std::nullopt;
-    conv.emplace(name, "UTF-16LE");
-    if (!conv->ok()) return std::nullopt;
-  }
+  if (!OpenEncoder(cp, conv)) return std::nullopt;
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -245,12 +249,7 @@ BoundedResult EncodeTextBounded(uint32_t codePage, std::u16string_view text, cha
   out[0] = '\0';
   const uint32_t cp = Resolve(codePage);
   std::optional<Converter> conv;
-  if (cp != CP_UTF8) {
-    const char* name = IconvName(cp);
-    if (name == nullptr) return r;
-    conv.emplace(name, "UTF-16LE");
-    if (!conv->ok()) return r;
-  }
+  if (!OpenEncoder(cp, conv)) return r;
   std::string ch;
   for (size_t i = 0; i < text.size();) {
     char32_t c;

@@ -35,3 +35,8 @@ enum class SeekOrigin { Begin, Current, End };
 std::optional<int64_t> SeekDescriptor(int fd, int64_t offset, SeekOrigin origin);
 
 }  // namespace plat
+
+// Move methods of a file pointer, as the system's file code names them.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;

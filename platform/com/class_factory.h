@@ -10,6 +10,7 @@
 // plat_com_server() in this folder's CMakeLists.txt) so that its copy of this
 // layer, and so its module lock count, stays its own.
 #include <span>
+#include <string>
 
 #include "platform/base/hresult.h"
 #include "platform/base/types.h"
@@ -23,7 +24,8 @@ class IClassFactory : public IUnknown {
   // non-null outer; E_NOINTERFACE when the class lacks iid (the object is
   // then destroyed again).
   virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
-  // TRUE keeps the server loaded until a matching FALSE.
+  // TRUE keeps the server loaded until a matching FALSE; a FALSE without a
+  // lock to undo gives E_UNEXPECTED and changes nothing.
   virtual HRESULT LockServer(BOOL lock) = 0;
 };
 inline constexpr IID IID_IClassFactory = IClassFactory::kIid;

@@ -14,20 +14,23 @@
 // Several tables of one class may name the same member: one class can expose
 // two dual interfaces whose shared members reach the same bodies.
 //
-//   using T = plat::com::DispatchTable<CThing>;
-//   const T kThingTable{"IThing", IID_IThing, {
-//       T::Method<&CThing::Save>("Save", 0x4F, "path"),
-//       T::Get<&CThing::get_Size>("Size", 0x10),
-//       T::Put<&CThing::put_Size>("Size", 0x10),
-//   }};
+//   const DispatchTable<CThing>& CThing::DispatchTableFor(std::type_identity<IThing>) {
+//     using T = plat::com::DispatchTable<CThing>;
+//     static const T table{"IThing", IID_IThing, {  // built on first use
+//         T::Method<&CThing::Save>("Save", 0x4F, "path"),
+//         T::Get<&CThing::get_Size>("Size", 0x10),
+//         T::Put<&CThing::put_Size>("Size", 0x10),
+//     }};
+//     return table;
+//   }
 //
 // Invoke converts each argument to its declared type as automation does
 // (VariantChangeType); a failed conversion returns DISP_E_TYPEMISMATCH or
 // DISP_E_OVERFLOW with *argError the rgvarg index of that argument. A wrong
 // argument count gives DISP_E_BADPARAMCOUNT, an unknown DISPID or kind
 // DISP_E_MEMBERNOTFOUND, named arguments other than a put's value
-// DISP_E_NONAMEDARGS. Otherwise it returns the member's HRESULT; the result
-// goes to *result (released when result is null). An [out] argument is either
+// DISP_E_NONAMEDARGS. Otherwise it returns the member's HRESULT; on success
+// the result goes to *result (released when result is null). An [out] argument is either
 // a VT_BYREF of exactly its type (written in place) or VT_BYREF | VT_VARIANT
 // (cleared and given the value).
 //
@@ -246,7 +249,8 @@ class DispatchTable : public DispatchTableBase {
 // IDispatch of `Interface` for class Derived, answered from the table that
 //   static const DispatchTable<Derived>& DispatchTableFor(std::type_identity<Interface>);
 // returns. List DispatchImpl<Derived, I> among the object's interfaces once per
-// dual interface.
+// dual interface; with two of them, the object's InterfaceTable names the
+// default IDispatch: Entry<Derived, IDispatch, IFirst>().
 template <class Derived, class Interface>
 class DispatchImpl : public Interface {
  public:

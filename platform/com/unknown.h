@@ -103,7 +103,8 @@ constexpr InterfaceEntry<Derived> Entry() {
 
 // Reusable implementation of IUnknown for an object class `Derived` that
 // implements `Interfaces...`. QueryInterface answers IUnknown (through the first
-// interface) and each listed interface; a Derived that declares
+// interface) and each listed interface (not the bases of those, such as
+// IDispatch under a dual interface); a Derived that declares
 //   static std::span<const InterfaceEntry<Derived>> InterfaceTable();
 // answers exactly that table instead (IUnknown is always answered). Each live
 // object counts towards ModuleLockCount.

@@ -53,7 +53,7 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-ReadResult ReadTreeFile(const std::string& path, std::string* content, FileStamp* stamp) {
+ReadResult ReadFileWithStamp(const std::string& path, std::string* content, FileStamp* stamp) {
   *stamp = FileStamp{};
   content->clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,11 +79,13 @@ ReadResult ReadTreeFile(const std::string& path, std::string* content, FileStamp
   return ReadResult::Read;
 }
 
-bool WriteTreeFile(const std::string& path, std::string_view content, FileStamp* stamp) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, FileStamp* stamp) {
   const std::string temp = path + ".tmp." + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   struct stat st;
+  // A replaced file keeps its permissions.
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {

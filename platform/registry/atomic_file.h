@@ -24,12 +24,12 @@ struct FileStamp {
 bool StampOf(const std::string& path, FileStamp* stamp);
 
 enum class ReadResult { Read, Missing, Unreadable };
-ReadResult ReadTreeFile(const std::string& path, std::string* content, FileStamp* stamp);
+ReadResult ReadFileWithStamp(const std::string& path, std::string* content, FileStamp* stamp);
 
 // Writes a temporary file beside `path`, flushes it to disk and renames it
 // over `path`, then flushes the folder. False (and `path` untouched) on any
 // failure. The caller holds the file's WriterLock.
-bool WriteTreeFile(const std::string& path, std::string_view content, FileStamp* stamp);
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, FileStamp* stamp);
 
 bool MakeDirectories(const std::string& folder);
 

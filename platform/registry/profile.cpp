@@ -14,7 +14,7 @@ namespace {
 IniDocument Load(const char* fileName) {
   std::string text;
   plat::registry::FileStamp stamp;
-  if (plat::registry::ReadTreeFile(fileName, &text, &stamp) != plat::registry::ReadResult::Read) return {};
+  if (plat::registry::ReadFileWithStamp(fileName, &text, &stamp) != plat::registry::ReadResult::Read) return {};
   return IniDocument::Parse(text);
 }
 
@@ -109,12 +109,12 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   if (!writer.Held()) return FALSE;
   std::string content;
   plat::registry::FileStamp stamp;
-  auto read = plat::registry::ReadTreeFile(fileName, &content, &stamp);
+  auto read = plat::registry::ReadFileWithStamp(fileName, &content, &stamp);
   if (read == plat::registry::ReadResult::Unreadable) return FALSE;
   IniDocument doc = IniDocument::Parse(content);
   bool changed = key == nullptr    ? doc.RemoveSection(section)
                  : text == nullptr ? doc.RemoveKey(section, key)
                                    : doc.Set(section, key, text);
   if (!changed) return TRUE;
-  return plat::registry::WriteTreeFile(fileName, doc.Serialize(), &stamp) ? TRUE : FALSE;
+  return plat::registry::ReplaceFileAtomically(fileName, doc.Serialize(), &stamp) ? TRUE : FALSE;
 }

@@ -1,11 +1,11 @@
 #include "platform/registry/registry.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/file.h"
 #include "platform/base/settings.h"
 #include "platform/registry/registry_tree.h"
 #include "platform/registry/atomic_file.h"
@@ -70,7 +70,7 @@ LONG Refresh(Registry& r, Tree which) {
   if (t.state != TreeState::Unloaded && now == t.stamp) return StateError(t.state);
   std::string text;
   FileStamp loaded;
-  switch (ReadTreeFile(path, &text, &loaded)) {
+  switch (ReadFileWithStamp(path, &text, &loaded)) {
     case ReadResult::Missing:
       t.tree = RegistryTree();
       t.state = TreeState::Ok;
@@ -137,7 +137,7 @@ LONG Change(Tree which, Fn&& fn) {
     return rc;
   }
   FileStamp written;
-  if (!WriteTreeFile(path, t.tree.Serialize(), &written)) {
+  if (!ReplaceFileAtomically(path, t.tree.Serialize(), &written)) {
     t.state = TreeState::Unloaded;
     return ERROR_CANTWRITE;
   }
@@ -268,13 +268,7 @@ bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 std::string TreeFileName(Tree tree) { return tree == Tree::LocalMachine ? "machine.reg" : "user.reg"; }
 
 std::string RegistryDirectory() {
-  std::string fallback;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    fallback = std::string(xdg) + "/vornmonitor/registry/";
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    fallback = std::string(home) + "/.config/vornmonitor/registry/";
-  }
-  std::string dir = Setting("VORN_REGISTRY_DIR", fallback);
+  std::string dir = Setting("VORN_REGISTRY_DIR", UserConfigDirectory() + "vornmonitor/registry/");
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
 }

@@ -136,9 +136,9 @@ LONG SetDword(Tree tree, std::string_view path, std::string_view name, DWORD num
 std::optional<std::string> GetString(Tree tree, std::string_view path, std::string_view name);
 std::optional<DWORD> GetDword(Tree tree, std::string_view path, std::string_view name);
 
-// The folder the tree files are in now, with a trailing "/"; empty when
-// neither VORN_REGISTRY_DIR nor a home folder is known (every call then
-// fails with ERROR_CANTOPEN). Read again at every call.
+// The folder the tree files are in now, with a trailing "/": the setting
+// VORN_REGISTRY_DIR, else "vornmonitor/registry/" in the user's configuration
+// folder. Read again at every call, so a test can point it elsewhere.
 std::string RegistryDirectory();
 // File of a tree inside that folder: "machine.reg" or "user.reg".
 std::string TreeFileName(Tree tree);

@@ -4,31 +4,20 @@
 #include <filesystem>
 #include <string>
 
+#include "control/decoder_binding.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
 #include "platform/registry/registry.h"
+#include "tests/control/core/temp_registry_folder.h"
 
 namespace {
 
-// Every test gets its own registry folder, so nothing a host registered on
-// this machine leaks in.
-class ControlCoreTest : public ::testing::Test {
+class ControlCoreTest : public TempRegistryFolderTest {
  protected:
   void SetUp() override {
-    const char* base = getenv("VORN_TEST_TMP");
-    std::string root = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = root + "/control-core-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setenv("VORN_REGISTRY_DIR", dir_.c_str(), 1);
+    TempRegistryFolderTest::SetUp();
     unsetenv("VORN_SYSTEM_DIR");
   }
-  void TearDown() override {
-    unsetenv("VORN_REGISTRY_DIR");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
 };
 
 constexpr const char* kInproc =
@@ -86,6 +75,15 @@ TEST_F(ControlCoreTest, ConstructionEndsWithItsTraceLine) {
   EXPECT_FALSE(ctrl.FfmpegPresent());
 }
 
+TEST_F(ControlCoreTest, FfmpegCountsAsPresentOnceTheBindingHasBoundIt) {
+  bool bound = false;
+  InstallDecoderBinding({[&] { bound = true; }, [&] { return bound; }});
+  CVORNMonitorCtrl ctrl;
+  InstallDecoderBinding({});
+  EXPECT_TRUE(bound);
+  EXPECT_TRUE(ctrl.FfmpegPresent());
+}
+
 TEST_F(ControlCoreTest, SdkFolderIsWhereTheLibraryWasRegisteredElseTheConfiguredBase) {
   {
     CVORNMonitorCtrl ctrl;
@@ -117,6 +115,128 @@ TEST_F(ControlCoreTest, PullingModeChangesThroughTheDeferredQueue) {
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(ctrl.put_VideoReceivingMode(6), S_FALSE);
   EXPECT_EQ(ctrl.get_VideoReceivingMode(nullptr), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+using plat::com::Variant;
+
+TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
+  const struct { const char16_t* name; VARTYPE vt; int32_t value; } defaults[] = {
+      {u"Stretch", VT_I4, 0},           {u"ShowMenuButton", VT_I4, 1},      {u"RGBMode", VT_I2, 100},
+      {u"VideoReceivingMode", VT_I2, 1}, {u"bUseDirectX", VT_I4, 1},        {u"ClientPullingMode", VT_I2, 0},
+      {u"LowBandwidthMode", VT_I2, 0},  {u"Division", VT_I2, 1},            {u"MicVolume", VT_I4, 52000},
+      {u"SetHWDecodingFlag", VT_I4, 0}, {u"DecodeingTypeAutoSwitching", VT_I4, 0}, {u"Weight", VT_I4, 0},
+      {u"AutoPerformanceMode", VT_I2, 0}, {u"Reconnect", VT_I4, 1},         {u"ReconnectTimeout", VT_I4, 0},
+      {u"RcvVideoDataType", VT_I2, 0},  {u"AudioReceivingMode", VT_I2, 1},  {u"RcvAudioDataType", VT_I2, 11},
+      {u"BufferingTime", VT_I4, 200},   {u"Deinterlace", VT_I2, 0},         {u"FieldOrder", VT_I2, 0},
+      {u"ColorSpace", VT_I2, 1},        {u"UseDirectShow", VT_I4, 0},       {u"NoClearMode", VT_I4, 0},
+      {u"PTZTimeout", VT_I4, 0},        {u"ShowMDArea", VT_I4, 0},          {u"ShowCPWarning", VT_I2, 1},
+  };
+  CVORNMonitorCtrl ctrl;
+  IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
+  for (const auto& d : defaults) {
+    const std::u16string_view wide(d.name);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    Variant value;
+    ASSERT_EQ(plat::com::GetProperty(dispatch, d.name, &value), S_OK);
+    EXPECT_EQ(value.vt, d.vt);
+    int32_t number = -1;
+    ASSERT_EQ(value.ToI4(&number), S_OK);
+    EXPECT_EQ(number, d.value);
+  }
+}
+
+TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
+  CVORNMonitorCtrl ctrl;
+  IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
+  ASSERT_EQ(plat::com::PutProperty(dispatch, u"stretch", Variant(int32_t(1))), S_OK);
+  EXPECT_EQ(ctrl.Stretch(), 1);
+  // A text converts as a script would pass it.
+  ASSERT_EQ(plat::com::PutProperty(dispatch, u"BufferingTime", Variant(u"350")), S_OK);
+  LONG ms = 0;
+  ASSERT_EQ(ctrl.get_BufferingTime(&ms), S_OK);
+  EXPECT_EQ(ms, 350);
+  const Variant args[] = {Variant(u"127.0.0.1"), Variant(int32_t(9000)), Variant(u"admin"), Variant(u"pw")};
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"Connect", DISPATCH_METHOD, args), E_NOTIMPL);
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
+}
+
+}  // namespace
+
+namespace {
+
+using plat::com::ComPtr;
+using plat::com::MemoryPropertyBag;
+using plat::com::Variant;
+
+TEST_F(ControlCoreTest, PropertyBagSaveThenLoadRestoresTheSettings) {
+  auto saved = plat::com::MakeObject<CVORNMonitorCtrl>();
+  saved->SetStretchValue(1);
+  saved->SetClientPullingModeValue(4);
+  auto bag = plat::com::MakeObject<MemoryPropertyBag>();
+  ASSERT_EQ(saved->Save(bag.Get(), TRUE, TRUE), S_OK);
+  ASSERT_NE(bag->Find(u"Stretch"), nullptr);
+  EXPECT_EQ(bag->Find(u"Stretch")->vt, VT_I4);
+  EXPECT_EQ(bag->Find(u"ClientPullingMode")->vt, VT_I2);
+  EXPECT_EQ(bag->Find(u"src"), nullptr);
+
+  auto loaded = plat::com::MakeObject<CVORNMonitorCtrl>();
+  ASSERT_EQ(loaded->Load(bag.Get(), nullptr), S_OK);
+  EXPECT_EQ(loaded->Stretch(), 1);
+  EXPECT_EQ(loaded->ClientPullingModeValue(), 4);
+  EXPECT_EQ(loaded->ExtentX(), saved->ExtentX());
+}
+
+TEST_F(ControlCoreTest, PropertyBagLoadTakesNumbersAndTextsAndLeavesAnythingElse) {
+  auto object = plat::com::MakeObject<CVORNMonitorCtrl>();
+  const struct {
+    const char16_t* name;
+    Variant value;
+    int32_t stretch;
+    uint16_t pulling;
+  } cases[] = {
+      {u"Stretch", Variant(u"1"), 1, 0},
+      {u"Stretch", Variant(int32_t(2)), 2, 0},
+      {u"ClientPullingMode", Variant(int16_t(4)), 0, 4},
+      {u"ClientPullingMode", Variant(u" 4 "), 0, 4},
+      {u"Stretch", Variant(static_cast<IDispatch*>(static_cast<IVORNMonitorCtrl2*>(object.Get()))), 0, 0},
+      {u"Stretch", Variant(u"wide"), 0, 0},
+      {u"ClientPullingMode", Variant(int32_t(-1)), 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto bag = plat::com::MakeObject<MemoryPropertyBag>();
+    ASSERT_EQ(bag->Write(c.name, &c.value), S_OK);
+    auto ctrl = plat::com::MakeObject<CVORNMonitorCtrl>();
+    ASSERT_EQ(ctrl->Load(bag.Get(), nullptr), S_OK);
+    EXPECT_EQ(ctrl->Stretch(), c.stretch);
+    EXPECT_EQ(ctrl->ClientPullingModeValue(), c.pulling);
+  }
+}
+
+TEST_F(ControlCoreTest, PropertyBagSrcKeepsAtMost256Characters) {
+  auto bag = plat::com::MakeObject<MemoryPropertyBag>();
+  const Variant src(std::u16string(300, u'a'));
+  ASSERT_EQ(bag->Write(u"src", &src), S_OK);
+  auto ctrl = plat::com::MakeObject<CVORNMonitorCtrl>();
+  ASSERT_EQ(ctrl->Load(bag.Get(), nullptr), S_OK);
+  EXPECT_EQ(std::string(ctrl->Src()), std::string(256, 'a'));
+
+  const Variant number(int32_t(7));
+  ASSERT_EQ(bag->Write(u"src", &number), S_OK);
+  ASSERT_EQ(ctrl->Load(bag.Get(), nullptr), S_OK);
+  EXPECT_EQ(std::string(ctrl->Src()), std::string(256, 'a'));
+}
+
+TEST_F(ControlCoreTest, PropertyBagSaveStopsAtTheFirstFailingWrite) {
+  auto ctrl = plat::com::MakeObject<CVORNMonitorCtrl>();
+  auto bag = plat::com::MakeObject<MemoryPropertyBag>();
+  bag->FailWritesOf(u"ClientPullingMode", STG_E_WRITEFAULT);
+  EXPECT_EQ(ctrl->Save(bag.Get(), TRUE, TRUE), STG_E_WRITEFAULT);
+  EXPECT_EQ(bag->WriteCount(), 1);
+  EXPECT_EQ(bag->Names(), std::vector<std::u16string>{u"Stretch"});
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class DispatchSink final : public PlainDispatch<DispatchSink, IDispatch>, public
   static std::span<const InterfaceEntry<DispatchSink>> InterfaceTable() {
     static const InterfaceEntry<DispatchSink> table[] = {
         plat::com::Entry<DispatchSink, IDispatch>(),
-        {&DIID_IVORNMonitorCtrlEvents, [](DispatchSink* s) -> IUnknown* { return static_cast<IDispatch*>(s); }},
+        {&vorn::DIID__IVORNMonitorCtrlEvents, [](DispatchSink* s) -> IUnknown* { return static_cast<IDispatch*>(s); }},
     };
     return table;
   }

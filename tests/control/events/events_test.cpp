@@ -20,7 +20,6 @@ using plat::com::Bstr;
 using plat::com::MakeObject;
 using vorn::EventInfo;
 using vorn::EventRoutes;
-using vorn::VarType;
 using Source = CMonitorCtrlEventSource;
 
 bool SameValue(const VARIANT& a, const VARIANT& b) {
@@ -44,17 +43,17 @@ class Args {
     for (int i = 0; i < event.paramCount; ++i) {
       const int32_t n = event.dispid * 100 + i;
       switch (event.params[i].type) {
-        case VarType::I4: values_.emplace_back(int32_t(i % 2 ? -n : n)); break;
-        case VarType::I2: values_.emplace_back(int16_t(-(event.dispid * 10 + i))); break;
-        case VarType::R8: values_.emplace_back(event.dispid + 0.25 * (i + 1)); break;
-        case VarType::UI8: values_.push_back(Variant::UI8(vorn::DataArgument(&data_[i]))); break;
-        case VarType::Bstr: {
+        case VT_I4: values_.emplace_back(int32_t(i % 2 ? -n : n)); break;
+        case VT_I2: values_.emplace_back(int16_t(-(event.dispid * 10 + i))); break;
+        case VT_R8: values_.emplace_back(event.dispid + 0.25 * (i + 1)); break;
+        case VT_UI8: values_.push_back(Variant::UI8(vorn::DataArgument(&data_[i]))); break;
+        case VT_BSTR: {
           const std::string text = "text-" + std::to_string(n);
           texts_.emplace_back(std::u16string(text.begin(), text.end()));
           values_.emplace_back(texts_.back().View());
           break;
         }
-        case VarType::Dispatch:
+        case VT_DISPATCH:
           objects_.push_back(MakeObject<ArgumentObject>());
           values_.emplace_back(static_cast<IDispatch*>(objects_.back().Get()));
           break;
@@ -63,15 +62,15 @@ class Args {
     }
   }
 
-  LONG L(int i) { Check(i, VarType::I4); return values_[i].lVal; }
-  SHORT S(int i) { Check(i, VarType::I2); return values_[i].iVal; }
-  double D(int i) { Check(i, VarType::R8); return values_[i].dblVal; }
-  uint64_t U(int i) { Check(i, VarType::UI8); return values_[i].ullVal; }
-  IDispatch* P(int i) { Check(i, VarType::Dispatch); return values_[i].pdispVal; }
+  LONG L(int i) { Check(i, VT_I4); return values_[i].lVal; }
+  SHORT S(int i) { Check(i, VT_I2); return values_[i].iVal; }
+  double D(int i) { Check(i, VT_R8); return values_[i].dblVal; }
+  uint64_t U(int i) { Check(i, VT_UI8); return values_[i].ullVal; }
+  IDispatch* P(int i) { Check(i, VT_DISPATCH); return values_[i].pdispVal; }
   BSTR B(int i) {
-    Check(i, VarType::Bstr);
+    Check(i, VT_BSTR);
     size_t k = 0;
-    for (int j = 0; j < i; ++j) k += event_.params[j].type == VarType::Bstr;
+    for (int j = 0; j < i; ++j) k += event_.params[j].type == VT_BSTR;
     return texts_[k].Get();  // the caller's own text, not the Variant's copy
   }
 
@@ -83,7 +82,7 @@ class Args {
   }
 
  private:
-  void Check(int i, VarType type) {
+  void Check(int i, VARTYPE type) {
     ASSERT_LT(i, event_.paramCount);
     EXPECT_EQ(int(event_.params[i].type), int(type)) << "argument " << i;
   }
@@ -161,10 +160,10 @@ struct Fixture {
     return sink;
   }
   ComPtr<DispatchSink> AdviseDispatch(const std::string& label, DWORD* cookie = nullptr) {
-    return AdviseSink<DispatchSink>(DIID_IVORNMonitorCtrlEvents, label, cookie);
+    return AdviseSink<DispatchSink>(vorn::DIID__IVORNMonitorCtrlEvents, label, cookie);
   }
   ComPtr<DirectSink> AdviseDirect(const std::string& label, DWORD* cookie = nullptr) {
-    return AdviseSink<DirectSink>(IID_IVORNMonitorCtrlEvents, label, cookie);
+    return AdviseSink<DirectSink>(vorn::IID_IVORNMonitorCtrlEvents, label, cookie);
   }
 };
 
@@ -361,11 +360,11 @@ TEST(EventFiring, SinksUnadvisedDuringAFireAreSkippedAndNotUsedAfterRelease) {
   }
   TestControl* control = f.control.Get();
   a->onInvoke = [control, aCookie, bCookie](DISPPARAMS*) {
-    EXPECT_EQ(control->Unadvise(DIID_IVORNMonitorCtrlEvents, aCookie), S_OK);
-    EXPECT_EQ(control->Unadvise(DIID_IVORNMonitorCtrlEvents, bCookie), S_OK);
+    EXPECT_EQ(control->Unadvise(vorn::DIID__IVORNMonitorCtrlEvents, aCookie), S_OK);
+    EXPECT_EQ(control->Unadvise(vorn::DIID__IVORNMonitorCtrlEvents, bCookie), S_OK);
   };
   leaving->onCall = [control, leavingCookie] {
-    EXPECT_EQ(control->Unadvise(IID_IVORNMonitorCtrlEvents, leavingCookie), S_OK);
+    EXPECT_EQ(control->Unadvise(vorn::IID_IVORNMonitorCtrlEvents, leavingCookie), S_OK);
   };
   // Only the points hold a and d now: their Unadvise during the fire must not
   // free them while the fire still uses them.
@@ -402,11 +401,11 @@ TEST(EventFiring, FiresFromWorkerThreadsWhileSinksComeAndGo) {
   for (int i = 0; i < 200; ++i) {
     auto transientDispatch = MakeObject<DispatchSink>("transient", nullptr);
     auto transientDirect = MakeObject<DirectSink>("transient", nullptr);
-    const DWORD dc = f.control->Advise(DIID_IVORNMonitorCtrlEvents, transientDispatch.Get());
-    const DWORD ic = f.control->Advise(IID_IVORNMonitorCtrlEvents, transientDirect.Get());
+    const DWORD dc = f.control->Advise(vorn::DIID__IVORNMonitorCtrlEvents, transientDispatch.Get());
+    const DWORD ic = f.control->Advise(vorn::IID_IVORNMonitorCtrlEvents, transientDirect.Get());
     std::this_thread::yield();
-    EXPECT_EQ(f.control->Unadvise(DIID_IVORNMonitorCtrlEvents, dc), S_OK);
-    EXPECT_EQ(f.control->Unadvise(IID_IVORNMonitorCtrlEvents, ic), S_OK);
+    EXPECT_EQ(f.control->Unadvise(vorn::DIID__IVORNMonitorCtrlEvents, dc), S_OK);
+    EXPECT_EQ(f.control->Unadvise(vorn::IID_IVORNMonitorCtrlEvents, ic), S_OK);
   }
   for (auto& w : workers) w.join();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,7 @@ class AnsiPage {
 
 // glibc's iconv command gives the expected bytes.
 std::string Iconv(const std::string& utf8, const char* to) {
-  const std::string path = plat::TempDirectory() + "vorn_services_iconv.txt";
+  const std::string path = plat::TempDirectory() + "vorn_services_iconv_" + std::to_string(getpid()) + ".txt";
   plat::WriteFileAtomic(path, utf8);
   std::string out;
   if (FILE* p = popen(("iconv -f UTF-8 -t " + std::string(to) + " " + path).c_str(), "r")) {

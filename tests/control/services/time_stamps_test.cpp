@@ -158,7 +158,7 @@ TEST(TimeStamps, LogStampBuffersArePerThread) {
 }
 
 TEST(Seek, MovesADescriptorBy64Bits) {
-  const std::string path = plat::TempDirectory() + "vorn_seek_test.bin";
+  const std::string path = plat::TempDirectory() + "vorn_seek_test_" + std::to_string(getpid()) + ".bin";
   ASSERT_TRUE(plat::WriteFileAtomic(path, std::string(100, 'x')));
   const int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -10,7 +12,7 @@ namespace {
 
 // glibc's iconv command is the reference for every code page but UTF-8.
 std::string IconvReference(const std::string& utf8, const char* to) {
-  const std::string path = plat::TempDirectory() + "vorn_codepage_ref.txt";
+  const std::string path = plat::TempDirectory() + "vorn_codepage_ref_" + std::to_string(getpid()) + ".txt";
   EXPECT_TRUE(plat::WriteFileAtomic(path, utf8));
   const std::string command = std::string("iconv -f UTF-8 -t ") + to + " " + path;
   std::string out;

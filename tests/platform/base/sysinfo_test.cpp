@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <cstdio>
+
 #include "platform/base/sysinfo.h"
 
 namespace {
@@ -12,8 +14,11 @@ TEST(SystemFacts, ReadsKernelAndCanBePinned) {
   ASSERT_EQ(uname(&u), 0);
   EXPECT_EQ(real.osName, "Linux");
   EXPECT_GE(real.processorCount, 1u);
-  EXPECT_EQ(std::to_string(real.osMajor) + "." + std::to_string(real.osMinor),
-            std::string(u.release).substr(0, std::string(u.release).find('.', std::string(u.release).find('.') + 1)));
+  unsigned major = 0, minor = 0, build = 0;
+  ASSERT_GE(std::sscanf(u.release, "%u.%u.%u", &major, &minor, &build), 2) << u.release;
+  EXPECT_EQ(real.osMajor, major);
+  EXPECT_EQ(real.osMinor, minor);
+  EXPECT_EQ(real.osBuild, build);
 
   plat::SystemFacts pinned;
   pinned.processorCount = 3;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/com/class_factory.h"
@@ -80,6 +81,11 @@ TEST_F(CreationTest, RefusalsNameTheirCause) {
             ERROR_SUCCESS);
   EXPECT_EQ(plat::com::CoGetClassObject(kOther, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &object),
             CLASS_E_CLASSNOTAVAILABLE);
+
+  // A registry that cannot be read is told apart from a missing class.
+  std::ofstream(folder_ / plat::registry::TreeFileName(Tree::LocalMachine), std::ios::trunc) << "not a registry\n";
+  EXPECT_EQ(plat::com::CoCreateInstance(kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, ICounter::kIid, &object),
+            REGDB_E_READREGDB);
 }
 
 TEST_F(CreationTest, ServerIsLoadedOnceAndUnloadedWhenUnused) {
@@ -114,7 +120,8 @@ TEST_F(CreationTest, LockServerKeepsTheServerLoaded) {
   ASSERT_EQ(plat::com::CoGetClassObject(kCounterClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                         factory.ReceiveVoid()),
             S_OK);
-  factory->LockServer(FALSE);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED) << "no lock left to undo";
   factory.Reset();
   plat::com::CoFreeUnusedLibraries();
   EXPECT_EQ(NewSerial(), 1);

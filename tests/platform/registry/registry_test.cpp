@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/base/file.h"
 #include "platform/registry/registry_tree.h"
 #include "tests/platform/registry/registry_fixture.h"
 
@@ -222,11 +223,7 @@ TEST_F(RegistryTest, FolderComesFromTheSetting) {
   ASSERT_EQ(SetDword(Tree::CurrentUser, "K", "n", 5), ERROR_SUCCESS);
   EXPECT_TRUE(std::filesystem::exists(other + "/user.reg"));
   unsetenv("VORN_REGISTRY_DIR");
-  const char* home = getenv("HOME");
-  const char* xdg = getenv("XDG_CONFIG_HOME");
-  if (home && !(xdg && xdg[0] == '/')) {
-    EXPECT_EQ(RegistryDirectory(), std::string(home) + "/.config/vornmonitor/registry/");
-  }
+  EXPECT_EQ(RegistryDirectory(), plat::UserConfigDirectory() + "vornmonitor/registry/");
 }
 
 }  // namespace
