@@ -189,7 +189,10 @@ TEST_P(TeardownTest, QueuedEntriesGoBackOnceAndNothingFires) {
   EXPECT_EQ(directSink_->CallCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, TeardownTest, ::testing::Values(Teardown::CloseWindow, Teardown::ReleaseControl));
+INSTANTIATE_TEST_SUITE_P(BothWays, TeardownTest, ::testing::Values(Teardown::CloseWindow, Teardown::ReleaseControl),
+                         [](const auto& info) {
+                           return std::string(info.param == Teardown::CloseWindow ? "CloseWindow" : "ReleaseControl");
+                         });
 
 TEST_F(ControlWindowTest, TranslateAcceleratorSendsNavigationKeysAndLeftButtonAndAnswersSFalse) {
   std::vector<std::pair<UINT, WPARAM>> received;
