@@ -126,7 +126,10 @@ TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
 TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string png = dir_ + "/shown.png";
-  const ViewerOutput run = Viewer("--size 120x80 --after 200 --screenshot '" + png + "'", "env -u VORN_HEADLESS xvfb-run -a");
+  // The X11 and D-Bus libraries the presenter loads keep a few blocks until
+  // exit; the headless runs above leak-check the program itself.
+  const ViewerOutput run = Viewer("--size 120x80 --after 200 --screenshot '" + png + "'",
+                                  "env -u VORN_HEADLESS ASAN_OPTIONS=detect_leaks=0 xvfb-run -a");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("showing the control in a window"), std::string::npos) << run.err;
   // Read back from the window's renderer, not the framebuffer.
