@@ -789,11 +789,12 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
                                  std::shared_ptr<std::atomic<bool>> stop) {
   auto stopped = [&] { return !s->alive.load() || stop_.load() || stop->load(); };
   std::unique_ptr<Encoder> enc;
-  FILE* tee = nullptr;
+  std::unique_ptr<PacketFile> tee;
   if (!audio) {
     enc = Encoder::Create(cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
     if (!enc) return;
-    if (!cfg_.teePath.empty() && !teeTaken_.exchange(true)) tee = std::fopen(cfg_.teePath.c_str(), "wb");
+    if (!cfg_.teePath.empty() && !teeTaken_.exchange(true))
+      tee = PacketFile::Create(cfg_.teePath, cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
   }
   uint32_t standard = 0;
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
@@ -815,7 +816,7 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       packets = enc->Encode(i, channel, wall);
     }
     for (auto& p : packets) {
-      if (tee) std::fwrite(p.data.data(), 1, p.data.size(), tee);
+      if (tee) tee->Write(p);
       if (silence_.load()) continue;
       FrameHeader h;
       h.content = audio ? kFrameAudio : kFrameVideo;
@@ -861,7 +862,6 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       framesSent_.fetch_add(1);
     }
   }
-  if (tee) std::fclose(tee);
 }
 
 }  // namespace devsim

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
@@ -149,6 +150,61 @@ std::vector<Packet> Encoder::Encode(int64_t index, int channel, int64_t wallMs) 
     av_packet_unref(s.pkt);
   }
   return out;
+}
+
+struct PacketFile::State {
+  AVFormatContext* ctx = nullptr;
+  AVStream* stream = nullptr;
+  int64_t next = 0;
+  bool header = false;
+  ~State() {
+    if (ctx) {
+      if (header) av_write_trailer(ctx);
+      if (ctx->pb) avio_closep(&ctx->pb);
+      avformat_free_context(ctx);
+    }
+  }
+};
+
+std::unique_ptr<PacketFile> PacketFile::Create(const std::string& path, Codec codec, int width, int height,
+                                               int fps) {
+  std::unique_ptr<PacketFile> f(new PacketFile());
+  f->s_ = std::make_unique<State>();
+  State& s = *f->s_;
+  if (avformat_alloc_output_context2(&s.ctx, nullptr, "nut", path.c_str()) < 0 || !s.ctx) return nullptr;
+  s.stream = avformat_new_stream(s.ctx, nullptr);
+  if (!s.stream) return nullptr;
+  AVCodecParameters* par = s.stream->codecpar;
+  par->codec_type = AVMEDIA_TYPE_VIDEO;
+  par->codec_id = codec == Codec::H264    ? AV_CODEC_ID_H264
+                  : codec == Codec::H265  ? AV_CODEC_ID_HEVC
+                  : codec == Codec::Mpeg4 ? AV_CODEC_ID_MPEG4
+                                          : AV_CODEC_ID_MJPEG;
+  par->width = width;
+  par->height = height;
+  s.stream->time_base = AVRational{1, fps};
+  if (avio_open(&s.ctx->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return nullptr;
+  if (avformat_write_header(s.ctx, nullptr) < 0) return nullptr;
+  s.header = true;
+  return f;
+}
+
+PacketFile::~PacketFile() = default;
+
+void PacketFile::Write(const Packet& packet) {
+  State& s = *s_;
+  AVPacket* p = av_packet_alloc();
+  if (!p) return;
+  if (av_new_packet(p, int(packet.data.size())) == 0) {
+    std::memcpy(p->data, packet.data.data(), packet.data.size());
+    p->stream_index = s.stream->index;
+    p->pts = p->dts = s.next++;
+    p->duration = 1;
+    if (packet.key) p->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(p, AVRational{1, int(s.stream->time_base.den)}, s.stream->time_base);
+    av_write_frame(s.ctx, p);
+  }
+  av_packet_free(&p);
 }
 
 namespace {

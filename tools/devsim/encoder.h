@@ -43,6 +43,22 @@ class Encoder {
   std::vector<uint8_t> extradata_;
 };
 
+// Writes packets into a NUT file, which keeps each packet's bounds exactly
+// as sent, so ffprobe's -show_packets reads them back one for one.
+class PacketFile {
+ public:
+  static std::unique_ptr<PacketFile> Create(const std::string& path, Codec codec, int width, int height, int fps);
+  ~PacketFile();
+  PacketFile(const PacketFile&) = delete;
+  PacketFile& operator=(const PacketFile&) = delete;
+  void Write(const Packet& packet);
+
+ private:
+  PacketFile() = default;
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
 // Draws `text` (digits, ':', ' ', 'C', 'H') into an 8-bit plane with cells
 // of `scale` pixels, light on dark. Characters without a glyph are blanks.
 void DrawText(uint8_t* plane, int stride, int width, int height, int x, int y, int scale,
