@@ -144,14 +144,21 @@ int CRTSPLiveNetCtl::SendAudioFrame(int, int, char*) { return -1; }
 void CRTSPLiveNetCtl::RtspSession() {
   const Timeouts t = GetTimeouts();
   lastError_.store(0);
-  auto fail = [this](uint32_t code) {
+  // The error that ends the session goes out after the state has changed, so
+  // a handler may log in again at once.
+  uint32_t finalError = 0;
+  auto fail = [&](uint32_t code) {
     lastError_.store(code);
-    if (!stop_.load()) DeliverError(code);
+    finalError = code;
   };
-  auto finish = [this] {
+  auto deliverFinal = [&] {
+    if (finalError != 0 && !stop_.load()) DeliverError(finalError);
+  };
+  auto finish = [&] {
     deadline_.store(0);
     loginState_.store(LOGIN_ENDED);
     state_.store(NET_STATE_IDLE);
+    deliverFinal();
   };
 
   AVFormatContext* raw = avformat_alloc_context();
@@ -326,5 +333,7 @@ void CRTSPLiveNetCtl::RtspSession() {
     av_packet_unref(pkt.get());
     DeliverFrame(CONTENT_VIDEO, f);
   }
+  pkt.reset();
+  ctx.reset();
   finish();
 }

@@ -200,15 +200,22 @@ void CVornNetCtl::Session() {
   sendFailed_.store(false);
   loggingOut_.store(false);
   lastError_.store(0);
-  auto fail = [this](uint32_t code) {
+  // The error that ends the session goes out after the state has changed, so
+  // a handler may log in again at once.
+  uint32_t finalError = 0;
+  auto fail = [&](uint32_t code) {
     lastError_.store(code);
-    if (!stop_.load()) DeliverError(code);
+    finalError = code;
+  };
+  auto deliverFinal = [&] {
+    if (finalError != 0 && !stop_.load()) DeliverError(finalError);
   };
   const int fd = ConnectTcp(address_, port_, t.connectMs, stop_);
   if (fd < 0) {
     fail(MON_ERR_CONNECT_FAIL);
     loginState_.store(LOGIN_ENDED);
     state_.store(NET_STATE_IDLE);
+    deliverFinal();
     return;
   }
   fd_.store(fd);
@@ -414,6 +421,7 @@ void CVornNetCtl::Session() {
   (void)loggedIn;
   if (loginState_.load() != LOGIN_NONE) loginState_.store(LOGIN_ENDED);
   state_.store(NET_STATE_IDLE);
+  deliverFinal();
 }
 
 uint32_t CVornNetCtl::LoginEndWord(size_t offset) const {
