@@ -12,6 +12,13 @@ extern "C" {
 
 #include "imports/vornnet/frame_header.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 3.5 keeps a few filter buffers past x265_encoder_close; they are
+// the library's, not ours, and would fail every sanitizer run that encodes
+// H.265.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+#endif
+
 namespace devsim {
 
 bool ParseCodec(const std::string& name, Codec& out) {

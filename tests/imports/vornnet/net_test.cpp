@@ -634,12 +634,13 @@ TEST_F(NetTest, FreeMessageFreesOnceAndDetachMovesOwnership) {
   ASSERT_TRUE(CreateVornLiveNetCtl(&net, "127.0.0.1", sim.Port(), "admin", kPassword, 1, 0));
   std::mutex mu;
   std::vector<vornnet_msg_t*> kept;
-  net->RegisterMessageCallback(2, [](void* arg, vornnet_msg_t* m) {
-    auto* v = static_cast<std::pair<std::mutex*, std::vector<vornnet_msg_t*>*>*>(arg);
+  std::pair<std::mutex*, std::vector<vornnet_msg_t*>*> arg(&mu, &kept);
+  net->RegisterMessageCallback(2, [](void* a, vornnet_msg_t* m) {
+    auto* v = static_cast<std::pair<std::mutex*, std::vector<vornnet_msg_t*>*>*>(a);
     std::lock_guard<std::mutex> l(*v->first);
     v->second->push_back(m);
     return 0;
-  }, new std::pair<std::mutex*, std::vector<vornnet_msg_t*>*>(&mu, &kept));
+  }, &arg);
   ASSERT_EQ(net->Login("admin", kPassword, 1), 0);
   for (int i = 0; i < 300; ++i) {
     {
