@@ -649,6 +649,8 @@ TEST_F(NetTest, FreeMessageFreesOnceAndDetachMovesOwnership) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // Detach first: the callback takes `mu` inside the library's callback lock.
+  net->RegisterMessageCallback(2, nullptr, nullptr);
   std::lock_guard<std::mutex> l(mu);
   ASSERT_GE(kept.size(), 4u);
   EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), long(kept.size()));
@@ -661,6 +663,5 @@ TEST_F(NetTest, FreeMessageFreesOnceAndDetachMovesOwnership) {
   EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
   EXPECT_GT(VornOutstandingBlocks(), 0);
   FreePayload(ACK_CONTENT_INFO, detached);
-  net->RegisterMessageCallback(2, nullptr, nullptr);
   DestroyVornLiveNetCtl(&net);
 }
