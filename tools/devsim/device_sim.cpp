@@ -81,6 +81,9 @@ struct DeviceSimulator::Session {
   };
   std::map<int, Stream> streams;  // key: channel, or 1000 + channel for audio; guarded by streamMu
   std::atomic<int> playStream{1};
+  // One time stamp sequence for every stream of the session: the receiver
+  // orders audio and video frames against the same last value.
+  std::atomic<uint64_t> stamp{uint64_t(WallMs())};
 
   // Sends one whole message; false (and the session ends) when the client
   // does not take it within two seconds.
@@ -241,7 +244,10 @@ void DeviceSimulator::Inject(Fault fault, uint32_t ms) {
     case Fault::Restart: {
       restartUntil_.store(Now() + std::max<uint32_t>(ms, 1));
       const int lfd = listenFd_.exchange(-1);
-      if (lfd >= 0) close(lfd);
+      if (lfd >= 0) {
+        shutdown(lfd, SHUT_RDWR);  // stops accepting now, even while the accept thread polls it
+        close(lfd);
+      }
       CloseAll();
       break;
     }
@@ -799,7 +805,6 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
   uint32_t standard = 0;
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
   const uint64_t start = Now();
-  uint64_t stamp = uint64_t(WallMs());
   for (int64_t i = 0; !stopped(); ++i) {
     const uint64_t due = start + uint64_t(i) * (audio ? 20 : 1000) / (audio ? 1 : uint64_t(cfg_.fps));
     while (Now() < due && !stopped()) SleepMs(std::min<uint64_t>(due - Now(), 5));
@@ -826,7 +831,7 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       h.keyFrame = p.key ? 1 : 0;
       h.seconds = uint32_t(wall / 1000);
       h.micros = uint32_t(wall % 1000) * 1000;
-      h.timestamp = ++stamp;
+      h.timestamp = ++s->stamp;
       if (audio) {
         h.word52 = 1;     // mu-law
         h.word56 = 8000;  // samples a second

@@ -665,3 +665,64 @@ TEST_F(NetTest, FreeMessageFreesOnceAndDetachMovesOwnership) {
   FreePayload(ACK_CONTENT_INFO, detached);
   DestroyVornLiveNetCtl(&net);
 }
+
+// A restart drops the session; logins fail while the device is away and work
+// again on the same port once it is back. Silence keeps the session.
+TEST_F(NetTest, RestartAndSilence) {
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config()));
+  const uint16_t port = sim.Port();
+  {
+    Client cl;
+    ASSERT_TRUE(cl.Open(port, 21));
+    ASSERT_TRUE(cl.collector.WaitReply(ACK_CONTENT_INFO));
+    ASSERT_EQ(cl.net->Play(CONTENT_VIDEO, 1, 1), 0);
+    ASSERT_TRUE(cl.collector.WaitFrames(2));
+    sim.Inject(Fault::Silence);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t before = cl.collector.Of(VORNNET_MSG_FRAME).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // beyond the 1.5 s idle time
+    EXPECT_LE(cl.collector.Of(VORNNET_MSG_FRAME).size(), before + 1);
+    EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty()) << "keep-alives hold a silent session";
+    EXPECT_EQ(cl.net->GetState(), NET_STATE_PLAYING);
+    sim.Inject(Fault::None);
+
+    sim.Inject(Fault::Restart, 1000);
+    ASSERT_TRUE(cl.collector.WaitError());
+    EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_DISCONNECTED);
+    cl.collector.Clear();
+    ASSERT_EQ(cl.net->Login("admin", kPassword, 1), 0);  // the device is still away
+    ASSERT_TRUE(cl.collector.WaitError());
+    EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_CONNECT_FAIL);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Client again;
+  ASSERT_TRUE(again.Open(port, 22));
+  EXPECT_TRUE(again.collector.WaitReply(ACK_CONNECT));
+}
+
+TEST_F(NetTest, AudioFramesAreMuLawWithOneStampSequence) {
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config()));
+  Client cl;
+  ASSERT_TRUE(cl.Open(sim.Port(), 23));
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_CONTENT_INFO));
+  ASSERT_EQ(cl.net->Play(CONTENT_AUDIO, 1, 1), 0);
+  ASSERT_EQ(cl.net->Play(CONTENT_VIDEO, 1, 1), 0);
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_PLAY_AUDIO));
+  ASSERT_TRUE(cl.collector.WaitFrames(20));
+  size_t audio = 0;
+  uint64_t last = 0;
+  for (const Seen& f : cl.collector.Of(VORNNET_MSG_FRAME)) {
+    FrameHeader h;
+    ParseFrameHeader(f.header, kFrameHeaderSize, h);
+    EXPECT_GT(h.timestamp, last) << "audio and video share one rising sequence";
+    last = h.timestamp;
+    if (f.param != CONTENT_AUDIO) continue;
+    ++audio;
+    EXPECT_EQ(h.content, kFrameAudio);
+    EXPECT_EQ(h.word56, 8000u);
+    EXPECT_EQ(f.data.size(), 160u);
+  }
+  EXPECT_GE(audio, 5u);
+}
