@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "imports/vornnet/rtsp_live_net_ctl.h"
 #include "imports/vornnet/wire.h"
 #include "tests/imports/vornnet/collector.h"
 #include "tools/devsim/device_sim.h"
@@ -370,6 +371,14 @@ TEST_F(NetTest, ClosedPortGivesConnectFailed) {
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   close(fd);
+  // Companies other than RTSP's are kept as given and served by our protocol.
+  for (int company : {1, 3, 101, 102}) {
+    CVornLiveNetCtl* net = nullptr;
+    ASSERT_TRUE(CreateVornLiveNetCtl(&net, "127.0.0.1", ntohs(a.sin_port), "admin", "x", company, 0));
+    EXPECT_EQ(net->GetCompany(), company);
+    EXPECT_EQ(dynamic_cast<CRTSPLiveNetCtl*>(net), nullptr);
+    DestroyVornLiveNetCtl(&net);
+  }
   Client cl;
   ASSERT_TRUE(cl.Open(ntohs(a.sin_port), 12));
   ASSERT_TRUE(cl.collector.WaitError());
