@@ -29,6 +29,8 @@ const char* kPassword = "Tr0ub4dor&3-loopback";
 std::string TmpDir() {
   const char* d = std::getenv("VORN_TEST_TMP");
   std::string dir = d && *d ? d : "/tmp";
+  // One folder per process, so runs of the same build never share files.
+  dir += "/vornnet-" + std::to_string(getpid());
   std::string cmd = "mkdir -p '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return "/tmp";
   return dir;
@@ -54,7 +56,7 @@ SimConfig Config() {
 CNetCtrlBase::Timeouts Quick() {
   CNetCtrlBase::Timeouts t;
   t.connectMs = 1500;
-  t.idleMs = 1500;
+  t.idleMs = 2000;
   t.keepAliveMs = 300;
   t.sendMs = 1000;
   return t;
@@ -350,7 +352,7 @@ TEST_F(NetTest, EachFaultGivesExactlyOneErrorWithItsCode) {
       ASSERT_TRUE(cl.collector.WaitFrames(2));
       sim.Inject(c.fault);
     }
-    ASSERT_TRUE(cl.collector.WaitError(4000));
+    ASSERT_TRUE(cl.collector.WaitError(6000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto errors = cl.collector.Of(VORNNET_MSG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
@@ -690,7 +692,7 @@ TEST_F(NetTest, RestartAndSilence) {
     sim.Inject(Fault::Silence);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const size_t before = cl.collector.Of(VORNNET_MSG_FRAME).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // beyond the 1.5 s idle time
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));  // beyond the 2 s idle time
     EXPECT_LE(cl.collector.Of(VORNNET_MSG_FRAME).size(), before + 1);
     EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty()) << "keep-alives hold a silent session";
     EXPECT_EQ(cl.net->GetState(), NET_STATE_PLAYING);

@@ -19,7 +19,8 @@ namespace {
 std::string Tmp(const std::string& name) {
   const char* d = std::getenv("VORN_TEST_TMP");
   std::string dir = d && *d ? d : "/tmp";
-  std::system(("mkdir -p '" + dir + "'").c_str());
+  dir += "/devsim-" + std::to_string(getpid());
+  if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return "/tmp/" + name;
   return dir + "/" + name;
 }
 
