@@ -17,7 +17,8 @@ uint32_t AnsiCodePage();
 void SetAnsiCodePage(uint32_t codePage);  // tests; 0 restores the setting
 
 // Whole-text conversions; nullopt when the input is not valid in its code page
-// or the code page is unknown.
+// or the code page is unknown. Encoding writes "?" for a character the code
+// page lacks; an unpaired surrogate is invalid input.
 std::optional<std::u16string> DecodeText(uint32_t codePage, std::string_view bytes);
 std::optional<std::string> EncodeText(uint32_t codePage, std::u16string_view text);
 

@@ -29,4 +29,14 @@ std::string DirectoryOf(const std::string& path);  // with a trailing "/", "" if
 std::string JoinPath(const std::string& folder, const std::string& name);
 bool IsAbsolutePath(const std::string& path);
 
+// Moves the offset of an open file descriptor. The new offset, or nullopt when
+// the system refuses (bad descriptor, negative result, a pipe).
+enum class SeekOrigin { Begin, Current, End };
+std::optional<int64_t> SeekDescriptor(int fd, int64_t offset, SeekOrigin origin);
+
 }  // namespace plat
+
+// Move methods of a file pointer, as the system's file code names them.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;

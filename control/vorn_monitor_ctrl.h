@@ -1,0 +1,243 @@
+#pragma once
+// CVORNMonitorCtrl: the control object a host creates (coclass
+// VORNMonitorCtrl). It holds the viewer manager, the embedded network object,
+// the connection records and their indexes, the deferred message queue, the
+// locks and every setting of the automation interface.
+//
+// Threads: automation calls, construction and destruction run on the host's
+// user-interface thread; only the deferred queue (under the queue lock) is
+// touched by network-library threads.
+//
+// Locks, in nesting order: the control lock, then a record's list lock. The
+// queue lock guards only the deferred queue and is never held while another
+// lock is taken. Both are created by the constructor and deleted by the
+// destructor only after the control window, which drains the queue, is gone.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "automation/monitor_ctrl_interfaces.h"
+#include "automation/monitor_ctrl_tables.h"
+#include "control/control_window.h"
+#include "control/deferred_queue.h"
+#include "control/network_object_link.h"
+#include "control/viewer_manager_link.h"
+#include "platform/base/sync.h"
+#include "platform/com/dispatch_table.h"
+#include "platform/com/property_bag.h"
+#include "platform/com/unknown.h"
+
+struct CConnectionRecord;
+class CVornControlNetCtrl;
+
+// Both dual interfaces, each answering names from its own table. A member
+// the two share is overridden once here and serves both. IDispatch itself is
+// the second interface, the one that holds every member.
+class CVORNMonitorCtrl
+    : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl>,
+                                 plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag> {
+ public:
+  CVORNMonitorCtrl();
+  virtual ~CVORNMonitorCtrl();
+  CVORNMonitorCtrl(const CVORNMonitorCtrl&) = delete;
+  CVORNMonitorCtrl& operator=(const CVORNMonitorCtrl&) = delete;
+
+  static std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> InterfaceTable();
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl>) {
+    return vorn::IVORNMonitorCtrlTable<CVORNMonitorCtrl>();
+  }
+  static const plat::com::DispatchTable<CVORNMonitorCtrl>& DispatchTableFor(std::type_identity<IVORNMonitorCtrl2>) {
+    return vorn::IVORNMonitorCtrl2Table<CVORNMonitorCtrl>();
+  }
+
+  // The lock shared by every control of the process: created by the first
+  // control, deleted with the last. Null while no control lives.
+  static CRITICAL_SECTION* ProcessLock();
+  static int32_t InstanceCount();
+
+  // The folder the control's library was registered from (its class's
+  // InprocServer32 path up to the last "/"); without a registration, the
+  // folder VORN_SYSTEM_DIR names (default "/usr/lib") followed by "VORNSDK/".
+  const std::string& SdkFolder() const { return m_sdkFolder; }
+  bool FfmpegPresent() const { return m_ffmpegPresent != 0; }
+
+  // The window work hands the control its window once created; the
+  // destructor destroys it before the locks go.
+  void AttachWindow(std::unique_ptr<CControlWindow> window) { m_window = std::move(window); }
+  CDeferredQueue& DeferredQueue() { return m_deferredQueue; }
+  CRITICAL_SECTION* ControlLock() { return &m_controlLock; }
+
+  // Persisted properties, as the property bag reads and writes them.
+  int32_t Stretch() const { return m_Stretch; }
+  uint16_t ClientPullingModeValue() const { return m_ClientPullingMode; }
+  const char* Src() const { return m_src; }
+  void SetSrc(const char* text);
+  uint32_t ExtentX() const { return m_cx; }
+  uint32_t ExtentY() const { return m_cy; }
+  void SetStretchValue(int32_t v) { m_Stretch = v; }
+  void SetClientPullingModeValue(uint16_t v) { m_ClientPullingMode = v; }
+
+  // IPersistPropertyBag. Load takes "Stretch" and "ClientPullingMode" from a
+  // number or its decimal text and "src" from a text (at most 256 characters
+  // kept); a missing value or one of another type leaves the setting as it
+  // was. Save writes "Stretch" (VT_I4), "ClientPullingMode" (VT_I2) and the
+  // extent; the first failing write ends it with its result. "src" is not
+  // saved.
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT InitNew() override;
+  HRESULT Load(IPropertyBag* bag, IErrorLog* log) override;
+  HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) override;
+
+  // IVORNMonitorCtrl
+  HRESULT get_Division(SHORT* pVal) override;
+  HRESULT get_Stretch(LONG* pVal) override;
+  HRESULT put_Stretch(LONG newVal) override;
+  HRESULT get_ShowMenuButton(LONG* pVal) override;
+  HRESULT put_ShowMenuButton(LONG newVal) override;
+  HRESULT get_RGBMode(SHORT* pVal) override;
+  HRESULT put_RGBMode(SHORT newVal) override;
+  HRESULT get_VideoReceivingMode(SHORT* pVal) override;
+  HRESULT put_VideoReceivingMode(SHORT newVal) override;
+  HRESULT get_bUseDirectX(LONG* pVal) override;
+  HRESULT put_bUseDirectX(LONG newVal) override;
+  HRESULT get_ClientPullingMode(SHORT* pVal) override;
+  HRESULT put_ClientPullingMode(SHORT newVal) override;
+
+  // IVORNMonitorCtrl2
+  HRESULT get_MicVolume(LONG* pVal) override;
+  HRESULT put_MicVolume(LONG newVal) override;
+  HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
+  HRESULT put_SetHWDecodingFlag(LONG newVal) override;
+  HRESULT get_DecodeingTypeAutoSwitching(LONG* pVal) override;
+  HRESULT put_DecodeingTypeAutoSwitching(LONG newVal) override;
+  HRESULT get_Weight(LONG* pVal) override;
+  HRESULT get_AutoPerformanceMode(SHORT* pVal) override;
+  HRESULT put_AutoPerformanceMode(SHORT newVal) override;
+  HRESULT get_LowBandwidthMode(SHORT* pVal) override;
+  HRESULT put_LowBandwidthMode(SHORT newVal) override;
+  HRESULT get_Reconnect(LONG* pVal) override;
+  HRESULT put_Reconnect(LONG newVal) override;
+  HRESULT get_ReconnectTimeout(LONG* pVal) override;
+  HRESULT put_ReconnectTimeout(LONG newVal) override;
+  HRESULT get_RcvVideoDataType(SHORT* pVal) override;
+  HRESULT put_RcvVideoDataType(SHORT newVal) override;
+  HRESULT get_AudioReceivingMode(SHORT* pVal) override;
+  HRESULT put_AudioReceivingMode(SHORT newVal) override;
+  HRESULT get_RcvAudioDataType(SHORT* pVal) override;
+  HRESULT put_RcvAudioDataType(SHORT newVal) override;
+  HRESULT get_BufferingTime(LONG* pVal) override;
+  HRESULT put_BufferingTime(LONG newVal) override;
+  HRESULT get_Deinterlace(SHORT* pVal) override;
+  HRESULT put_Deinterlace(SHORT newVal) override;
+  HRESULT get_FieldOrder(SHORT* pVal) override;
+  HRESULT put_FieldOrder(SHORT newVal) override;
+  HRESULT get_ColorSpace(SHORT* pVal) override;
+  HRESULT put_ColorSpace(SHORT newVal) override;
+  HRESULT get_UseDirectShow(LONG* pVal) override;
+  HRESULT put_UseDirectShow(LONG newVal) override;
+  HRESULT get_NoClearMode(LONG* pVal) override;
+  HRESULT put_NoClearMode(LONG newVal) override;
+  HRESULT get_PTZTimeout(LONG* pVal) override;
+  HRESULT put_PTZTimeout(LONG newVal) override;
+  HRESULT put_AdminActivityLogin(SHORT newVal) override;
+  HRESULT get_ShowMDArea(LONG* pVal) override;
+  HRESULT put_ShowMDArea(LONG newVal) override;
+  HRESULT get_ShowCPWarning(SHORT* pVal) override;
+  HRESULT put_ShowCPWarning(SHORT newVal) override;
+
+ private:
+  void Teardown();
+  std::string FindSdkFolder() const;
+
+  // Members in the order the rest of the control expects them; all guarded
+  // by the control lock unless said otherwise, and set on the user-interface
+  // thread.
+  uint8_t m_dvrsSiteState = 0;
+  int32_t m_dvrsSession = -1;
+  CVornControlNetCtrl* m_pRemoteControl = nullptr;  // destroyed by disconnect-all
+  int32_t m_ShowCPWarning = 1;
+  uint16_t m_AudioReceivingMode = 1;
+  int32_t m_osMajorVersion = 0;
+  uint8_t m_ffmpegPresent = 0;
+  uint8_t m_UseDirectShow = 0;
+  // Requested and applied colour space: both start at 1, so the value a host
+  // reads and the one the panels were given agree until the first put.
+  uint16_t m_ColorSpace = 1;
+  uint16_t m_appliedColorSpace = 1;
+  int32_t m_NoClearMode = 0;
+  char m_moduleText[256] = {};
+  CConnectionRecord* m_pRecordHead = nullptr;
+  int32_t m_Reconnect = 1;
+  CRITICAL_SECTION m_controlLock;
+  uint16_t m_VideoReceivingMode = 1;
+  std::unordered_map<int32_t, CConnectionRecord*> m_keyMap;
+  std::unordered_map<uint16_t, CConnectionRecord*> m_monitorMap;
+  std::string m_caption;
+  uint8_t m_pulling = 0;
+  uint16_t m_FieldOrder = 0;
+  int32_t m_bUseDirectX = 1;
+  int32_t m_connectionCount = 0;
+  int32_t m_displayBitDepth = 0;  // set when the window is created
+  int32_t m_renderWords[3] = {1, 10, 1};
+  int32_t m_Stretch = 0;
+  int32_t m_word1 = 1;
+  int32_t m_ShowMenuButton = 1;
+  uint16_t m_word2 = 1;
+  uint16_t m_RGBMode = 100;  // 100: follow the display bit depth
+  std::string m_texts[4];
+  uint16_t m_ClientPullingMode = 0;  // also reported as LowBandwidthMode
+  uint16_t m_AutoPerformanceMode = 0;
+  uint16_t m_playWord0 = 0;
+  int32_t m_playWord1 = 0;
+  uint16_t m_playWords[3] = {};
+  uint8_t m_playState[20] = {};
+  uint16_t m_Deinterlace = 0;
+  std::unique_ptr<CViewerManagerLink> m_viewerManager;
+  int32_t m_dvrsSiteWord = 0;
+  uint16_t m_processorCount = 1;
+  uint16_t m_RcvAudioDataType = 11;
+  int32_t m_Weight = 0;
+  int32_t m_timerWord = 0;
+  int32_t m_ShowMDArea = 0;
+  uint16_t m_RcvVideoDataType = 0;
+  int32_t m_ReconnectTimeout = 0;
+  int32_t m_reconnectTimerWord = 0;
+  int32_t m_PTZTimeout = 0;
+  int32_t m_BufferingTime = 200;  // milliseconds
+  int32_t m_micState = 0;
+  int32_t m_MicVolume = 52000;
+  std::string m_micText;
+  int32_t m_recordCount = 0;
+  char m_src[264] = {};  // the persisted "src" text, at most 256 characters
+  int32_t m_Division = 1;
+  int32_t m_maxDivision = 1;
+  int32_t m_fisheyeSettingWord = 0;
+  int32_t m_messageBoxFlags[2] = {};
+  std::unique_ptr<CNetworkObjectLink> m_netObject;
+  CDeferredQueue m_deferredQueue{&m_queueLock};
+  CRITICAL_SECTION m_queueLock;  // guards only m_deferredQueue
+  int32_t m_AdminActivityLogin = 0;
+  uint8_t m_freeze = 0;
+  int32_t m_hwDecoding = 0;
+  int32_t m_DecodeingTypeAutoSwitching = 0;
+  int32_t m_logFlag = 1;
+  float m_decodeLoad = 0.0f;
+  int32_t m_memoryWords[2] = {};
+  plat::com::ComPtr<IUnknown> m_messageBox;  // owned; released first on destruction
+  std::unique_ptr<CControlWindow> m_window;
+  int32_t m_stateWord0 = 0;
+  uint8_t m_stateByte0 = 0;
+  uint8_t m_stateByte1 = 0;
+  int32_t m_openGLWord = 0;
+  std::map<int32_t, uint16_t> m_securityTypes;  // filled by put_SecurityType, consumed at connect
+
+  // The extent of the control, in HIMETRIC; persisted with the property map.
+  uint32_t m_cx = 0;
+  uint32_t m_cy = 0;
+
+  bool m_bWindowOnly = false;  // the control is always windowed
+  std::string m_sdkFolder;
+  bool m_tornDown = false;
+};

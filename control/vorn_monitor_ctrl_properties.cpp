@@ -1,0 +1,141 @@
+// Property bodies whose value the control itself keeps. Where a put also
+// reaches panels or connections, that part arrives with them; with no panel
+// and no connection it has nothing to do.
+#include "control/services/my_lock.h"
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/base/debug.h"
+
+namespace {
+
+// Deferred message whose handler applies a client-pulling or low-bandwidth
+// mode to every connection.
+constexpr UINT kApplyBandwidthModeMessage = 0x400 + 229;
+
+template <typename T, typename F>
+HRESULT Read(T* out, F value) {
+  if (!out) return E_POINTER;
+  *out = static_cast<T>(value);
+  return S_OK;
+}
+
+template <typename F, typename V>
+HRESULT Store(F& field, V value) {
+  field = static_cast<F>(value);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CVORNMonitorCtrl::get_Division(SHORT* pVal) { return Read(pVal, m_Division); }
+
+HRESULT CVORNMonitorCtrl::get_Stretch(LONG* pVal) { return Read(pVal, m_Stretch); }
+HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) { return Store(m_Stretch, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
+HRESULT CVORNMonitorCtrl::put_ShowMenuButton(LONG newVal) { return Store(m_ShowMenuButton, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_RGBMode(SHORT* pVal) { return Read(pVal, m_RGBMode); }
+HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_VideoReceivingMode(SHORT* pVal) { return Read(pVal, m_VideoReceivingMode); }
+HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
+  if (newVal < 0 || newVal > 5) return S_FALSE;
+  m_VideoReceivingMode = uint16_t(newVal);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_bUseDirectX(LONG* pVal) { return Read(pVal, m_bUseDirectX); }
+HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) { return Store(m_bUseDirectX, newVal); }
+
+// The mode changes when the deferred handler applies it, so a read right after
+// a put still reports the mode in force.
+HRESULT CVORNMonitorCtrl::get_ClientPullingMode(SHORT* pVal) { return Read(pVal, m_ClientPullingMode); }
+HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT newVal) {
+  m_deferredQueue.Post(kApplyBandwidthModeMessage, WPARAM(uint16_t(newVal)), 1);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
+  return Read(pVal, (m_ClientPullingMode == 1 || m_ClientPullingMode == 4) ? 1 : 0);
+}
+HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT newVal) {
+  m_deferredQueue.Post(kApplyBandwidthModeMessage, newVal != 0 ? 1 : 2, 1);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
+HRESULT CVORNMonitorCtrl::put_MicVolume(LONG newVal) { return Store(m_MicVolume, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) { return Read(pVal, m_hwDecoding); }
+HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) { return Store(m_hwDecoding, newVal); }
+
+// Automatic switching of the decoding type stays off whatever the host asks.
+HRESULT CVORNMonitorCtrl::get_DecodeingTypeAutoSwitching(LONG* pVal) {
+  return Read(pVal, m_DecodeingTypeAutoSwitching);
+}
+HRESULT CVORNMonitorCtrl::put_DecodeingTypeAutoSwitching(LONG) {
+  m_DecodeingTypeAutoSwitching = 0;
+  OutputDebugStringA("put_SetAMDDecodingFlag\n");
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_Weight(LONG* pVal) { return Read(pVal, m_Weight); }
+
+HRESULT CVORNMonitorCtrl::get_AutoPerformanceMode(SHORT* pVal) { return Read(pVal, m_AutoPerformanceMode); }
+HRESULT CVORNMonitorCtrl::put_AutoPerformanceMode(SHORT newVal) { return Store(m_AutoPerformanceMode, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_Reconnect(LONG* pVal) { return Read(pVal, m_Reconnect); }
+HRESULT CVORNMonitorCtrl::put_Reconnect(LONG newVal) { return Store(m_Reconnect, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_ReconnectTimeout(LONG* pVal) { return Read(pVal, m_ReconnectTimeout); }
+HRESULT CVORNMonitorCtrl::put_ReconnectTimeout(LONG newVal) { return Store(m_ReconnectTimeout, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_RcvVideoDataType(SHORT* pVal) { return Read(pVal, m_RcvVideoDataType); }
+HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) { return Store(m_RcvVideoDataType, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_AudioReceivingMode(SHORT* pVal) { return Read(pVal, m_AudioReceivingMode); }
+HRESULT CVORNMonitorCtrl::put_AudioReceivingMode(SHORT newVal) { return Store(m_AudioReceivingMode, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_RcvAudioDataType(SHORT* pVal) { return Read(pVal, m_RcvAudioDataType); }
+HRESULT CVORNMonitorCtrl::put_RcvAudioDataType(SHORT newVal) { return Store(m_RcvAudioDataType, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_BufferingTime(LONG* pVal) { return Read(pVal, m_BufferingTime); }
+HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  m_BufferingTime = newVal;
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }
+HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) { return Store(m_Deinterlace, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder); }
+HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) { return Store(m_FieldOrder, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_ColorSpace(SHORT* pVal) { return Read(pVal, m_ColorSpace); }
+HRESULT CVORNMonitorCtrl::put_ColorSpace(SHORT newVal) {
+  if (newVal == SHORT(m_ColorSpace)) return S_OK;
+  m_ColorSpace = newVal == 1 ? 1 : 0;
+  m_appliedColorSpace = m_ColorSpace;
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_UseDirectShow(LONG* pVal) { return Read(pVal, m_UseDirectShow); }
+HRESULT CVORNMonitorCtrl::put_UseDirectShow(LONG newVal) {
+  m_UseDirectShow = newVal != 0 ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_NoClearMode(LONG* pVal) { return Read(pVal, m_NoClearMode); }
+HRESULT CVORNMonitorCtrl::put_NoClearMode(LONG newVal) { return Store(m_NoClearMode, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_PTZTimeout(LONG* pVal) { return Read(pVal, m_PTZTimeout); }
+HRESULT CVORNMonitorCtrl::put_PTZTimeout(LONG newVal) { return Store(m_PTZTimeout, newVal); }
+
+HRESULT CVORNMonitorCtrl::put_AdminActivityLogin(SHORT newVal) { return Store(m_AdminActivityLogin, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_ShowMDArea(LONG* pVal) { return Read(pVal, m_ShowMDArea); }
+HRESULT CVORNMonitorCtrl::put_ShowMDArea(LONG newVal) { return Store(m_ShowMDArea, newVal); }
+
+HRESULT CVORNMonitorCtrl::get_ShowCPWarning(SHORT* pVal) { return Read(pVal, m_ShowCPWarning); }
+HRESULT CVORNMonitorCtrl::put_ShowCPWarning(SHORT newVal) { return Store(m_ShowCPWarning, newVal); }

@@ -1,0 +1,128 @@
+#include "platform/base/sysinfo.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/file.h"
+
+namespace plat {
+namespace {
+
+SystemFacts ReadFacts() {
+  SystemFacts f;
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  f.processorCount = n > 0 ? uint32_t(n) : 1;
+  utsname u{};
+  if (::uname(&u) == 0) {
+    f.osName = u.sysname;
+    uint32_t* parts[] = {&f.osMajor, &f.osMinor, &f.osBuild};
+    const char* p = u.release;
+    for (uint32_t* part : parts) {
+      if (*p < '0' || *p > '9') break;
+      uint32_t v = 0;
+      while (*p >= '0' && *p <= '9') v = v * 10 + uint32_t(*p++ - '0');
+      *part = v;
+      if (*p != '.') break;
+      ++p;
+    }
+  }
+  return f;
+}
+
+std::mutex g_factsLock;
+std::optional<SystemFacts> g_override;  // guarded by g_factsLock
+
+std::mutex g_localeLock;
+std::optional<LocaleTimeFacts> g_localeOverride;  // guarded by g_localeLock
+
+std::mutex g_loadLock;
+std::optional<CpuTimes> g_lastSample;  // guarded by g_loadLock
+
+}  // namespace
+
+const SystemFacts& GetSystemFacts() {
+  static const SystemFacts real = ReadFacts();
+  std::lock_guard lock(g_factsLock);
+  return g_override ? *g_override : real;
+}
+
+void OverrideSystemFacts(std::optional<SystemFacts> facts) {
+  std::lock_guard lock(g_factsLock);
+  g_override = std::move(facts);
+}
+
+std::optional<CpuTimes> ParseCpuTimes(const std::string& procStat) {
+  std::istringstream in(procStat);
+  std::string label;
+  if (!(in >> label) || label != "cpu") return std::nullopt;
+  // user nice system idle iowait irq softirq steal; guest time is already in user.
+  uint64_t v[8] = {};
+  int count = 0;
+  while (count < 8 && in >> v[count]) ++count;
+  if (count < 4) return std::nullopt;
+  CpuTimes t;
+  for (int i = 0; i < count; ++i) t.total += v[i];
+  t.busy = t.total - v[3] - (count > 4 ? v[4] : 0);
+  return t;
+}
+
+int CpuLoadBetween(const CpuTimes& earlier, const CpuTimes& later) {
+  if (later.total <= earlier.total || later.busy < earlier.busy) return 0;
+  const uint64_t total = later.total - earlier.total;
+  const uint64_t busy = later.busy - earlier.busy;
+  return int(busy >= total ? 100 : busy * 100 / total);
+}
+
+int QuerySystemCpuLoad() {
+  auto text = ReadWholeFile("/proc/stat");
+  if (!text) return 0;
+  auto now = ParseCpuTimes(*text);
+  if (!now) return 0;
+  std::lock_guard lock(g_loadLock);
+  const int load = g_lastSample ? CpuLoadBetween(*g_lastSample, *now) : 0;
+  g_lastSample = now;
+  return load;
+}
+
+std::optional<LocaleTimeFacts> LocaleTimeFactsOf(const std::string& localeName) {
+  locale_t loc = ::newlocale(LC_TIME_MASK, localeName.c_str(), locale_t(0));
+  if (loc == locale_t(0)) return std::nullopt;
+  auto item = [loc](nl_item i) { return std::string(::nl_langinfo_l(i, loc)); };
+  LocaleTimeFacts f;
+  f.dateFormat = item(D_FMT);
+  f.timeFormat = item(T_FMT);
+  f.timeFormatAmPm = item(T_FMT_AMPM);
+  for (int m = 0; m < 12; ++m) {
+    f.months[m] = item(MON_1 + m);
+    f.abbrevMonths[m] = item(ABMON_1 + m);
+  }
+  for (int d = 0; d < 7; ++d) {
+    f.days[d] = item(DAY_1 + d);
+    f.abbrevDays[d] = item(ABDAY_1 + d);
+  }
+  f.am = item(AM_STR);
+  f.pm = item(PM_STR);
+  ::freelocale(loc);
+  return f;
+}
+
+const LocaleTimeFacts& UserLocaleTimeFacts() {
+  static const LocaleTimeFacts user = [] {
+    if (auto f = LocaleTimeFactsOf("")) return *f;
+    return *LocaleTimeFactsOf("C");
+  }();
+  std::lock_guard lock(g_localeLock);
+  return g_localeOverride ? *g_localeOverride : user;
+}
+
+void OverrideUserLocaleTimeFacts(std::optional<LocaleTimeFacts> facts) {
+  std::lock_guard lock(g_localeLock);
+  g_localeOverride = std::move(facts);
+}
+
+}  // namespace plat
