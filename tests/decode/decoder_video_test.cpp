@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "tests/decode/decoder_fixture.h"
+
+using namespace vorn::decode;
+using namespace vorn::test;
+
+namespace {
+
+struct StreamCase {
+  const char* name;
+  StreamSpec spec;
+  uint8_t encoding;
+  AVCodecID codec;
+  int outputFormat;
+};
+
+std::vector<StreamCase> Cases() {
+  auto bframes = Spec("libx264", 320, 240, 30);
+  bframes.bFrames = 2;
+  auto interlaced = Spec("libx264", 720, 576, 6);
+  interlaced.interlaced = true;
+  auto mjpeg = Spec("mjpeg", 320, 240, 4);
+  mjpeg.pixelFormat = AV_PIX_FMT_YUVJ420P;
+  return {
+      {"h264", Spec("libx264", 320, 240, 30), 6, AV_CODEC_ID_H264, 1},
+      {"h264 32-bit", Spec("libx264", 320, 240, 8), 6, AV_CODEC_ID_H264, 2},
+      {"h264 b-frames", bframes, 6, AV_CODEC_ID_H264, 1},
+      {"h264 interlaced", interlaced, 6, AV_CODEC_ID_H264, 1},
+      {"h264 1088 high", Spec("libx264", 1920, 1088, 2), 6, AV_CODEC_ID_H264, 1},
+      {"h264 1080 cropped", Spec("libx264", 1920, 1080, 2), 6, AV_CODEC_ID_H264, 2},
+      {"h265 odd size", Spec("libx265", 322, 242, 6), 7, AV_CODEC_ID_HEVC, 1},
+      {"mpeg4", Spec("mpeg4", 352, 288, 12), 4, AV_CODEC_ID_MPEG4, 1},
+      {"mjpeg", mjpeg, 3, AV_CODEC_ID_MJPEG, 2},
+  };
+}
+
+TEST(DecodeVideo, RealStreamsMatchFfmpegsOwnDecode) {
+  for (const StreamCase& c : Cases()) {
+    auto packets = EncodeStream(c.spec);
+    auto reference = ReferenceDecode(c.codec, packets, c.outputFormat == 2 ? 4 : 3);
+    CDecoder decoder;
+    RecordSpec spec;
+    spec.encoding = c.encoding;
+    DecodeRun run = DecodeAll(decoder, packets, spec, c.outputFormat);
+    ExpectSamePictures(run.pictures, reference, c.name);
+    ASSERT_FALSE(run.pictures.empty()) << c.name;
+    EXPECT_EQ(run.pictures.back().height, c.spec.height == 1088 ? 1080 : c.spec.height) << c.name;
+    EXPECT_EQ(vornnet::GetU16(decoder.GetPicture() + 14), c.outputFormat == 2 ? 32 : 24) << c.name;
+  }
+}
+
+TEST(DecodeVideo, DeltaFramesBeforeTheFirstKeyFrameAreSkipped) {
+  auto packets = EncodeStream(Spec("libx264", 160, 120, 30));
+  ASSERT_TRUE(packets[25].key);
+  CDecoder decoder;
+  RecordSpec spec;
+  DecodeRun run = DecodeAll(decoder, packets, spec, 1, 10);
+  for (size_t i = 0; i < 15; ++i) EXPECT_EQ(run.results[i], kSkipped) << i;
+  EXPECT_EQ(run.results[15], kNewPicture);
+  EXPECT_EQ(run.pictures.size(), 5u);
+  // Nothing was written before the key frame.
+  CDecoder untouched;
+  DecodeAll(untouched, std::vector<EncodedPacket>(packets.begin() + 10, packets.begin() + 20), spec);
+  EXPECT_EQ(untouched.GetPicture(), nullptr);
+}
+
+TEST(DecodeVideo, DelimitedStreamsShowEveryPictureAndDropOnlyBAnnouncingDeltas) {
+  auto s = Spec("libx264", 320, 240, 12);
+  s.bitstreamFilter = "h264_metadata=aud=insert";
+  auto packets = EncodeStream(s);
+  ASSERT_EQ(packets[0].data[4], 0x09);
+  ASSERT_EQ(packets[0].data[5], 0x10);  // I-only delimiter on the key frame
+  auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
+  CDecoder decoder;
+  ExpectSamePictures(DecodeAll(decoder, packets, RecordSpec{}).pictures, reference, "delimited");
+
+  auto patched = packets;
+  for (auto& p : patched)
+    if (!p.key) p.data[5] = 0x50;
+  CDecoder other;
+  DecodeRun run = DecodeAll(other, patched, RecordSpec{});
+  EXPECT_EQ(run.results[0], kNewPicture);
+  for (size_t i = 1; i < run.results.size(); ++i) EXPECT_EQ(run.results[i], kSkipped) << i;
+}
+
+TEST(DecodeVideo, ASizeChangeReopensOnAKeyFrameAndWaitsOnADeltaFrame) {
+  auto small = EncodeStream(Spec("libx264", 640, 480, 4));
+  auto large = EncodeStream(Spec("libx264", 1280, 720, 4));
+  CDecoder decoder;
+  RecordSpec spec;
+  spec.resolution = 8;
+  DecodeRun first = DecodeAll(decoder, small, spec);
+  ASSERT_EQ(first.pictures.back().width, 640);
+  const uint32_t smallCapacity = decoder.GetPictureCapacity();
+  spec.resolution = 9;
+  // The larger stream's delta frames arrive first: nothing until its key frame.
+  DecodeRun waiting = DecodeAll(decoder, large, spec, 1, 1);
+  for (int r : waiting.results) EXPECT_EQ(r, kSkipped);
+  DecodeRun second = DecodeAll(decoder, large, spec);
+  EXPECT_EQ(second.results[0], kNewPicture);
+  ExpectSamePictures(second.pictures, ReferenceDecode(AV_CODEC_ID_H264, large, 3), "after the change");
+  EXPECT_GT(decoder.GetPictureCapacity(), smallCapacity);
+}
+
+TEST(DecodeVideo, ABrokenFrameInTheMiddleDecodesOnFromTheNextKeyFrame) {
+  auto s = Spec("libx264", 320, 240, 30);
+  s.gop = 10;
+  auto packets = EncodeStream(s);
+  ASSERT_TRUE(packets[10].key && packets[20].key);
+  auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
+  struct Damage { const char* name; std::vector<uint8_t> bytes; };
+  std::vector<uint8_t> garbage(700);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+  std::vector<uint8_t> truncated(packets[5].data.begin(), packets[5].data.begin() + packets[5].data.size() / 3);
+  for (const Damage& damage : {Damage{"truncated", truncated}, Damage{"garbage", garbage}, Damage{"empty", {}}}) {
+    auto broken = packets;
+    broken[5].data = damage.bytes;
+    CDecoder decoder;
+    DecodeRun run;
+    RecordSpec spec;
+    for (size_t i = 0; i < broken.size(); ++i) {
+      spec.key = broken[i].key;
+      spec.seconds = 1000;
+      RecordPtr record = MakeRecord(broken[i].data, spec);
+      int r = decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0);
+      if (i >= 10) {
+        ASSERT_EQ(r, kNewPicture) << damage.name << " frame " << i;
+        EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << damage.name << " frame " << i;
+      }
+    }
+  }
+}
+
+TEST(DecodeVideo, RequestedHardwareFailsOnceThenSoftwareDecodes) {
+  auto s = Spec("libx264", 320, 240, 12);
+  s.gop = 6;  // a second key frame to resume on
+  auto packets = EncodeStream(s);
+  ASSERT_TRUE(packets[6].key);
+  auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
+  CDecoder decoder;
+  int failures = 0;
+  bool connectionWantsHardware = true;
+  decoder.SetHwFailureCallback([&](int code) {
+    EXPECT_EQ(code, 0);
+    ++failures;
+    connectionWantsHardware = false;  // the control's callback only clears its own flag
+  });
+  decoder.SetHardwareDecode(true);
+  RecordSpec spec;
+  std::vector<int> results;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    // The decode thread follows the connection's flag before each frame.
+    decoder.SetHardwareDecode(connectionWantsHardware);
+    spec.key = packets[i].key;
+    RecordPtr record = MakeRecord(packets[i].data, spec);
+    results.push_back(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0));
+    if (results.back() == kNewPicture) {
+      EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << i;
+    }
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(decoder.TakeHwFailed());
+  EXPECT_FALSE(decoder.TakeHwFailed());
+  EXPECT_NE(results[0], kNewPicture);
+  for (size_t i = 6; i < results.size(); ++i) EXPECT_EQ(results[i], kNewPicture) << i;
+  EXPECT_EQ(decoder.GetDecodeState(), kStateSwPicture);
+}
+
+TEST(DecodeVideo, PayloadLengthRefusesFramesTooShortForTheirTrailer) {
+  struct Case { uint8_t type, version; size_t payload; uint8_t title; int64_t expected; };
+  const Case cases[] = {
+      {6, 5, 100, 10, 100},  // L - 20 - 11
+      {3, 3, 100, 0, 100},   // L - 20 - 24
+      {1, 4, 100, 0, 100},   // no prefix: L - 24
+      {6, 2, 100, 0, 100},   // L - 20
+      {6, 5, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    RecordSpec spec;
+    spec.encoding = c.type;
+    spec.version = c.version;
+    RecordPtr r = MakeRecord(std::vector<uint8_t>(c.payload, 7), spec, c.title);
+    EXPECT_EQ(CDecoder::GetPayloadLength(r.get()), c.expected) << int(c.type) << "/" << int(c.version);
+  }
+  // Data length 25 with a last byte of 10: prefix and title do not fit.
+  RecordSpec spec;
+  spec.version = 5;
+  RecordPtr r = MakeRecord(std::vector<uint8_t>(5, 7), spec, 10);
+  vornnet::PutU32(r->header + vornnet::offs::kDataLength, 25);
+  r->data[24] = 10;
+  EXPECT_EQ(CDecoder::GetPayloadLength(r.get()), -1);
+  CDecoder decoder;
+  EXPECT_EQ(decoder.DecodeVideo(r.get(), 1, 0xFF, 0, 0, 0, 0), kSkipped);
+}
+
+TEST(DecodeVideo, ResolutionCodesAreRewrittenFromTheDecodedWidth) {
+  struct Case { int width, height; uint8_t code, expected; };
+  const Case cases[] = {{704, 576, 2, 4}, {352, 288, 2, 2}, {176, 144, 4, 1}, {640, 360, 3, 4}, {720, 288, 1, 3}, {1280, 720, 2, 2}};
+  for (const Case& c : cases) {
+    auto packets = EncodeStream(Spec("libx264", c.width, c.height, 1));
+    CDecoder decoder;
+    RecordSpec spec;
+    spec.resolution = c.code;
+    spec.key = true;
+    RecordPtr record = MakeRecord(packets[0].data, spec);
+    ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
+    EXPECT_EQ(record->header[vornnet::offs::kResolution], c.expected) << c.width << "x" << c.height;
+    EXPECT_EQ(decoder.LastResolution(), c.code);
+  }
+}
+
+TEST(DecodeVideo, WeaveNeedsTwoPicturesAndSurvivesASizeChange) {
+  auto d1 = EncodeStream(Spec("libx264", 720, 576, 4));
+  auto larger = EncodeStream(Spec("libx264", 1280, 720, 2));
+  CDecoder decoder;
+  decoder.SetDeinterlace(1, 1);
+  RecordSpec spec;
+  spec.resolution = 4;
+  spec.standard = 0;
+  DecodeRun run = DecodeAll(decoder, d1, spec);
+  ASSERT_EQ(run.results.size(), 4u);
+  EXPECT_EQ(run.results[0], kNoPicture);
+  EXPECT_EQ(run.results[1], kNewPicture);
+  EXPECT_EQ(run.results[3], kNewPicture);
+  auto reference = ReferenceDecode(AV_CODEC_ID_H264, d1, 3);
+  // Rows alternate between the previous and the newest picture.
+  const size_t row = 720 * 3;
+  const Picture& woven = run.pictures.back();
+  EXPECT_TRUE(std::equal(woven.pixels.begin(), woven.pixels.begin() + row, reference[2].pixels.begin()));
+  EXPECT_TRUE(std::equal(woven.pixels.begin() + row, woven.pixels.begin() + 2 * row, reference[3].pixels.begin() + row));
+  // A new capacity makes all three buffers again and restarts the weave.
+  DecodeRun after = DecodeAll(decoder, larger, spec);
+  EXPECT_EQ(after.results[0], kNoPicture);
+  EXPECT_EQ(after.results[1], kNewPicture);
+  decoder.SetDeinterlace(0, 0);
+}
+
+TEST(DecodeVideo, PlanarOutputQueuesEachPictureOnce) {
+  auto packets = EncodeStream(Spec("libx264", 320, 240, 10));
+  CDecoder decoder;
+  decoder.SetPlanarOutput(true);
+  decoder.EnableQueue(true);
+  RecordSpec spec;
+  spec.noDraw = 0;
+  DecodeRun run = DecodeAll(decoder, packets, spec);
+  for (int r : run.results) EXPECT_EQ(r, kNewPicture);
+  EXPECT_EQ(decoder.GetPicture(), nullptr);  // no RGB buffer in planar output
+  size_t popped = 0;
+  uint64_t last = 0;
+  while (auto picture = decoder.PopQueuedPicture()) {
+    EXPECT_GT(picture->sequence, last);
+    last = picture->sequence;
+    EXPECT_EQ(picture->width, 320);
+    EXPECT_GE(picture->y.size(), size_t(320 * 240));
+    ++popped;
+  }
+  EXPECT_EQ(popped, CPictureQueue::kDefaultBound);  // the oldest were dropped
+}
+
+}  // namespace
