@@ -348,8 +348,14 @@ AVPixelFormat CDecoder::SelectHwFormat(AVCodecContext*, const AVPixelFormat* for
 
 bool CDecoder::CreateHwDevice(AVHWDeviceType type) {
   const FfmpegApi& a = ff_->api();
-  if (!a.av_hwdevice_ctx_create || !a.av_buffer_ref ||
-      a.av_hwdevice_ctx_create(&ff_->hwDevice, type, nullptr, nullptr, 0) < 0) {
+  // Decoding needs a render node, never a display connection.
+  AVDictionary* options = nullptr;
+  if (a.av_dict_set && a.av_dict_free) a.av_dict_set(&options, "connection_type", "drm", 0);
+  const int rc = a.av_hwdevice_ctx_create && a.av_buffer_ref
+                     ? a.av_hwdevice_ctx_create(&ff_->hwDevice, type, nullptr, options, 0)
+                     : -1;
+  if (options != nullptr) a.av_dict_free(&options);
+  if (rc < 0) {
     std::fputs("Failed to create specified HW device.\n", stderr);
     ff_->hwDevice = nullptr;
     return false;

@@ -34,9 +34,11 @@ std::mutex& BindingLock() {
   static std::mutex lock;
   return lock;
 }
+// Never destroyed: decoders that outlive main's return still hold their
+// binding, and libraries stay loaded until the process ends.
 std::shared_ptr<const FfmpegBinding>& Binding() {
-  static std::shared_ptr<const FfmpegBinding> binding;
-  return binding;
+  static auto* binding = new std::shared_ptr<const FfmpegBinding>();
+  return *binding;
 }
 std::atomic<bool>& Choice() {
   static std::atomic<bool> choice{false};

@@ -46,7 +46,7 @@ namespace vorn::decode {
 #define VORN_FFMPEG_AVUTIL(X)                                                                          \
   X(av_log_set_level) X(av_strerror) X(av_freep) X(av_frame_alloc) X(av_image_alloc) X(av_image_fill_arrays) \
   X(av_image_get_buffer_size) X(av_malloc) X(av_mallocz) X(av_rescale_rnd) X(av_rescale) X(av_rescale_q) \
-  X(av_rescale_q_rnd) X(av_dict_set) X(av_get_channel_layout_nb_channels) X(av_samples_get_buffer_size) \
+  X(av_rescale_q_rnd) X(av_dict_set) X(av_dict_free) X(av_get_channel_layout_nb_channels) X(av_samples_get_buffer_size) \
   X(av_frame_get_buffer) X(av_get_default_channel_layout) X(av_samples_alloc_array_and_samples)          \
   X(av_samples_alloc) X(av_gettime) X(av_get_bytes_per_sample) X(av_free) X(av_strdup) X(av_frame_unref) \
   X(av_frame_free) X(av_buffer_unref) X(av_usleep) X(av_hwframe_transfer_data)                         \
