@@ -1,5 +1,6 @@
 #include "decode/ffmpeg_binding.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "decode/optional_libraries.h"
@@ -147,7 +148,10 @@ void RebindFfmpeg(const std::string& folder, bool alternative) {
     // Swapping libraries for the same files would only disturb running decoders.
     auto candidate = FfmpegBinding::Load(FfmpegSetPaths(set, folder));
     if (!candidate->IsBound() && !folder.empty()) candidate = FfmpegBinding::Load(FfmpegSetPaths(set, {}));
-    if (candidate->IsBound() && candidate->Files() == bound->Files()) return;
+    // Compared over the libraries both sets have.
+    const auto& a = candidate->Files();
+    const auto& b = bound->Files();
+    if (candidate->IsBound() && std::equal(a.begin(), a.begin() + 4, b.begin())) return;
     UnloadLibraries();
   }
   // The alternative set leaves the choice standing.
