@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "decode/check_code.h"
 #include "tests/decode/decoder_fixture.h"
 
 using namespace vorn::decode;
@@ -256,6 +257,45 @@ TEST(DecodeVideo, PlanarOutputQueuesEachPictureOnce) {
     ++popped;
   }
   EXPECT_EQ(popped, CPictureQueue::kDefaultBound);  // the oldest were dropped
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecodeVideo, AFailedCheckMarksTheRestOfItsGroup) {
+  vorn::decode::SetCheckCodeAddends({0x11u, 0x22u});
+  auto s = Spec("libx264", 160, 120, 6);
+  s.gop = 3;
+  auto packets = EncodeStream(s);
+  CDecoder decoder;
+  RecordSpec spec;
+  std::vector<RecordPtr> records;
+  for (const EncodedPacket& p : packets) {
+    spec.key = p.key;
+    records.push_back(MakeRecord(p.data, spec));
+  }
+  auto setCode = [](FrameHandOff* r, bool matching) {
+    const uint32_t length = vornnet::GetU32(r->header + vornnet::offs::kDataLength);
+    for (uint32_t c = 1; c < 0x10000; ++c) {
+      const uint8_t code[2] = {uint8_t(c), uint8_t(c >> 8)};
+      if (vorn::decode::CheckFrameCode(6, 2, 1, r->data, length, code, true) == (matching ? 1 : 0)) {
+        r->header[vornnet::offs::kCheckCode] = code[0];
+        r->header[vornnet::offs::kCheckCode + 1] = code[1];
+        return;
+      }
+    }
+  };
+  setCode(records[0].get(), false);
+  setCode(records[3].get(), true);
+  std::vector<uint32_t> marks;
+  for (auto& r : records) {
+    decoder.DecodeVideo(r.get(), 1, 0xFF, 0, 1, 0, 0);
+    marks.push_back(vornnet::GetU32(r->header + vornnet::offs::kVerify));
+  }
+  EXPECT_EQ(marks, (std::vector<uint32_t>{1, 1, 1, 0, 0, 0}));
+  EXPECT_FALSE(decoder.LastCheckFailed());
+  vorn::decode::SetCheckCodeAddends({});
 }
 
 }  // namespace
