@@ -10,7 +10,7 @@ packages=(
   libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev xvfb xauth
   libssl-dev locales
-  python3
+  python3 clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
