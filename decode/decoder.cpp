@@ -725,7 +725,7 @@ int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat,
   }
   const int bits = outputFormat == 2 ? 32 : 24;
   const uint64_t size = uint64_t(width) * uint64_t(height) * uint64_t(bits) / 8 + kPictureExtra;
-  uint8_t inputHeader[40];
+  uint8_t inputHeader[kPictureHeaderSize];  // a 40-byte header; the writer clears 48
   WriteBitmapHeader(inputHeader, 360, 243, 24, 0, 0x31564441u /* "ADV1" */);
   headerWidth_ = width;
   headerHeight_ = height;
