@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "control/services/my_lock.h"
 #include "decode/check_code.h"
@@ -818,6 +819,94 @@ int CDecoder::ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info) {
     return 0;
   }
   return ProbeForType(type, payload, size_t(length), info);
+}
+
+int CDecoder::ProbeFrameSize(const FrameHandOff* record, StreamInfo* info) {
+  *info = StreamInfo{};
+  if (record == nullptr) return -1;
+  const uint8_t type = record->header[offs::kEncoding] & 0x7F;
+  if (type < 4 || type > 7 || vornnet::GetU32(record->header + offs::kKeyFrame) == 0) return -1;
+  return ProbeStreamInfo(record, info);
+}
+
+bool CDecoder::CreateIppDecoder() {
+  if (ippDecoder_ != nullptr && ipp_.remove) ipp_.remove(ippDecoder_);
+  ippDecoder_ = nullptr;
+  EnsureOptionalLibraries(GetModuleFolder());
+  ipp_ = Ipp(lastEncoding_ <= 5 && Ipp(0).handle ? 0 : 1);
+  if (!ipp_.create) return false;
+  ippDecoder_ = ipp_.create();
+  if (ippDecoder_ != nullptr && ipp_.init) ipp_.init(ippDecoder_);
+  return ippDecoder_ != nullptr;
+}
+
+int CDecoder::DecodeIppImage(FrameHandOff* record, int outputFormat, uint8_t flip, bool mpeg4) {
+  const int64_t length = GetPayloadLength(record);
+  if (length <= 0) return kSkipped;
+  FrameHeader h;
+  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const uint8_t* payload = record->data + vornnet::kVideoPrefixSize;
+  StreamInfo probe = streamInfo_;
+  if (mpeg4 && h.keyFrame != 0) ProbeMpeg4(payload, size_t(length), &probe);
+  const bool recreate = mpeg4 && h.keyFrame != 0 && !(probe == ippInfo_);
+  if ((ippDecoder_ == nullptr || recreate) && !CreateIppDecoder()) return kNoPicture;
+  ippInfo_ = probe;
+  IppDecodingImage_t decode = mpeg4 ? ipp_.mpeg4 : ipp_.jpeg;
+  if (decode == nullptr) return kNoPicture;
+  uint8_t* buffer = buffers_[pictureIndex_].release();
+  uint32_t capacity = buffer != nullptr ? pictureCapacity_ : 0;
+  int32_t width = 0, height = 0;
+  FreeFieldBuffers();
+  const int mode = planarOutput_ ? 1 : outputFormat == 2 ? 2 : 0;
+  int result = decode(ippDecoder_, uint32_t(length), payload, &capacity, &buffer, &width, &height, 0, mode, flip, 0);
+  buffers_[pictureIndex_].reset(buffer);
+  pictureCapacity_ = buffer != nullptr ? capacity : 0;
+  if (result == 0) {
+    streamInfo_ = {width, height};
+    SetHeaderSize(width, height, outputFormat == 2 ? 32 : 24);
+    FinishHeader();
+  }
+  return result;
+}
+
+int CDecoder::DecodeIppJpeg(FrameHandOff* record, int outputFormat, uint8_t flip) {
+  return DecodeIppImage(record, outputFormat, flip, false);
+}
+
+int CDecoder::DecodeIppMpeg4(FrameHandOff* record, int outputFormat, uint8_t flip) {
+  return DecodeIppImage(record, outputFormat, flip, true);
+}
+
+void CDecoder::FlipMirror() {
+  FlipPicture();
+  if (picture() == nullptr) return;
+  const size_t pixel = size_t(headerBits_ / 8);
+  const size_t row = size_t(headerWidth_) * pixel;
+  if (pixel == 0 || kPictureHeaderSize + row * size_t(headerHeight_) > pictureCapacity_) return;
+  for (int32_t y = 0; y < headerHeight_; ++y) {
+    uint8_t* line = picture() + kPictureHeaderSize + size_t(y) * row;
+    for (size_t l = 0, r = size_t(headerWidth_) - 1; l < r; ++l, --r)
+      std::swap_ranges(line + l * pixel, line + (l + 1) * pixel, line + r * pixel);
+  }
+}
+
+int CDecoder::FormatTime(int64_t time, char* buffer, size_t size) {
+  if (time < 0 || buffer == nullptr || size == 0) return -1;
+  const std::time_t t = std::time_t(time);
+  std::tm parts{};
+  if (gmtime_r(&t, &parts) == nullptr) return -1;
+  return int(std::strftime(buffer, std::min<size_t>(size, 80), "%Y.%m.%d %H:%M:%S", &parts));
+}
+
+int64_t CDecoder::FirstNalLength(const uint8_t* p, size_t length) {
+  auto startCodeAt = [&](size_t i) { return i + 4 <= length && p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 1; };
+  if (p == nullptr) return -1;
+  size_t first = 0;
+  while (first + 4 <= length && !startCodeAt(first)) ++first;
+  if (first + 4 > length) return -1;
+  size_t next = first + 4;
+  while (next < length && !startCodeAt(next)) ++next;
+  return int64_t(next - first - 4);
 }
 
 // ---------------------------------------------------------------- audio

@@ -68,6 +68,19 @@ class CDecoder {
   const uint8_t* GetCopyBuffer() const { return copyBuffer_.empty() ? nullptr : copyBuffer_.data(); }
 
   int ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info);
+  // ProbeStreamInfo for key frames of types 4 to 7; -1 for anything else.
+  int ProbeFrameSize(const FrameHandOff* record, StreamInfo* info);
+  // Motion JPEG and MPEG-4 through the IPP decoder (no caller in decoding).
+  int DecodeIppJpeg(FrameHandOff* record, int outputFormat, uint8_t flip);
+  int DecodeIppMpeg4(FrameHandOff* record, int outputFormat, uint8_t flip);
+  // Reverses the row order of the picture in place, then mirrors every row.
+  void FlipMirror();
+  // "%Y.%m.%d %H:%M:%S" of a UTC time into at most `size` bytes (80 at
+  // most); the length, or -1 for a negative time.
+  static int FormatTime(int64_t time, char* buffer, size_t size);
+  // Bytes between the first 4-byte start code and the next one (or the end);
+  // -1 without a start code.
+  static int64_t FirstNalLength(const uint8_t* payload, size_t length);
   void SetDeinterlace(uint8_t mode, uint8_t fieldOrder);
   void SetStreamSelector(int32_t value);
   void SetHardwareDecode(bool on);
@@ -135,6 +148,8 @@ class CDecoder {
                    bool hardware);
   int DecodeIppH264(FrameHandOff* record, const vornnet::FrameHeader& h, int outputFormat, uint16_t deinterlaceArg,
                     uint8_t flip, uint16_t arg7);
+  int DecodeIppImage(FrameHandOff* record, int outputFormat, uint8_t flip, bool mpeg4);
+  bool CreateIppDecoder();
   int PostProcess(FrameHandOff* record, const vornnet::FrameHeader& h, uint16_t deinterlaceArg);
   bool IsDroppedAccessUnit(const uint8_t* payload, size_t length, bool keyFrame) const;
   bool OpenCodec(AVCodecID id, bool hardware);

@@ -207,4 +207,20 @@ TEST_F(OptionalDecoders, TheIppStandInDecodesH264LikeFfmpeg) {
   ipp.remove(decoder);
 }
 
+TEST_F(OptionalDecoders, MotionJpegThroughTheIppDecoder) {
+  auto s = Spec("mjpeg", 176, 144, 2);
+  s.pixelFormat = AV_PIX_FMT_YUVJ420P;
+  auto packets = EncodeStream(s);
+  auto reference = ReferenceDecode(AV_CODEC_ID_MJPEG, packets, 4);
+  CDecoder decoder;
+  RecordSpec spec;
+  spec.encoding = 3;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    spec.key = true;
+    RecordPtr record = MakeRecord(packets[i].data, spec);
+    ASSERT_EQ(decoder.DecodeIppJpeg(record.get(), 2, 0), 0);
+    EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << i;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "decode/check_code.h"
+#include "platform/base/library.h"
 #include "tests/decode/decoder_fixture.h"
 
 using namespace vorn::decode;
@@ -296,6 +299,47 @@ TEST(DecodeVideo, AFailedCheckMarksTheRestOfItsGroup) {
   EXPECT_EQ(marks, (std::vector<uint32_t>{1, 1, 1, 0, 0, 0}));
   EXPECT_FALSE(decoder.LastCheckFailed());
   vorn::decode::SetCheckCodeAddends({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderHelpers, TimesNalUnitsAndTheModuleFolder) {
+  char text[96];
+  EXPECT_EQ(CDecoder::FormatTime(0, text, sizeof text), 19);
+  EXPECT_STREQ(text, "1970.01.01 00:00:00");
+  CDecoder::FormatTime(1767225600 + 3661, text, sizeof text);
+  EXPECT_STREQ(text, "2026.01.01 01:01:01");
+  EXPECT_EQ(CDecoder::FormatTime(-1, text, sizeof text), -1);
+
+  const std::vector<uint8_t> two = {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 9};
+  const std::vector<uint8_t> one = {9, 0, 0, 0, 1, 0x65, 1, 2, 3};
+  const std::vector<uint8_t> none = {0, 0, 1, 0x65, 1};
+  EXPECT_EQ(CDecoder::FirstNalLength(two.data(), two.size()), 3);
+  EXPECT_EQ(CDecoder::FirstNalLength(one.data(), one.size()), 4);
+  EXPECT_EQ(CDecoder::FirstNalLength(none.data(), none.size()), -1);
+
+  unsetenv("VORN_MODULE_FOLDER");
+  std::string exe = plat::ModulePathOf(reinterpret_cast<const void*>(&CDecoder::FormatTime));
+  EXPECT_EQ(CDecoder::GetModuleFolder(), exe.substr(0, exe.rfind('/') + 1));
+}
+
+TEST(DecoderHelpers, FlipMirrorTurnsThePictureHalfRound) {
+  auto packets = EncodeStream(Spec("libx264", 64, 32, 1));
+  auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
+  CDecoder decoder;
+  RecordSpec spec;
+  spec.key = true;
+  RecordPtr record = MakeRecord(packets[0].data, spec);
+  ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
+  decoder.FlipMirror();
+  Picture turned = CurrentPicture(decoder);
+  const std::vector<uint8_t>& src = reference[0].pixels;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(turned.pixels[size_t((y * 64 + x) * 3 + c)], src[size_t(((31 - y) * 64 + (63 - x)) * 3 + c)]);
 }
 
 }  // namespace
