@@ -110,20 +110,20 @@ int main(int argc, char** argv) {
     std::vector<std::thread> encoders;
     for (int i = 0; i < streams; ++i)
       encoders.emplace_back([&, i] {
-        auto spec = vorn::test::Spec("libx264", width, height, frames);
-        spec.options = {{"x264-params", "keyint=25:bframes=0:threads=1"}};
-        packets[size_t(i)] = vorn::test::EncodeStream(spec);
+        auto recipe = vorn::test::Recipe("libx264", width, height, frames);
+        recipe.options = {{"x264-params", "keyint=25:bframes=0:threads=1"}};
+        packets[size_t(i)] = vorn::test::EncodeStream(recipe);
       });
     for (auto& t : encoders) t.join();
   }
   std::vector<std::vector<vorn::test::RecordPtr>> records{size_t(streams)};
   for (int i = 0; i < streams; ++i) {
-    vorn::test::RecordSpec spec;
-    spec.resolution = 11;
+    vorn::test::RecordFields fields;
+    fields.resolution = 11;
     for (size_t k = 0; k < packets[size_t(i)].size(); ++k) {
-      spec.key = packets[size_t(i)][k].key;
-      spec.seconds = 1000 + uint32_t(k / 25);
-      records[size_t(i)].push_back(vorn::test::MakeRecord(packets[size_t(i)][k].data, spec));
+      fields.key = packets[size_t(i)][k].key;
+      fields.seconds = 1000 + uint32_t(k / 25);
+      records[size_t(i)].push_back(vorn::test::MakeRecord(packets[size_t(i)][k].data, fields));
     }
   }
   // Alternate the two and keep each one's best run, to damp the machine's noise.

@@ -73,17 +73,17 @@ TEST_F(Binding, SwitchingToTheSameFilesKeepsTheBindingRunningDecodersUse) {
 }
 
 TEST_F(Binding, UnloadingUnderARunningDecoderResumesAtTheNextKeyFrame) {
-  auto s = Spec("libx264", 160, 120, 12);
+  auto s = Recipe("libx264", 160, 120, 12);
   s.gop = 6;
   auto packets = EncodeStream(s);
   CDecoder decoder;
-  DecodeRun first = DecodeAll(decoder, std::vector<EncodedPacket>(packets.begin(), packets.begin() + 3), RecordSpec{});
+  DecodeRun first = DecodeAll(decoder, std::vector<EncodedPacket>(packets.begin(), packets.begin() + 3), RecordFields{});
   EXPECT_EQ(first.pictures.size(), 3u);
   plat::DebugCapture capture;
   UnloadLibraries();
   EXPECT_TRUE(capture.Contains("unload dll\n"));
   EXPECT_FALSE(IsFfmpegBound());
-  DecodeRun rest = DecodeAll(decoder, packets, RecordSpec{}, 1, 3);
+  DecodeRun rest = DecodeAll(decoder, packets, RecordFields{}, 1, 3);
   EXPECT_EQ(rest.results[0], kSkipped);  // a delta frame cannot reopen
   EXPECT_EQ(rest.results[3], kNewPicture);
   EXPECT_EQ(rest.pictures.size(), 6u);
@@ -99,9 +99,9 @@ TEST_F(Binding, AMissingEntryPointIsNeverCalled) {
   ASSERT_TRUE(BindStandardSet(dir));
   ASSERT_EQ(CurrentFfmpeg()->Api().avcodec_send_packet, nullptr);
   ASSERT_NE(CurrentFfmpeg()->Api().avcodec_open2, nullptr);
-  auto packets = EncodeStream(Spec("libx264", 160, 120, 2));
+  auto packets = EncodeStream(Recipe("libx264", 160, 120, 2));
   CDecoder decoder;
-  DecodeRun run = DecodeAll(decoder, packets, RecordSpec{});
+  DecodeRun run = DecodeAll(decoder, packets, RecordFields{});
   EXPECT_EQ(run.results[0], kNoPicture);
   EXPECT_FALSE(decoder.LastOpenError().empty());
 }
@@ -148,46 +148,46 @@ TEST_F(OptionalDecoders, WaveletFramesGetTheirTableSizeAndWaitForTheirGroup) {
   std::vector<uint8_t> grey(360 * 243);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i % 251);
   CDecoder decoder;
-  RecordSpec spec;
-  spec.encoding = 1;
-  spec.key = true;
-  spec.standard = 0;
-  spec.resolution = 7;
-  spec.gopId = 5;
-  RecordPtr key = MakeRecord(grey, spec);
+  RecordFields fields;
+  fields.encoding = 1;
+  fields.key = true;
+  fields.standard = 0;
+  fields.resolution = 7;
+  fields.gopId = 5;
+  RecordPtr key = MakeRecord(grey, fields);
   ASSERT_EQ(decoder.DecodeVideo(key.get(), 2, 0xFF, 0, 0, 0, 0), 0);
   Picture p = CurrentPicture(decoder);
   EXPECT_EQ(p.width, 720);
   EXPECT_EQ(p.height, 576);  // 625-line pictures come out full height
   EXPECT_EQ(p.pixels[4 * 3], 1);  // output column 3 shows source column 1
   EXPECT_EQ(key->header[vornnet::offs::kEncoding], 1);
-  spec.key = false;
-  spec.gopId = 6;
-  RecordPtr stranger = MakeRecord(grey, spec);
+  fields.key = false;
+  fields.gopId = 6;
+  RecordPtr stranger = MakeRecord(grey, fields);
   EXPECT_EQ(decoder.DecodeVideo(stranger.get(), 2, 0xFF, 0, 0, 0, 0), kNoPicture);
-  spec.gopId = 5;
-  RecordPtr member = MakeRecord(grey, spec);
+  fields.gopId = 5;
+  RecordPtr member = MakeRecord(grey, fields);
   EXPECT_EQ(decoder.DecodeVideo(member.get(), 2, 0xFF, 0, 0, 0, 0), 0);
 
   StreamInfo info;
-  spec.resolution = 2;
-  spec.standard = 1;
-  RecordPtr ntsc = MakeRecord(grey, spec);
+  fields.resolution = 2;
+  fields.standard = 1;
+  RecordPtr ntsc = MakeRecord(grey, fields);
   EXPECT_EQ(decoder.ProbeStreamInfo(ntsc.get(), &info), 0);
   EXPECT_EQ(info, (StreamInfo{360, 243}));
-  spec.standard = 0;
-  RecordPtr pal = MakeRecord(grey, spec);
+  fields.standard = 0;
+  RecordPtr pal = MakeRecord(grey, fields);
   decoder.ProbeStreamInfo(pal.get(), &info);
   EXPECT_EQ(info, (StreamInfo{360, 288}));
-  spec.resolution = 200;  // outside the table
-  spec.key = true;
-  RecordPtr bad = MakeRecord(grey, spec);
+  fields.resolution = 200;  // outside the table
+  fields.key = true;
+  RecordPtr bad = MakeRecord(grey, fields);
   EXPECT_EQ(decoder.ProbeStreamInfo(bad.get(), &info), -1);
   EXPECT_EQ(decoder.DecodeVideo(bad.get(), 2, 0xFF, 0, 0, 0, 0), kSkipped);
 }
 
 TEST_F(OptionalDecoders, TheIppStandInDecodesH264LikeFfmpeg) {
-  auto packets = EncodeStream(Spec("libx264", 320, 240, 3));
+  auto packets = EncodeStream(Recipe("libx264", 320, 240, 3));
   auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
   EnsureOptionalLibraries(CDecoder::GetModuleFolder());
   IppTable ipp = Ipp(1);
@@ -208,16 +208,16 @@ TEST_F(OptionalDecoders, TheIppStandInDecodesH264LikeFfmpeg) {
 }
 
 TEST_F(OptionalDecoders, MotionJpegThroughTheIppDecoder) {
-  auto s = Spec("mjpeg", 176, 144, 2);
+  auto s = Recipe("mjpeg", 176, 144, 2);
   s.pixelFormat = AV_PIX_FMT_YUVJ420P;
   auto packets = EncodeStream(s);
   auto reference = ReferenceDecode(AV_CODEC_ID_MJPEG, packets, 4);
   CDecoder decoder;
-  RecordSpec spec;
-  spec.encoding = 3;
+  RecordFields fields;
+  fields.encoding = 3;
   for (size_t i = 0; i < packets.size(); ++i) {
-    spec.key = true;
-    RecordPtr record = MakeRecord(packets[i].data, spec);
+    fields.key = true;
+    RecordPtr record = MakeRecord(packets[i].data, fields);
     ASSERT_EQ(decoder.DecodeIppJpeg(record.get(), 2, 0), 0);
     EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << i;
   }

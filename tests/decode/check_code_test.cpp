@@ -150,8 +150,8 @@ class CheckCodes : public testing::Test {
  protected:
   void SetUp() override {
     SetCheckCodeAddends({0x1234567u, 0x89abcdefu});
-    auto spec = vorn::test::Spec("libx264", 160, 120, 3);
-    auto packets = vorn::test::EncodeStream(spec);
+    auto recipe = vorn::test::Recipe("libx264", 160, 120, 3);
+    auto packets = vorn::test::EncodeStream(recipe);
     // The frame data: a 20-byte prefix, then the coded picture.
     key_.assign(20, 0x11);
     key_.insert(key_.end(), packets[0].data.begin(), packets[0].data.end());

@@ -30,13 +30,13 @@ inline Picture CurrentPicture(const decode::CDecoder& d) {
 }
 
 // Frame i gets seconds 1000 + i / 25, as a 25 fps device stamps them.
-inline DecodeRun DecodeAll(decode::CDecoder& d, const std::vector<EncodedPacket>& packets, RecordSpec spec,
+inline DecodeRun DecodeAll(decode::CDecoder& d, const std::vector<EncodedPacket>& packets, RecordFields fields,
                            int outputFormat = 1, size_t first = 0) {
   DecodeRun run;
   for (size_t i = first; i < packets.size(); ++i) {
-    spec.key = packets[i].key;
-    spec.seconds = 1000 + uint32_t(i / 25);
-    RecordPtr record = MakeRecord(packets[i].data, spec);
+    fields.key = packets[i].key;
+    fields.seconds = 1000 + uint32_t(i / 25);
+    RecordPtr record = MakeRecord(packets[i].data, fields);
     int r = d.DecodeVideo(record.get(), outputFormat, 0xFF, 0, 0, 0, 0);
     run.results.push_back(r);
     if (r == decode::kNewPicture) run.pictures.push_back(CurrentPicture(d));

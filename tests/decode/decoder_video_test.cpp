@@ -13,102 +13,102 @@ namespace {
 
 struct StreamCase {
   const char* name;
-  StreamSpec spec;
+  StreamRecipe fields;
   uint8_t encoding;
   AVCodecID codec;
   int outputFormat;
 };
 
 std::vector<StreamCase> Cases() {
-  auto bframes = Spec("libx264", 320, 240, 30);
+  auto bframes = Recipe("libx264", 320, 240, 30);
   bframes.bFrames = 2;
-  auto interlaced = Spec("libx264", 720, 576, 6);
+  auto interlaced = Recipe("libx264", 720, 576, 6);
   interlaced.interlaced = true;
-  auto mjpeg = Spec("mjpeg", 320, 240, 4);
+  auto mjpeg = Recipe("mjpeg", 320, 240, 4);
   mjpeg.pixelFormat = AV_PIX_FMT_YUVJ420P;
   return {
-      {"h264", Spec("libx264", 320, 240, 30), 6, AV_CODEC_ID_H264, 1},
-      {"h264 32-bit", Spec("libx264", 320, 240, 8), 6, AV_CODEC_ID_H264, 2},
+      {"h264", Recipe("libx264", 320, 240, 30), 6, AV_CODEC_ID_H264, 1},
+      {"h264 32-bit", Recipe("libx264", 320, 240, 8), 6, AV_CODEC_ID_H264, 2},
       {"h264 b-frames", bframes, 6, AV_CODEC_ID_H264, 1},
       {"h264 interlaced", interlaced, 6, AV_CODEC_ID_H264, 1},
-      {"h264 1088 high", Spec("libx264", 1920, 1088, 2), 6, AV_CODEC_ID_H264, 1},
-      {"h264 1080 cropped", Spec("libx264", 1920, 1080, 2), 6, AV_CODEC_ID_H264, 2},
-      {"h265 odd size", Spec("libx265", 322, 242, 6), 7, AV_CODEC_ID_HEVC, 1},
-      {"mpeg4", Spec("mpeg4", 352, 288, 12), 4, AV_CODEC_ID_MPEG4, 1},
+      {"h264 1088 high", Recipe("libx264", 1920, 1088, 2), 6, AV_CODEC_ID_H264, 1},
+      {"h264 1080 cropped", Recipe("libx264", 1920, 1080, 2), 6, AV_CODEC_ID_H264, 2},
+      {"h265 odd size", Recipe("libx265", 322, 242, 6), 7, AV_CODEC_ID_HEVC, 1},
+      {"mpeg4", Recipe("mpeg4", 352, 288, 12), 4, AV_CODEC_ID_MPEG4, 1},
       {"mjpeg", mjpeg, 3, AV_CODEC_ID_MJPEG, 2},
   };
 }
 
 TEST(DecodeVideo, RealStreamsMatchFfmpegsOwnDecode) {
   for (const StreamCase& c : Cases()) {
-    auto packets = EncodeStream(c.spec);
+    auto packets = EncodeStream(c.fields);
     auto reference = ReferenceDecode(c.codec, packets, c.outputFormat == 2 ? 4 : 3);
     CDecoder decoder;
-    RecordSpec spec;
-    spec.encoding = c.encoding;
-    DecodeRun run = DecodeAll(decoder, packets, spec, c.outputFormat);
+    RecordFields fields;
+    fields.encoding = c.encoding;
+    DecodeRun run = DecodeAll(decoder, packets, fields, c.outputFormat);
     ExpectSamePictures(run.pictures, reference, c.name);
     ASSERT_FALSE(run.pictures.empty()) << c.name;
-    EXPECT_EQ(run.pictures.back().height, c.spec.height == 1088 ? 1080 : c.spec.height) << c.name;
+    EXPECT_EQ(run.pictures.back().height, c.fields.height == 1088 ? 1080 : c.fields.height) << c.name;
     EXPECT_EQ(vornnet::GetU16(decoder.GetPicture() + 14), c.outputFormat == 2 ? 32 : 24) << c.name;
   }
 }
 
 TEST(DecodeVideo, DeltaFramesBeforeTheFirstKeyFrameAreSkipped) {
-  auto packets = EncodeStream(Spec("libx264", 160, 120, 30));
+  auto packets = EncodeStream(Recipe("libx264", 160, 120, 30));
   ASSERT_TRUE(packets[25].key);
   CDecoder decoder;
-  RecordSpec spec;
-  DecodeRun run = DecodeAll(decoder, packets, spec, 1, 10);
+  RecordFields fields;
+  DecodeRun run = DecodeAll(decoder, packets, fields, 1, 10);
   for (size_t i = 0; i < 15; ++i) EXPECT_EQ(run.results[i], kSkipped) << i;
   EXPECT_EQ(run.results[15], kNewPicture);
   EXPECT_EQ(run.pictures.size(), 5u);
   // Nothing was written before the key frame.
   CDecoder untouched;
-  DecodeAll(untouched, std::vector<EncodedPacket>(packets.begin() + 10, packets.begin() + 20), spec);
+  DecodeAll(untouched, std::vector<EncodedPacket>(packets.begin() + 10, packets.begin() + 20), fields);
   EXPECT_EQ(untouched.GetPicture(), nullptr);
 }
 
 TEST(DecodeVideo, DelimitedStreamsShowEveryPictureAndDropOnlyBAnnouncingDeltas) {
-  auto s = Spec("libx264", 320, 240, 12);
+  auto s = Recipe("libx264", 320, 240, 12);
   s.bitstreamFilter = "h264_metadata=aud=insert";
   auto packets = EncodeStream(s);
   ASSERT_EQ(packets[0].data[4], 0x09);
   ASSERT_EQ(packets[0].data[5], 0x10);  // I-only delimiter on the key frame
   auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
   CDecoder decoder;
-  ExpectSamePictures(DecodeAll(decoder, packets, RecordSpec{}).pictures, reference, "delimited");
+  ExpectSamePictures(DecodeAll(decoder, packets, RecordFields{}).pictures, reference, "delimited");
 
   auto patched = packets;
   for (auto& p : patched)
     if (!p.key) p.data[5] = 0x50;
   CDecoder other;
-  DecodeRun run = DecodeAll(other, patched, RecordSpec{});
+  DecodeRun run = DecodeAll(other, patched, RecordFields{});
   EXPECT_EQ(run.results[0], kNewPicture);
   for (size_t i = 1; i < run.results.size(); ++i) EXPECT_EQ(run.results[i], kSkipped) << i;
 }
 
 TEST(DecodeVideo, ASizeChangeReopensOnAKeyFrameAndWaitsOnADeltaFrame) {
-  auto small = EncodeStream(Spec("libx264", 640, 480, 4));
-  auto large = EncodeStream(Spec("libx264", 1280, 720, 4));
+  auto small = EncodeStream(Recipe("libx264", 640, 480, 4));
+  auto large = EncodeStream(Recipe("libx264", 1280, 720, 4));
   CDecoder decoder;
-  RecordSpec spec;
-  spec.resolution = 8;
-  DecodeRun first = DecodeAll(decoder, small, spec);
+  RecordFields fields;
+  fields.resolution = 8;
+  DecodeRun first = DecodeAll(decoder, small, fields);
   ASSERT_EQ(first.pictures.back().width, 640);
   const uint32_t smallCapacity = decoder.GetPictureCapacity();
-  spec.resolution = 9;
+  fields.resolution = 9;
   // The larger stream's delta frames arrive first: nothing until its key frame.
-  DecodeRun waiting = DecodeAll(decoder, large, spec, 1, 1);
+  DecodeRun waiting = DecodeAll(decoder, large, fields, 1, 1);
   for (int r : waiting.results) EXPECT_EQ(r, kSkipped);
-  DecodeRun second = DecodeAll(decoder, large, spec);
+  DecodeRun second = DecodeAll(decoder, large, fields);
   EXPECT_EQ(second.results[0], kNewPicture);
   ExpectSamePictures(second.pictures, ReferenceDecode(AV_CODEC_ID_H264, large, 3), "after the change");
   EXPECT_GT(decoder.GetPictureCapacity(), smallCapacity);
 }
 
 TEST(DecodeVideo, ABrokenFrameInTheMiddleDecodesOnFromTheNextKeyFrame) {
-  auto s = Spec("libx264", 320, 240, 30);
+  auto s = Recipe("libx264", 320, 240, 30);
   s.gop = 10;
   auto packets = EncodeStream(s);
   ASSERT_TRUE(packets[10].key && packets[20].key);
@@ -122,11 +122,11 @@ TEST(DecodeVideo, ABrokenFrameInTheMiddleDecodesOnFromTheNextKeyFrame) {
     broken[5].data = damage.bytes;
     CDecoder decoder;
     DecodeRun run;
-    RecordSpec spec;
+    RecordFields fields;
     for (size_t i = 0; i < broken.size(); ++i) {
-      spec.key = broken[i].key;
-      spec.seconds = 1000;
-      RecordPtr record = MakeRecord(broken[i].data, spec);
+      fields.key = broken[i].key;
+      fields.seconds = 1000;
+      RecordPtr record = MakeRecord(broken[i].data, fields);
       int r = decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0);
       if (i >= 10) {
         ASSERT_EQ(r, kNewPicture) << damage.name << " frame " << i;
@@ -137,7 +137,7 @@ TEST(DecodeVideo, ABrokenFrameInTheMiddleDecodesOnFromTheNextKeyFrame) {
 }
 
 TEST(DecodeVideo, RequestedHardwareFailsOnceThenSoftwareDecodes) {
-  auto s = Spec("libx264", 320, 240, 12);
+  auto s = Recipe("libx264", 320, 240, 12);
   s.gop = 6;  // a second key frame to resume on
   auto packets = EncodeStream(s);
   ASSERT_TRUE(packets[6].key);
@@ -151,13 +151,13 @@ TEST(DecodeVideo, RequestedHardwareFailsOnceThenSoftwareDecodes) {
     connectionWantsHardware = false;  // the control's callback only clears its own flag
   });
   decoder.SetHardwareDecode(true);
-  RecordSpec spec;
+  RecordFields fields;
   std::vector<int> results;
   for (size_t i = 0; i < packets.size(); ++i) {
     // The decode thread follows the connection's flag before each frame.
     decoder.SetHardwareDecode(connectionWantsHardware);
-    spec.key = packets[i].key;
-    RecordPtr record = MakeRecord(packets[i].data, spec);
+    fields.key = packets[i].key;
+    RecordPtr record = MakeRecord(packets[i].data, fields);
     results.push_back(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0));
     if (results.back() == kNewPicture) {
       EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << i;
@@ -181,16 +181,16 @@ TEST(DecodeVideo, PayloadLengthRefusesFramesTooShortForTheirTrailer) {
       {6, 5, 0, 10, 0},
   };
   for (const Case& c : cases) {
-    RecordSpec spec;
-    spec.encoding = c.type;
-    spec.version = c.version;
-    RecordPtr r = MakeRecord(std::vector<uint8_t>(c.payload, 7), spec, c.title);
+    RecordFields fields;
+    fields.encoding = c.type;
+    fields.version = c.version;
+    RecordPtr r = MakeRecord(std::vector<uint8_t>(c.payload, 7), fields, c.title);
     EXPECT_EQ(CDecoder::GetPayloadLength(r.get()), c.expected) << int(c.type) << "/" << int(c.version);
   }
   // Data length 25 with a last byte of 10: prefix and title do not fit.
-  RecordSpec spec;
-  spec.version = 5;
-  RecordPtr r = MakeRecord(std::vector<uint8_t>(5, 7), spec, 10);
+  RecordFields fields;
+  fields.version = 5;
+  RecordPtr r = MakeRecord(std::vector<uint8_t>(5, 7), fields, 10);
   vornnet::PutU32(r->header + vornnet::offs::kDataLength, 25);
   r->data[24] = 10;
   EXPECT_EQ(CDecoder::GetPayloadLength(r.get()), -1);
@@ -202,12 +202,12 @@ TEST(DecodeVideo, ResolutionCodesAreRewrittenFromTheDecodedWidth) {
   struct Case { int width, height; uint8_t code, expected; };
   const Case cases[] = {{704, 576, 2, 4}, {352, 288, 2, 2}, {176, 144, 4, 1}, {640, 360, 3, 4}, {720, 288, 1, 3}, {1280, 720, 2, 2}};
   for (const Case& c : cases) {
-    auto packets = EncodeStream(Spec("libx264", c.width, c.height, 1));
+    auto packets = EncodeStream(Recipe("libx264", c.width, c.height, 1));
     CDecoder decoder;
-    RecordSpec spec;
-    spec.resolution = c.code;
-    spec.key = true;
-    RecordPtr record = MakeRecord(packets[0].data, spec);
+    RecordFields fields;
+    fields.resolution = c.code;
+    fields.key = true;
+    RecordPtr record = MakeRecord(packets[0].data, fields);
     ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
     EXPECT_EQ(record->header[vornnet::offs::kResolution], c.expected) << c.width << "x" << c.height;
     EXPECT_EQ(decoder.LastResolution(), c.code);
@@ -215,14 +215,14 @@ TEST(DecodeVideo, ResolutionCodesAreRewrittenFromTheDecodedWidth) {
 }
 
 TEST(DecodeVideo, WeaveNeedsTwoPicturesAndSurvivesASizeChange) {
-  auto d1 = EncodeStream(Spec("libx264", 720, 576, 4));
-  auto larger = EncodeStream(Spec("libx264", 1280, 720, 2));
+  auto d1 = EncodeStream(Recipe("libx264", 720, 576, 4));
+  auto larger = EncodeStream(Recipe("libx264", 1280, 720, 2));
   CDecoder decoder;
   decoder.SetDeinterlace(1, 1);
-  RecordSpec spec;
-  spec.resolution = 4;
-  spec.standard = 0;
-  DecodeRun run = DecodeAll(decoder, d1, spec);
+  RecordFields fields;
+  fields.resolution = 4;
+  fields.standard = 0;
+  DecodeRun run = DecodeAll(decoder, d1, fields);
   ASSERT_EQ(run.results.size(), 4u);
   EXPECT_EQ(run.results[0], kNoPicture);
   EXPECT_EQ(run.results[1], kNewPicture);
@@ -234,20 +234,20 @@ TEST(DecodeVideo, WeaveNeedsTwoPicturesAndSurvivesASizeChange) {
   EXPECT_TRUE(std::equal(woven.pixels.begin(), woven.pixels.begin() + row, reference[2].pixels.begin()));
   EXPECT_TRUE(std::equal(woven.pixels.begin() + row, woven.pixels.begin() + 2 * row, reference[3].pixels.begin() + row));
   // A new capacity makes all three buffers again and restarts the weave.
-  DecodeRun after = DecodeAll(decoder, larger, spec);
+  DecodeRun after = DecodeAll(decoder, larger, fields);
   EXPECT_EQ(after.results[0], kNoPicture);
   EXPECT_EQ(after.results[1], kNewPicture);
   decoder.SetDeinterlace(0, 0);
 }
 
 TEST(DecodeVideo, PlanarOutputQueuesEachPictureOnce) {
-  auto packets = EncodeStream(Spec("libx264", 320, 240, 10));
+  auto packets = EncodeStream(Recipe("libx264", 320, 240, 10));
   CDecoder decoder;
   decoder.SetPlanarOutput(true);
   decoder.EnableQueue(true);
-  RecordSpec spec;
-  spec.noDraw = 0;
-  DecodeRun run = DecodeAll(decoder, packets, spec);
+  RecordFields fields;
+  fields.noDraw = 0;
+  DecodeRun run = DecodeAll(decoder, packets, fields);
   for (int r : run.results) EXPECT_EQ(r, kNewPicture);
   EXPECT_EQ(decoder.GetPicture(), nullptr);  // no RGB buffer in planar output
   size_t popped = 0;
@@ -268,15 +268,15 @@ namespace {
 
 TEST(DecodeVideo, AFailedCheckMarksTheRestOfItsGroup) {
   vorn::decode::SetCheckCodeAddends({0x11u, 0x22u});
-  auto s = Spec("libx264", 160, 120, 6);
+  auto s = Recipe("libx264", 160, 120, 6);
   s.gop = 3;
   auto packets = EncodeStream(s);
   CDecoder decoder;
-  RecordSpec spec;
+  RecordFields fields;
   std::vector<RecordPtr> records;
   for (const EncodedPacket& p : packets) {
-    spec.key = p.key;
-    records.push_back(MakeRecord(p.data, spec));
+    fields.key = p.key;
+    records.push_back(MakeRecord(p.data, fields));
   }
   auto setCode = [](FrameHandOff* r, bool matching) {
     const uint32_t length = vornnet::GetU32(r->header + vornnet::offs::kDataLength);
@@ -326,12 +326,12 @@ TEST(DecoderHelpers, TimesNalUnitsAndTheModuleFolder) {
 }
 
 TEST(DecoderHelpers, FlipMirrorTurnsThePictureHalfRound) {
-  auto packets = EncodeStream(Spec("libx264", 64, 32, 1));
+  auto packets = EncodeStream(Recipe("libx264", 64, 32, 1));
   auto reference = ReferenceDecode(AV_CODEC_ID_H264, packets, 3);
   CDecoder decoder;
-  RecordSpec spec;
-  spec.key = true;
-  RecordPtr record = MakeRecord(packets[0].data, spec);
+  RecordFields fields;
+  fields.key = true;
+  RecordPtr record = MakeRecord(packets[0].data, fields);
   ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
   decoder.FlipMirror();
   Picture turned = CurrentPicture(decoder);

@@ -14,12 +14,12 @@ using namespace vorn::test;
 namespace {
 
 FrameHandOff* Frame(double t, bool key, uint32_t status = 0) {
-  RecordSpec spec;
-  spec.key = key;
-  spec.seconds = uint32_t(t);
-  spec.micros = uint32_t(std::llround((t - double(uint32_t(t))) * 1e6));
-  spec.status = status;
-  return MakeRecord({0, 0, 0, 1, 0x65}, spec).release();
+  RecordFields fields;
+  fields.key = key;
+  fields.seconds = uint32_t(t);
+  fields.micros = uint32_t(std::llround((t - double(uint32_t(t))) * 1e6));
+  fields.status = status;
+  return MakeRecord({0, 0, 0, 1, 0x65}, fields).release();
 }
 
 uint32_t SecondsOf(const FrameHandOff* r) { return vornnet::GetU32(r->header + vornnet::offs::kSeconds); }

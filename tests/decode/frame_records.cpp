@@ -4,29 +4,29 @@
 
 namespace vorn::test {
 
-RecordPtr MakeRecord(const std::vector<uint8_t>& payload, const RecordSpec& spec, uint8_t titleLength) {
-  const size_t prefix = spec.encoding >= 3 && spec.encoding <= 7 ? vornnet::kVideoPrefixSize : 0;
+RecordPtr MakeRecord(const std::vector<uint8_t>& payload, const RecordFields& fields, uint8_t titleLength) {
+  const size_t prefix = fields.encoding >= 3 && fields.encoding <= 7 ? vornnet::kVideoPrefixSize : 0;
   size_t trailer = 0;
-  if (spec.version == 3 || spec.version == 4) trailer = vornnet::kFixedTitleSize;
-  if (spec.version >= 5) trailer = size_t(titleLength) + 1;
+  if (fields.version == 3 || fields.version == 4) trailer = vornnet::kFixedTitleSize;
+  if (fields.version >= 5) trailer = size_t(titleLength) + 1;
   std::vector<uint8_t> data(prefix, 0x5A);
   data.insert(data.end(), payload.begin(), payload.end());
-  for (size_t i = 0; i < trailer; ++i) data.push_back(i + 1 == trailer && spec.version >= 5 ? titleLength : uint8_t('A' + i % 26));
+  for (size_t i = 0; i < trailer; ++i) data.push_back(i + 1 == trailer && fields.version >= 5 ? titleLength : uint8_t('A' + i % 26));
   vornnet::FrameHeader h;
-  h.content = spec.content;
-  h.version = spec.version;
-  h.channel = spec.channel;
-  h.status = spec.status;
-  h.encoding = spec.encoding;
-  h.seconds = spec.seconds;
-  h.micros = spec.micros;
+  h.content = fields.content;
+  h.version = fields.version;
+  h.channel = fields.channel;
+  h.status = fields.status;
+  h.encoding = fields.encoding;
+  h.seconds = fields.seconds;
+  h.micros = fields.micros;
   h.dataLength = uint32_t(data.size());
-  h.pictureFlags = spec.pictureFlags;
-  h.resolution = spec.resolution;
-  h.gopId = spec.gopId;
-  h.standard = spec.standard;
-  h.noDraw = spec.noDraw;
-  h.keyFrame = spec.key ? 1 : 0;
+  h.pictureFlags = fields.pictureFlags;
+  h.resolution = fields.resolution;
+  h.gopId = fields.gopId;
+  h.standard = fields.standard;
+  h.noDraw = fields.noDraw;
+  h.keyFrame = fields.key ? 1 : 0;
   auto* record = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
   new (record) FrameHandOff();
   vornnet::BuildFrameHeader(h, record->header);

@@ -14,7 +14,7 @@ struct RecordDeleter {
 };
 using RecordPtr = std::unique_ptr<FrameHandOff, RecordDeleter>;
 
-struct RecordSpec {
+struct RecordFields {
   uint8_t encoding = 6;
   bool key = false;
   uint32_t seconds = 1000;
@@ -32,6 +32,6 @@ struct RecordSpec {
 
 // Data = 20-byte prefix (types 3 to 7), the payload, and a title trailer for
 // versions 3 and up (24 bytes, or `titleLength` + 1 bytes from version 5).
-RecordPtr MakeRecord(const std::vector<uint8_t>& payload, const RecordSpec& spec, uint8_t titleLength = 10);
+RecordPtr MakeRecord(const std::vector<uint8_t>& payload, const RecordFields& fields, uint8_t titleLength = 10);
 
 }  // namespace vorn::test

@@ -33,28 +33,28 @@ StreamInfo Probe(Kind kind, const uint8_t* p, size_t n, int* result = nullptr) {
 struct RealCase {
   const char* name;
   Kind kind;
-  vorn::test::StreamSpec spec;
+  vorn::test::StreamRecipe fields;
   bool coded;  // compare with ffprobe's coded size (H.265 keeps the padding)
 };
 
 std::vector<RealCase> RealCases() {
-  using vorn::test::Spec;
-  auto interlaced = Spec("libx264", 720, 576, 1);
+  using vorn::test::Recipe;
+  auto interlaced = Recipe("libx264", 720, 576, 1);
   interlaced.interlaced = true;
-  auto yuv444 = Spec("libx264", 320, 240, 1);
+  auto yuv444 = Recipe("libx264", 320, 240, 1);
   yuv444.pixelFormat = AV_PIX_FMT_YUV444P;
-  auto delimited = Spec("libx264", 640, 360, 1);
+  auto delimited = Recipe("libx264", 640, 360, 1);
   delimited.bitstreamFilter = "h264_metadata=aud=insert";
-  auto mjpeg = Spec("mjpeg", 704, 480, 1);
+  auto mjpeg = Recipe("mjpeg", 704, 480, 1);
   mjpeg.pixelFormat = AV_PIX_FMT_YUVJ420P;
   return {
-      {"h264_1080", Kind::H264, Spec("libx264", 1920, 1080, 1), false},
+      {"h264_1080", Kind::H264, Recipe("libx264", 1920, 1080, 1), false},
       {"h264_interlaced", Kind::H264, interlaced, false},
       {"h264_yuv444", Kind::H264, yuv444, false},
       {"h264_delimited", Kind::H264, delimited, false},
-      {"h265_1080", Kind::H265, Spec("libx265", 1920, 1080, 1), true},
-      {"h265_odd", Kind::H265, Spec("libx265", 1918, 1078, 1), true},
-      {"mpeg4", Kind::Mpeg4, Spec("mpeg4", 704, 576, 1), false},
+      {"h265_1080", Kind::H265, Recipe("libx265", 1920, 1080, 1), true},
+      {"h265_odd", Kind::H265, Recipe("libx265", 1918, 1078, 1), true},
+      {"mpeg4", Kind::Mpeg4, Recipe("mpeg4", 704, 576, 1), false},
       {"mjpeg", Kind::Jpeg, mjpeg, false},
   };
 }
@@ -62,7 +62,7 @@ std::vector<RealCase> RealCases() {
 TEST(SizeProbes, KeyFramesOfRealEncodersGiveFfprobesSize) {
   const std::string dir = vorn::test::TempFolder("probe");
   for (const RealCase& c : RealCases()) {
-    auto packets = vorn::test::EncodeStream(c.spec);
+    auto packets = vorn::test::EncodeStream(c.fields);
     ASSERT_FALSE(packets.empty()) << c.name;
     const std::string path = dir + "/" + c.name + (c.kind == Kind::Jpeg ? ".mjpeg" : c.kind == Kind::Mpeg4 ? ".m4v" : c.kind == Kind::H265 ? ".hevc" : ".h264");
     vorn::test::WriteStream(path, packets);
@@ -93,15 +93,15 @@ TEST(SizeProbes, AProgressiveJpegHasNoBaselineFrameMarker) {
 }
 
 TEST(SizeProbes, EveryPrefixOfARealKeyFrameStaysInsideIt) {
-  struct Source { Kind kind; vorn::test::StreamSpec spec; };
-  auto mjpeg = vorn::test::Spec("mjpeg", 64, 48, 1);
+  struct Source { Kind kind; vorn::test::StreamRecipe fields; };
+  auto mjpeg = vorn::test::Recipe("mjpeg", 64, 48, 1);
   mjpeg.pixelFormat = AV_PIX_FMT_YUVJ420P;
-  const Source sources[] = {{Kind::H264, vorn::test::Spec("libx264", 64, 48, 1)},
-                            {Kind::H265, vorn::test::Spec("libx265", 64, 48, 1)},
-                            {Kind::Mpeg4, vorn::test::Spec("mpeg4", 64, 48, 1)},
+  const Source sources[] = {{Kind::H264, vorn::test::Recipe("libx264", 64, 48, 1)},
+                            {Kind::H265, vorn::test::Recipe("libx265", 64, 48, 1)},
+                            {Kind::Mpeg4, vorn::test::Recipe("mpeg4", 64, 48, 1)},
                             {Kind::Jpeg, mjpeg}};
   for (const Source& s : sources) {
-    auto packets = vorn::test::EncodeStream(s.spec);
+    auto packets = vorn::test::EncodeStream(s.fields);
     const std::vector<uint8_t>& key = packets[0].data;
     // Headers come first; the rest of the frame adds nothing new to read.
     size_t upTo = std::min<size_t>(key.size(), 1200);

@@ -59,39 +59,39 @@ void FillPattern(AVFrame* f, int t) {
 
 }  // namespace
 
-std::vector<EncodedPacket> EncodeStream(const StreamSpec& spec) {
+std::vector<EncodedPacket> EncodeStream(const StreamRecipe& recipe) {
   av_log_set_level(AV_LOG_ERROR);
-  const AVCodec* codec = avcodec_find_encoder_by_name(spec.encoder.c_str());
-  if (codec == nullptr) Fail("no encoder " + spec.encoder);
+  const AVCodec* codec = avcodec_find_encoder_by_name(recipe.encoder.c_str());
+  if (codec == nullptr) Fail("no encoder " + recipe.encoder);
   std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(avcodec_alloc_context3(codec));
-  ctx->width = spec.width;
-  ctx->height = spec.height;
-  ctx->pix_fmt = spec.pixelFormat;
+  ctx->width = recipe.width;
+  ctx->height = recipe.height;
+  ctx->pix_fmt = recipe.pixelFormat;
   ctx->time_base = AVRational{1, 25};
   ctx->framerate = AVRational{25, 1};
-  ctx->gop_size = spec.gop;
-  ctx->max_b_frames = spec.bFrames;
+  ctx->gop_size = recipe.gop;
+  ctx->max_b_frames = recipe.bFrames;
   ctx->thread_count = 1;
-  if (spec.interlaced) ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-  if (spec.encoder == "mjpeg") ctx->color_range = AVCOL_RANGE_JPEG;
+  if (recipe.interlaced) ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  if (recipe.encoder == "mjpeg") ctx->color_range = AVCOL_RANGE_JPEG;
   AVDictionary* options = nullptr;
-  if (spec.encoder == "libx264") {
-    av_dict_set(&options, "preset", spec.bFrames > 0 ? "veryfast" : "ultrafast", 0);
-    if (spec.bFrames > 0) av_dict_set(&options, "x264-params", "b-adapt=0", 0);
+  if (recipe.encoder == "libx264") {
+    av_dict_set(&options, "preset", recipe.bFrames > 0 ? "veryfast" : "ultrafast", 0);
+    if (recipe.bFrames > 0) av_dict_set(&options, "x264-params", "b-adapt=0", 0);
   }
-  if (spec.encoder == "libx265") {
+  if (recipe.encoder == "libx265") {
     av_dict_set(&options, "preset", "ultrafast", 0);
     av_dict_set(&options, "x265-params", "log-level=error", 0);
   }
-  for (const auto& [key, value] : spec.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
+  for (const auto& [key, value] : recipe.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
   int rc = avcodec_open2(ctx.get(), codec, &options);
   av_dict_free(&options);
-  if (rc < 0) Fail("cannot open encoder " + spec.encoder);
+  if (rc < 0) Fail("cannot open encoder " + recipe.encoder);
 
   std::unique_ptr<AVBSFContext, BsfDeleter> bsf;
-  if (!spec.bitstreamFilter.empty()) {
+  if (!recipe.bitstreamFilter.empty()) {
     AVBSFContext* b = nullptr;
-    if (av_bsf_list_parse_str(spec.bitstreamFilter.c_str(), &b) < 0) Fail("bad filter");
+    if (av_bsf_list_parse_str(recipe.bitstreamFilter.c_str(), &b) < 0) Fail("bad filter");
     bsf.reset(b);
     avcodec_parameters_from_context(bsf->par_in, ctx.get());
     bsf->time_base_in = ctx->time_base;
@@ -118,15 +118,15 @@ std::vector<EncodedPacket> EncodeStream(const StreamSpec& spec) {
     }
   };
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  frame->format = spec.pixelFormat;
-  frame->width = spec.width;
-  frame->height = spec.height;
+  frame->format = recipe.pixelFormat;
+  frame->width = recipe.width;
+  frame->height = recipe.height;
   if (av_frame_get_buffer(frame.get(), 0) < 0) Fail("no frame buffer");
-  for (int i = 0; i < spec.frames; ++i) {
+  for (int i = 0; i < recipe.frames; ++i) {
     av_frame_make_writable(frame.get());
     FillPattern(frame.get(), i);
     frame->pts = i;
-    if (spec.interlaced) {
+    if (recipe.interlaced) {
       frame->interlaced_frame = 1;
       frame->top_field_first = 1;
     }

@@ -17,7 +17,7 @@ struct EncodedPacket {
   bool key = false;
 };
 
-struct StreamSpec {
+struct StreamRecipe {
   std::string encoder;  // "libx264", "libx265", "mpeg4", "mjpeg"
   int width = 320;
   int height = 240;
@@ -30,8 +30,8 @@ struct StreamSpec {
   std::string bitstreamFilter;                                // e.g. "h264_metadata=aud=insert"
 };
 
-inline StreamSpec Spec(std::string encoder, int width, int height, int frames = 10) {
-  StreamSpec s;
+inline StreamRecipe Recipe(std::string encoder, int width, int height, int frames = 10) {
+  StreamRecipe s;
   s.encoder = std::move(encoder);
   s.width = width;
   s.height = height;
@@ -40,7 +40,7 @@ inline StreamSpec Spec(std::string encoder, int width, int height, int frames = 
 }
 
 // Packets in decode order; aborts the test program when the encoder is missing.
-std::vector<EncodedPacket> EncodeStream(const StreamSpec& spec);
+std::vector<EncodedPacket> EncodeStream(const StreamRecipe& recipe);
 
 // Pixels as the decoder object lays them out: rows of `bytesPerPixel` (3 BGR,
 // 4 BGRA), no gaps, bottom row first unless `topDown`, a 1088 height cut to 1080.
