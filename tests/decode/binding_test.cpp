@@ -207,6 +207,19 @@ TEST_F(OptionalDecoders, TheIppStandInDecodesH264LikeFfmpeg) {
   ipp.remove(decoder);
 }
 
+TEST_F(OptionalDecoders, VoiceFramesDecodeOnlyWhatTheyHold) {
+  CDecoder d;
+  d.SetAudioFormat(9, 0, 16 | 1 << 16, 8000);
+  std::vector<uint8_t> frame = {0x00, 0x01, 3, 0x00, 0x10, 0x00, 0xFF, 0xFF, 0x00, 0x80};
+  std::vector<uint8_t> out(64, 0xEE);
+  ASSERT_EQ(d.DecodeAudio(uint32_t(frame.size()), frame.data(), out.data(), out.size()), 6);
+  EXPECT_EQ(out[0], 0x10);
+  EXPECT_EQ(out[5], 0x80);
+  EXPECT_EQ(d.DecodeAudio(2, frame.data(), out.data(), out.size()), 0);   // no count byte
+  EXPECT_EQ(d.DecodeAudio(8, frame.data(), out.data(), out.size()), 0);   // count beyond the frame
+  EXPECT_EQ(d.DecodeAudio(uint32_t(frame.size()), frame.data(), out.data(), 4), 4);
+}
+
 TEST_F(OptionalDecoders, MotionJpegThroughTheIppDecoder) {
   auto s = Recipe("mjpeg", 176, 144, 2);
   s.pixelFormat = AV_PIX_FMT_YUVJ420P;
