@@ -44,7 +44,10 @@ std::string LinkFolder(const std::string& name, FfmpegSet set) {
 class Binding : public testing::Test {
  protected:
   void SetUp() override { UnloadLibraries(); }
-  void TearDown() override { UnloadLibraries(); }
+  void TearDown() override {
+    UnloadLibraries();
+    SetLibraryChoice(false);
+  }
 };
 
 TEST_F(Binding, AFolderOfLinksBindsAndTheAlternativeNamesNeedTheChoice) {
@@ -70,6 +73,23 @@ TEST_F(Binding, SwitchingToTheSameFilesKeepsTheBindingRunningDecodersUse) {
   EXPECT_EQ(CurrentFfmpeg(), before);
   EXPECT_TRUE(GetLibraryChoice());
   SetLibraryChoice(false);
+}
+
+TEST_F(Binding, ChoosingAnotherSetOfOtherFilesRebindsAndChoosingBackKeepsIt) {
+  std::string dir = LinkFolder("both", FfmpegSet::Standard);
+  FfmpegPaths alternative = FfmpegSetPaths(FfmpegSet::Alternative, dir);
+  auto files = SystemFiles();
+  fs::create_symlink(VORN_STUB_AVCODEC, alternative.avcodec);  // another build, as far as the binding sees
+  fs::create_symlink(files[1], alternative.avutil);
+  fs::create_symlink(files[2], alternative.swscale);
+  fs::create_symlink(files[3], alternative.avfilter);
+  RebindFfmpeg(dir, false);
+  ASSERT_NE(CurrentFfmpeg()->Api().avcodec_send_packet, nullptr);
+  RebindFfmpeg(dir, true);
+  ASSERT_TRUE(IsFfmpegBound());
+  EXPECT_EQ(CurrentFfmpeg()->Api().avcodec_send_packet, nullptr);
+  RebindFfmpeg(dir, false);
+  EXPECT_EQ(CurrentFfmpeg()->Api().avcodec_send_packet, nullptr);
 }
 
 TEST_F(Binding, UnloadingUnderARunningDecoderResumesAtTheNextKeyFrame) {
