@@ -102,6 +102,7 @@ void CVORNMonitorCtrl::Teardown() {
     m_window->Destroy();
     m_window.reset();
   }
+  m_connections.reset();  // releases every record and returns what is still queued
   for (const DeferredMessage& left : m_deferredQueue.TakeAll()) (void)left;
 
   DeleteCriticalSection(&m_controlLock);
