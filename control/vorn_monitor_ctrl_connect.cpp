@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string.h>
 
+#include "control/connections/event_source_sink.h"
 #include "control/services/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/codepage.h"
@@ -75,9 +76,26 @@ ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
 }
 
 CConnectionCore& CVORNMonitorCtrl::Connections() {
-  if (!m_connections)
-    m_connections = std::make_unique<CConnectionCore>(&m_controlLock, m_deferredQueue,
-                                                      [this] { return CurrentConnectionSettings(); });
+  if (m_connections) return *m_connections;
+  m_connections = std::make_unique<CConnectionCore>(&m_controlLock, m_deferredQueue,
+                                                    [this] { return CurrentConnectionSettings(); });
+  m_connectionEvents = std::make_unique<CEventSourceSink>(this);
+  m_connections->SetEvents(m_connectionEvents.get());
+  // The queue entries and timers the window leaves to the connections.
+  auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {
+    if (m_connections) m_connections->DispatchDeferred(message, wParam, lParam);
+    else CConnectionCore::ReturnMessage(message == kMsgNetMessage || message == kMsgReply || message == kMsgDeviceError
+                                            ? reinterpret_cast<vornnet_msg_t*>(lParam) : nullptr);
+    return 0;
+  };
+  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgFrameAck, kMsgFrameRateLevel, kMsgRestartPlay,
+                  kMsgLayout})
+    m_messageMap.Add(id, dispatch);
+  m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
+    if (wParam >= 1 && wParam <= 5 && m_connections) m_connections->OnTimer(UINT(wParam));
+    else handled = FALSE;
+    return 0;
+  });
   return *m_connections;
 }
 
@@ -167,7 +185,8 @@ HRESULT CVORNMonitorCtrl::ConnectSession(LONG lKey, LONG bDvrs, BSTR IP, LONG Po
 // --- Disconnect ---
 
 HRESULT CVORNMonitorCtrl::Disconnect() {
-  CConnectionCore& core = Connections();
+  if (!m_connections) return S_FALSE;  // never connected
+  CConnectionCore& core = *m_connections;
   CMyLock lock(&m_controlLock);
   CConnectionRecord* head = core.Head();
   if (!head) return S_FALSE;
@@ -176,14 +195,18 @@ HRESULT CVORNMonitorCtrl::Disconnect() {
 }
 
 HRESULT CVORNMonitorCtrl::DisconnectEx(LONG lKey) {
-  CConnectionCore& core = Connections();
+  if (!m_connections) return S_OK;
+  CConnectionCore& core = *m_connections;
   CMyLock lock(&m_controlLock);
   if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, false, true, true);
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::DisconnectAll() {
-  CConnectionCore& core = Connections();
+  // Without a core there is nothing to close; making one now (the window's
+  // teardown calls this) would only change the queue's releases.
+  if (!m_connections) return S_OK;
+  CConnectionCore& core = *m_connections;
   core.CloseAllConnections();
   if (core.Panels().IsSingleMode()) core.Panels().LeaveSingleMode();
   return S_OK;

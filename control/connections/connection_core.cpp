@@ -94,15 +94,23 @@ std::unique_ptr<CConnectionDecoder> CDecodeLink::StartDecoding(CConnectionRecord
 }
 
 CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& queue, SettingsSource settings)
-    : m_controlLock(controlLock), m_queue(queue), m_settings(std::move(settings)) {}
+    : m_controlLock(controlLock), m_queue(queue), m_settings(std::move(settings)) {
+  auto release = [](const DeferredMessage& entry) { ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam)); };
+  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError}) m_queue.SetRelease(id, release);
+}
 
 CConnectionCore::~CConnectionCore() {
   {
     CMyLock lock(m_controlLock);
     while (m_head) ReleaseConnection(m_head, false, true, false);
   }
-  // Whatever is still queued finds no record and is returned.
-  DrainDeferredQueue();
+  m_queue.DiscardAll();
+}
+
+void CConnectionCore::ReturnMessage(vornnet_msg_t* msg) {
+  // FreeMessage reads nothing of the object it is called on.
+  static CNetCtrlBase* const freer = new CNetCtrlBase();
+  freer->FreeMessage(msg);
 }
 
 bool CConnectionCore::PanelLess() const {

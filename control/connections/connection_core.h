@@ -71,6 +71,9 @@ class CConnectionCore {
   using SettingsSource = std::function<ConnectionSettings()>;
 
   // `controlLock` and `queue` belong to the control and outlive this object.
+  // Registers the queue's release of the entries that carry library
+  // messages; the destructor releases every record and discards what is
+  // still queued, firing nothing.
   CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& queue, SettingsSource settings);
   ~CConnectionCore();
   CConnectionCore(const CConnectionCore&) = delete;
@@ -128,7 +131,10 @@ class CConnectionCore {
   int PostDeferredMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_queue.Post(message, wParam, lParam);
   }
-  void FreeMessage(vornnet_msg_t* msg) { m_freer.FreeMessage(msg); }
+  void FreeMessage(vornnet_msg_t* msg) { ReturnMessage(msg); }
+  // Returns a library message; usable after this object is gone (the
+  // queue's release of discarded entries).
+  static void ReturnMessage(vornnet_msg_t* msg);
 
   // --- User-interface side ---
   // Timer 100: takes the queue and dispatches each entry in order.
@@ -167,7 +173,6 @@ class CConnectionCore {
   CRITICAL_SECTION* m_controlLock;
   CDeferredQueue& m_queue;
   SettingsSource m_settings;
-  CNetCtrlBase m_freer;  // the embedded object through which messages are returned
 
   CPanelLink m_nullPanels;
   CConnectionEvents m_nullEvents;

@@ -1,7 +1,7 @@
 #include "control/events/dispatch_event_proxy.h"
 
 #include <array>
-#include <utility>
+#include <type_traits>
 
 #include "control/events/firing_event.h"
 #include "platform/com/dispatch_table.h"
