@@ -463,6 +463,14 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
         showText = markPanel = false;
         break;
       }
+      // An attempt that the device closed during its login: the attempt
+      // rhythm goes on, as after a refused connect.
+      if (r->reconnect.reconnecting && s.Reconnect) {
+        Reconnect(r, false);
+        fire = false;
+        showText = markPanel = false;
+        break;
+      }
       uint32_t last = r->net ? r->net->GetLastErrorNo() : 0;
       if (last == 0xF0000001) last = 0;
       if (s.Reconnect && st >= 4 && st <= 8 && last == 0 && s.ReconnectTimeout >= 0) {
