@@ -107,6 +107,7 @@ void CVORNMonitorCtrl::Teardown() {
   // The window's destruction kills its timers and empties the deferred queue
   // under the queue lock, so it must run while the locks are still alive.
   DestroyControlWindow();
+  m_connections.reset();  // every record released: no library thread appends after this
   // Entries posted without a window (or after it) still go back to their
   // owners.
   m_deferredQueue.DiscardAll();

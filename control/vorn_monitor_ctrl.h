@@ -20,6 +20,7 @@
 
 #include "automation/monitor_ctrl_interfaces.h"
 #include "automation/monitor_ctrl_tables.h"
+#include "control/connections/connection_core.h"
 #include "control/control_window.h"
 #include "control/deferred_queue.h"
 #include "control/events/monitor_ctrl_event_source.h"
@@ -181,6 +182,44 @@ class CVORNMonitorCtrl
   HRESULT put_ShowMDArea(LONG newVal) override;
   HRESULT get_ShowCPWarning(SHORT* pVal) override;
   HRESULT put_ShowCPWarning(SHORT newVal) override;
+
+  // --- Connections: connect, play and stop methods, and the connection core.
+  // The core is made on first use and goes before the control's locks.
+  CConnectionCore& Connections();
+  ConnectionSettings CurrentConnectionSettings() const;
+  HRESULT Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) override;
+  HRESULT Disconnect() override;
+  HRESULT DisconnectAll() override;
+  HRESULT get_Connection(LONG* pVal) override;
+  HRESULT PlayVideo(LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT PlayVideoEx(IDispatch* pIVideoTypeEx) override;
+  HRESULT StopVideo() override;
+  HRESULT GetCurrentServerTime() override;
+  HRESULT IsVideoAvailable(LONG ChannelNumber, LONG* retVal) override;
+  HRESULT ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) override;
+  HRESULT ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany) override;
+  HRESULT ConnectEx3(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                     LONG Type, BSTR AdditionalCode) override;
+  HRESULT ConnectSession(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                         LONG Type, BSTR AdditionalCode) override;
+  HRESULT DisconnectEx(LONG lKey) override;
+  HRESULT get_ConnectionOf(LONG lKey, LONG* pVal) override;
+  HRESULT IsVideoAvailableEx(LONG lKey, LONG ChannelNumber, LONG* retVal) override;
+  HRESULT GetCurrentServerTimeEx(LONG lKey) override;
+  HRESULT Play(LONG lKey, LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT PlayEx(LONG lKey, IDispatch* pIVideoTypeEx) override;
+  HRESULT Stop(LONG lKey) override;
+
+ private:
+  HRESULT ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                          LONG Type, BSTR AdditionalCode);
+  HRESULT PlayFromVideoType(CConnectionRecord* record, IDispatch* videoType, bool ownMask, bool selectStream);
+  void ApplyAudioProhibition(CConnectionRecord* record);
+  std::unique_ptr<CConnectionCore> m_connections;
+  std::unique_ptr<CConnectionEvents> m_connectionEvents;
+  int32_t m_lastConnectType = 0;
+  char m_lastAdditionalCode[21] = {};  // wiped with the control
+  // --- end of connections
 
  private:
   void Teardown();
