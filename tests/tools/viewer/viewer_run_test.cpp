@@ -19,6 +19,7 @@
 #pragma GCC diagnostic pop
 
 #include "tests/control/core/temp_registry_folder.h"
+#include "tools/devsim/device_sim.h"
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
   const ViewerOutput fromStdin = Viewer("--script -", "VORN_HEADLESS=1", dir_ + "/stdin.txt");
   EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
   EXPECT_EQ(fromStdin.out, "get_MicVolume -> 0x00000000 52000\n");
+}
+
+TEST_F(ViewerRun, ScriptConnectsToADeviceAndPrintsTheEventsItFires) {
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  const std::string port = std::to_string(sim.Port());
+  const std::string script = dir_ + "/connect.txt";
+  std::ofstream(script) << "ConnectEx2 1 0 \"127.0.0.1\" " << port << " \"admin\" \"secret\" 0\n"
+                        << "wait 1500\n"
+                        << "get_ConnectionOf 1\n"
+                        << "DisconnectEx 1\n";
+  const ViewerOutput run = Viewer("--script '" + script + "'");
+  sim.Stop();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string call = "ConnectEx2 1 0 \"127.0.0.1\" " + port + " \"admin\" \"secret\" 0 -> 0x00000000\n";
+  const size_t called = run.out.find(call);
+  const size_t connected = run.out.find("event AckReceived2 1 1 0\n");
+  ASSERT_NE(called, std::string::npos) << run.out;
+  ASSERT_NE(connected, std::string::npos) << run.out;
+  EXPECT_LT(called, connected);
+  EXPECT_NE(run.out.find("get_ConnectionOf 1 -> 0x00000000 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("DisconnectEx 1 -> 0x00000000\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
