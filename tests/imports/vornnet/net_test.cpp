@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +24,16 @@ using devsim::Fault;
 using devsim::SimConfig;
 
 namespace {
+
+// Requests that get no reply may reach the simulator after later replies came
+// back, so their record is waited for rather than read at once.
+bool Eventually(const std::function<bool()>& pred, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (pred()) return true;
+    usleep(5000);
+  }
+  return pred();
+}
 
 const char* kPassword = "Tr0ub4dor&3-loopback";
 
@@ -509,11 +520,14 @@ TEST_F(NetTest, RequestsAreRecordedByteExactly) {
     return b;
   }());
   bool foundPlay = false, foundTalk = false;
-  for (const auto& r : sim.Requests()) {
-    if (r.bytes == want) foundPlay = true;
-    if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
-      foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
-  }
+  Eventually([&] {
+    for (const auto& r : sim.Requests()) {
+      if (r.bytes == want) foundPlay = true;
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
+        foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
+    }
+    return foundPlay && foundTalk;
+  });
   EXPECT_TRUE(foundPlay);
   EXPECT_TRUE(foundTalk);
   EXPECT_EQ(cl.net->GetChannel(), 1);
@@ -791,8 +805,12 @@ TEST_F(NetTest, EveryRequestGetsItsReply) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(&names[0].payload[8 + 64]), "Camera 2");
   size_t camera = 0;
-  for (const auto& r : sim.Requests())
-    if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqCamera) ++camera;
+  Eventually([&] {
+    camera = 0;
+    for (const auto& r : sim.Requests())
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqCamera) ++camera;
+    return camera >= 3;
+  });
   EXPECT_EQ(camera, 3u);
 
   ASSERT_EQ(n->Logout(), 0);
