@@ -13,17 +13,25 @@ namespace w = vornnet::wire;
 
 class CountingDecoder : public CConnectionDecoder {
  public:
-  bool PushFrame(FrameHandOff*) override { return false; }
+  explicit CountingDecoder(std::atomic<int>* pushes) : pushes_(pushes) {}
+  bool PushFrame(FrameHandOff*) override {
+    ++*pushes_;
+    return false;
+  }
   void Stop() override {}
   int ThreadsStarted() const override { return 1; }
+
+ private:
+  std::atomic<int>* pushes_;
 };
 class CountingLink : public CDecodeLink {
  public:
   int started = 0, decoded = 0;
+  std::atomic<int> pushes{0};
   bool pictureReady = true;
   std::unique_ptr<CConnectionDecoder> StartDecoding(CConnectionRecord&) override {
     ++started;
-    return std::make_unique<CountingDecoder>();
+    return std::make_unique<CountingDecoder>(&pushes);
   }
   bool DecodeFrame(CConnectionRecord&, const FrameHandOff&) override {
     ++decoded;
@@ -59,6 +67,7 @@ class SessionTest : public ::testing::Test {
     return ok;
   }
   devsim::DeviceSimulator sim;
+  CountingLink link;  // outlives the core
   CoreHarness h;
 };
 
@@ -99,7 +108,6 @@ TEST_F(SessionTest, ConnectRules) {
 }
 
 TEST_F(SessionTest, DecodeWorkerStartsWithTheFirstPlayOnly) {
-  CountingLink link;
   h.core->SetDecodeLink(&link);
   Open(7);
   ASSERT_TRUE(LoggedIn(7));
@@ -132,7 +140,6 @@ TEST_F(SessionTest, ResolutionChoiceOfThePlayRequest) {
 }
 
 TEST_F(SessionTest, FrameCheck) {
-  CountingLink link;
   h.core->SetDecodeLink(&link);
   Open(7);
   ASSERT_TRUE(LoggedIn(7));
@@ -194,6 +201,74 @@ TEST_F(SessionTest, FrameCheck) {
     EXPECT_EQ(h.panels.marked[0] > 0, row.marks) << std::hex << row.status;
     EXPECT_EQ(posted(), (Posted{{kMsgFrameStatus, LPARAM(row.status)}}));
   }
+}
+
+// Where a library message is handled: frames at once on the library thread
+// unless the mode or DirectShow sends them through the queue; everything at
+// once without a window.
+TEST_F(SessionTest, MessageRouting) {
+  h.core->SetDecodeLink(&link);
+  struct Row {
+    int mode;
+    bool directShow, window;
+    bool framesQueued;
+  } rows[] = {{1, false, true, false}, {5, false, true, true}, {1, true, true, true}, {1, false, false, false}};
+  int32_t key = 20;
+  for (const Row& row : rows) {
+    ++key;
+    h.Set([&](ConnectionSettings& s) {
+      s.VideoReceivingMode = row.mode;
+      s.UseDirectShow = row.directShow;
+      s.HasWindow = row.window;
+    });
+    Open(key, 1);
+    ASSERT_TRUE(LoggedIn(key));
+    link.pushes.store(0);
+    ASSERT_TRUE(PlayChannel(key));
+    // Collect what the library threads queue while frames flow.
+    int framesQueued = 0, repliesQueued = 0, libraryQueued = 0;
+    for (int i = 0; i < 100 && framesQueued + link.pushes.load() < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (const DeferredMessage& m : h.queue->TakeAll()) {
+        auto* msg = reinterpret_cast<vornnet_msg_t*>(m.lParam);
+        if (m.message == kMsgNetMessage) {
+          ++libraryQueued;
+          framesQueued += msg->type == VORNNET_MSG_FRAME;
+        }
+        repliesQueued += m.message == kMsgReply;
+        h.core->DispatchDeferred(m.message, m.wParam, m.lParam);
+      }
+    }
+    EXPECT_EQ(framesQueued > 0, row.framesQueued) << "mode " << row.mode;
+    if (row.mode == 1 && !row.directShow) {
+      EXPECT_GT(link.pushes.load(), 0) << "frames handled on the library thread";
+    }
+    if (!row.window) {
+      EXPECT_EQ(libraryQueued, 0) << "without a window nothing waits for the drain";
+      EXPECT_GT(repliesQueued, 0) << "replies still reach the dispatcher through the queue";
+    }
+    EnterCriticalSection(&h.controlLock);
+    h.core->ReleaseConnection(h.core->FindByKey(key), false, true, true);
+    LeaveCriticalSection(&h.controlLock);
+  }
+}
+
+TEST(FrameRateLevels, TimerOneMovesOneLevelByTheAverage) {
+  CoreHarness h;
+  h.Set([](ConnectionSettings& s) { s.FrameRateAdaptation = true; });
+  h.core->OnTimer(1);
+  EXPECT_EQ(h.core->FrameRateLevel(), 8) << "no playing record: no change";
+  EnterCriticalSection(&h.controlLock);
+  CConnectionRecord* r = h.core->AllocConnection(1, 0);
+  r->state.store(kStatePlaying);
+  LeaveCriticalSection(&h.controlLock);
+  h.core->OnTimer(2);  // the panel shows 0 fps
+  h.core->OnTimer(1);
+  EXPECT_EQ(h.core->FrameRateLevel(), 7);
+  r->fpsSum = kFrameRateLevels[6].up + 1.0;
+  r->fpsCount = 1;
+  h.core->OnTimer(1);
+  EXPECT_EQ(h.core->FrameRateLevel(), 8);
 }
 
 }  // namespace
