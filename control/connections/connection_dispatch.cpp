@@ -606,6 +606,15 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
+    case 3: {
+      CMyLock lock(m_controlLock);
+      for (CConnectionRecord* p = m_head; p; p = p->next) {
+        if (!p->net || !m_panels->WantsUserStatus(p->monitor) || !p->net->IsOneUserOnly()) continue;
+        const int login = p->net->GetLoginState();
+        if (login >= LOGIN_DONE && login != LOGIN_ENDED) p->net->GetUserStatus();
+      }
+      break;
+    }
     case 4: {
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {

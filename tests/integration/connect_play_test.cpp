@@ -350,4 +350,103 @@ TEST_F(HostTest, ManyConnectionsInRandomOrder) {
   PumpUntil([] { return false; }, 50);
 }
 
+// The host's video-type object, as a script builds one: named properties.
+class VideoType final : public events_test::PlainDispatch<VideoType, IDispatch> {
+ public:
+  static std::span<const plat::com::InterfaceEntry<VideoType>> InterfaceTable() {
+    static const plat::com::InterfaceEntry<VideoType> table[] = {plat::com::Entry<VideoType, IDispatch>()};
+    return table;
+  }
+  std::vector<std::pair<std::u16string, int32_t>> values = {
+      {u"nChannelNumber", 1}, {u"nFrameRate", 10},          {u"nAlarmFrameRate", 10},    {u"byResolution", 5},
+      {u"byAlarmResolution", 5}, {u"nServiceStartTimeSec", 0}, {u"nServiceStartTimeMSec", 0}, {u"nAlarmDuration", 0},
+      {u"baAlarmMask", 0xFF}};
+  void Set(std::u16string_view name, int32_t v) {
+    for (auto& [n, value] : values)
+      if (n == name) value = v;
+  }
+  HRESULT GetIDsOfNames(REFIID, OLECHAR** names, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) {
+      ids[i] = DISPID_UNKNOWN;
+      for (size_t k = 0; k < values.size(); ++k)
+        if (values[k].first == std::u16string_view(names[i])) ids[i] = DISPID(k + 1);
+      if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+    }
+    return S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id < 1 || size_t(id) > values.size() || !result) return DISP_E_MEMBERNOTFOUND;
+    result->vt = VT_I4;
+    result->lVal = values[size_t(id) - 1].second;
+    return S_OK;
+  }
+};
+
+TEST_F(HostTest, MethodsOnTheControl) {
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  // Connect replaces the one connection of the key-less interface.
+  const Variant connect[] = {Variant(u"127.0.0.1"), Variant(int32_t(sim.Port())), Variant(u"admin"), Variant(u"pw")};
+  ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"Connect", DISPATCH_METHOD, connect), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return State(-1) == kStateLoggedIn; }));
+  const uint64_t first = ctrl_->Connections().FindByKey(-1)->serial;
+  ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"Connect", DISPATCH_METHOD, connect), S_OK);
+  EXPECT_NE(ctrl_->Connections().FindByKey(-1)->serial, first);
+  EXPECT_EQ(ctrl_->Connections().RecordCount(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return State(-1) == kStateLoggedIn; }));
+  ASSERT_EQ(Call(u"PlayVideo", {Variant(int32_t(1)), Variant(int32_t(5)), Variant(int32_t(10))}), S_OK);
+  EXPECT_EQ(Call(u"PlayVideo", {Variant(int32_t(1)), Variant(int32_t(5)), Variant(int32_t(31))}), S_FALSE);
+  EXPECT_EQ(Count("ErrorReceived(3,0)"), 1);
+
+  // Panel-less modes put the record on panel 0 and leave the selection.
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"VideoReceivingMode", Variant(int16_t(2))), S_OK);
+  panels_.selected = 2;
+  ASSERT_EQ(ConnectEx2(7, sim.Port()), S_OK);
+  EXPECT_EQ(ctrl_->Connections().FindByKey(7)->monitor, 0);
+  EXPECT_EQ(panels_.selected, 2);
+  EXPECT_TRUE(panels_.selections.empty());
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"VideoReceivingMode", Variant(int16_t(1))), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return State(7) == kStateLoggedIn; }));
+
+  // Resolution -1: the automatic flag, kept by the next play.
+  EXPECT_EQ(Play(7, 1, -1, 15), S_OK);
+  EXPECT_EQ(Play(7, 1, 500, 15), S_OK) << "the automatic flag holds";
+  EXPECT_EQ(ctrl_->Connections().FindByKey(7)->autoResolution, 1);
+
+  // PlayEx refuses a negative alarm duration without an event.
+  ComPtr<VideoType> type = MakeObject<VideoType>();
+  sink_->ClearCalls();
+  type->Set(u"nAlarmDuration", -1);
+  EXPECT_EQ(Call(u"PlayEx", {Variant(int32_t(7)), Variant(static_cast<IDispatch*>(type.Get()))}), S_FALSE);
+  type->Set(u"nAlarmDuration", 5);
+  EXPECT_EQ(Call(u"PlayEx", {Variant(int32_t(7)), Variant(static_cast<IDispatch*>(type.Get()))}), S_OK);
+  EXPECT_TRUE(Events().empty());
+
+  // StopVideo stops every playing record, once each.
+  ASSERT_TRUE(PumpUntil([&] { return State(7) == kStatePlaying && State(-1) == kStatePlaying; }));
+  const size_t stops = Sent(sim, w::kReqStop).size();
+  EXPECT_EQ(Call(u"StopVideo", {}), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Sent(sim, w::kReqStop).size() == stops + 2; }));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(Sent(sim, w::kReqStop).size(), stops + 2);
+
+  // A closed connection is not connected; RTSP addresses go to the RTSP client.
+  ctrl_->Connections().FindByKey(7)->state.store(kStateClosed);
+  LONG connected = 1;
+  ASSERT_EQ(ctrl_->get_ConnectionOf(7, &connected), S_OK);
+  EXPECT_EQ(connected, 0);
+  panels_.selected = 1;
+  EXPECT_EQ(Call(u"ConnectEx", {Variant(int32_t(9)), Variant(int32_t(0)), Variant(u"rtsp://127.0.0.1:1/none"),
+                                Variant(int32_t(554)), Variant(u"admin"), Variant(u"pw")}),
+            S_OK);
+  EXPECT_EQ(ctrl_->Connections().FindByKey(9)->unitCompany, 100);
+
+  // DisconnectAll leaves single view.
+  panels_.single = true;
+  EXPECT_EQ(Call(u"DisconnectAll", {}), S_OK);
+  EXPECT_FALSE(panels_.single);
+  EXPECT_EQ(ctrl_->Connections().Head(), nullptr);
+  EXPECT_EQ(Call(u"Disconnect", {}), S_FALSE);
+}
+
 }  // namespace
