@@ -1,6 +1,8 @@
 #include "platform/sound/direct_sound.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,7 +88,8 @@ uint8_t SilenceOf(const WAVEFORMATEX& f) { return f.wBitsPerSample == 8 ? 128 : 
 
 bool IsPlayablePcm(const WAVEFORMATEX* f) {
   return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) &&
-         f->nChannels >= 1 && f->nChannels <= 8 && f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 192000;
+         f->nChannels >= 1 && f->nChannels <= 8 && f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 192000 &&
+         f->nBlockAlign == f->wBitsPerSample / 8 * f->nChannels;
 }
 
 }  // namespace
@@ -261,6 +264,12 @@ HRESULT DirectSound::CreateSoundBuffer(const DSBUFFERDESC& desc, std::unique_ptr
   }
   *out = std::move(buffer);
   return DS_OK;
+}
+
+bool RaiseCurrentThreadForPlayback() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
 }  // namespace plat::sound

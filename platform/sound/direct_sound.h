@@ -141,3 +141,10 @@ class DirectSound {
 };
 
 }  // namespace plat::sound
+
+namespace plat::sound {
+// Asks real-time scheduling for the calling thread (a play thread); without
+// the privilege for it the thread goes on at its normal priority. Returns
+// whether it was granted.
+bool RaiseCurrentThreadForPlayback();
+}  // namespace plat::sound
