@@ -89,4 +89,27 @@ FrameCheck CheckFrame(const FrameHeader& h, const uint8_t* data, size_t size) {
   return FrameCheck::Ok;
 }
 
+uint8_t ResolutionCode(int width, int height, uint32_t& standard) {
+  // (code, 625-line size, 525-line size); the progressive code wins where two
+  // codes share a size.
+  static const struct { uint8_t code; int w0, h0, w1, h1; } table[] = {
+      {11, 1920, 1080, 1920, 1080}, {10, 1280, 960, 1280, 960}, {9, 1280, 720, 1280, 720},
+      {3, 720, 576, 720, 486},      {7, 720, 288, 720, 240},    {6, 352, 288, 352, 240},
+      {2, 360, 288, 360, 243},      {5, 176, 144, 176, 120},    {1, 180, 144, 180, 121},
+      {0, 90, 72, 90, 60},
+  };
+  for (const auto& e : table)
+    if (e.w0 == width && e.h0 == height) {
+      standard = 0;
+      return e.code;
+    }
+  for (const auto& e : table)
+    if (e.w1 == width && e.h1 == height) {
+      standard = 1;
+      return e.code;
+    }
+  standard = 0;
+  return 0;
+}
+
 }  // namespace vornnet

@@ -107,6 +107,10 @@ inline size_t FramePayloadSize(const FrameHeader& header, const uint8_t* data, s
   return dataSize - FramePrefixSize(header) - FrameTrailerSize(header, data, dataSize);
 }
 
+// The picture-size code (offset 90) of a width and height, and the video
+// standard (offset 92) it belongs to; 0 and 0 for sizes outside the table.
+uint8_t ResolutionCode(int width, int height, uint32_t& standard);
+
 // Little-endian readers and writers with the bounds left to the caller.
 inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t GetU32(const uint8_t* p) {

@@ -150,7 +150,7 @@ struct vornnet_bookmark_list_t {  // kind 0x104
   uint8_t* entries = nullptr;     // count x 132 bytes (bookmarkInfo)
 };
 struct vornnet_site_info_t {  // kind 0x1002
-  uint8_t info[604] = {};     // u32 count at 464
+  uint8_t header[604] = {};   // u32 count at 464
   uint32_t count = 0;
   uint8_t* entries = nullptr; // count x 132 bytes
 };
