@@ -23,6 +23,10 @@ namespace {
 
 std::atomic<PlaybackBackend> g_backend{PlaybackBackend::Sdl};
 std::atomic<uint16_t> g_deviceFrames{256};
+std::atomic<DWORD> g_lastDeviceBytes{0};
+std::mutex g_observerLock;
+ConsumeObserver g_observer = nullptr;  // guarded by g_observerLock
+void* g_observerContext = nullptr;     // guarded by g_observerLock
 
 // Manual buffers, so a test can move their cursors.
 std::mutex g_manualLock;
@@ -97,6 +101,13 @@ bool IsPlayablePcm(const WAVEFORMATEX* f) {
 void SetPlaybackBackend(PlaybackBackend backend) { g_backend = backend; }
 PlaybackBackend GetPlaybackBackend() { return g_backend; }
 void SetDeviceFrames(uint16_t frames) { g_deviceFrames = frames == 0 ? 256 : frames; }
+DWORD LastDeviceBufferBytes() { return g_lastDeviceBytes; }
+
+void SetConsumeObserver(ConsumeObserver observer, void* context) {
+  std::lock_guard<std::mutex> hold(g_observerLock);
+  g_observer = observer;
+  g_observerContext = context;
+}
 
 void AdvanceManualCursors(DWORD bytes) {
   std::lock_guard<std::mutex> hold(g_manualLock);
@@ -223,6 +234,10 @@ void DirectSoundBuffer::Consume(uint8_t* out, size_t bytes) {
     done += n;
     cursor_ = DWORD((cursor_ + n) % size);
   }
+  {
+    std::lock_guard<std::mutex> hold(g_observerLock);
+    if (g_observer != nullptr) g_observer(g_observerContext, out, bytes);
+  }
   if (volume_ == 0) return;
   const double gain = std::pow(10.0, double(volume_) / 2000.0);
   if (format_.wBitsPerSample == 8) {
@@ -262,6 +277,7 @@ HRESULT DirectSound::CreateSoundBuffer(const DSBUFFERDESC& desc, std::unique_ptr
     buffer->output_ = SdlOutput::Open(buffer.get(), *desc.lpwfxFormat, &buffer->deviceBytes_);
     if (!buffer->output_) return DSERR_NODRIVER;
   }
+  g_lastDeviceBytes = buffer->deviceBytes_;
   *out = std::move(buffer);
   return DS_OK;
 }

@@ -49,6 +49,14 @@ void AdvanceManualCursors(DWORD bytes);
 // SDL backend: the device buffer asked for, in sample frames (256 by default,
 // 32 ms at 8 kHz). Read when a buffer is created.
 void SetDeviceFrames(uint16_t frames);
+// Measurement: `observer` sees every run of bytes a playing buffer hands to
+// its output, as it leaves the play cursor (on the output's thread, under the
+// buffer's lock; keep it short). Null removes it.
+using ConsumeObserver = void (*)(void* context, const uint8_t* data, size_t bytes);
+void SetConsumeObserver(ConsumeObserver observer, void* context);
+// Bytes the SDL device buffers beyond the cursor for the last buffer made
+// (0 for the manual backend).
+DWORD LastDeviceBufferBytes();
 
 struct DSBUFFERDESC {
   DWORD dwFlags = 0;
