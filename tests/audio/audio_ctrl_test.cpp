@@ -13,6 +13,7 @@
 #include "audio/audio_codecs.h"
 #include "audio/audio_ctrl.h"
 #include "platform/ui/message_loop.h"
+#include "tests/audio/sound_file.h"
 
 using namespace plat::sound;
 using vorn::audio::MuLawDecode;
@@ -165,18 +166,11 @@ TEST_F(AudioCtrlTest, FullRingDropsAndFewBlocksServeIt) {
 
 namespace {
 
-std::string TempFile(const char* name) {
-  const char* dir = std::getenv("VORN_TEST_TMP");
-  std::string base = dir != nullptr ? dir : "/tmp";
-  std::system(("mkdir -p '" + base + "'").c_str());
-  return base + "/" + name + "_" + std::to_string(getpid()) + ".raw";
-}
-
 // Plays `frames` mu-law frames at `volume` through SDL's file driver and
 // returns the 16-bit samples it wrote.
 std::vector<int16_t> PlayThroughDisk(Owner& owner, const std::vector<std::vector<uint8_t>>& frames, uint16_t volume,
                                      const char* name) {
-  const std::string path = TempFile(name);
+  const std::string path = SoundFile(name);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   SetPlaybackBackend(PlaybackBackend::Sdl);
@@ -191,12 +185,7 @@ std::vector<int16_t> PlayThroughDisk(Owner& owner, const std::vector<std::vector
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + 40 * frames.size()));
     w.Close();
   }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::remove(path.c_str());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  return samples;
+  return TakeSamples(path);
 }
 
 }  // namespace
@@ -217,4 +206,28 @@ TEST_F(AudioCtrlTest, VolumeShapesWhatTheDeviceWrites) {
   const std::vector<int16_t> muted = PlayThroughDisk(owner_, frames, 0, "audio_muted");
   ASSERT_GT(muted.size(), want.size());
   for (int16_t s : muted) ASSERT_EQ(s, 0);
+}
+
+TEST_F(AudioCtrlTest, VoiceFramesAreWalkedWithinTheirLength) {
+  setenv("VORN_MODULE_FOLDER", VORN_CODECS_DIR, 1);
+  auto w = MakeWindow(9, 2144, 5);
+  unsetenv("VORN_MODULE_FOLDER");
+  // Sub-frames of 2 x b + 4 bytes: b = 10 and 20 make 24 and 44 bytes; a
+  // third that claims 200 samples runs past the frame and is not read.
+  std::vector<uint8_t> frame;
+  int16_t next = 1;
+  for (uint8_t count : {uint8_t(10), uint8_t(20)}) {
+    frame.insert(frame.end(), {0x00, 0x01, count, 0x00});
+    for (int i = 0; i < count; ++i, ++next) frame.insert(frame.end(), {uint8_t(next), uint8_t(next >> 8)});
+  }
+  ASSERT_EQ(frame.size(), 24u + 44u);
+  frame.insert(frame.end(), {0x00, 0x01, 200, 0x00, 0x55, 0x55});
+  ASSERT_NE(w->PushFrame(int32_t(frame.size()), frame.data(), 0), nullptr);
+  w->SetVolume(128);
+  std::vector<uint8_t> out(1000);
+  w->Renderer().LockAudio();
+  const unsigned n = CAudioCtrl::FillRenderBuffer(w.get(), out.data(), unsigned(out.size()));
+  w->Renderer().UnlockAudio();
+  ASSERT_EQ(n, 60u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(int16_t(out[2 * i] | out[2 * i + 1] << 8), i + 1);
 }

@@ -16,6 +16,7 @@
 #include "audio/connection_audio.h"
 #include "imports/vornnet/vornnet.h"
 #include "platform/ui/message_loop.h"
+#include "tests/audio/sound_file.h"
 #include "tools/devsim/device_sim.h"
 
 using namespace vorn::audio;
@@ -64,25 +65,10 @@ struct Feed {
   }
 };
 
-std::string TempFile(const char* name) {
-  const char* dir = std::getenv("VORN_TEST_TMP");
-  std::string base = dir != nullptr ? dir : "/tmp";
-  std::system(("mkdir -p '" + base + "'").c_str());
-  return base + "/" + name + "_" + std::to_string(getpid()) + ".raw";
-}
-
-std::vector<int16_t> ReadSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-  std::vector<int16_t> s(b.size() / 2);
-  for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(b[2 * i] | b[2 * i + 1] << 8);
-  return s;
-}
-
 }  // namespace
 
 TEST(AudioEndToEnd, SimulatorToneThroughTheDevice) {
-  const std::string path = TempFile("audio_e2e");
+  const std::string path = SoundFile("audio_e2e");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   plat::sound::SetPlaybackBackend(plat::sound::PlaybackBackend::Sdl);
@@ -133,8 +119,7 @@ TEST(AudioEndToEnd, SimulatorToneThroughTheDevice) {
   DestroyVornLiveNetCtl(&feed.net);
   sim.Stop();
 
-  const std::vector<int16_t> played = ReadSamples(path);
-  std::remove(path.c_str());
+  const std::vector<int16_t> played = TakeSamples(path);
   // The tone, over the 20 ms stretches that hold sound (a late frame on a
   // busy machine leaves a stretch of silence, by design): its frequency by
   // zero crossings, and its level.
