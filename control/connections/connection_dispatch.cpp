@@ -45,7 +45,10 @@ ConnectionSettings CConnectionCore::ThreadSettings() const {
 
 int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
   auto* core = static_cast<CConnectionCore*>(arg);
-  if (!core) return 0;  // nothing to return it through; the library keeps it
+  if (!core) {
+    ReturnMessage(msg);
+    return 0;
+  }
   const ConnectionSettings s = core->ThreadSettings();
   if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != 5 && !s.UseDirectShow) {
     core->HandleNetMessage(msg);
