@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang (AddressSanitizer on)
 # and runs each for SECONDS (default 20), starting from its seed corpus when it
-# has one (a folder named after the target under its source folder's corpus/).
+# has one (named by vorn_fuzz ... CORPUS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
-  -DCMAKE_C_FLAGS="-fsanitize=address" -DCMAKE_CXX_FLAGS="-fsanitize=address" >/dev/null
-cmake --build "$dir" -j"$(nproc)" >/dev/null
+log=$(mktemp)
+if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
+     -DCMAKE_C_FLAGS="-fsanitize=address" -DCMAKE_CXX_FLAGS="-fsanitize=address" >"$log" 2>&1; then
+  tail -n 40 "$log"; exit 1
+fi
+# Only the fuzz targets: the rest of the tree is built and tested by test.sh.
+mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+if ((${#targets[@]} == 0)); then echo "fuzz: no targets"; exit 0; fi
+if ! cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" >"$log" 2>&1; then
+  grep -E "error|FAILED" "$log" | head -n 40; exit 1
+fi
 shopt -s nullglob
 status=0
 for target in "$dir"/bin/fuzz_*; do
   name=$(basename "$target")
   work=$(mktemp -d)
   corpus=()
-  for seeds in $(find . -path ./build\* -prune -o -type d -path "*/corpus/$name" -print); do corpus+=("$seeds"); done
+  [ -f "$dir/fuzz-corpus/$name" ] && corpus+=("$(cat "$dir/fuzz-corpus/$name")")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" "${corpus[@]}" >"$work/log" 2>&1; then
     echo "fuzz: $name found a crash:"; tail -n 40 "$work/log"; status=1

@@ -19,7 +19,8 @@ int CreateVornLiveNetCtl(CVornLiveNetCtl** out, const char* address, uint16_t po
     return 0;
   const bool rtsp = company == UNIT_COMPANY_RTSP || std::strstr(address, "rtsp://") != nullptr;
   CVornLiveNetCtl* object = rtsp ? new CRTSPLiveNetCtl() : new CVornLiveNetCtl();
-  object->InitEndpoint(address, port, user ? user : "", password ? password : "");
+  object->InitEndpoint(address, port, user ? user : "", password ? password : "",
+                       rtsp ? int(UNIT_COMPANY_RTSP) : company);
   object->SetSecurityType(securityType);
   *out = object;
   return 1;

@@ -170,29 +170,33 @@ int CVornNetCtl::SendRequest(uint16_t code, const std::vector<uint8_t>& args) {
   w::AppendU16(body, 0);
   body.insert(body.end(), args.begin(), args.end());
   const std::vector<uint8_t> m = w::Message(w::kRequest, body);
-  const uint32_t sendMs = GetTimeouts().sendMs;
   std::lock_guard<std::mutex> lock(sendMu_);
   const int fd = fd_.load();
   if (fd < 0) return -1;
+  if (!SendAll(fd, m, GetTimeouts().sendMs)) {
+    // A peer that stopped reading: the reader reports the socket error.
+    sendFailed_.store(true);
+    shutdown(fd, SHUT_RDWR);
+    return -1;
+  }
+  return 0;
+}
+
+bool CVornNetCtl::SendAll(int fd, const std::vector<uint8_t>& m, uint32_t timeoutMs) {
   size_t off = 0;
-  const uint64_t deadline = Now() + sendMs;
+  const uint64_t deadline = Now() + timeoutMs;
   while (off < m.size()) {
     const ssize_t n = send(fd, m.data() + off, m.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       off += size_t(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
-    const uint64_t now = Now();
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     pollfd pf{fd, POLLOUT, 0};
-    if (now >= deadline || poll(&pf, 1, int(deadline - now)) <= 0) {
-      // A peer that stopped reading: the reader reports the socket error.
-      sendFailed_.store(true);
-      shutdown(fd, SHUT_RDWR);
-      return -1;
-    }
+    const uint64_t now = Now();
+    if (now >= deadline || poll(&pf, 1, int(deadline - now)) <= 0) return false;
   }
-  return 0;
+  return true;
 }
 
 void CVornNetCtl::Session() {
@@ -226,27 +230,16 @@ void CVornNetCtl::Session() {
   auto noIdle = [] {};
   auto sendRaw = [&](const std::vector<uint8_t>& m) {
     std::lock_guard<std::mutex> lock(sendMu_);
-    size_t off = 0;
-    const uint64_t deadline = Now() + t.sendMs;
-    while (off < m.size()) {
-      const ssize_t n = send(fd, m.data() + off, m.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        off += size_t(n);
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-      pollfd pf{fd, POLLOUT, 0};
-      const uint64_t now = Now();
-      if (now >= deadline || poll(&pf, 1, int(deadline - now)) <= 0) return false;
-    }
-    return true;
+    return SendAll(fd, m, t.sendMs);
   };
   // Ends the session with the code that fits how the socket ended.
   auto endWith = [&](Rx rx, bool loggedIn) {
     if (rx == Rx::Stopped) return;
     if (loggingOut_.load() && rx == Rx::Closed) return;
     if (rx == Rx::Timeout) return fail(loggedIn ? MON_ERR_DISCONNECTED : MON_ERR_CONNECT_FAIL);
-    if (rx == Rx::Closed && !sendFailed_.load()) return fail(MON_ERR_DISCONNECTED);
+    // A device that closes during the login never took the connection: the
+    // caller retries as after a refused connect.
+    if (rx == Rx::Closed && !sendFailed_.load()) return fail(loggedIn ? MON_ERR_DISCONNECTED : MON_ERR_CONNECT_FAIL);
     fail(MON_ERR_SOCKET_ERROR);
   };
 
@@ -349,6 +342,7 @@ void CVornNetCtl::Session() {
         break;
       }
       lastRx = Now();
+      keepAlive();  // frames may never leave the poll idle, so look after each message too
       bool ok = true;
       switch (env.type) {
         case w::kKeepAlive: break;

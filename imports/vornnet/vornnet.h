@@ -5,9 +5,11 @@
 //
 // Threads: every object runs one library thread of its own. All callbacks
 // run on it, never on the caller's thread. The calls below may be made from
-// any thread; the request calls only queue bytes on the socket and return at
-// once (0 when sent, negative when the object is not logged in or the
-// arguments are refused); answers arrive later as messages.
+// any thread; the request calls write their bytes to the socket and return
+// (0 when sent, negative when the object is not logged in or the arguments
+// are refused); only a device that stopped reading makes them wait, at most
+// the send time-out, after which the session ends with 0xF0000002. Answers
+// arrive later as messages.
 //
 // Lifetime: Destroy* (and Disconnect) wait for a callback that is running on
 // another thread and guarantee that none runs after they return. Called from
@@ -105,13 +107,16 @@ class CNetCtrlBase {
   static long OutstandingMessages();
 
   int GetState() const { return state_.load(); }
+  // The company the object was created for (100: RTSP).
+  int GetCompany() const { return company_; }
   void SetTimeouts(const Timeouts& t);
   Timeouts GetTimeouts() const;
 
   // Where the object connects; the factories call it.
   void InitEndpoint(const std::string& address, uint16_t port, const std::string& user,
-                    const std::string& password) {
+                    const std::string& password, int company = UNIT_COMPANY_DEFAULT) {
     Init(address, port, user, password);
+    company_ = company;
   }
   const std::string& Address() const { return address_; }
   uint16_t Port() const { return port_; }
@@ -134,6 +139,7 @@ class CNetCtrlBase {
 
   std::string address_;
   uint16_t port_ = 0;
+  int company_ = UNIT_COMPANY_DEFAULT;
   std::string user_;
   std::string password_;  // kept only for the login digest; wiped on destruction
   std::atomic<int32_t> state_{NET_STATE_IDLE};
@@ -214,6 +220,8 @@ class CVornNetCtl : public CNetCtrlBase {
   bool Capability(uint32_t bit) const;
   uint32_t LoginEndWord(size_t offset) const;
   int SendRequest(uint16_t code, const std::vector<uint8_t>& args);
+  // Writes all of `m` within `timeoutMs`; the caller holds sendMu_.
+  static bool SendAll(int fd, const std::vector<uint8_t>& m, uint32_t timeoutMs);
   virtual uint16_t ObjectKind() const;
   void Session();  // the library thread of our protocol
   int StartLogin(const char* user, const char* password, const char* additionalCode);

@@ -73,6 +73,7 @@ struct DeviceSimulator::Session {
   uint16_t object = w::kObjectLive;
   bool loggedIn = false;
   std::atomic<bool> alive{true};
+  std::atomic<bool> finished{false};
   std::mutex sendMu;
   std::mutex streamMu;
   struct Stream {
@@ -81,6 +82,9 @@ struct DeviceSimulator::Session {
   };
   std::map<int, Stream> streams;  // key: channel, or 1000 + channel for audio; guarded by streamMu
   std::atomic<int> playStream{1};
+  // One time stamp sequence for every stream of the session: the receiver
+  // orders audio and video frames against the same last value.
+  std::atomic<uint64_t> stamp{uint64_t(WallMs())};
 
   // Sends one whole message; false (and the session ends) when the client
   // does not take it within two seconds.
@@ -184,12 +188,12 @@ void DeviceSimulator::Stop() {
   }
   if (acceptThread_.joinable()) acceptThread_.join();
   CloseAll();
-  std::vector<std::thread> threads;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    threads.swap(threads_);
+    workers.swap(workers_);
   }
-  for (auto& t : threads) t.join();
+  for (auto& w : workers) w.thread.join();
 }
 
 void DeviceSimulator::AcceptLoop() {
@@ -222,9 +226,17 @@ void DeviceSimulator::AcceptLoop() {
     s->id = nextSession_.fetch_add(1);
     s->fd = fd;
     std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < workers_.size();) {
+      if (workers_[i].session->finished.load()) {
+        workers_[i].thread.join();
+        workers_.erase(workers_.begin() + long(i));
+      } else {
+        ++i;
+      }
+    }
     live_.push_back(s);
     sessions_.fetch_add(1);
-    threads_.emplace_back([this, s] { RunSession(s); });
+    workers_.push_back(Worker{s, std::thread([this, s] { RunSession(s); })});
   }
 }
 
@@ -241,7 +253,10 @@ void DeviceSimulator::Inject(Fault fault, uint32_t ms) {
     case Fault::Restart: {
       restartUntil_.store(Now() + std::max<uint32_t>(ms, 1));
       const int lfd = listenFd_.exchange(-1);
-      if (lfd >= 0) close(lfd);
+      if (lfd >= 0) {
+        shutdown(lfd, SHUT_RDWR);  // stops accepting now, even while the accept thread polls it
+        close(lfd);
+      }
       CloseAll();
       break;
     }
@@ -454,6 +469,7 @@ int ArgsSize(uint16_t code) {
 void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
   std::vector<uint8_t> buf;
   auto record = [&](const uint8_t* p, size_t n) {
+    if (!cfg_.record) return;
     std::lock_guard<std::mutex> lock(mu_);
     received_.insert(received_.end(), p, p + n);
   };
@@ -472,7 +488,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       if (p == w::Parse::Ok && buf.size() >= w::kEnvelopeSize + env.length) {
         const size_t total = w::kEnvelopeSize + env.length;
         body.assign(buf.begin() + w::kEnvelopeSize, buf.begin() + total);
-        {
+        if (cfg_.record) {
           std::lock_guard<std::mutex> lock(mu_);
           requests_.push_back(Recorded{s->id, env.type, std::vector<uint8_t>(buf.begin(), buf.begin() + total)});
         }
@@ -783,6 +799,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       live_.erase(live_.begin() + long(i));
       break;
     }
+  s->finished.store(true);
 }
 
 void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,
@@ -799,7 +816,6 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
   uint32_t standard = 0;
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
   const uint64_t start = Now();
-  uint64_t stamp = uint64_t(WallMs());
   for (int64_t i = 0; !stopped(); ++i) {
     const uint64_t due = start + uint64_t(i) * (audio ? 20 : 1000) / (audio ? 1 : uint64_t(cfg_.fps));
     while (Now() < due && !stopped()) SleepMs(std::min<uint64_t>(due - Now(), 5));
@@ -826,7 +842,7 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       h.keyFrame = p.key ? 1 : 0;
       h.seconds = uint32_t(wall / 1000);
       h.micros = uint32_t(wall % 1000) * 1000;
-      h.timestamp = ++stamp;
+      h.timestamp = ++s->stamp;
       if (audio) {
         h.word52 = 1;     // mu-law
         h.word56 = 8000;  // samples a second

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "imports/vornnet/rtsp_live_net_ctl.h"
 #include "imports/vornnet/wire.h"
 #include "tests/imports/vornnet/collector.h"
 #include "tools/devsim/device_sim.h"
@@ -23,11 +25,23 @@ using devsim::SimConfig;
 
 namespace {
 
+// Requests that get no reply may reach the simulator after later replies came
+// back, so their record is waited for rather than read at once.
+bool Eventually(const std::function<bool()>& pred, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (pred()) return true;
+    usleep(5000);
+  }
+  return pred();
+}
+
 const char* kPassword = "Tr0ub4dor&3-loopback";
 
 std::string TmpDir() {
   const char* d = std::getenv("VORN_TEST_TMP");
   std::string dir = d && *d ? d : "/tmp";
+  // One folder per process, so runs of the same build never share files.
+  dir += "/vornnet-" + std::to_string(getpid());
   std::string cmd = "mkdir -p '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return "/tmp";
   return dir;
@@ -53,7 +67,7 @@ SimConfig Config() {
 CNetCtrlBase::Timeouts Quick() {
   CNetCtrlBase::Timeouts t;
   t.connectMs = 1500;
-  t.idleMs = 1500;
+  t.idleMs = 2000;
   t.keepAliveMs = 300;
   t.sendMs = 1000;
   return t;
@@ -349,7 +363,7 @@ TEST_F(NetTest, EachFaultGivesExactlyOneErrorWithItsCode) {
       ASSERT_TRUE(cl.collector.WaitFrames(2));
       sim.Inject(c.fault);
     }
-    ASSERT_TRUE(cl.collector.WaitError(4000));
+    ASSERT_TRUE(cl.collector.WaitError(6000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto errors = cl.collector.Of(VORNNET_MSG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
@@ -370,6 +384,14 @@ TEST_F(NetTest, ClosedPortGivesConnectFailed) {
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   close(fd);
+  // Companies other than RTSP's are kept as given and served by our protocol.
+  for (int company : {1, 3, 101, 102}) {
+    CVornLiveNetCtl* net = nullptr;
+    ASSERT_TRUE(CreateVornLiveNetCtl(&net, "127.0.0.1", ntohs(a.sin_port), "admin", "x", company, 0));
+    EXPECT_EQ(net->GetCompany(), company);
+    EXPECT_EQ(dynamic_cast<CRTSPLiveNetCtl*>(net), nullptr);
+    DestroyVornLiveNetCtl(&net);
+  }
   Client cl;
   ASSERT_TRUE(cl.Open(ntohs(a.sin_port), 12));
   ASSERT_TRUE(cl.collector.WaitError());
@@ -498,11 +520,14 @@ TEST_F(NetTest, RequestsAreRecordedByteExactly) {
     return b;
   }());
   bool foundPlay = false, foundTalk = false;
-  for (const auto& r : sim.Requests()) {
-    if (r.bytes == want) foundPlay = true;
-    if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
-      foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
-  }
+  Eventually([&] {
+    for (const auto& r : sim.Requests()) {
+      if (r.bytes == want) foundPlay = true;
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
+        foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
+    }
+    return foundPlay && foundTalk;
+  });
   EXPECT_TRUE(foundPlay);
   EXPECT_TRUE(foundTalk);
   EXPECT_EQ(cl.net->GetChannel(), 1);
@@ -664,4 +689,135 @@ TEST_F(NetTest, FreeMessageFreesOnceAndDetachMovesOwnership) {
   EXPECT_GT(VornOutstandingBlocks(), 0);
   FreePayload(ACK_CONTENT_INFO, detached);
   DestroyVornLiveNetCtl(&net);
+}
+
+// A restart drops the session; logins fail while the device is away and work
+// again on the same port once it is back. Silence keeps the session.
+TEST_F(NetTest, RestartAndSilence) {
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config()));
+  const uint16_t port = sim.Port();
+  {
+    Client cl;
+    ASSERT_TRUE(cl.Open(port, 21));
+    ASSERT_TRUE(cl.collector.WaitReply(ACK_CONTENT_INFO));
+    ASSERT_EQ(cl.net->Play(CONTENT_VIDEO, 1, 1), 0);
+    ASSERT_TRUE(cl.collector.WaitFrames(2));
+    sim.Inject(Fault::Silence);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t before = cl.collector.Of(VORNNET_MSG_FRAME).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));  // beyond the 2 s idle time
+    EXPECT_LE(cl.collector.Of(VORNNET_MSG_FRAME).size(), before + 1);
+    EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty()) << "keep-alives hold a silent session";
+    EXPECT_EQ(cl.net->GetState(), NET_STATE_PLAYING);
+    sim.Inject(Fault::None);
+
+    sim.Inject(Fault::Restart, 1000);
+    ASSERT_TRUE(cl.collector.WaitError());
+    EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_DISCONNECTED);
+    cl.collector.Clear();
+    ASSERT_EQ(cl.net->Login("admin", kPassword, 1), 0);  // the device is still away
+    ASSERT_TRUE(cl.collector.WaitError());
+    EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_CONNECT_FAIL);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Client again;
+  ASSERT_TRUE(again.Open(port, 22));
+  EXPECT_TRUE(again.collector.WaitReply(ACK_CONNECT));
+}
+
+TEST_F(NetTest, AudioFramesAreMuLawWithOneStampSequence) {
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config()));
+  Client cl;
+  ASSERT_TRUE(cl.Open(sim.Port(), 23));
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_CONTENT_INFO));
+  ASSERT_EQ(cl.net->Play(CONTENT_AUDIO, 1, 1), 0);
+  ASSERT_EQ(cl.net->Play(CONTENT_VIDEO, 1, 1), 0);
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_PLAY_AUDIO));
+  ASSERT_TRUE(cl.collector.WaitFrames(20));
+  size_t audio = 0;
+  uint64_t last = 0;
+  for (const Seen& f : cl.collector.Of(VORNNET_MSG_FRAME)) {
+    FrameHeader h;
+    ParseFrameHeader(f.header, kFrameHeaderSize, h);
+    EXPECT_GT(h.timestamp, last) << "audio and video share one rising sequence";
+    last = h.timestamp;
+    if (f.param != CONTENT_AUDIO) continue;
+    ++audio;
+    EXPECT_EQ(h.content, kFrameAudio);
+    EXPECT_EQ(h.word56, 8000u);
+    EXPECT_EQ(f.data.size(), 160u);
+  }
+  EXPECT_GE(audio, 5u);
+}
+
+// Every request the library offers reaches the device and comes back as its
+// reply kind; Logout ends the session without an error.
+TEST_F(NetTest, EveryRequestGetsItsReply) {
+  DeviceSimulator sim;
+  SimConfig cfg = Config();
+  cfg.channels = 2;
+  ASSERT_TRUE(sim.Start(cfg));
+  Client cl;
+  ASSERT_TRUE(cl.Open(sim.Port(), 24));
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_CHANNEL_TITLES));
+  CVornLiveNetCtl* n = cl.net;
+  bookmarkInfo mark;
+  std::memcpy(mark.bytes, "mark-1", 6);
+  struct Row {
+    const char* call;
+    int result;
+    uint32_t kind;
+  } rows[] = {
+      {"GetUserStatus", n->GetUserStatus(), ACK_USER_STATUS},
+      {"GetDeviceName", n->GetDeviceName(2), ACK_DEVICE_NAME},
+      {"AddBookmark", n->AddBookmark(&mark), 0},
+      {"GetBookmark", n->GetBookmark(), ACK_BOOKMARK},
+      {"GetFishEyeInfo", n->GetFishEyeInfo(1), ACK_FISHEYE_INFO},
+      {"GetNVSChannelList", n->GetNVSChannelList(), ACK_NVS_CHANNELS},
+      {"GetDVrSSiteList", n->GetDVrSSiteList(), ACK_SITE_LIST},
+      {"GetDVrSSiteInfo", n->GetDVrSSiteInfo("SITE-0001", 255), ACK_SITE_INFO},
+      {"OpenDvrsSite", n->OpenDvrsSite("SITE-0001"), ACK_OPENSITE},
+      {"GetContentList", n->GetContentList(255), ACK_CONTENT_INFO},
+      {"PlayStream", n->PlayStream(2, 2), ACK_PLAYVIDEO},
+      {"Play audio", n->Play(CONTENT_AUDIO, 2, 1), ACK_PLAY_AUDIO},
+      {"Stop audio", n->Stop(CONTENT_AUDIO, 2), ACK_STOPVIDEO},
+      {"STWOSDCommand", n->STWOSDCommand(2, 1), 0},
+      {"STWChangeVideoType", n->STWChangeVideoType(2, 1, 2, 3, 4, 5, 6), 0},
+      {"SendPTZCommand", n->SendPTZCommand(2, 7, 1, 0), 0},
+      {"SendAck", n->SendAck(), 0},
+      {"PlayClientPullingMode", n->PlayClientPullingMode(true, false), 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.result, 0) << r.call;
+    if (r.kind) {
+      EXPECT_TRUE(cl.collector.WaitReply(r.kind)) << r.call;
+    }
+  }
+  EXPECT_EQ(n->OpenDvrsSite("a-serial-that-is-too-long-for-24"), -1);
+  EXPECT_TRUE(n->GetClientPullingMode());
+  auto marks = cl.collector.Of(VORNNET_MSG_REPLY, ACK_BOOKMARK);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].count, 1u);
+  EXPECT_EQ(std::memcmp(marks[0].payload.data(), "mark-1", 6), 0);
+  auto names = cl.collector.Of(VORNNET_MSG_REPLY, ACK_DEVICE_NAME);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&names[0].payload[8 + 64]), "Camera 2");
+  size_t camera = 0;
+  Eventually([&] {
+    camera = 0;
+    for (const auto& r : sim.Requests())
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqCamera) ++camera;
+    return camera >= 3;
+  });
+  EXPECT_EQ(camera, 3u);
+
+  ASSERT_EQ(n->Logout(), 0);
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_LOGOUT));
+  for (int i = 0; i < 100 && n->GetState() != NET_STATE_IDLE; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(n->GetState(), NET_STATE_IDLE);
+  EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty());
+  EXPECT_EQ(n->GetUserStatus(), -1) << "no requests after the logout";
 }

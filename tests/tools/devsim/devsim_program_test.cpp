@@ -19,7 +19,8 @@ namespace {
 std::string Tmp(const std::string& name) {
   const char* d = std::getenv("VORN_TEST_TMP");
   std::string dir = d && *d ? d : "/tmp";
-  std::system(("mkdir -p '" + dir + "'").c_str());
+  dir += "/devsim-" + std::to_string(getpid());
+  if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return "/tmp/" + name;
   return dir + "/" + name;
 }
 
@@ -142,8 +143,13 @@ TEST(DevsimProgram, PrintsTheGeneratedAdminPassword) {
   col.Attach(net);
   ASSERT_EQ(net->Login("admin", password.c_str(), 1), 0);
   EXPECT_TRUE(col.WaitReply(ACK_CONNECT));
-  DestroyVornLiveNetCtl(&net);
+  ASSERT_EQ(net->Play(CONTENT_VIDEO, 1, 1), 0);
+  ASSERT_TRUE(col.WaitFrames(2));
+  // SIGTERM with a client playing: the program ends its sessions and exits.
   EXPECT_EQ(p.Terminate(), 0);
+  EXPECT_TRUE(col.WaitError());
+  EXPECT_EQ(col.Of(VORNNET_MSG_ERROR)[0].error.code, uint32_t(MON_ERR_DISCONNECTED));
+  DestroyVornLiveNetCtl(&net);
 }
 
 TEST(DevsimProgram, WritesAStreamFfprobeReads) {
