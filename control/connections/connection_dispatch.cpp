@@ -311,6 +311,15 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
           if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
             r->net->GetStreamInfo(r->channel);
         }
+        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent) {
+          bool microphone = false;
+          for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
+            microphone = microphone || r->streamEntries[i] == CONTENT_MIC;
+          if (microphone) {
+            FireAck(key, ACK_PLAYVIDEO, word);
+            if (!alive()) return FreeMessage(msg);
+          }
+        }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
           m_events->PlayStreamChanged(key, ack[132]);
