@@ -222,7 +222,7 @@ class CVORNMonitorCtrl
   std::unique_ptr<CConnectionCore> m_connections;
   std::unique_ptr<CConnectionEvents> m_connectionEvents;
   int32_t m_lastConnectType = 0;
-  char m_lastAdditionalCode[21] = {};  // wiped with the control
+  SecretText<21> m_lastAdditionalCode;  // wiped with the control
   // --- end of connections
 
  public:

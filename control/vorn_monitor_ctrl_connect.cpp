@@ -163,7 +163,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
   if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;
-  std::memcpy(m_lastAdditionalCode, code, sizeof code);
+  std::memcpy(m_lastAdditionalCode.text, code, sizeof code);
   explicit_bzero(code, sizeof code);
   const int panel = core.Panels().SelectedPanel();
   if (panel < 0) return S_FALSE;
@@ -176,7 +176,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
     }
   }
   core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, Type,
-                      m_lastAdditionalCode);
+                      m_lastAdditionalCode.text);
   if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
   if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
   return S_OK;

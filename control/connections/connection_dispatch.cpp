@@ -26,10 +26,30 @@ const FrameRateLevel kFrameRateLevels[8] = {
 
 // --- Library side ---
 
+void CConnectionCore::RefreshThreadSettings() {
+  const ConnectionSettings s = m_settings();
+  m_threadMode.store(s.VideoReceivingMode);
+  m_threadPulling.store(s.ClientPullingMode);
+  m_threadDirectShow.store(s.UseDirectShow);
+  m_threadHasWindow.store(s.HasWindow);
+}
+
+ConnectionSettings CConnectionCore::ThreadSettings() const {
+  ConnectionSettings s;
+  s.VideoReceivingMode = m_threadMode.load();
+  s.ClientPullingMode = m_threadPulling.load();
+  s.UseDirectShow = m_threadDirectShow.load();
+  s.HasWindow = m_threadHasWindow.load();
+  return s;
+}
+
 int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
   auto* core = static_cast<CConnectionCore*>(arg);
-  if (!core) return 0;  // nothing to return it through; the library keeps it
-  const ConnectionSettings s = core->m_settings();
+  if (!core) {
+    ReturnMessage(msg);
+    return 0;
+  }
+  const ConnectionSettings s = core->ThreadSettings();
   if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != 5 && !s.UseDirectShow) {
     core->HandleNetMessage(msg);
     return 0;
@@ -77,7 +97,7 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
 void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept) {
   auto* frame = static_cast<FrameHandOff*>(msg->payload);
   if (!frame) return;
-  const ConnectionSettings s = m_settings();
+  const ConnectionSettings s = ThreadSettings();
   auto* net = static_cast<CVornLiveNetCtl*>(msg->sender);
   if (net->GetClientPullingMode() && frame->header[16] == 0)
     PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
@@ -130,11 +150,13 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
 // --- Drain ---
 
 void CConnectionCore::DrainDeferredQueue() {
+  RefreshThreadSettings();
   std::vector<DeferredMessage> batch = m_queue.TakeAll();
   for (const DeferredMessage& m : batch) DispatchDeferred(m.message, m.wParam, m.lParam);
 }
 
 void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lParam) {
+  RefreshThreadSettings();
   const int32_t key = int32_t(uint32_t(wParam));
   switch (message) {
     case kMsgNetMessage: HandleNetMessage(reinterpret_cast<vornnet_msg_t*>(lParam)); break;
@@ -288,6 +310,15 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
           }
           if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
             r->net->GetStreamInfo(r->channel);
+        }
+        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent) {
+          bool microphone = false;
+          for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
+            microphone = microphone || r->streamEntries[i] == CONTENT_MIC;
+          if (microphone) {
+            FireAck(key, ACK_PLAYVIDEO, word);
+            if (!alive()) return FreeMessage(msg);
+          }
         }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
@@ -561,6 +592,7 @@ void CConnectionCore::ApplyFrameRateLevel(int level) {
 }
 
 void CConnectionCore::OnTimer(UINT id) {
+  RefreshThreadSettings();
   const ConnectionSettings s = m_settings();
   switch (id) {
     case 1: {
