@@ -10,7 +10,7 @@ packages=(
   libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev xvfb xauth
   libssl-dev locales tzdata
-  python3
+  python3 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
 )
 missing=()
 for p in "${packages[@]}"; do
