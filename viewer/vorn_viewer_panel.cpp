@@ -336,6 +336,7 @@ int CVORNViewerPanel::DrawFrame(const PanelPicture& p, bool throttle) {
     }
     lastDrawMs_ = now;
     frameCounter_.fetch_add(1);
+    if (link_) link_->Invalidate();
   }
   drawing_.store(false);
   LeaveCriticalSection(&drawingLock_);

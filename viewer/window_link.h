@@ -20,6 +20,8 @@ class CWindowLink {
   virtual void SetTimer(UINT_PTR id, UINT periodMs) = 0;
   virtual void KillTimer(UINT_PTR id) = 0;
   virtual bool HasWindow() const { return true; }
+  // Any thread: the window is to be painted again.
+  virtual void Invalidate() {}
 };
 
 // A drawing target for lines and frames (a device context of the window

@@ -13,10 +13,15 @@
 #include "control/connections/connection_core.h"
 #include "platform/base/clock.h"
 #include "tests/viewer/recording_link.h"
+#include "platform/ui/message_loop.h"
 #include "tools/devsim/device_sim.h"
 #include "viewer/viewer_links.h"
+#include "viewer/viewer_windows.h"
 
 namespace vorn::viewer::test {
+
+// A top-level window standing in for the control's window.
+struct HostWindow : plat::Window {};
 
 struct GridHarness {
   devsim::DeviceSimulator sim;
@@ -27,14 +32,23 @@ struct GridHarness {
   RecordingLink control;
   std::mutex linksLock;
   std::map<RecordingLink*, CVORNViewerPanel*> links;  // each panel window's link
-  CVORNViewerManager manager;
+  // Windowed: the manager and its panels in real windows under `host`, the
+  // pump being the window system's. Otherwise recording links stand in.
+  const bool windowed;
+  HostWindow host;
+  std::unique_ptr<CManagerWindow> managerWindow;
+  CVORNViewerManager plainManager;
+  CVORNViewerManager& manager;
   std::unique_ptr<CViewerPanelLink> panels;
   std::unique_ptr<CViewerDecodeLink> decode;
   std::unique_ptr<CConnectionCore> core;
   uint64_t nextTickMs = 0;
   plat::VirtualClock* virtualClock = nullptr;  // advanced with real time when set
 
-  GridHarness() {
+  explicit GridHarness(bool inWindows = false)
+      : windowed(inWindows),
+        managerWindow(inWindows ? std::make_unique<CManagerWindow>() : nullptr),
+        manager(inWindows ? managerWindow->Manager() : plainManager) {
     InitializeCriticalSectionAndSpinCount(&controlLock, 2000);
     InitializeCriticalSectionAndSpinCount(&queueLock, 2000);
     queue = std::make_unique<CDeferredQueue>(&queueLock);
@@ -48,6 +62,8 @@ struct GridHarness {
       LeaveCriticalSection(&controlLock);
       core.reset();
     }
+    managerWindow.reset();
+    if (host.m_hWnd) host.DestroyWindow();
     sim.Stop();
     queue.reset();
     DeleteCriticalSection(&controlLock);
@@ -56,12 +72,17 @@ struct GridHarness {
 
   bool Start(const devsim::SimConfig& config, int panelCount, int division, int width, int height) {
     if (!sim.Start(config)) return false;
-    manager.CreateWindow(&control, [this](int i) {
-      auto link = std::make_unique<RecordingLink>();
-      std::lock_guard<std::mutex> g(linksLock);
-      links[link.get()] = manager.Panel(i);
-      return link;
-    }, nullptr, width, height);
+    if (windowed) {
+      if (!host.Create(nullptr, RECT{0, 0, width, height}, WS_POPUP | WS_VISIBLE)) return false;
+      if (!managerWindow->Create(host, RECT{0, 0, width, height})) return false;
+    } else {
+      manager.CreateWindow(&control, [this](int i) {
+        auto link = std::make_unique<RecordingLink>();
+        std::lock_guard<std::mutex> g(linksLock);
+        links[link.get()] = manager.Panel(i);
+        return link;
+      }, nullptr, width, height);
+    }
     manager.CreatePanels(panelCount);
     manager.SetDivision(division);
     panels = std::make_unique<CViewerPanelLink>(manager);
@@ -92,6 +113,10 @@ struct GridHarness {
   // One round of the user-interface thread.
   void Round() {
     core->DrainDeferredQueue();
+    if (windowed) {
+      plat::PumpUntilIdle();
+      return;
+    }
     std::map<RecordingLink*, CVORNViewerPanel*> copy;
     {
       std::lock_guard<std::mutex> g(linksLock);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "imports/vornnet/vornnet.h"
+#include "platform/ui/presenter.h"
 #include "tests/viewer/integration/grid_harness.h"
 
 namespace vorn::viewer::test {
@@ -50,6 +51,27 @@ TEST(ViewerGrid, FourChannelsShowInTheirPanelsWithTheirRates) {
   const double sentKbps = sum / double(sizes.size() - 10) * 10 * 8 / 1000;
   EXPECT_NEAR(shownKbps, sentKbps, sentKbps * 0.1) << h.manager.Panel(0)->KbpsText();
   std::filesystem::remove(tee);
+}
+
+TEST(ViewerGrid, PanelWindowsPaintTheirChannelsIntoTheFramebuffer) {
+  GridHarness h(true);
+  ASSERT_TRUE(h.Start(SimConfig(4, 176, 144, 10), 4, 4, 410, 310));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(h.Play(i + 1, i, i + 1)) << "panel " << i;
+  h.Pump(2500);
+  std::shared_ptr<plat::Surface> fb = plat::GetFramebuffer(h.host);
+  ASSERT_TRUE(fb);
+  for (int i = 0; i < 4; ++i) {
+    const PanelRect r = h.manager.Panel(i)->Rect();
+    std::vector<uint32_t> region;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) region.push_back(fb->Pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(NearestChannel(region, 4), i + 1) << "panel " << i;
+  }
+  EXPECT_EQ(fb->Pixel(205, 60) & 0xFFFFFF, 0x939393u) << "the separator between the columns";
+  if (const char* dir = std::getenv("VORN_TEST_TMP")) {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(plat::WriteWindowPng(h.host, std::string(dir) + "/viewer_grid.png"));
+  }
 }
 
 TEST(ViewerGrid, SilentSimulatorMakesThePanelAskForReconnectionOnce) {
