@@ -5,6 +5,15 @@
 
 namespace vorn::viewer {
 
+// --- Links ----------------------------------------------------------------------
+
+LRESULT CLinkedWindow::SendToParent(UINT m, WPARAM w, LPARAM l) { return ::SendMessage(GetParent(m_hWnd), m, w, l); }
+void CLinkedWindow::PostToParent(UINT m, WPARAM w, LPARAM l) { ::PostMessage(GetParent(m_hWnd), m, w, l); }
+void CLinkedWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWnd, m, w, l); }
+void CLinkedWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
+void CLinkedWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
+void CLinkedWindow::Invalidate() { ::InvalidateRect(m_hWnd, nullptr, FALSE); }
+
 // --- Panel window -----------------------------------------------------------------
 
 CPanelWindow::~CPanelWindow() {
@@ -52,12 +61,6 @@ void CPanelWindow::Paint() {
   EndPaint(m_hWnd, &ps);
 }
 
-LRESULT CPanelWindow::SendToParent(UINT m, WPARAM w, LPARAM l) { return ::SendMessage(GetParent(m_hWnd), m, w, l); }
-void CPanelWindow::PostToParent(UINT m, WPARAM w, LPARAM l) { ::PostMessage(GetParent(m_hWnd), m, w, l); }
-void CPanelWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWnd, m, w, l); }
-void CPanelWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
-void CPanelWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
-void CPanelWindow::Invalidate() { ::InvalidateRect(m_hWnd, nullptr, FALSE); }
 
 // --- Manager window ---------------------------------------------------------------
 
@@ -102,11 +105,6 @@ LRESULT CManagerWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
   }
 }
 
-LRESULT CManagerWindow::SendToParent(UINT m, WPARAM w, LPARAM l) { return ::SendMessage(GetParent(m_hWnd), m, w, l); }
-void CManagerWindow::PostToParent(UINT m, WPARAM w, LPARAM l) { ::PostMessage(GetParent(m_hWnd), m, w, l); }
-void CManagerWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWnd, m, w, l); }
-void CManagerWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
-void CManagerWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
 
 void CManagerWindow::SelectPen(PenStyle style, int width, COLORREF colour) {
   if (pen_) DeleteObject(pen_);

@@ -16,12 +16,9 @@
 
 namespace vorn::viewer {
 
-class CPanelWindow final : public plat::Window, public CWindowLink {
+// A window that is its object's link: messages and timers on its own handle.
+class CLinkedWindow : public plat::Window, public CWindowLink {
  public:
-  explicit CPanelWindow(CVORNViewerPanel& panel) : panel_(panel) {}
-  ~CPanelWindow() override;
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
   LRESULT SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostToSelf(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -29,13 +26,20 @@ class CPanelWindow final : public plat::Window, public CWindowLink {
   void KillTimer(UINT_PTR id) override;
   bool HasWindow() const override { return m_hWnd != nullptr; }
   void Invalidate() override;
+};
+
+class CPanelWindow final : public CLinkedWindow {
+ public:
+  explicit CPanelWindow(CVORNViewerPanel& panel) : panel_(panel) {}
+  ~CPanelWindow() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Paint();
   CVORNViewerPanel& panel_;
 };
 
-class CManagerWindow final : public plat::Window, public CWindowLink, public CLineCanvas {
+class CManagerWindow final : public CLinkedWindow, public CLineCanvas {
  public:
   CManagerWindow() = default;
   ~CManagerWindow() override;
@@ -44,12 +48,6 @@ class CManagerWindow final : public plat::Window, public CWindowLink, public CLi
   bool Create(HWND parent, const RECT& rect);
   CVORNViewerManager& Manager() { return manager_; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-  LRESULT SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void PostToSelf(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void SetTimer(UINT_PTR id, UINT periodMs) override;
-  void KillTimer(UINT_PTR id) override;
 
   void SelectPen(PenStyle style, int width, COLORREF colour) override;
   void MoveTo(int x, int y) override;
