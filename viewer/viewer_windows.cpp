@@ -1,6 +1,7 @@
 #include "viewer/viewer_windows.h"
 
 #include "platform/gdi/bitmap_info.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 
 namespace vorn::viewer {
@@ -13,6 +14,7 @@ void CLinkedWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWn
 void CLinkedWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
 void CLinkedWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
 void CLinkedWindow::Invalidate() { ::InvalidateRect(m_hWnd, nullptr, FALSE); }
+int CLinkedWindow::ShowMessage(const char* text, UINT type) { return ::MessageBoxA(m_hWnd, text, "", type); }
 
 // --- Panel window -----------------------------------------------------------------
 

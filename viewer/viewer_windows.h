@@ -26,6 +26,7 @@ class CLinkedWindow : public plat::Window, public CWindowLink {
   void KillTimer(UINT_PTR id) override;
   bool HasWindow() const override { return m_hWnd != nullptr; }
   void Invalidate() override;
+  int ShowMessage(const char* text, UINT type) override;
 };
 
 class CPanelWindow final : public CLinkedWindow {

@@ -431,6 +431,13 @@ void CVORNViewerManager::SetIconStyle(uint16_t style) {
   CreatePanels(panelCount_);
 }
 
+void CVORNViewerManager::SetColorSpace(int last, int value) {
+  if (last < -1) return;
+  last = last == -1 ? kMaxPanels - 1 : std::min(last, kMaxPanels - 1);
+  for (int i = 0; i <= last; ++i)
+    if (Valid(i)) panels_[size_t(i)]->SetColorSpace(useDirectX_ ? value : 0);
+}
+
 void CVORNViewerManager::SetServiceCaptionShow(int on) {
   showServiceCaption_ = on;
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetServiceCaption(on != 0); });

@@ -85,6 +85,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetServiceCaptionShow(int on);
   void SetServiceCaptionDivision(int n);
   void SetColours(COLORREF background, COLORREF grid, COLORREF focus);
+  // Panels 0..last (-1: all 144; never beyond slot 143); below -1 nothing.
+  void SetColorSpace(int last, int value);
 
   CVORNViewerPanel* Panel(int index) const;
   int GetPanelCount() const { return panelCount_; }

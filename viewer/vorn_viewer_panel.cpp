@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/resources/language.h"
 #include "control/resources/resolution_size_table.h"
 #include "platform/base/clock.h"
 #include "platform/base/settings.h"
@@ -19,6 +20,8 @@ void WriteU32(uint8_t* p, uint32_t v) {
 }
 constexpr size_t kSpareBytes = 1024;
 constexpr size_t kFirstBufferBytes = 32768;
+constexpr UINT_PTR kTimerPtzMove = 2, kTimerPtzHover = 3, kTimerPtzIdle = 8, kTimerWheel = 103,
+                   kTimerPtzRefresh = 107;  // one-shot, instead of waiting on the user-interface thread
 constexpr UINT_PTR kTimerBusy = 4, kTimerDelayedReset = 5, kTimerStatistics = 100, kTimerListenBlink = 101,
                    kTimerWatchdog = 104;
 constexpr uint64_t kStallMs = 30000;
@@ -65,6 +68,9 @@ CVORNViewerPanel::CVORNViewerPanel(int index) : index_(index) { InitMembers(); }
 void CVORNViewerPanel::InitMembers() {
   InitializeCriticalSection(&drawingLock_);
   limits_ = FrameQueueLimits::FromSettings();
+  // The caption font follows a Japanese locale ("ja" or "ja_JP...").
+  const std::string lang = plat::Setting("LC_ALL", plat::Setting("LC_MESSAGES", plat::Setting("LANG")));
+  japaneseLocale_ = lang.rfind("ja", 0) == 0 && (lang.size() == 2 || lang[2] == '_' || lang[2] == '.');
   for (auto& b : buttons_) b.visibilityWord = true;
 }
 
@@ -494,6 +500,23 @@ void CVORNViewerPanel::SetResolutionMap(const uint8_t* head8, const uint8_t* ent
   if (entries) resolutionMap_.insert(resolutionMap_.end(), entries, entries + count * 24);
 }
 
+void CVORNViewerPanel::SetColorSpace(int value) {
+  const int previous = colorSpace_;
+  colorSpace_ = (useDirectX_ && recordingWord_ == 0 && !drawing_.load()) ? value : 0;
+  if (colorSpace_ != previous && link_) link_->Invalidate();
+}
+
+int CVORNViewerPanel::FindResolutionCode(int width, int height, int* pair) {
+  const auto& table = ResolutionSizeTable();
+  for (int code = 0; code < kResolutionCodeCount; ++code)
+    for (int p = 0; p < 2; ++p)
+      if (table[code][p].width == width && table[code][p].height == height) {
+        if (pair) *pair = p;
+        return code;
+      }
+  return 2;
+}
+
 void CVORNViewerPanel::SetCaptionFlags(const int32_t (&flags)[12]) { std::copy(flags, flags + 12, captionFlags_); }
 void CVORNViewerPanel::SetMenuButtons(const int32_t (&flags)[5]) { std::copy(flags, flags + 5, menuButtonFlags_); }
 void CVORNViewerPanel::SetChannelTableHead(const uint32_t (&w)[4]) { std::copy(w, w + 4, channelTableHead_); }
@@ -520,6 +543,23 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerBusy:
       KillTimer(kTimerBusy);
+      busyText_.clear();
+      break;
+    case kTimerPtzMove:
+      if (ptzMode_ && ptzDrag_ && pendingMove_ && ptzControl_) {
+        ptzControl_->Move(1, int16_t(dragX_), int16_t(dragY_));
+        pendingMove_ = false;
+      }
+      break;
+    case kTimerPtzIdle:
+      StopPTZ();
+      break;
+    case kTimerWheel:
+      OnWheelTimer();
+      break;
+    case kTimerPtzRefresh:
+      KillTimer(kTimerPtzRefresh);
+      if (ptzControl_) ptzControl_->Refresh();
       break;
     case kTimerDelayedReset:
       KillTimer(kTimerDelayedReset);
@@ -615,6 +655,11 @@ void CVORNViewerPanel::OnLButtonDown(int x, int y) {
     dragX_ = DragAxis(x - pic.x, pic.width);
     dragY_ = 127 - DragAxis(y - pic.y, pic.height);
     ptzDrag_ = true;
+    if (pendingMove_ && ptzControl_) {
+      ptzControl_->Move(0, dragX_, dragY_);
+      pendingMove_ = false;
+      SetTimer(kTimerPtzMove, UINT(ptzMoveIntervalMs_));
+    }
   }
   dragMark_ = true;
   if (link_) link_->SendToParent(msg::kSelectPanel, WPARAM(index_), 0);
@@ -680,6 +725,13 @@ void CVORNViewerPanel::OnLButtonUp(int x, int y) {
   }
   const bool dragRan = ptzDrag_;
   ptzDrag_ = false;
+  if (ptzMode_ && !ptzUiHidden_) {
+    KillTimer(kTimerPtzMove);
+    if (dragRan && ptzControl_) {
+      ptzControl_->Move(2, dragX_, dragY_);
+      pendingMove_ = false;
+    }
+  }
   if (dzoomOn_ && HostStyle() != 2 && HostStyle() != 3) OnDZoomUp(x, y);
   if (!dragRan && dragMark_ && dragDropEnabled_ && link_)
     link_->SendToParent(msg::kDropPanel, WPARAM(rect_.x + x), LPARAM(rect_.y + y));
@@ -706,7 +758,123 @@ void CVORNViewerPanel::OnMouseWheel(int delta, int x, int y) {
     if (link_) link_->SendToParent(msg::kMouseForward, delta < 0 ? 8 : 7, LPARAM(PackPoint(x, y)));
     return;
   }
-  if (ptzMode_) wheelSpeed_ = delta < 0 ? 32 : 96;
+  if (!ptzMode_ || !ptzControl_) return;
+  if (!TimerRunning(kTimerWheel)) {
+    wheelSpeed_ = delta < 0 ? 32 : 96;
+    wheelNotches_ = 0;
+    SetTimer(kTimerWheel, 500);
+    ptzControl_->Zoom(0, wheelSpeed_);
+    pendingMove_ = false;
+  } else {
+    ++wheelNotches_;
+  }
+}
+
+void CVORNViewerPanel::OnWheelTimer() {
+  if (!ptzControl_) return;
+  if (wheelNotches_ == 0) {
+    KillTimer(kTimerWheel);
+    ptzControl_->Zoom(2, wheelSpeed_);
+    wheelSpeed_ = 0;
+    return;
+  }
+  const int change = 2 * wheelNotches_;
+  const int speed = std::clamp(wheelSpeed_ < 61 ? wheelSpeed_ - change : wheelSpeed_ + change, 0, 120);
+  ptzControl_->Zoom(1, speed);
+  wheelNotches_ = 0;
+}
+
+void CVORNViewerPanel::ResetPtzBlock() {
+  ptzMode_ = false;
+  ptzCameraName_.clear();
+}
+
+void CVORNViewerPanel::StopPTZ() {
+  if (!ptzControl_) return;
+  KillTimer(kTimerPtzHover);
+  KillTimer(kTimerPtzMove);
+  pendingMove_ = false;
+  if (wheelNotches_ || TimerRunning(kTimerWheel)) {
+    KillTimer(kTimerWheel);
+    wheelNotches_ = 0;
+    wheelSpeed_ = 0;
+  }
+  ptzControl_->Stop();
+  ptzControl_->Close();
+  ResetPtzBlock();
+}
+
+void CVORNViewerPanel::OnPtzStatus(int code) {
+  switch (code) {
+    case 1:
+      if (link_) link_->PostToParent(msg::kPtzStatus, WPARAM(index_), 1);
+      break;
+    case 2:
+      ResetPtzBlock();
+      KillTimer(kTimerPtzHover);
+      KillTimer(kTimerPtzIdle);
+      break;
+    case 4:
+      ptzMode_ = true;
+      SetTimer(kTimerPtzHover, 300);
+      break;
+    case 5:
+      if (ptzControl_) {
+        // Fixed-size fields of the device: copied cut to fit.
+        ptzModelText_ = ptzControl_->ModelText().substr(0, 23);
+        if (ptzModelText_.find("ORVA-K") == std::string::npos) ptzCameraName_ = ptzControl_->CameraName().substr(0, 29);
+        else KillTimer(kTimerPtzHover);
+      }
+      break;
+    case 7:
+      KillTimer(kTimerPtzHover);
+      ptzMode_ = false;
+      break;
+    case 9:
+      if (ptzModelText_.find("K360") != std::string::npos) SetTimer(kTimerPtzRefresh, 1000);
+      break;
+    default:
+      break;
+  }
+  pendingMove_ = true;
+  if (ptzIdleLimit_ != 0 && code != 7 && code != 2) SetTimer(kTimerPtzIdle, UINT(ptzIdleLimit_) * 1000);
+}
+
+void CVORNViewerPanel::OnPtzBusy(uint32_t code, LPARAM value) {
+  UINT text = 0;
+  bool ends = true;
+  switch (code) {
+    case 2: text = 61575; break;
+    case 3: ends = false; break;
+    case 9: text = 61576; break;
+    case 0x50001: text = 61627; break;
+    case 0x50002: text = 61628; break;
+    case 0x50003:
+      if (value != 0) {
+        busyText_ = Format("BUSY NOW %d sec remains", int(value));
+        SetTimer(kTimerBusy, 5000);
+      }
+      break;
+    case 0x50006: case 0x8000000: ends = false; break;
+    case 0xF0000001: ResetPtzBlock(); ends = false; break;
+    case 0xFF000004: case 0xFF000005: case 0xFF000006: case 0xFF000007: ends = false; break;
+    default: break;
+  }
+  if (text && link_) {
+    char buffer[512];
+    if (LoadResString(text, buffer, sizeof buffer) > 0) link_->ShowMessage(buffer, 0x30 /* MB_ICONEXCLAMATION */);
+  }
+  if (ends) StopPTZ();
+}
+
+void CVORNViewerPanel::OnStripReport(WPARAM kindAction, LPARAM position) {
+  if (!ptzMode_ || !ptzControl_) return;
+  const int kind = int(kindAction >> 16), action = int(kindAction & 0xFFFF);
+  const int speed = (127 - int(position)) & 0xFF;
+  if (kind == 2) ptzControl_->Zoom(action, speed);
+  else if (kind == 3) ptzControl_->Focus(action, speed);
+  else ptzControl_->Stop();
+  pendingMove_ = false;
 }
 
 LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
@@ -723,6 +891,9 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kSetRecordButton:
       buttons_[0].image = (channel_ == 254 || channel_ == 255) ? ButtonImage::Disabled : ButtonImage::Normal;
       return 0;
+    case msg::kPtzStatus: OnPtzStatus(int(w)); return 0;
+    case msg::kPtzBusy: OnPtzBusy(uint32_t(w), l); return 0;
+    case msg::kStripReport: OnStripReport(w, l); return 0;
     case msg::kPtzAvailability:
       buttons_[1].image = ptzAvailable_ ? ButtonImage::Normal : ButtonImage::Disabled;
       return 0;

@@ -154,6 +154,14 @@ class CVORNViewerPanel {
   void SetShowMenuAutoResolution(int v);
   void SetCaptionFontSize(int v) { captionFontSize_ = v; }
   void SetUseDirectX(int v) { useDirectX_ = (v == 1); }
+  // Kept only while DirectX drawing is on and neither a recording nor a
+  // running draw blocks a rebuild; otherwise cleared.
+  void SetColorSpace(int value);
+  int ColorSpace() const { return colorSpace_; }
+  bool JapaneseLocale() const { return japaneseLocale_; }
+  // Position 0..11 of the resolution-table row holding the size (`pair` 0 or
+  // 1: which of its two sizes); 2 when none does.
+  static int FindResolutionCode(int width, int height, int* pair);
   void SetRecordingPath(const std::string& p) { recordingPath_ = p; }
   void SetSaveImagePath(const std::string& p, uint16_t type) { saveImagePath_ = p; saveImageType_ = type; }
   void SetBackgroundColour(COLORREF c) { background_ = c; }
@@ -177,6 +185,15 @@ class CVORNViewerPanel {
   int FrameCounter() const { return frameCounter_.load(); }
   uint32_t ByteCounter(int i) const { return byteCounters_[i].load(); }
   bool TimerRunning(UINT_PTR id) const;
+
+  // --- PTZ mode (user-interface thread). The control is borrowed.
+  void SetPtzControl(CPtzControlLink* control) { ptzControl_ = control; }
+  void SetPtzIdleLimit(int seconds) { ptzIdleLimit_ = seconds; }
+  bool PtzMode() const { return ptzMode_; }
+  void StopPTZ();
+  const std::string& BusyText() const { return busyText_; }
+  const std::string& PtzModelText() const { return ptzModelText_; }
+  const std::string& PtzCameraName() const { return ptzCameraName_; }
 
   // PTZ drag position 0..127 for a point relative to the picture origin.
   static int DragAxis(int delta, int extent);
@@ -203,6 +220,11 @@ class CVORNViewerPanel {
   void OnDZoomDown(int x, int y);
   void OnDZoomUp(int x, int y);
   bool ForwardsMouse() const;
+  void OnPtzStatus(int code);
+  void OnPtzBusy(uint32_t code, LPARAM value);
+  void OnStripReport(WPARAM kindAction, LPARAM position);
+  void OnWheelTimer();
+  void ResetPtzBlock();
   uint32_t HeaderWord(size_t offset) const;
   void SetButtonImage(int i, ButtonImage image) { buttons_[i].image = image; }
   void ApplyMove(uint64_t wParam, uint64_t lParam);
@@ -227,6 +249,8 @@ class CVORNViewerPanel {
   int32_t menuButtonFlags_[5] = {1, 1, 1, 1, 1};
   uint16_t viewMode_ = 1;
   bool useDirectX_ = true;
+  int colorSpace_ = 0;
+  bool japaneseLocale_ = false;
   int dragDropEnabled_ = 1;
   int showMDArea_ = 0;
   int showPopupMenu_ = 1;
@@ -265,6 +289,10 @@ class CVORNViewerPanel {
   double dzWindow_[4] = {};  // x0, x1, y0, y1
   double dzStartX_ = 0, dzStartY_ = 0;
   int wheelSpeed_ = 0, wheelNotches_ = 0;
+  CPtzControlLink* ptzControl_ = nullptr;
+  int ptzIdleLimit_ = 0;
+  int ptzMoveIntervalMs_ = 500;
+  std::string busyText_, ptzModelText_, ptzCameraName_;
 
   // Guarded by drawingLock_: the last frame, the picture, the framebuffer.
   CRITICAL_SECTION drawingLock_;

@@ -3,6 +3,8 @@
 // to itself, and timers on its own thread. The window layer implements it for
 // real windows; tests use a recording one. Until the panels sit in real
 // windows, a panel keeps its own rectangle (set by its move handler).
+#include <string>
+
 #include "platform/base/types.h"
 
 namespace vorn::viewer {
@@ -22,6 +24,25 @@ class CWindowLink {
   virtual bool HasWindow() const { return true; }
   // Any thread: the window is to be painted again.
   virtual void Invalidate() {}
+  // User-interface thread: a message box owned by the window; its answer.
+  virtual int ShowMessage(const char* text, UINT type) { (void)text; (void)type; return 0; }
+};
+
+// The separate PTZ control, as a panel drives it. Calls on the
+// user-interface thread.
+class CPtzControlLink {
+ public:
+  virtual ~CPtzControlLink() = default;
+  virtual void Move(int action, int x, int y) = 0;  // 0 start, 1 repeat, 2 end
+  virtual void Zoom(int action, int speed) = 0;     // 0 start, 1 change, 2 end
+  virtual void Focus(int action, int speed) = 0;
+  virtual void Stop() = 0;
+  virtual void Close() = 0;
+  virtual void AreaZoom(int left, int top, int right, int bottom) = 0;
+  virtual void Refresh() = 0;
+  // Texts read at status 5; the panel copies them with bounds.
+  virtual std::string ModelText() = 0;
+  virtual std::string CameraName() = 0;
 };
 
 // A drawing target for lines and frames (a device context of the window
@@ -44,7 +65,8 @@ constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButton
 constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4CA, kDropPanel = 0x4CB,
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
-               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6;
+               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C,
+               kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448;
 }  // namespace msg
 
 constexpr int kShowHide = 0, kShowShow = 5;

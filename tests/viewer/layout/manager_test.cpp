@@ -171,3 +171,21 @@ TEST_F(Fixture, SingleModeAndRelay) {
 
 }  // namespace
 }  // namespace vorn::viewer
+
+namespace vorn::viewer {
+namespace {
+
+TEST_F(Fixture, ColorSpaceReachesNoSlotBeyondTheLast) {
+  manager.CreatePanels(144);
+  manager.SetColorSpace(-2, 3);
+  EXPECT_EQ(manager.Panel(0)->ColorSpace(), 0);
+  manager.SetColorSpace(1000, 3);  // clamped to slot 143
+  EXPECT_EQ(manager.Panel(143)->ColorSpace(), 3);
+  manager.SetColorSpace(0, 4);
+  EXPECT_EQ(manager.Panel(0)->ColorSpace(), 4);
+  EXPECT_EQ(manager.Panel(1)->ColorSpace(), 3);
+  EXPECT_EQ(CVORNViewerPanel::FindResolutionCode(123, 45, nullptr), 2);
+}
+
+}  // namespace
+}  // namespace vorn::viewer

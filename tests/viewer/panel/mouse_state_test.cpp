@@ -2,6 +2,8 @@
 // forwarding without a channel; the caption-bar button layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/viewer/panel/panel_fixture.h"
 
 namespace vorn::viewer::test {
@@ -90,6 +92,90 @@ TEST(PanelButtons, LayoutFromTheRightEdge) {
   p.panel->LayoutButtons();
   EXPECT_EQ(p.panel->GetButton(1).rect.x, 73);
   EXPECT_EQ(p.panel->GetButton(4).rect.x, 87);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+struct FakePtz : CPtzControlLink {
+  std::vector<std::string> calls;
+  std::string model = "NVR-1", camera = std::string(40, 'c');
+  void Move(int a, int x, int y) override { calls.push_back("move " + std::to_string(a) + " " + std::to_string(x) + " " + std::to_string(y)); }
+  void Zoom(int a, int s) override { calls.push_back("zoom " + std::to_string(a) + " " + std::to_string(s)); }
+  void Focus(int a, int s) override { calls.push_back("focus " + std::to_string(a) + " " + std::to_string(s)); }
+  void Stop() override { calls.push_back("stop"); }
+  void Close() override { calls.push_back("close"); }
+  void AreaZoom(int, int, int, int) override {}
+  void Refresh() override { calls.push_back("refresh"); }
+  std::string ModelText() override { return model + std::string(40, 'x'); }
+  std::string CameraName() override { return camera; }
+};
+
+struct Ptz : testing::Test {
+  PanelWithLink p;
+  FakePtz ptz;
+  void SetUp() override {
+    p.Move(352, 288);
+    p.panel->SetChannel(1);
+    p.panel->SetPtzControl(&ptz);
+    p.panel->SetPtzIdleLimit(10);
+  }
+  void Status(int code) { p.panel->ProcessWindowMessage(msg::kPtzStatus, WPARAM(code), 0); }
+  int IdleTimerStarts() { return int(std::count(p.link->timersSet.begin(), p.link->timersSet.end(), UINT_PTR(8))); }
+};
+
+TEST_F(Ptz, StatusCodesAndTheIdleTimer) {
+  Status(4);
+  EXPECT_TRUE(p.panel->PtzMode());
+  EXPECT_EQ(IdleTimerStarts(), 1);
+  Status(7);  // code 7 does not restart the idle timer
+  EXPECT_FALSE(p.panel->PtzMode());
+  EXPECT_EQ(IdleTimerStarts(), 1);
+  Status(5);  // the device's texts are cut to their fields
+  EXPECT_EQ(p.panel->PtzModelText().size(), 23u);
+  EXPECT_EQ(p.panel->PtzCameraName().size(), 29u);
+  // "K360" refreshes after a one-shot timer instead of blocking.
+  ptz.model = "K360";
+  Status(5);
+  Status(9);
+  EXPECT_TRUE(ptz.calls.empty());
+  p.panel->OnTimer(107);
+  EXPECT_EQ(ptz.calls, (std::vector<std::string>{"refresh"}));
+  EXPECT_FALSE(p.panel->TimerRunning(107));
+}
+
+TEST_F(Ptz, BusyCodeShowsItsTextAndEndsPtzMode) {
+  Status(4);
+  p.panel->ProcessWindowMessage(msg::kPtzBusy, 0x50003, 12);
+  EXPECT_EQ(p.panel->BusyText(), "BUSY NOW 12 sec remains");
+  EXPECT_FALSE(p.panel->PtzMode());
+  EXPECT_TRUE(p.panel->TimerRunning(4));
+  p.panel->OnTimer(4);
+  EXPECT_EQ(p.panel->BusyText(), "");
+  Status(4);
+  p.panel->ProcessWindowMessage(msg::kPtzBusy, 3, 0);  // kept
+  EXPECT_TRUE(p.panel->PtzMode());
+}
+
+TEST_F(Ptz, WheelNotchesChangeTheSpeedThenRelease) {
+  Status(4);
+  p.panel->ProcessWindowMessage(msg::kMouseWheel, WPARAM(120) << 16, 0);  // away: speed 96
+  for (int i = 0; i < 3; ++i) p.panel->ProcessWindowMessage(msg::kMouseWheel, WPARAM(120) << 16, 0);
+  p.panel->OnTimer(103);
+  p.panel->OnTimer(103);
+  EXPECT_EQ(ptz.calls, (std::vector<std::string>{"zoom 0 96", "zoom 1 102", "zoom 2 96"}));
+}
+
+TEST_F(Ptz, DragMovesAndTheStripsZoomAndFocus) {
+  Status(4);  // also marks a move as pending
+  p.panel->ProcessWindowMessage(msg::kLButtonDown, 0, LPARAM(PackPoint(176, 0)));
+  p.panel->ProcessWindowMessage(msg::kLButtonUp, 0, LPARAM(PackPoint(176, 0)));
+  p.panel->ProcessWindowMessage(msg::kStripReport, WPARAM(2) << 16 | 1, 27);
+  p.panel->ProcessWindowMessage(msg::kStripReport, WPARAM(3) << 16 | 0, 127);
+  EXPECT_EQ(ptz.calls, (std::vector<std::string>{"move 0 63 127", "move 2 63 127", "zoom 1 100", "focus 0 0"}));
 }
 
 }  // namespace
