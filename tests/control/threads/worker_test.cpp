@@ -154,3 +154,31 @@ TEST(DecodeWorker, FisheyeSwitchRefusesTheSeventeenthAndUnknownKeys) {
 
 }  // namespace
 }  // namespace vorn::threads
+
+#include "control/threads/pump_wait.h"
+#include "platform/ui/message_loop.h"
+
+namespace vorn::threads {
+namespace {
+
+struct CountingWindow : plat::Window {
+  int seen = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == 0x4321) ++seen;
+    return DefWindowProc(m, w, l);
+  }
+};
+
+TEST(PumpWait, DispatchesWhatArrivesWhileWaiting) {
+  CountingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, RECT{0, 0, 10, 10}, WS_POPUP));
+  PostMessage(window, 0x4321, 0, 0);
+  std::thread poster([&] { PostMessage(window, 0x4321, 0, 0); });
+  poster.join();
+  EXPECT_GE(PumpWait(20), 20u);
+  EXPECT_EQ(window.seen, 2);
+  window.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace vorn::threads
