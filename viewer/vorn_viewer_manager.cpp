@@ -11,6 +11,7 @@ CVORNViewerManager::CVORNViewerManager() {
 
 CVORNViewerManager::~CVORNViewerManager() {
   // Panels first: they borrow the shared bitmaps and may still be drawing.
+  for (auto& slot : frameSlots_) slot.store(nullptr);
   for (auto& p : panels_) p.reset();
 }
 
@@ -45,6 +46,7 @@ bool CVORNViewerManager::CreatePanels(int count) {
     if (!slot) continue;
     slot->SetManager(this);
     slot->Create(panelLinks_ ? panelLinks_(i) : nullptr);
+    PublishSlot(i);
   }
   for (int i = 0; i < count; ++i)
     if (panels_[size_t(i)]) PushSettings(*panels_[size_t(i)], count);
@@ -89,7 +91,7 @@ void CVORNViewerManager::RecalcLayout(int /*flag*/) {
   in.division = division_;
   in.panelCount = panelCount_;
   in.singleMode = singleMode_ != 0;
-  in.focusIndex = focusIndex_;
+  in.focusIndex = focusIndex_.load();
   in.slotUsed.resize(kMaxPanels);
   for (int i = 0; i < kMaxPanels; ++i) in.slotUsed[size_t(i)] = panels_[size_t(i)] != nullptr;
   const LayoutResult r = ComputeLayout(in);
@@ -122,7 +124,7 @@ void CVORNViewerManager::UpdateServiceCaptions() {
 
 bool CVORNViewerManager::ToggleSingleMode() {
   if (division_ == 1 || panelCount_ == 1) return false;
-  singleMode_ = !singleMode_;
+  singleMode_ = singleMode_.load() ? 0 : 1;
   RecalcLayout(1);
   if (drawFocusLine_ && canvas_) DrawFocusFrame(*canvas_);
   return true;
@@ -173,6 +175,8 @@ void CVORNViewerManager::SwapPanels(int a, int b, bool lock) {
   pa->SetIndex(b);
   pb->SetIndex(a);
   std::swap(panels_[size_t(a)], panels_[size_t(b)]);
+  PublishSlot(a);
+  PublishSlot(b);
   RecalcLayout(0);
   if (lock) {
     LeaveCriticalSection(panels_[size_t(a)]->DrawingLock());
@@ -318,27 +322,27 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
 // --- Frame path ---------------------------------------------------------------
 
 int CVORNViewerManager::DrawPanelFrame(int index, const PanelPicture& picture, bool throttle) {
-  CVORNViewerPanel* p = Panel(index);
+  CVORNViewerPanel* p = FramePanel(index);
   if (!p) return -1;
   if (!p->MayDraw()) return 0;
   return p->DrawFrame(picture, throttle);
 }
 
 void CVORNViewerManager::PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t received) {
-  if (CVORNViewerPanel* p = Panel(index)) p->OnFrameReceived(record, ptzBox, received);
+  if (CVORNViewerPanel* p = FramePanel(index)) p->OnFrameReceived(record, ptzBox, received);
 }
 
 int CVORNViewerManager::PanelPopFrame(int index, FrameHandOff* out) {
-  CVORNViewerPanel* p = Panel(index);
+  CVORNViewerPanel* p = FramePanel(index);
   return p ? p->PopQueuedFrame(out) : 0;
 }
 
 void CVORNViewerManager::CopyLastFrame(int index, FrameHandOff* out) {
-  if (CVORNViewerPanel* p = Panel(index)) p->CopyLastFrame(out);
+  if (CVORNViewerPanel* p = FramePanel(index)) p->CopyLastFrame(out);
 }
 
 int CVORNViewerManager::IsPanelRecording(int index) const {
-  CVORNViewerPanel* p = Panel(index);
+  CVORNViewerPanel* p = FramePanel(index);
   return p ? p->IsPanelRecording() : 0;
 }
 

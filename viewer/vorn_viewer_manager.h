@@ -8,6 +8,7 @@
 // path (DrawPanelFrame, PanelFrameReceived, PanelPopFrame, CopyLastFrame),
 // which the decode threads call; the manager adds no lock of its own there.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,13 +98,19 @@ class CVORNViewerManager : public CViewerManagerLink {
   COLORREF GridColour() const { return gridColour_; }
   int ShownDivision() const { return ShownPanelCount(division_); }
   // Shown alone in single mode (or the only panel); -1 while all are shown.
-  int SinglePanel() const { return singleMode_ ? focusIndex_ : -1; }
+  int SinglePanel() const { return singleMode_.load() ? focusIndex_.load() : -1; }
 
  private:
   void PushSettings(CVORNViewerPanel& panel, int count);
   void UpdateServiceCaptions();
   void OnDrop(int x, int y);
   bool Valid(int index) const { return index >= 0 && index < kMaxPanels && panels_[size_t(index)] != nullptr; }
+  // The panel the decode threads see in a slot (user-interface thread
+  // publishes; slots change on creation and exchange only).
+  CVORNViewerPanel* FramePanel(int index) const {
+    return index >= 0 && index < kMaxPanels ? frameSlots_[size_t(index)].load(std::memory_order_acquire) : nullptr;
+  }
+  void PublishSlot(int index) { frameSlots_[size_t(index)].store(panels_[size_t(index)].get(), std::memory_order_release); }
   template <typename F>
   void ForEach(int index, F f) {
     if (index < 0) {
@@ -121,11 +128,13 @@ class CVORNViewerManager : public CViewerManagerLink {
 
   int16_t ptzAreaZoomInMode_ = -1;
   int captionFontSize_ = 12;
-  int focusIndex_ = 0;
-  int singleMode_ = 0;
+  // Written on the user-interface thread, read by the decode threads too.
+  std::atomic<int> focusIndex_{0};
+  std::atomic<int> singleMode_{0};
   int dragDropEnabled_ = 1;
   uint16_t iconStyle_ = 0;
-  std::array<std::unique_ptr<CVORNViewerPanel>, kMaxPanels> panels_;
+  std::array<std::unique_ptr<CVORNViewerPanel>, kMaxPanels> panels_;  // user-interface thread only
+  std::array<std::atomic<CVORNViewerPanel*>, kMaxPanels> frameSlots_{};
   int showServiceCaption_ = 1;
   int serviceCaptionMaxDivision_ = 0;
   int32_t captionFlags_[12] = {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};

@@ -189,3 +189,36 @@ TEST_F(Fixture, ColorSpaceReachesNoSlotBeyondTheLast) {
 
 }  // namespace
 }  // namespace vorn::viewer
+
+#include <atomic>
+#include <thread>
+
+namespace vorn::viewer {
+namespace {
+
+TEST_F(Fixture, ExchangesAndSingleModeWhileADecodeThreadDraws) {
+  manager.CreatePanels(4);
+  manager.SetDivision(4);
+  Pump();
+  std::atomic<bool> stop{false};
+  const uint8_t bits[16 * 16 * 3] = {};
+  std::thread decoder([&] {
+    while (!stop.load()) {
+      for (int i = 0; i < 4; ++i) {
+        manager.DrawPanelFrame(i, {bits, 16, 16, 48, 3, true}, false);
+        (void)manager.SinglePanel();
+      }
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    manager.SwapPanels(round % 4, (round + 1) % 4, true);
+    manager.ProcessWindowMessage(msg::kToggleSingle, 0, 0);
+    Pump();
+  }
+  stop.store(true);
+  decoder.join();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(manager.Panel(i)->Index(), i);
+}
+
+}  // namespace
+}  // namespace vorn::viewer
