@@ -22,6 +22,7 @@ constexpr size_t kSpareBytes = 1024;
 constexpr size_t kFirstBufferBytes = 32768;
 constexpr UINT_PTR kTimerPtzMove = 2, kTimerPtzHover = 3, kTimerPtzIdle = 8, kTimerWheel = 103,
                    kTimerPtzRefresh = 107;  // one-shot, instead of waiting on the user-interface thread
+constexpr UINT_PTR kTimerButtonShow = 6, kTimerButtonVisibility = 105;
 constexpr UINT_PTR kTimerBusy = 4, kTimerDelayedReset = 5, kTimerStatistics = 100, kTimerListenBlink = 101,
                    kTimerWatchdog = 104;
 constexpr uint64_t kStallMs = 30000;
@@ -447,6 +448,42 @@ void CVORNViewerPanel::LayoutButtons() {
   }
 }
 
+void CVORNViewerPanel::ShowButtons() { SetTimer(kTimerButtonVisibility, 1); }
+
+void CVORNViewerPanel::OnButtonVisibilityTimer() {
+  KillTimer(kTimerButtonVisibility);
+  const auto set = [&](int i, bool visible) {
+    if (buttons_[i].exists) buttons_[i].visible = visible;
+  };
+  if (modelClass_ != 3) {
+    for (int i = 0; i < kButtons; ++i) set(i, false);
+    return;
+  }
+  if (state_ == 1) {
+    KillTimer(kTimerButtonShow);
+    for (int i = 0; i < kButtons; ++i) set(i, false);
+    SetTimer(kTimerButtonShow, 50);
+    LayoutButtons();
+  } else if (state_ == 0 || state_ == 7 || state_ == 8 || state_ == 9) {
+    if (!keepButtons_) {
+      for (int i = 0; i < 4; ++i) set(i, false);
+      if (state_ == 0 && buttons_[4].visibilityWord) set(4, false);
+    }
+  } else {
+    for (int i = 0; i < kButtons; ++i)
+      if (((channel_ >= 1 && channel_ <= 64) || i == 4) && !dewarp_) set(i, true);
+  }
+}
+
+void CVORNViewerPanel::OnButtonShowTimer() {
+  KillTimer(kTimerButtonShow);
+  if (state_ == 0 || state_ == 9) return;
+  for (int i = 0; i < kButtons; ++i)
+    if ((channel_ >= 1 && channel_ <= 64) || i == 4)
+      if (buttons_[i].exists) buttons_[i].visible = buttons_[i].visibilityWord && !dewarp_;
+  LayoutButtons();
+}
+
 void CVORNViewerPanel::PostMove(int x, int y, int width, int height) {
   if (link_) link_->PostToSelf(msg::kPanelMove, PackPoint(x, y), LPARAM(PackSize(width, height)));
 }
@@ -569,9 +606,16 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
       } else if (state_ == 1) {
         statusText_ = "Connecting ...";
       }
+      ShowButtons();
       break;
     case kTimerStatistics:
       OnStatisticsTimer();
+      break;
+    case kTimerButtonVisibility:
+      OnButtonVisibilityTimer();
+      break;
+    case kTimerButtonShow:
+      OnButtonShowTimer();
       break;
     case kTimerListenBlink:
       buttons_[2].image = buttons_[2].image == ButtonImage::Alternative ? ButtonImage::Listening : ButtonImage::Alternative;

@@ -112,6 +112,8 @@ class CVORNViewerPanel {
   void SetState(int state, uint8_t playback, uint64_t connectionTime, bool keepNames);
   int GetState() const { return state_; }
   void LayoutButtons();
+  // Starts timer 105, which decides the caption-bar buttons' visibility.
+  void ShowButtons();
   const Button& GetButton(int i) const { return buttons_[i]; }
   void SetButtonVisible(int i, bool visible) { buttons_[i].visible = visible; }
   void PostMove(int x, int y, int width, int height);
@@ -224,6 +226,8 @@ class CVORNViewerPanel {
   void OnPtzBusy(uint32_t code, LPARAM value);
   void OnStripReport(WPARAM kindAction, LPARAM position);
   void OnWheelTimer();
+  void OnButtonVisibilityTimer();
+  void OnButtonShowTimer();
   void ResetPtzBlock();
   uint32_t HeaderWord(size_t offset) const;
   void SetButtonImage(int i, ButtonImage image) { buttons_[i].image = image; }
@@ -280,6 +284,8 @@ class CVORNViewerPanel {
   int selectedStream_ = 0;
   int streamCount_ = 0;
   bool redrawNeeded_ = false;
+  bool keepButtons_ = false;
+  bool dewarp_ = false;
   // Mouse.
   bool dragMark_ = false;
   bool ptzMode_ = false, ptzUiHidden_ = false, ptzDrag_ = false, pendingMove_ = false;

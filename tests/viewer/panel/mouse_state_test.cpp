@@ -180,3 +180,30 @@ TEST_F(Ptz, DragMovesAndTheStripsZoomAndFocus) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+TEST(PanelButtons, VisibilityFollowsModelClassStateAndChannel) {
+  PanelWithLink p;
+  p.Move(320, 200);
+  p.panel->SetChannel(1);
+  p.panel->SetState(6, 0, 1, false);
+  p.panel->ShowButtons();
+  p.panel->OnTimer(105);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(p.panel->GetButton(i).visible) << "model class 1 shows none";
+  p.panel->SetModelClass(3);
+  p.panel->ShowButtons();
+  p.panel->OnTimer(105);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(p.panel->GetButton(i).visible) << i;
+  EXPECT_FALSE(p.panel->TimerRunning(105));
+  // The remote-control channel shows only the close button.
+  p.panel->SetChannel(254);
+  p.panel->SetState(8, 0, 1, false);
+  p.panel->OnTimer(105);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(p.panel->GetButton(i).visible) << i;
+  EXPECT_TRUE(p.panel->GetButton(4).visible);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
