@@ -1,0 +1,149 @@
+#include "control/threads/frame_handoff.h"
+
+#include <cstring>
+
+namespace vorn::threads {
+
+namespace {
+
+uint32_t U32(const uint8_t* h, size_t offset) {
+  return uint32_t(h[offset]) | uint32_t(h[offset + 1]) << 8 | uint32_t(h[offset + 2]) << 16 |
+         uint32_t(h[offset + 3]) << 24;
+}
+uint64_t U64(const uint8_t* h, size_t offset) { return uint64_t(U32(h, offset)) | uint64_t(U32(h, offset + 4)) << 32; }
+
+bool CallbackMode(int mode) { return mode == 2 || mode == 5; }
+
+}  // namespace
+
+size_t CFrameHandOff::DataLength(const FrameHandOff& f) { return f.data ? U32(f.header, 60) : 0; }
+
+bool CFrameHandOff::AcceptByOrder(uint32_t& last, uint64_t t) {
+  const uint32_t low = uint32_t(t);
+  const bool accept = t >= (uint64_t(1) << 32) || last == 0 || low >= last || last - low >= 2;
+  if (accept) last = low;
+  return accept;
+}
+
+bool CFrameHandOff::AudioPayload(const uint8_t* data, size_t length, int mode, uint32_t codec, size_t& start,
+                                 size_t& payloadLength) {
+  start = 0;
+  payloadLength = length;
+  if (!data || length == 0) return false;
+  if (mode == 5) {
+    if (length <= 8) return false;
+    start = size_t(data[8]) + 37;
+    if (start >= length) return false;
+    size_t end = length;
+    while (end > start && data[end - 1] == 0) --end;
+    payloadLength = end - start;
+  }
+  if (codec == 9) {
+    // A run of blocks, each 4 + 2 x (its byte 2) bytes: every block must fit.
+    size_t at = start;
+    const size_t end = start + payloadLength;
+    while (at < end) {
+      if (end - at < 4) return false;
+      const size_t block = 4 + 2 * size_t(data[at + 2]);
+      if (block > end - at) return false;
+      at += block;
+    }
+  }
+  return true;
+}
+
+void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
+                            const HandOffSettings& s) {
+  if (!frame) return;
+  if (r.monitor < 0 || r.monitor > 143 || !r.hasNetwork) {
+    FreeFrameHandOff(frame);
+    return;
+  }
+  const uint8_t* h = frame->header;
+  if (!AcceptByOrder(r.lastAccepted, U64(h, 72))) {
+    FreeFrameHandOff(frame);
+    return;
+  }
+  if (h[0] == 1 && h[2] != 0xFF) r.channel = h[2];
+  if (r.reconnecting) {
+    r.reconnecting = false;
+    events_.Reconnected(r.key);
+  }
+  if (kind == 0) HandOffVideo(r, *frame, decoder, s);
+  else if (kind == 1) HandOffAudio(r, *frame, s);
+
+  if (!CallbackMode(s.displayMode) && U32(h, 4) == 0 && viewer_.IsRecording(r.monitor))
+    viewer_.WriteRecord(r.monitor, *frame);
+  FreeFrameHandOff(frame);
+}
+
+void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s) {
+  const uint8_t* h = f.header;
+  const bool key = U32(h, 112) != 0;
+  const uint32_t status = U32(h, 4);
+  if (key) r.started = true;
+  if (!r.started) return;
+  if (r.clientPullingDeviceType1 && !key && (h[33] & 0x7F) >= 4) return;
+  if (r.frameRate == 0 && status == 0) {
+    r.started = false;
+    return;
+  }
+  const int mode = s.displayMode;
+  if (!(mode == 2 || mode == 4 || mode == 5 || viewer_.ShowsPanel(r.monitor))) {
+    r.started = false;
+    return;
+  }
+  // The panel counts and keeps every frame it is shown, whether or not a
+  // picture comes of it.
+  if (!CallbackMode(mode)) viewer_.FrameReceived(r.monitor, f, DataLength(f), 0);
+
+  bool ready = false;
+  if (decoder && !(CallbackMode(mode) && s.callbackFrames)) ready = decoder->Decode(f);
+
+  if (ready && mode != 1) {
+    CallbackFrame block;
+    size_t capacity = 0;
+    if (const uint8_t* picture = decoder->Picture(&capacity)) {
+      std::memcpy(block.pictureDescription, picture, sizeof block.pictureDescription);
+      block.picture.assign(picture, picture + capacity);
+    }
+    block.record = f;
+    if (CallbackMode(mode) && f.data) block.compressed.assign(f.data, f.data + DataLength(f));
+    block.record.data = block.compressed.empty() ? nullptr : block.compressed.data();
+    events_.VideoFrameReceived(r.key, block);
+  }
+
+  if (r.skipDraws > 0) {
+    --r.skipDraws;
+    return;
+  }
+  if (!ready || CallbackMode(mode) || U32(h, 108) != 0 || status != 0) return;
+  if (decoder->IsHardware() || r.noDraw) return;
+  // On channel 0 the pacer never holds 500 frames, so this only guards.
+  if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < 500)) {
+    size_t capacity = 0;
+    if (const uint8_t* picture = decoder->Picture(&capacity)) viewer_.DrawPicture(r.monitor, picture, capacity);
+  }
+}
+
+bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s) {
+  const size_t length = DataLength(f);
+  if (length == 0 || !r.audioOn) return false;
+  size_t start = 0, payload = 0;
+  if (!AudioPayload(f.data, length, r.audioPayloadMode, r.audioCodec, start, payload)) return false;
+  if (s.displayMode != 1) {
+    AudioFrameInfo info;
+    const uint8_t* h = f.header;
+    info.sampleRate = U32(h, 56) & 0xFFFF;
+    info.formatWord = U32(h, 52) & 0xFFFF;
+    info.seconds = U32(h, 44);
+    info.milliseconds = U32(h, 48) / 1000;
+    info.channel = h[2];
+    info.codec = r.audioCodec;
+    info.payloadLength = uint32_t(payload);
+    events_.AudioFrameReceived(r.key, info, f.data + start, payload);
+  }
+  return true;
+}
+
+}  // namespace vorn::threads

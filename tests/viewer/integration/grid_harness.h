@@ -1,0 +1,199 @@
+#pragma once
+// The real chain on loopback: the device simulator, the network library, the
+// connection layer, the decode workers and a grid of panels. The test thread
+// acts as the user-interface thread: Pump drains the deferred queue, delivers
+// the panels' own posts and runs their one-second timers.
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "control/connections/connection_core.h"
+#include "platform/base/clock.h"
+#include "tests/viewer/recording_link.h"
+#include "platform/ui/message_loop.h"
+#include "tools/devsim/device_sim.h"
+#include "viewer/viewer_links.h"
+#include "viewer/viewer_windows.h"
+
+namespace vorn::viewer::test {
+
+// A top-level window standing in for the control's window.
+struct HostWindow : plat::Window {};
+
+struct GridHarness {
+  devsim::DeviceSimulator sim;
+  CRITICAL_SECTION controlLock, queueLock;
+  std::unique_ptr<CDeferredQueue> queue;
+  ConnectionSettings settings;
+  threads::CHandOffEvents frameEvents;
+  RecordingLink control;
+  std::mutex linksLock;
+  std::map<RecordingLink*, CVORNViewerPanel*> links;  // each panel window's link
+  // Windowed: the manager and its panels in real windows under `host`, the
+  // pump being the window system's. Otherwise recording links stand in.
+  const bool windowed;
+  HostWindow host;
+  std::unique_ptr<CManagerWindow> managerWindow;
+  CVORNViewerManager plainManager;
+  CVORNViewerManager& manager;
+  std::unique_ptr<CViewerPanelLink> panels;
+  std::unique_ptr<CViewerDecodeLink> decode;
+  std::unique_ptr<CConnectionCore> core;
+  uint64_t nextTickMs = 0;
+  plat::VirtualClock* virtualClock = nullptr;  // advanced with real time when set
+
+  explicit GridHarness(bool inWindows = false)
+      : windowed(inWindows),
+        managerWindow(inWindows ? std::make_unique<CManagerWindow>() : nullptr),
+        manager(inWindows ? managerWindow->Manager() : plainManager) {
+    InitializeCriticalSectionAndSpinCount(&controlLock, 2000);
+    InitializeCriticalSectionAndSpinCount(&queueLock, 2000);
+    queue = std::make_unique<CDeferredQueue>(&queueLock);
+    settings.HasWindow = true;
+    settings.BufferingTime = 0;
+  }
+  ~GridHarness() {
+    if (core) {
+      EnterCriticalSection(&controlLock);
+      core->CloseAllConnections();
+      LeaveCriticalSection(&controlLock);
+      core.reset();
+    }
+    managerWindow.reset();
+    if (host.m_hWnd) host.DestroyWindow();
+    sim.Stop();
+    queue.reset();
+    DeleteCriticalSection(&controlLock);
+    DeleteCriticalSection(&queueLock);
+  }
+
+  bool Start(const devsim::SimConfig& config, int panelCount, int division, int width, int height) {
+    if (!sim.Start(config)) return false;
+    if (windowed) {
+      if (!host.Create(nullptr, RECT{0, 0, width, height}, WS_POPUP | WS_VISIBLE)) return false;
+      if (!managerWindow->Create(host, RECT{0, 0, width, height})) return false;
+    } else {
+      manager.CreateWindow(&control, [this](int i) {
+        auto link = std::make_unique<RecordingLink>();
+        std::lock_guard<std::mutex> g(linksLock);
+        links[link.get()] = manager.Panel(i);
+        return link;
+      }, nullptr, width, height);
+    }
+    manager.CreatePanels(panelCount);
+    manager.SetDivision(division);
+    panels = std::make_unique<CViewerPanelLink>(manager);
+    decode = std::make_unique<CViewerDecodeLink>(manager, frameEvents, [] { return threads::HandOffSettings{}; });
+    core = std::make_unique<CConnectionCore>(&controlLock, *queue, [this] { return settings; });
+    core->SetPanels(panels.get());
+    core->SetDecodeLink(decode.get());
+    Pump(0);
+    return true;
+  }
+
+  // Connects `key` to panel `monitor` and plays `channel`.
+  bool Play(int32_t key, int monitor, int channel) {
+    core->OpenConnection(1, key, "127.0.0.1", sim.Port(), "admin", "pw", monitor, 0, 0, "");
+    const bool in = PumpUntil([&] {
+      CConnectionRecord* r = core->FindByKey(key);
+      return r && r->state.load() == kStateLoggedIn;
+    });
+    if (!in) return false;
+    EnterCriticalSection(&controlLock);
+    video_req_param p;
+    p.words[2] = 10u << 24;
+    const bool ok = core->PlayChannel(core->FindByKey(key), channel, p, true);
+    LeaveCriticalSection(&controlLock);
+    return ok;
+  }
+
+  // One round of the user-interface thread.
+  void Round() {
+    core->DrainDeferredQueue();
+    if (windowed) {
+      plat::PumpUntilIdle();
+      return;
+    }
+    std::map<RecordingLink*, CVORNViewerPanel*> copy;
+    {
+      std::lock_guard<std::mutex> g(linksLock);
+      copy = links;
+    }
+    for (auto& [link, panel] : copy) {
+      CVORNViewerPanel* p = panel;
+      link->Pump([p](UINT m, WPARAM w, LPARAM l) { p->ProcessWindowMessage(m, w, l); });
+      std::vector<Message> up;
+      {
+        std::lock_guard<std::mutex> g(link->lock);
+        up.swap(link->postedToParent);
+      }
+      for (const Message& m : up) manager.ProcessWindowMessage(m.msg, m.w, m.l);
+    }
+    const uint64_t now = plat::ActiveClock().SteadyMs();
+    if (nextTickMs == 0) nextTickMs = now + 1000;
+    if (now >= nextTickMs) {
+      nextTickMs += 1000;
+      for (auto& [link, panel] : copy)
+        if (panel->TimerRunning(100)) panel->OnTimer(100);
+      if (onTick) onTick();
+    }
+  }
+  std::function<void()> onTick;
+
+  void Sleep5() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (virtualClock) virtualClock->Advance(5);
+  }
+  void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      Round();
+      Sleep5();
+    } while (std::chrono::steady_clock::now() < end);
+  }
+  bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      Round();
+      if (done()) return true;
+      Sleep5();
+    }
+    return done();
+  }
+};
+
+inline devsim::SimConfig SimConfig(int channels, int width, int height, int fps) {
+  devsim::SimConfig c;
+  c.users.push_back(devsim::MakeUser("admin", "pw"));
+  c.channels = channels;
+  c.width = width;
+  c.height = height;
+  c.fps = fps;
+  return c;
+}
+
+// The simulator tints channel c with U = 128 + (23c mod 64), V = 128 - (17c mod 64).
+inline int NearestChannel(const std::vector<uint32_t>& pixels, int channels) {
+  double u = 0, v = 0;
+  for (uint32_t p : pixels) {
+    const double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    u += 128 - 0.148 * r - 0.291 * g + 0.439 * b;
+    v += 128 + 0.439 * r - 0.368 * g - 0.071 * b;
+  }
+  if (pixels.empty()) return -1;
+  u /= double(pixels.size());
+  v /= double(pixels.size());
+  int best = -1;
+  double bestDistance = 1e9;
+  for (int c = 1; c <= channels; ++c) {
+    const double du = u - (128 + (23 * c) % 64), dv = v - (128 - (17 * c) % 64);
+    const double d = du * du + dv * dv;
+    if (d < bestDistance) bestDistance = d, best = c;
+  }
+  return best;
+}
+
+}  // namespace vorn::viewer::test

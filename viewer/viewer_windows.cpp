@@ -1,0 +1,145 @@
+#include "viewer/viewer_windows.h"
+
+#include "platform/gdi/bitmap_info.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+
+namespace vorn::viewer {
+
+// --- Links ----------------------------------------------------------------------
+
+LRESULT CLinkedWindow::SendToParent(UINT m, WPARAM w, LPARAM l) { return ::SendMessage(GetParent(m_hWnd), m, w, l); }
+void CLinkedWindow::PostToParent(UINT m, WPARAM w, LPARAM l) { ::PostMessage(GetParent(m_hWnd), m, w, l); }
+void CLinkedWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWnd, m, w, l); }
+void CLinkedWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
+void CLinkedWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
+void CLinkedWindow::Invalidate() { ::InvalidateRect(m_hWnd, nullptr, FALSE); }
+int CLinkedWindow::ShowMessage(const char* text, UINT type) { return ::MessageBoxA(m_hWnd, text, "", type); }
+
+// --- Panel window -----------------------------------------------------------------
+
+CPanelWindow::~CPanelWindow() {
+  if (m_hWnd) DestroyWindow();
+}
+
+LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the picture covers the whole panel
+    case msg::kPanelMove: {
+      panel_.ProcessWindowMessage(m, w, l);
+      const PanelRect r = panel_.Rect();
+      ::MoveWindow(m_hWnd, r.x, r.y, r.width, r.height, TRUE);
+      return 0;
+    }
+    case msg::kPanelShow:
+      panel_.ProcessWindowMessage(m, w, l);
+      ::ShowWindow(m_hWnd, int(w));
+      return 0;
+    default:
+      if (m == msg::kTimer || m == msg::kLButtonDown || m == msg::kLButtonUp || m == msg::kMouseMove ||
+          m == msg::kMouseWheel || m >= 0x400)
+        return panel_.ProcessWindowMessage(m, w, l);
+      return DefWindowProc(m, w, l);
+  }
+}
+
+void CPanelWindow::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  const PanelRect r = panel_.Rect();
+  const std::vector<uint32_t> pixels = panel_.FramebufferCopy();
+  if (dc && r.width > 0 && r.height > 0 && pixels.size() == size_t(r.width) * size_t(r.height)) {
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = r.width;
+    info.bmiHeader.biHeight = -r.height;  // top-down
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, 0, 0, r.width, r.height, 0, 0, r.width, r.height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
+
+// --- Manager window ---------------------------------------------------------------
+
+CManagerWindow::~CManagerWindow() {
+  if (pen_) DeleteObject(pen_);
+  if (m_hWnd) DestroyWindow();
+}
+
+bool CManagerWindow::Create(HWND parent, const RECT& rect) {
+  if (!plat::Window::Create(parent, rect, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS)) return false;
+  manager_.CreateWindow(this, [this](int index) -> std::unique_ptr<CWindowLink> {
+    CVORNViewerPanel* panel = manager_.Panel(index);
+    if (!panel) return nullptr;
+    auto window = std::make_unique<CPanelWindow>(*panel);
+    if (!window->Create(m_hWnd, RECT{0, 0, 0, 0}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
+      return nullptr;
+    return window;
+  }, this, rect.right - rect.left, rect.bottom - rect.top);
+  return true;
+}
+
+LRESULT CManagerWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(m_hWnd, &ps);
+      RECT all;
+      GetClientRect(m_hWnd, &all);
+      if (dc) FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      EndPaint(m_hWnd, &ps);
+      manager_.DrawGridLinesTo(*this);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+    case msg::kKeyDown:
+      return manager_.ProcessWindowMessage(m, w, l);
+    default:
+      if (m >= 0x400) return manager_.ProcessWindowMessage(m, w, l);
+      return DefWindowProc(m, w, l);
+  }
+}
+
+
+void CManagerWindow::SelectPen(PenStyle style, int width, COLORREF colour) {
+  if (pen_) DeleteObject(pen_);
+  pen_ = CreatePen(int(style), width, colour);
+}
+
+void CManagerWindow::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void CManagerWindow::LineTo(int x, int y) {
+  HDC dc = GetDC(m_hWnd);
+  if (dc) {
+    HGDIOBJ old = SelectObject(dc, pen_);
+    MoveToEx(dc, x_, y_, nullptr);
+    ::LineTo(dc, x, y);
+    SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+  }
+  x_ = x;
+  y_ = y;
+}
+
+void CManagerWindow::FrameRect(int left, int top, int right, int bottom) {
+  HDC dc = GetDC(m_hWnd);
+  if (!dc) return;
+  HGDIOBJ oldPen = SelectObject(dc, pen_);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, left, top, right, bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  ReleaseDC(m_hWnd, dc);
+}
+
+}  // namespace vorn::viewer
