@@ -1,8 +1,17 @@
 #pragma once
-// What the control object holds of the viewer manager before the viewer
-// exists: the grid of panels, indexed by monitor number. The viewer work
-// replaces the null manager with the real one.
+// What the control object holds of the viewer manager: the grid of panels in
+// the control's window, indexed by monitor number. The viewer library makes
+// the real one (MakeViewerManager); the null manager here has no panels.
+#include <functional>
+#include <memory>
+
 #include "platform/ui/window.h"
+
+class CConnectionCore;
+namespace vorn::threads {
+class CHandOffEvents;
+struct HandOffSettings;
+}  // namespace vorn::threads
 
 class CViewerManagerLink {
  public:
@@ -20,4 +29,17 @@ class CViewerManagerLink {
     (void)width;
     (void)height;
   }
+  // User-interface thread: lays out `division` panels (1 to 144).
+  virtual bool SetDivision(int division) {
+    (void)division;
+    return true;
+  }
+  // The connection layer reaches panels and decoding through the manager from
+  // here on. Called once, before the first connection.
+  virtual void AttachConnections(CConnectionCore& core) { (void)core; }
 };
+
+// The viewer of a control: panels in windows, the decode workers' hand-off to
+// them, frame events to `events`. Defined by the viewer library.
+std::unique_ptr<CViewerManagerLink> MakeViewerManager(vorn::threads::CHandOffEvents& events,
+                                                      std::function<vorn::threads::HandOffSettings()> settings);

@@ -59,7 +59,12 @@ int32_t CVORNMonitorCtrl::InstanceCount() {
 
 CVORNMonitorCtrl::CVORNMonitorCtrl()
     : CMonitorCtrlEventSource(this),
-      m_viewerManager(std::make_unique<CViewerManagerLink>()),
+      m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
+        vorn::threads::HandOffSettings s;
+        s.displayMode = m_VideoReceivingMode;
+        s.callbackFrames = m_VideoReceivingMode == 2 || m_VideoReceivingMode == 5;
+        return s;
+      })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {
   m_keyMap.reserve(10);
   m_monitorMap.reserve(10);

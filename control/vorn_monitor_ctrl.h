@@ -22,6 +22,7 @@
 #include "automation/monitor_ctrl_interfaces.h"
 #include "automation/monitor_ctrl_tables.h"
 #include "control/connections/connection_core.h"
+#include "control/control_frame_events.h"
 #include "control/control_window.h"
 #include "control/deferred_queue.h"
 #include "control/events/monitor_ctrl_event_source.h"
@@ -132,6 +133,9 @@ class CVORNMonitorCtrl
 
   // IVORNMonitorCtrl
   HRESULT get_Division(SHORT* pVal) override;
+  // --- grid layout (vorn_monitor_ctrl_layout.cpp)
+  HRESULT put_Division(SHORT newVal) override;
+  HRESULT SetMaxDivision(LONG nMaxDiv) override;
   HRESULT get_Stretch(LONG* pVal) override;
   HRESULT put_Stretch(LONG newVal) override;
   HRESULT get_ShowMenuButton(LONG* pVal) override;
@@ -324,6 +328,7 @@ class CVORNMonitorCtrl
   uint16_t m_playWords[3] = {};
   uint8_t m_playState[20] = {};
   uint16_t m_Deinterlace = 0;
+  CControlFrameEvents m_frameEvents{*this};  // before the viewer, which fires through it
   std::unique_ptr<CViewerManagerLink> m_viewerManager;
   int32_t m_dvrsSiteWord = 0;
   uint16_t m_processorCount = 1;

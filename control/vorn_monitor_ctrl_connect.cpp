@@ -82,6 +82,7 @@ ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
   s.ReconnectTimeout = m_ReconnectTimeout;
   s.BufferingTime = m_BufferingTime;
   s.HasWindow = m_window != nullptr;
+  s.AudioReceivingMode = m_AudioReceivingMode;
   return s;
 }
 
@@ -91,6 +92,11 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
                                                     [this] { return CurrentConnectionSettings(); });
   m_connectionEvents = std::make_unique<CEventSourceSink>(this);
   m_connections->SetEvents(m_connectionEvents.get());
+  m_connections->SetAudioSink([this](int32_t key, const FrameHandOff& frame, int mode) {
+    return OnAudioFrame(key, frame, mode);
+  });
+  m_connections->SetAudioStop([this](CConnectionRecord* r) { StopConnectionAudio(r); });
+  m_viewerManager->AttachConnections(*m_connections);
   // The queue entries and timers the window leaves to the connections.
   auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {
     if (m_connections) m_connections->DispatchDeferred(message, wParam, lParam);

@@ -398,6 +398,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool 
   const int monitor = r->monitor;
   const int32_t key = r->lKey;
   r->state.store(kStateIdle);
+  if (m_audioStop) m_audioStop(r);
   if (m_panels->IsSingleMode() && m_panels->SingleMonitor() == monitor) m_panels->LeaveSingleMode();
   if (r->net && r->net->GetState() == NET_STATE_PLAYING) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
   if (unlink && !panelLess && clearPanel && !m_panels->IsSingleMode() && monitor < m_panels->PanelCount())

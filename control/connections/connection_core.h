@@ -56,6 +56,7 @@ struct ConnectionSettings {
   int VariantSetting = 0;
   bool ShowCaptions = false;
   bool FrameRateAdaptation = false;
+  int AudioReceivingMode = 1;
 };
 
 // The frame-rate levels of timer 1: an average above `up` + 0.6 moves one
@@ -84,6 +85,14 @@ class CConnectionCore {
   void SetPanels(CPanelLink* panels) { m_panels = panels ? panels : &m_nullPanels; }
   void SetEvents(CConnectionEvents* events) { m_events = events ? events : &m_nullEvents; }
   void SetDecodeLink(CDecodeLink* link) { m_decodeLink = link ? link : &m_nullDecode; }
+  // Where received audio frames go, on the library thread that delivers them:
+  // (key, frame, audio receiving mode) -> whether the frame was taken. Set
+  // before the first connection; the frame stays the caller's.
+  using AudioSink = std::function<bool(int32_t, const FrameHandOff&, int)>;
+  void SetAudioSink(AudioSink sink) { m_audioSink = std::move(sink); }
+  // Called under the control lock as a record is released, before its
+  // network object is let go: the record's audio stops with it.
+  void SetAudioStop(std::function<void(CConnectionRecord*)> stop) { m_audioStop = std::move(stop); }
   CPanelLink& Panels() { return *m_panels; }
   CConnectionEvents& Events() { return *m_events; }
 
@@ -180,6 +189,8 @@ class CConnectionCore {
   CPanelLink* m_panels = &m_nullPanels;
   CConnectionEvents* m_events = &m_nullEvents;
   CDecodeLink* m_decodeLink = &m_nullDecode;
+  AudioSink m_audioSink;
+  std::function<void(CConnectionRecord*)> m_audioStop;
 
   std::mutex m_listLock;
   CConnectionRecord* m_head = nullptr;                            // list lock

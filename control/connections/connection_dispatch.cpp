@@ -143,8 +143,8 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       }
     }
   }
-  // Audio and the other modes go to the frame hand-off, which the viewer
-  // work provides; until then they are returned with the message.
+  if (msg->param == CONTENT_AUDIO && m_audioSink && r->state.load() != kStateIdle && !m_frozen.load())
+    m_audioSink(r->lKey, *frame, s.AudioReceivingMode);
 }
 
 // --- Drain ---

@@ -1,0 +1,20 @@
+#pragma once
+// Frame events of the decode workers, fired to the host on the worker's own
+// thread (a host's handler must not touch windows). The frame information
+// objects of these events belong to the automation data objects, which the
+// control does not make yet: the events carry a null information object and
+// the data, valid during the call only.
+#include "control/events/monitor_ctrl_event_source.h"
+#include "control/threads/frame_handoff.h"
+
+class CControlFrameEvents final : public vorn::threads::CHandOffEvents {
+ public:
+  explicit CControlFrameEvents(CMonitorCtrlEventSource& events) : m_events(events) {}
+  void VideoFrameReceived(LONG key, const vorn::threads::CallbackFrame& frame) override;
+  void AudioFrameReceived(LONG key, const vorn::threads::AudioFrameInfo& info, const uint8_t* data,
+                          size_t length) override;
+  void Reconnected(LONG key) override;
+
+ private:
+  CMonitorCtrlEventSource& m_events;
+};

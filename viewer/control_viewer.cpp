@@ -1,0 +1,45 @@
+#include "viewer/control_viewer.h"
+
+#include "control/connections/connection_core.h"
+
+namespace vorn::viewer {
+CControlViewer::CControlViewer(threads::CHandOffEvents& events, HandOffSettingsSource settings)
+    : panels_(window_.Manager()), decode_(window_.Manager(), events, std::move(settings)) {}
+
+CControlViewer::~CControlViewer() {
+  if (window_.m_hWnd) window_.DestroyWindow();
+}
+
+int CControlViewer::PanelCount() const { return const_cast<CManagerWindow&>(window_).Manager().GetPanelCount(); }
+
+void CControlViewer::CreatePanels(HWND controlWindow, const RECT& client) {
+  if (window_.m_hWnd || !window_.Create(controlWindow, client)) return;
+  Manager().CreatePanels(division_);
+  Manager().SetDivision(division_);
+}
+
+void CControlViewer::LayOut(int width, int height) {
+  if (!window_.m_hWnd) return;
+  ::MoveWindow(window_.m_hWnd, 0, 0, width, height, TRUE);
+}
+
+bool CControlViewer::SetDivision(int division) {
+  if (division < 1 || division > kMaxPanels) return false;
+  division_ = division;
+  if (!window_.m_hWnd) return true;
+  // Panels are made as the grid first grows to them and kept afterwards.
+  if (division > Manager().GetPanelCount() && !Manager().CreatePanels(division)) return false;
+  return Manager().SetDivision(division);
+}
+
+void CControlViewer::AttachConnections(CConnectionCore& core) {
+  core.SetPanels(&panels_);
+  core.SetDecodeLink(&decode_);
+}
+
+}  // namespace vorn::viewer
+
+std::unique_ptr<CViewerManagerLink> MakeViewerManager(vorn::threads::CHandOffEvents& events,
+                                                      std::function<vorn::threads::HandOffSettings()> settings) {
+  return std::make_unique<vorn::viewer::CControlViewer>(events, std::move(settings));
+}

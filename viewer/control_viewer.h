@@ -1,0 +1,35 @@
+#pragma once
+// The viewer as a control holds it: the manager window inside the control's
+// window with its panels, and the links through which the connection layer
+// reaches panels and decoding. User-interface thread, but for what the links
+// say of themselves.
+#include <memory>
+
+#include "control/viewer_manager_link.h"
+#include "viewer/viewer_links.h"
+#include "viewer/viewer_windows.h"
+
+namespace vorn::viewer {
+
+class CControlViewer final : public CViewerManagerLink {
+ public:
+  CControlViewer(threads::CHandOffEvents& events, HandOffSettingsSource settings);
+  // The connections must be closed before: their workers draw into panels.
+  ~CControlViewer() override;
+
+  int PanelCount() const override;
+  void CreatePanels(HWND controlWindow, const RECT& client) override;
+  void LayOut(int width, int height) override;
+  bool SetDivision(int division) override;
+  void AttachConnections(CConnectionCore& core) override;
+
+  CVORNViewerManager& Manager() { return window_.Manager(); }
+
+ private:
+  CManagerWindow window_;
+  CViewerPanelLink panels_;
+  CViewerDecodeLink decode_;
+  int division_ = 1;
+};
+
+}  // namespace vorn::viewer
