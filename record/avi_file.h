@@ -12,7 +12,8 @@
 //
 // Threads: one handle is used by one owner at a time; no locking here.
 // Results: a handle (null on failure) or an int, 0 = success, -1 = failure
-// with `LastError` of the handle set (`LastOpenError` for a failed `Open`).
+// with `LastError` of the handle set (`LastOpenError` for `Open` and `Close`,
+// whose handle is gone).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ struct AviFile {
 // is refused) and writes the header and the SAMI opening text. A sizeLimit of
 // 0 means 2^31 bytes. On failure the files made so far are removed.
 AviFile* Open(const std::string& aviPath, const char* captionPath, uint64_t sizeLimit);
-// The error code of the last failed `Open` on this thread.
+// The error code of the last `Open` or `Close` on this thread (0 = success).
 int LastOpenError();
 int LastError(const AviFile* file);
 
