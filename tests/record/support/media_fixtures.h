@@ -44,3 +44,19 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at);
 
 }  // namespace rectest
+
+#include <gtest/gtest.h>
+
+namespace rectest {
+// A fixture with a fresh folder per test, named after the test.
+class ScratchFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = MakeScratchFolder(std::string(info->test_suite_name()) + "_" + info->name());
+  }
+  void TearDown() override { RemoveTree(dir_); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+}  // namespace rectest

@@ -50,19 +50,13 @@ std::vector<int> EmptyRuns(const std::vector<Entry>& index) {
   return runs;
 }
 
-class BackupAviFileTest : public ::testing::Test {
+class BackupAviFileTest : public rectest::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = rectest::MakeScratchFolder(std::string("bavi_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override { rectest::RemoveTree(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool OpenFile(CBackupAviFile& f, const std::string& name, bool audio, int16_t kind = 1, int rate = 16000) {
     std::string smi = Path(name + ".smi");
     return f.Open(Path(name).c_str(), smi.c_str(), 176, 144, 0, kind, 4, 0, true, audio, true, false, 0, 0, 16, rate,
                   nullptr, 0);
   }
-  std::string dir_;
 };
 
 const uint64_t kT0 = 1367403630250ull;  // 2013-05-01 10:20:30.250 UTC

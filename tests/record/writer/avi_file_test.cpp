@@ -15,15 +15,7 @@ using rectest::U32At;
 
 namespace {
 
-class AviFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = rectest::MakeScratchFolder(std::string("avi_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override { rectest::RemoveTree(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+using AviFileTest = rectest::ScratchFolderTest;
 
 std::string Code(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
