@@ -1,12 +1,53 @@
 #pragma once
-// The control's window, as far as the control object needs it now: whether it
-// exists and how to destroy it. The window itself (message map, timers,
-// panels) comes with the window work; until then a control has none.
-class CControlWindow {
+// The control's window: a child of the host's window, created as a dialog so
+// that it receives WM_INITDIALOG after WM_CREATE, WM_SIZE and WM_MOVE. Every
+// message goes to the control's message map; what no entry handles goes to
+// the default handling, except private ids (WM_USER and above), which are
+// answered 0 and otherwise ignored.
+//
+// User-interface thread only: the window belongs to the thread that creates
+// it, and the control is created and driven on that thread.
+#include "control/message_map.h"
+#include "platform/ui/window.h"
+
+// Private window and deferred-queue messages the window serves itself.
+namespace ctrlmsg {
+constexpr UINT NetworkMessage = 0x1300;   // wParam 1, lParam the library's message
+constexpr UINT DeviceErrorCode = 0x415;   // key, error code
+constexpr UINT ContentList = 0x41D;       // key, a channel-table copy
+constexpr UINT DeviceError = 0x42E;       // key, the error copy
+constexpr UINT Reply = 0x431;             // key, the reply copy
+constexpr UINT MonitorLooped = 0x435;     // 0, 0
+constexpr UINT MonitorCleaned = 0x436;    // key, 0
+}  // namespace ctrlmsg
+
+// The control window's timers and their periods in milliseconds.
+namespace ctrltimer {
+constexpr UINT_PTR FrameRateCheck = 1;     // 10000
+constexpr UINT_PTR FrameRateSample = 2;    // 2000
+constexpr UINT_PTR UserStatus = 3;         // 3000
+constexpr UINT_PTR RestartPlay = 4;        // set when a restart is due
+constexpr UINT_PTR DefaultFrameRate = 5;   // 500, once; set by the play path
+constexpr UINT_PTR DrainQueue = 100;       // 10
+constexpr UINT_PTR RemoteControl = 101;    // 1000; set while remote control runs
+}  // namespace ctrltimer
+
+class CControlWindow : public plat::Window {
  public:
-  virtual ~CControlWindow() = default;
-  // User-interface thread. Runs the window's destruction: kills its timers,
-  // disconnects every connection and drains the deferred queue, freeing each
-  // queued network message. Called once, while the control's locks are alive.
-  virtual void Destroy() = 0;
+  CControlWindow() = default;
+  // `map` belongs to the control and outlives the window.
+  explicit CControlWindow(const CMessageMap* map) : m_map(map) {}
+
+  // Creates the window as a visible child of `parent` at `rect` (parent
+  // client coordinates). Null when the parent is not a window of this thread.
+  HWND CreateIn(HWND parent, const RECT& rect);
+  // Destroys the window when it still exists (WM_DESTROY runs the control's
+  // teardown of the window); harmless afterwards. Called while the control's
+  // locks are alive.
+  virtual void Destroy();
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  const CMessageMap* m_map = nullptr;
 };

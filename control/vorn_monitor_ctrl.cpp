@@ -38,6 +38,11 @@ std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> CVORNMonitorCtrl::I
       Entry<CVORNMonitorCtrl, IVORNMonitorCtrl2>(),
       Entry<CVORNMonitorCtrl, IPersist, IPersistPropertyBag>(),
       Entry<CVORNMonitorCtrl, IPersistPropertyBag>(),
+      Entry<CVORNMonitorCtrl, IConnectionPointContainer>(),
+      Entry<CVORNMonitorCtrl, IOleObject>(),
+      Entry<CVORNMonitorCtrl, IOleWindow, IOleInPlaceObject>(),
+      Entry<CVORNMonitorCtrl, IOleInPlaceObject>(),
+      Entry<CVORNMonitorCtrl, IOleInPlaceActiveObject>(),
   };
   return entries;
 }
@@ -53,7 +58,8 @@ int32_t CVORNMonitorCtrl::InstanceCount() {
 }
 
 CVORNMonitorCtrl::CVORNMonitorCtrl()
-    : m_viewerManager(std::make_unique<CViewerManagerLink>()),
+    : CMonitorCtrlEventSource(this),
+      m_viewerManager(std::make_unique<CViewerManagerLink>()),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {
   m_keyMap.reserve(10);
   m_monitorMap.reserve(10);
@@ -78,6 +84,8 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   BindDecoderLibraries();
   m_ffmpegPresent = IsFfmpegBound() ? 1 : 0;
 
+  InstallWindowHandlers();
+
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");
 
   std::lock_guard lock(g_instanceGuard);
@@ -96,13 +104,14 @@ void CVORNMonitorCtrl::Teardown() {
     // Disconnecting every connection comes with the connection records; the
     // null network object holds none.
   }
-  // The window's destruction kills its timers and drains the deferred queue
+  // The window's destruction kills its timers and empties the deferred queue
   // under the queue lock, so it must run while the locks are still alive.
-  if (m_window) {
-    m_window->Destroy();
-    m_window.reset();
-  }
-  for (const DeferredMessage& left : m_deferredQueue.TakeAll()) (void)left;
+  DestroyControlWindow();
+  m_connections.reset();  // every record released: no library thread appends after this
+  // Entries posted without a window (or after it) still go back to their
+  // owners.
+  m_deferredQueue.DiscardAll();
+  UnadviseAllEvents();
 
   DeleteCriticalSection(&m_controlLock);
   DeleteCriticalSection(&m_queueLock);

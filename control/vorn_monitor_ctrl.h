@@ -20,8 +20,12 @@
 
 #include "automation/monitor_ctrl_interfaces.h"
 #include "automation/monitor_ctrl_tables.h"
+#include "control/connections/connection_core.h"
 #include "control/control_window.h"
 #include "control/deferred_queue.h"
+#include "control/events/monitor_ctrl_event_source.h"
+#include "control/message_map.h"
+#include "control/ole_control.h"
 #include "control/network_object_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
@@ -34,10 +38,14 @@ class CVornControlNetCtrl;
 
 // Both dual interfaces, each answering names from its own table. A member
 // the two share is overridden once here and serves both. IDispatch itself is
-// the second interface, the one that holds every member.
+// the second interface, the one that holds every member. Events leave
+// through the two connection points of the event source base; a host places
+// the control's window through the OLE interfaces.
 class CVORNMonitorCtrl
     : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl>,
-                                 plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag> {
+                                 plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag,
+                                 IConnectionPointContainer, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject>,
+      public CMonitorCtrlEventSource {
  public:
   CVORNMonitorCtrl();
   virtual ~CVORNMonitorCtrl();
@@ -63,11 +71,39 @@ class CVORNMonitorCtrl
   const std::string& SdkFolder() const { return m_sdkFolder; }
   bool FfmpegPresent() const { return m_ffmpegPresent != 0; }
 
-  // The window work hands the control its window once created; the
-  // destructor destroys it before the locks go.
-  void AttachWindow(std::unique_ptr<CControlWindow> window) { m_window = std::move(window); }
   CDeferredQueue& DeferredQueue() { return m_deferredQueue; }
   CRITICAL_SECTION* ControlLock() { return &m_controlLock; }
+
+  // ---- Control window -------------------------------------------------
+  // Hands the control a window object (tests); the destructor destroys it
+  // before the locks go. DoVerb creates the real one.
+  void AttachWindow(std::unique_ptr<CControlWindow> window) { m_window = std::move(window); }
+  HWND WindowHandle() const { return m_window ? m_window->m_hWnd : nullptr; }
+  // The map every window message and drained queue entry goes through. A
+  // subsystem adds its handlers here when the control is constructed; those
+  // added later than the window's own see only what they leave unhandled
+  // (timers other than 100, for instance).
+  CMessageMap& MessageMap() { return m_messageMap; }
+  // User-interface thread: timer 100's work. Takes every queued entry and
+  // passes each one whose id the queue carries to the message map, in order,
+  // with no lock held; an entry no handler takes is released as at teardown,
+  // so its payload is never lost.
+  void DrainDeferredQueue();
+  int32_t DisplayBitDepth() const { return m_displayBitDepth; }
+
+  // IConnectionPointContainer: the points of _IVORNMonitorCtrlEvents and of
+  // the direct sink IVORNMonitorCtrlEvents.
+  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+  // IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject (ole_control.h).
+  HRESULT DoVerb(LONG verb, MSG* msg, IUnknown* site, LONG index, HWND parent, const RECT* position) override;
+  HRESULT Close(DWORD saveOption) override;
+  HRESULT GetWindow(HWND* window) override;
+  HRESULT InPlaceDeactivate() override;
+  HRESULT SetObjectRects(const RECT* position, const RECT* clip) override;
+  // Sends WM_KEYDOWN of Tab, Page Up, Page Down and the arrows, and the left
+  // button's messages, to the control window; always S_FALSE.
+  HRESULT TranslateAccelerator(MSG* msg) override;
+  // ---- end of control window ------------------------------------------
 
   // Persisted properties, as the property bag reads and writes them.
   int32_t Stretch() const { return m_Stretch; }
@@ -147,9 +183,61 @@ class CVORNMonitorCtrl
   HRESULT get_ShowCPWarning(SHORT* pVal) override;
   HRESULT put_ShowCPWarning(SHORT newVal) override;
 
+  // --- Connections: connect, play and stop methods, and the connection core.
+  // The core is made on first use and goes before the control's locks.
+  CConnectionCore& Connections();
+  ConnectionSettings CurrentConnectionSettings() const;
+  HRESULT Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) override;
+  HRESULT Disconnect() override;
+  HRESULT DisconnectAll() override;
+  HRESULT get_Connection(LONG* pVal) override;
+  HRESULT PlayVideo(LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT PlayVideoEx(IDispatch* pIVideoTypeEx) override;
+  HRESULT StopVideo() override;
+  HRESULT GetCurrentServerTime() override;
+  HRESULT IsVideoAvailable(LONG ChannelNumber, LONG* retVal) override;
+  HRESULT ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) override;
+  HRESULT ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany) override;
+  HRESULT ConnectEx3(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                     LONG Type, BSTR AdditionalCode) override;
+  HRESULT ConnectSession(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                         LONG Type, BSTR AdditionalCode) override;
+  HRESULT DisconnectEx(LONG lKey) override;
+  HRESULT get_ConnectionOf(LONG lKey, LONG* pVal) override;
+  HRESULT IsVideoAvailableEx(LONG lKey, LONG ChannelNumber, LONG* retVal) override;
+  HRESULT GetCurrentServerTimeEx(LONG lKey) override;
+  HRESULT Play(LONG lKey, LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT PlayEx(LONG lKey, IDispatch* pIVideoTypeEx) override;
+  HRESULT Stop(LONG lKey) override;
+
+ private:
+  HRESULT ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                          LONG Type, BSTR AdditionalCode);
+  HRESULT PlayFromVideoType(CConnectionRecord* record, IDispatch* videoType, bool ownMask, bool selectStream);
+  void ApplyAudioProhibition(CConnectionRecord* record);
+  std::unique_ptr<CConnectionCore> m_connections;
+  std::unique_ptr<CConnectionEvents> m_connectionEvents;
+  int32_t m_lastConnectType = 0;
+  char m_lastAdditionalCode[21] = {};  // wiped with the control
+  // --- end of connections
+
  private:
   void Teardown();
   std::string FindSdkFolder() const;
+
+  // ---- Control window handlers (control_window part) ------------------
+  void InstallWindowHandlers();
+  LRESULT OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnTimer(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnDeviceErrorCode(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnMonitorLooped(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnMonitorCleaned(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  void DestroyControlWindow();
+  CMessageMap m_messageMap;
+  // ---- end of control window handlers ---------------------------------
 
   // Members in the order the rest of the control expects them; all guarded
   // by the control lock unless said otherwise, and set on the user-interface

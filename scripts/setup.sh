@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev ffmpeg
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
@@ -10,7 +10,7 @@ packages=(
   libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev xvfb xauth
   libssl-dev locales tzdata
-  python3
+  python3 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -159,8 +159,8 @@ TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
   LONG ms = 0;
   ASSERT_EQ(ctrl.get_BufferingTime(&ms), S_OK);
   EXPECT_EQ(ms, 350);
-  const Variant args[] = {Variant(u"127.0.0.1"), Variant(int32_t(9000)), Variant(u"admin"), Variant(u"pw")};
-  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"Connect", DISPATCH_METHOD, args), E_NOTIMPL);
+  const Variant args[] = {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(0))};
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"PlayStream", DISPATCH_METHOD, args), E_NOTIMPL);
   EXPECT_EQ(plat::com::InvokeByName(dispatch, u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
 }
 

@@ -1,0 +1,195 @@
+#pragma once
+// The control's connections: the records with their list and maps, the
+// sessions on the network library, the library callback, the deferred
+// queue's drain and dispatch, device errors, reconnection and the control
+// timers. One object per control, made by the control.
+//
+// Threads: everything runs on the user-interface thread except OnNetMessage
+// and, for frames, HandleNetMessage, which run on library threads. Those
+// never take the control lock and never touch panels or host events: they
+// append to the deferred queue, whose drain runs on the user-interface
+// thread.
+//
+// Locks, in nesting order: the control lock, then the list lock. The list
+// lock guards the maps, the list links and each record's in-use and busy
+// values, so a library thread can look a record up without the control
+// lock; release waits until no library thread holds the record (busy 0)
+// before it unlinks and frees it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "control/connections/connection_links.h"
+#include "control/connections/connection_record.h"
+#include "control/deferred_queue.h"
+#include "imports/vornnet/vornnet.h"
+#include "platform/base/sync.h"
+
+// Deferred-queue message ids.
+enum : UINT {
+  kMsgNetMessage = 0x1300,
+  kMsgFrameStatus = 0x415,
+  kMsgFrameAck = 0x42A,
+  kMsgFrameRateLevel = 0x42B,
+  kMsgRestartPlay = 0x42D,
+  kMsgDeviceError = 0x42E,
+  kMsgReply = 0x431,
+  kMsgLooped = 0x435,
+  kMsgCleaned = 0x436,
+  kMsgLayout = 0x6BF,
+};
+
+// The control's settings the connection layer reads, at the moment it reads.
+struct ConnectionSettings {
+  int VideoReceivingMode = 1;
+  int ClientPullingMode = 0;
+  bool UseDirectShow = false;
+  int NoClearMode = 0;
+  bool Reconnect = true;       // automatic reconnection
+  int ReconnectTimeout = 0;    // seconds; 0 or below: no limit
+  int BufferingTime = 200;     // milliseconds
+  bool HasWindow = false;
+  int VariantSetting = 0;
+  bool ShowCaptions = false;
+  bool FrameRateAdaptation = false;
+};
+
+// The frame-rate levels of timer 1: an average above `up` + 0.6 moves one
+// level up, at or below `down` one level down; each level plays at `fps`.
+struct FrameRateLevel {
+  double up, down;
+  int fps;
+};
+extern const FrameRateLevel kFrameRateLevels[8];  // level L is kFrameRateLevels[L - 1]
+
+class CConnectionCore {
+ public:
+  using SettingsSource = std::function<ConnectionSettings()>;
+
+  // `controlLock` and `queue` belong to the control and outlive this object.
+  // Registers the queue's release of the entries that carry library
+  // messages; the destructor releases every record and discards what is
+  // still queued, firing nothing.
+  CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& queue, SettingsSource settings);
+  ~CConnectionCore();
+  CConnectionCore(const CConnectionCore&) = delete;
+  CConnectionCore& operator=(const CConnectionCore&) = delete;
+
+  // Seams; null forms until set. The objects outlive this one or are reset
+  // before it goes.
+  void SetPanels(CPanelLink* panels) { m_panels = panels ? panels : &m_nullPanels; }
+  void SetEvents(CConnectionEvents* events) { m_events = events ? events : &m_nullEvents; }
+  void SetDecodeLink(CDecodeLink* link) { m_decodeLink = link ? link : &m_nullDecode; }
+  CPanelLink& Panels() { return *m_panels; }
+  CConnectionEvents& Events() { return *m_events; }
+
+  // The per-key security types (put_SecurityType); one connect consumes it.
+  void SetSecurityType(int32_t lKey, uint16_t type);
+
+  // --- Records (callers hold the control lock) ---
+  // Allocates, links (after every record of a greater or equal monitor
+  // number) and enters a record in both maps; null when out of memory.
+  // In panel-less modes the monitor map is left alone.
+  CConnectionRecord* AllocConnection(int32_t lKey, int32_t monitor);
+  CConnectionRecord* FindByKey(int32_t lKey);
+  CConnectionRecord* FindByMonitor(int32_t monitor);
+  CConnectionRecord* Head() { return m_head; }
+  int RecordCount() const { return m_recordCount; }
+  int ConnectionCount() const { return m_connectionCount; }
+  // True when `record` (by address and serial) is still linked.
+  bool IsLive(const CConnectionRecord* record, uint64_t serial);
+
+  // --- Sessions ---
+  void OpenConnection(int unitCompany, int32_t lKey, const char* address, int port, const char* user,
+                      const char* password, int monitor, int dvrs, int radius, const char* additionalCode);
+  void LogIn(CConnectionRecord* record);
+  // False when the record has no network object or the library refused
+  // the play request.
+  bool PlayChannel(CConnectionRecord* record, int channel, const video_req_param& params, bool selectStream);
+  void StopChannel(CConnectionRecord* record);
+  // Release steps with the notify, unlink and clear-panel flags. Waits for
+  // library threads that hold the record, then joins its worker.
+  void ReleaseConnection(CConnectionRecord* record, bool notify, bool unlink, bool clearPanel);
+  void CloseAllConnections();
+  // Automatic play: the record plays these values when its content table
+  // arrives and reports none of the acknowledgements.
+  void SetAutoPlay(CConnectionRecord* record, int channel, int resolution, int frameRate);
+  // The 132-byte content entry of `kind` on `channel` (false when none);
+  // sets the record's encoding type from video entries.
+  bool SelectStreamEntry(CConnectionRecord* record, int kind, int channel, uint8_t* entry132);
+  bool PanelLess() const;
+
+  // --- Library side ---
+  static int OnNetMessage(void* core, vornnet_msg_t* msg);
+  // Handles one library message (frames at once; replies and errors go on
+  // as kMsgReply / kMsgDeviceError). Frees or hands on the message.
+  void HandleNetMessage(vornnet_msg_t* msg);
+  int PostDeferredMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return m_queue.Post(message, wParam, lParam);
+  }
+  void FreeMessage(vornnet_msg_t* msg) { ReturnMessage(msg); }
+  // Returns a library message; usable after this object is gone (the
+  // queue's release of discarded entries).
+  static void ReturnMessage(vornnet_msg_t* msg);
+
+  // --- User-interface side ---
+  // Timer 100: takes the queue and dispatches each entry in order.
+  void DrainDeferredQueue();
+  // One deferred entry; unknown ids are skipped.
+  void DispatchDeferred(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnReply(int32_t lKey, vornnet_msg_t* msg);
+  void OnDeviceError(int32_t lKey, vornnet_msg_t* msg);
+  void RestartPlay(int32_t lKey);
+  // One reconnection attempt; `force` skips the 30-second rule and the
+  // saved-request condition (a redirect reconnects at once).
+  void Reconnect(CConnectionRecord* record, bool force);
+  void OnTimer(UINT id);
+  int FrameRateLevel() const { return m_frameRateLevel; }
+  // The frame check of a hand-off record: 1 when a picture of it is ready.
+  int HandleFrameStatus(const FrameHandOff* frame, CConnectionRecord* record);
+  // The panel the next connection goes to (see the automation methods).
+  int FindNextFreePanel(int skip);
+  void SetFrozen(bool on) { m_frozen.store(on); }
+
+  ConnectionSettings Settings() const { return m_settings(); }
+  CRITICAL_SECTION* ControlLock() { return m_controlLock; }
+
+ private:
+  void Unlink(CConnectionRecord* record);
+  void FreeRecord(CConnectionRecord* record);
+  // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
+  CConnectionRecord* AcquireForMessage(int32_t lKey);
+  void ReleaseFromMessage(CConnectionRecord* record);
+  void HandleFrame(CConnectionRecord* record, vornnet_msg_t* msg, bool& kept);
+  void ShowText(int monitor, UINT textId);
+  void FireAck(int32_t lKey, LONG kind, LONG word);
+  void FireError(int32_t lKey, LONG code, LONG param);
+  void ApplyFrameRateLevel(int level);
+
+  CRITICAL_SECTION* m_controlLock;
+  CDeferredQueue& m_queue;
+  SettingsSource m_settings;
+
+  CPanelLink m_nullPanels;
+  CConnectionEvents m_nullEvents;
+  CDecodeLink m_nullDecode;
+  CPanelLink* m_panels = &m_nullPanels;
+  CConnectionEvents* m_events = &m_nullEvents;
+  CDecodeLink* m_decodeLink = &m_nullDecode;
+
+  std::mutex m_listLock;
+  CConnectionRecord* m_head = nullptr;                            // list lock
+  std::unordered_map<int32_t, CConnectionRecord*> m_keyMap;       // list lock
+  std::unordered_map<uint16_t, CConnectionRecord*> m_monitorMap;  // list lock
+  uint64_t m_nextSerial = 1;                                      // list lock
+
+  int m_recordCount = 0;      // control lock
+  int m_connectionCount = 0;  // control lock
+  std::unordered_map<int32_t, uint16_t> m_securityTypes;  // control lock
+  int m_frameRateLevel = 8;                              // control lock
+  std::atomic<bool> m_frozen{false};
+};

@@ -1,0 +1,654 @@
+// The library callback, the deferred queue's drain, the reply dispatcher,
+// device errors, reconnection and the control timers.
+#include <cstdio>
+#include <cstring>
+
+#include "control/connections/connection_core.h"
+#include "control/resources/language.h"
+#include "control/services/my_lock.h"
+#include "platform/base/clock.h"
+#include "platform/base/debug.h"
+
+namespace {
+
+int64_t NowMs() { return plat::ActiveClock().WallMs(); }
+
+uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+// Ours: eight levels from 1 fps to full rate; each step up needs the
+// measured average to come close to the current level's rate.
+const FrameRateLevel kFrameRateLevels[8] = {
+    {0.5, 0.0, 1}, {1.5, 0.5, 2}, {3.5, 1.5, 4}, {6.5, 3.5, 7},
+    {9.5, 6.5, 10}, {14.5, 9.5, 15}, {19.5, 14.5, 20}, {29.5, 19.5, 30},
+};
+
+// --- Library side ---
+
+int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
+  auto* core = static_cast<CConnectionCore*>(arg);
+  if (!core) return 0;  // nothing to return it through; the library keeps it
+  const ConnectionSettings s = core->m_settings();
+  if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != 5 && !s.UseDirectShow) {
+    core->HandleNetMessage(msg);
+    return 0;
+  }
+  if (!s.HasWindow) {
+    core->HandleNetMessage(msg);
+    return 0;
+  }
+  if (!core->PostDeferredMessage(kMsgNetMessage, 1, LPARAM(msg))) core->FreeMessage(msg);
+  return 0;
+}
+
+void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
+  if (!msg) return;
+  if (!msg->sender) {
+    FreeMessage(msg);
+    return;
+  }
+  const int32_t key = int32_t(msg->userValue);
+  CConnectionRecord* r = AcquireForMessage(key);
+  if (!r) {
+    FreeMessage(msg);
+    return;
+  }
+  bool kept = false;
+  switch (msg->type) {
+    case VORNNET_MSG_ERROR:
+      // A resumable loss reconnects too, but on the user-interface thread:
+      // the error handler sees the null record and word 7.
+      kept = PostDeferredMessage(kMsgDeviceError, WPARAM(uint32_t(key)), LPARAM(msg)) != 0;
+      break;
+    case VORNNET_MSG_REPLY:
+      kept = PostDeferredMessage(kMsgReply, WPARAM(uint32_t(key)), LPARAM(msg)) != 0;
+      break;
+    case VORNNET_MSG_FRAME:
+      HandleFrame(r, msg, kept);
+      break;
+    default:
+      break;
+  }
+  ReleaseFromMessage(r);
+  if (!kept) FreeMessage(msg);
+}
+
+void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept) {
+  auto* frame = static_cast<FrameHandOff*>(msg->payload);
+  if (!frame) return;
+  const ConnectionSettings s = m_settings();
+  auto* net = static_cast<CVornLiveNetCtl*>(msg->sender);
+  if (net->GetClientPullingMode() && frame->header[16] == 0)
+    PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
+  const bool video = msg->param == CONTENT_VIDEO;
+  if (s.VideoReceivingMode != 5 && video && !net->GetLowBandWidth()) {
+    const uint64_t gap = frame->secondTime - r->lastDeviceMs;
+    if (r->lastDeviceMs != 0 && gap < 30001) {
+      if (r->windowStartMs != 0) {
+        r->deviceSum += double(gap);
+        r->localSum += double(frame->arrivalMs - r->lastLocalMs);
+      } else {
+        r->windowStartMs = frame->arrivalMs;
+      }
+    } else {
+      r->deviceSum = r->localSum = 0.0;
+      r->windowStartMs = 0;
+      r->overRate = 0;
+    }
+    if (s.ClientPullingMode == 2 && frame->arrivalMs > r->windowStartMs + 2000 && r->deviceSum != 0.0) {
+      const double diff = r->deviceSum > r->localSum ? r->deviceSum - r->localSum : r->localSum - r->deviceSum;
+      if (diff / r->deviceSum > 0.2) {
+        if (r->overRate > 6) {
+          net->PlayClientPullingMode(true, true);
+          return;
+        }
+        ++r->overRate;
+      } else {
+        r->overRate = 0;
+      }
+      r->deviceSum = r->localSum = 0.0;
+      r->windowStartMs = 0;
+    }
+  }
+  if (video && s.VideoReceivingMode == 1) {
+    r->lastDeviceMs = frame->secondTime;
+    r->lastLocalMs = frame->arrivalMs;
+    if (frame->data && GetU32(frame->header + 20) == 0) r->firstFrame = false;
+    if (r->state.load() != kStateIdle && !m_frozen.load()) {
+      std::lock_guard<std::mutex> lock(r->frameLock);
+      if (r->decoder && r->decoder->PushFrame(frame)) {
+        DetachFrame(msg);
+        kept = false;  // the message itself still goes back
+      }
+    }
+  }
+  // Audio and the other modes go to the frame hand-off, which the viewer
+  // work provides; until then they are returned with the message.
+}
+
+// --- Drain ---
+
+void CConnectionCore::DrainDeferredQueue() {
+  std::vector<DeferredMessage> batch = m_queue.TakeAll();
+  for (const DeferredMessage& m : batch) DispatchDeferred(m.message, m.wParam, m.lParam);
+}
+
+void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int32_t key = int32_t(uint32_t(wParam));
+  switch (message) {
+    case kMsgNetMessage: HandleNetMessage(reinterpret_cast<vornnet_msg_t*>(lParam)); break;
+    case kMsgReply: OnReply(key, reinterpret_cast<vornnet_msg_t*>(lParam)); break;
+    case kMsgDeviceError: OnDeviceError(key, reinterpret_cast<vornnet_msg_t*>(lParam)); break;
+    case kMsgFrameStatus: FireError(key, LONG(lParam), 0); break;
+    case kMsgRestartPlay: RestartPlay(key); break;
+    case kMsgFrameRateLevel: {
+      CMyLock lock(m_controlLock);
+      ApplyFrameRateLevel(-1);
+      break;
+    }
+    case kMsgFrameAck: {
+      CMyLock lock(m_controlLock);
+      CConnectionRecord* r = FindByMonitor(int32_t(lParam));
+      if (r && r->net && r->net->GetLoginState() == LOGIN_DONE &&
+          (r->net->GetClientPullingMode() || (r->serviceLevel == 3 && r->net->GetJPEGAckOnly())))
+        r->net->SendAck();
+      break;
+    }
+    case kMsgLooped: m_events->MonLooped(); break;
+    case kMsgCleaned: m_events->MonCleaned(key); break;
+    case kMsgLayout: {
+      if (lParam) {
+        CMyLock lock(m_controlLock);
+        m_panels->RedrawLayout();
+      }
+      break;
+    }
+    default: break;  // not ours
+  }
+}
+
+void CConnectionCore::FireAck(int32_t lKey, LONG kind, LONG word) {
+  if (lKey >= 0) m_events->AckReceived2(lKey, kind, word);
+  else m_events->AckReceived(kind, word);
+}
+
+void CConnectionCore::FireError(int32_t lKey, LONG code, LONG param) {
+  if (lKey >= 0) m_events->ErrorReceived2(lKey, code, param);
+  else m_events->ErrorReceived(code, param);
+}
+
+// --- Reply dispatcher ---
+
+void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
+  CMyLock lock(m_controlLock);
+  CConnectionRecord* r = FindByKey(key);
+  if (!r || msg->type != VORNNET_MSG_REPLY) {
+    FreeMessage(msg);
+    return;
+  }
+  const uint64_t serial = r->serial;
+  // A host may disconnect inside any event: after each one the record is
+  // looked up again and the handling ends when it is gone.
+  auto alive = [&] { return IsLive(r, serial); };
+  const bool panelLess = PanelLess();
+  const uint32_t kind = msg->param;
+  const LONG word = LONG(msg->payloadWord);
+  const bool fromMain = msg->sender == r->net;
+  const int deviceType = r->net ? r->net->GetDeviceType() : 0;
+
+  if (r->reconnect.reconnecting && kind == ACK_PLAYVIDEO && fromMain) {
+    if (deviceType == 1) {
+      r->reconnect = {};
+      if (key >= 0) m_events->Reconnected2(key);
+      else m_events->Reconnected();
+      if (!alive()) return FreeMessage(msg);
+    } else {
+      r->reconnect.attempt = false;
+    }
+  }
+
+  switch (kind) {
+    case ACK_CONNECT: {
+      if (!fromMain) break;
+      const bool wasReconnecting = r->reconnect.reconnecting;
+      // The attempt has logged in; the reconnection itself ends with the
+      // play acknowledgement, which also restarts nothing twice.
+      r->reconnect.attempt = false;
+      if (!panelLess) {
+        m_panels->SetPanelState(r->monitor, kStateLoggedIn);
+        if (deviceType == 1) m_panels->SetStatusText(r->monitor, "");
+      }
+      r->state.store(kStateLoggedIn);
+      if (!wasReconnecting && key >= 0 && !r->silent) {
+        FireAck(key, ACK_CONNECT, word);
+        if (!alive()) return FreeMessage(msg);
+      }
+      if (wasReconnecting && r->channel == 0) {
+        m_events->TryReconnect2(0);
+        if (!alive()) return FreeMessage(msg);
+      }
+      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), 0);
+      break;
+    }
+    case ACK_DISCONNECT:
+      r->state.store(kStateClosed);
+      if (!panelLess) m_panels->SetPanelState(r->monitor, kStateClosed);
+      FireAck(key, ACK_DISCONNECT, word);
+      break;
+    case ACK_CONTENT_INFO: {
+      auto* info = static_cast<const vornnet_content_info_t*>(msg->payload);
+      if (!fromMain || !info) break;
+      // The entries are copied: the message goes back to the library.
+      r->streamEntries.assign(info->entries, info->entries + size_t(info->count) * kStreamEntrySize);
+      for (size_t i = 0; i < info->count; ++i) {
+        const uint8_t* e = info->entries + i * kStreamEntrySize;
+        if (e[0] == 0 && e[1] != 3) r->audioChannel = e[1];
+      }
+      if (!r->retryConnect && (r->reconnect.reconnecting || r->altEndpoint)) {
+        if (r->channel < 1) {
+          FireAck(key, ACK_CONTENT_INFO, 0);
+          if (!alive()) return FreeMessage(msg);
+        } else {
+          RestartPlay(key);
+          if (!alive()) return FreeMessage(msg);
+        }
+        r->altEndpoint = false;
+      } else if (key < 0) {
+        m_events->AckReceived(ACK_CONNECT, word);
+      } else if (!r->silent) {
+        FireAck(key, ACK_CONTENT_INFO, 0);
+      } else {
+        r->state.store(kStatePlaying);
+        video_req_param p;
+        p.words[2] = uint32_t(r->silentFrameRate) << 24;
+        p.words[3] = uint8_t(r->silentResolution) | 10u << 8;
+        p.words[4] = p.words[2];
+        p.words[5] = p.words[3];
+        p.words[6] = p.words[7] = 0xFFFFFFFFu;
+        PlayChannel(r, r->channel, p, true);
+      }
+      break;
+    }
+    case ACK_PLAYVIDEO: {
+      if (!fromMain) break;
+      r->lastDeviceMs = 0;
+      const bool reconnecting = r->reconnect.reconnecting;
+      r->reconnect.reconnecting = false;
+      const int32_t state = r->state.load();
+      if (state == kStatePlayAsked || deviceType == 2 || deviceType == 3) {
+        if (state != kStatePlaying) {
+          r->state.store(kStatePlaying);
+          if (!panelLess) m_panels->SetPanelState(r->monitor, kStatePlaying);
+        }
+        if (!reconnecting || r->retryConnect) {
+          if (!r->silent) {
+            FireAck(key, ACK_PLAYVIDEO, word);
+            if (!alive()) return FreeMessage(msg);
+          }
+          if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
+            r->net->GetStreamInfo(r->channel);
+        }
+        if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
+          const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
+          m_events->PlayStreamChanged(key, ack[132]);
+          if (!alive()) return FreeMessage(msg);
+          PostDeferredMessage(kMsgLayout, 0, 1);
+        }
+      }
+      break;
+    }
+    case ACK_STOPVIDEO:
+      if (r->state.load() != kStateStopping) break;
+      r->state.store(kStateStopped);
+      if (!panelLess) m_panels->SetPanelState(r->monitor, kStateStopped);
+      if (!r->silent) FireAck(key, ACK_STOPVIDEO, word);
+      break;
+    case ACK_STREAM_LIST: {
+      auto* list = static_cast<const vornnet_stream_list_t*>(msg->payload);
+      if (!list || r->state.load() <= 3 || !m_panels->PanelExists(r->monitor)) break;
+      m_panels->SetStreamTable(r->monitor, *list);
+      for (size_t i = 0; i < list->count; ++i)
+        if (list->entries[i * kStreamListEntrySize + 1] == 3) r->secondStream = 1;
+      break;
+    }
+    case ACK_OPENSITE:
+      if (!fromMain) break;
+      r->hubAnswered = true;
+      if (!panelLess) m_panels->SetStatusText(r->monitor, "");
+      m_events->AckReceived2(key, LONG(ACK_OPENSITE), word);
+      break;
+    default:
+      break;  // the payload goes back with the message
+  }
+  FreeMessage(msg);
+}
+
+void CConnectionCore::RestartPlay(int32_t key) {
+  CMyLock lock(m_controlLock);
+  CConnectionRecord* r = FindByKey(key);
+  if (!r) return;
+  StopChannel(r);
+  {
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->Reset();
+  }
+  r->serviceLevel = 6;
+  const video_req_param saved = r->savedParams;
+  PlayChannel(r, r->channel, saved, false);
+}
+
+// --- Device errors ---
+
+void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
+  CMyLock lock(m_controlLock);
+  CConnectionRecord* r = FindByKey(key);
+  if (!r) {
+    FreeMessage(msg);
+    return;
+  }
+  const ConnectionSettings s = m_settings();
+  if (!msg->error) {
+    // The connection was lost and can be resumed at once.
+    if (msg->payloadWord == kErrorResumable) {
+      r->reconnect.reconnecting = true;
+      Reconnect(r, true);
+    }
+    FreeMessage(msg);
+    return;
+  }
+  vornnet_error_t& e = *msg->error;
+  uint32_t code = e.code;
+  const int monitor = r->monitor;
+  char text[1024] = {};
+  bool showText = true, markPanel = true;
+  auto load = [&](UINT id) { LoadResString(id, text, sizeof text); };
+
+  if (r->reconnect.reconnecting) r->reconnect.attempt = false;
+  if (r->altEndpoint && r->state.load() != kStateIdle) r->altEndpoint = false;
+
+  if (code == MON_ERR_REDIRECT) {
+    if (r->net) r->net->Logout();
+    CopyBounded(r->altAddress, sizeof r->altAddress, e.address);
+    r->altPort = e.port;
+    CopyBounded(r->altUser, sizeof r->altUser, e.user);
+    CopyBounded(r->altPassword, sizeof r->altPassword, e.password);
+    r->reconnect.reconnecting = true;
+    r->reconnect.attempt = false;
+    r->altEndpoint = true;
+    r->state.store(kStateIdle);
+    const uint64_t redirected = r->serial;
+    Reconnect(r, true);
+    if (IsLive(r, redirected)) {
+      r->reconnect.reconnecting = false;
+      r->reconnect.attempt = false;
+    }
+    FreeMessage(msg);
+    return;
+  }
+
+  const uint64_t serial = r->serial;
+  bool closed = false;  // the record is gone: only the key and the monitor number remain
+  bool fire = true;
+  auto close = [&] {
+    ReleaseConnection(r, true, true, true);
+    closed = true;
+  };
+  const bool channelCode = code == 0x5 || code == 0xF0005 || code == 0x10001 || code == 0xF0006 ||
+                           code == 0x11002 || code == 0x11003 || code == 0x12001 || code == 0xF0004;
+  switch (code) {
+    case 0x1: case 0xF0001: load(61599); break;
+    case 0x2: case 0xF0002: load(61575); break;
+    case 0x4: load(61629); break;
+    case 0x7: load(61632); markPanel = false; break;
+    case 0x8: load(61694); break;
+    case 0x9: load(61576); break;
+    case 0x11001: load(61565); break;
+    case 0x11005: load(61568); break;
+    case 0x5: case 0xF0005:
+      if ((s.VariantSetting & 0xFFF) != 1) load(61600);
+      break;
+    case 0x10001: case 0xF0006: load(61625); break;
+    case 0x11002: load(61567); break;
+    case 0x11003: load(61591); break;
+    case 0x12001: case 0xF0004: case 0x12003: break;
+    case 0x3: case 0xF0003: case 0x1000000: case 0x4000000: case 0x8000000: case 0x10000000: {
+      if (code == 0xF0003) load(61602);
+      if (!r->hubAnswered) {
+        if (r->reconnect.reconnecting && s.Reconnect) {
+          r->reconnect.attempt = false;
+          Reconnect(r, false);
+          fire = false;
+          break;
+        }
+        load(61602);
+        close();
+        if (code != 0xF0003) code = 0xF0000000;
+      } else {
+        r->hubAnswered = false;
+        const int32_t st = r->state.load();
+        if (s.Reconnect && st >= 4 && st <= 8) {
+          if (!r->reconnect.reconnecting) {
+            r->reconnect.reconnecting = true;
+            Reconnect(r, false);
+          }
+          fire = false;
+          break;
+        }
+        load(61603);
+        close();
+      }
+      showText = false;
+      break;
+    }
+    case 0xF0000000: {
+      if (r->reconnect.reconnecting && s.Reconnect) {
+        r->reconnect.attempt = false;
+        Reconnect(r, false);
+        fire = false;
+        break;
+      }
+      if (r->channel != 0 && r->channel != 254) {
+        r->reconnect.reconnecting = true;
+        r->retryConnect = true;
+        Reconnect(r, false);
+      }
+      load(61602);
+      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), 0);
+      break;
+    }
+    case 0xF0000001: {
+      const int32_t st = r->state.load();
+      if (st == kStateIdle) {
+        showText = markPanel = false;
+        break;
+      }
+      uint32_t last = r->net ? r->net->GetLastErrorNo() : 0;
+      if (last == 0xF0000001) last = 0;
+      if (s.Reconnect && st >= 4 && st <= 8 && last == 0 && s.ReconnectTimeout >= 0) {
+        r->reconnect.lastAttemptMs = 0;
+        load(61603);
+        if (r->channel != 0) {
+          r->reconnect.reconnecting = true;
+          fire = false;  // the timer retries
+        }
+        break;
+      }
+      if (last == 0) load(61603);
+      else showText = false;
+      close();
+      break;
+    }
+    default:
+      snprintf(text, sizeof text, "ERR_UNDEFINED : 0x%x", code);
+      break;
+  }
+  if (channelCode && e.kind == 6 && e.channel != 0) showText = false;
+  if (fire) {
+    e.code = code;
+    // The 64-bit record address does not fit the event's argument: the
+    // host gets 0.
+    FireError(key, LONG(code), 0);
+    if (!closed && !IsLive(r, serial)) closed = true;
+    if (markPanel && !PanelLess()) m_panels->MarkPanelFailed(monitor);
+  }
+  if (!closed && !IsLive(r, serial)) closed = true;
+  if (!closed && showText && !PanelLess()) m_panels->SetStatusText(monitor, text);
+  FreeMessage(msg);
+}
+
+// --- Reconnection ---
+
+void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
+  CMyLock lock(m_controlLock);
+  if (!r || !IsLive(r, r->serial)) return;
+  const ConnectionSettings s = m_settings();
+  if (!r->reconnect.reconnecting) return;
+  if (r->unitCompany != UNIT_COMPANY_RECONNECTING && r->reconnect.attempt) return;
+  if (!force && (!s.Reconnect || (!r->playSaved && !r->retryConnect))) return;
+  const int64_t now = NowMs();
+  if (!force && r->reconnect.lastAttemptMs != 0 && now - r->reconnect.lastAttemptMs < 30000) return;
+  const int32_t key = r->lKey;
+  const int monitor = r->monitor;
+  if (!force && r->reconnect.firstAttemptMs != 0 && s.ReconnectTimeout > 0 &&
+      now - r->reconnect.firstAttemptMs > int64_t(s.ReconnectTimeout) * 1000) {
+    r->reconnect = {};
+    FireError(key, LONG(MON_ERR_DISCONNECTED), 0);
+    if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, true, true, true);
+    if (!PanelLess()) ShowText(monitor, 61603);
+    return;
+  }
+  video_req_param kept = r->net ? r->net->GetVideoServiceParam() : r->savedParams;
+  if (r->playSaved) kept = r->savedParams;
+  if (r->net) DestroyVornLiveNetCtl(&r->net);
+  r->reconnect.lastAttemptMs = now;
+  if (r->reconnect.firstAttemptMs == 0) r->reconnect.firstAttemptMs = now;
+  LogIn(r);
+  if (!PanelLess()) ShowText(monitor, 61585);
+  if (r->net) r->net->SetVideoServiceParam(kept);
+  r->reconnect.attempt = true;
+  const uint64_t serial = r->serial;
+  if (key >= 0) {
+    m_events->TryReconnect2(key);
+    if (IsLive(r, serial) && r->channel == 0) m_events->TryReconnect2(-1);
+  } else {
+    m_events->TryReconnect();
+  }
+}
+
+// --- Timers ---
+
+void CConnectionCore::ApplyFrameRateLevel(int level) {
+  const ConnectionSettings s = m_settings();
+  if (!s.FrameRateAdaptation) return;
+  if (level >= 1 && level <= 8) m_frameRateLevel = level;
+  const int fps = kFrameRateLevels[m_frameRateLevel - 1].fps;
+  for (CConnectionRecord* p = m_head; p; p = p->next) {
+    if (p->state.load() != kStatePlaying || !p->net) continue;
+    video_req_param q = p->savedParams;
+    q.words[2] = uint32_t(fps) << 24;
+    q.words[4] = uint32_t(fps) << 24;
+    p->net->SetVideoServiceParam(q);
+  }
+}
+
+void CConnectionCore::OnTimer(UINT id) {
+  const ConnectionSettings s = m_settings();
+  switch (id) {
+    case 1: {
+      CMyLock lock(m_controlLock);
+      if (s.FrameRateAdaptation) {
+        double total = 0.0;
+        int n = 0;
+        for (CConnectionRecord* p = m_head; p; p = p->next) {
+          if (p->state.load() == kStatePlaying && p->fpsCount > 0) {
+            total += p->fpsSum / p->fpsCount;
+            ++n;
+          }
+          p->fpsSum = 0.0;
+          p->fpsCount = 0;
+        }
+        if (n > 0) {
+          const double avg = total / n;
+          const int L = m_frameRateLevel;
+          if (avg > kFrameRateLevels[L - 1].up + 0.6 && L < 8) ApplyFrameRateLevel(L + 1);
+          else if (L > 1 && avg <= kFrameRateLevels[L - 1].down) ApplyFrameRateLevel(L - 1);
+        }
+      }
+      if (s.Reconnect) {
+        const int64_t now = NowMs();
+        std::vector<std::pair<CConnectionRecord*, uint64_t>> due;
+        for (CConnectionRecord* p = m_head; p; p = p->next)
+          if (p->reconnect.reconnecting && now - p->reconnect.lastAttemptMs >= 30000) due.push_back({p, p->serial});
+        for (auto& [p, serial] : due) {
+          if (!IsLive(p, serial)) continue;
+          p->reconnect.attempt = false;
+          Reconnect(p, false);
+        }
+      }
+      break;
+    }
+    case 2: {
+      if (!s.FrameRateAdaptation) break;
+      CMyLock lock(m_controlLock);
+      for (CConnectionRecord* p = m_head; p; p = p->next) {
+        if (p->state.load() != kStatePlaying) continue;
+        p->fpsSum += m_panels->CurrentFrameRate(p->monitor);
+        ++p->fpsCount;
+      }
+      break;
+    }
+    case 4: {
+      CMyLock lock(m_controlLock);
+      for (CConnectionRecord* p = m_head; p; p = p->next) {
+        {
+          std::lock_guard<std::mutex> frames(p->frameLock);
+          if (p->decoder) p->decoder->Reset();
+        }
+        if (p->net) p->net->Play(CONTENT_VIDEO, uint8_t(p->channel), 1);
+      }
+      break;
+    }
+    case 5: {
+      CMyLock lock(m_controlLock);
+      ApplyFrameRateLevel(-1);
+      break;
+    }
+    case 100:
+      DrainDeferredQueue();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Frame check ---
+
+int CConnectionCore::HandleFrameStatus(const FrameHandOff* frame, CConnectionRecord* r) {
+  if (!frame || !frame->data || !r || !r->net) return 0;
+  const uint8_t channel = frame->header[vornnet::offs::kChannel];
+  const int deviceType = r->net->GetDeviceType();
+  if (channel < 255 && channel != r->channel && deviceType != 2 && deviceType != 3) return 0;
+  const int32_t state = r->state.load();
+  if (state == kStateIdle || state == kStateStopping) return 0;
+  const uint32_t status = GetU32(frame->header + vornnet::offs::kStatus);
+  if (status == 0) return m_decodeLink->DecodeFrame(*r, *frame) ? 1 : 0;
+  if (status == 0x11001 && !r->noVideoMarked) {
+    r->noVideoMarked = true;
+    PostDeferredMessage(kMsgLayout, 0, 1);
+  }
+  UINT id = 0;
+  switch (status) {
+    case 0x11001: id = 61565; break;
+    case 0x11002: id = 61567; break;
+    case 0x11003: id = 61591; break;
+    case 0x11005: id = 61568; break;
+    default: break;
+  }
+  char text[1024] = {};
+  if (id) LoadResString(id, text, sizeof text);
+  m_panels->SetStatusText(r->monitor, text);
+  if (status != 7 && status != 0xF0000001) m_panels->MarkPanelFailed(r->monitor);
+  PostDeferredMessage(kMsgFrameStatus, WPARAM(uint32_t(r->lKey)), LPARAM(status));
+  return 0;
+}

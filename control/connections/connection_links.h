@@ -1,0 +1,101 @@
+#pragma once
+// What the connection layer needs of the viewer, the decoder and the host's
+// event sinks, as narrow interfaces. Each has a null form that does nothing,
+// so connections run before (or without) the viewer and the decoder; the
+// viewer and decoding work fill them, tests put doubles in.
+//
+// Threads: CPanelLink and CConnectionEvents are called on the user-interface
+// thread only, under the control lock. CConnectionDecoder::PushFrame runs on
+// library threads.
+#include <cstdint>
+#include <memory>
+
+#include "imports/vornnet/messages.h"
+#include "platform/base/types.h"
+
+struct CConnectionRecord;
+
+// The viewer manager's panels, by monitor number.
+class CPanelLink {
+ public:
+  virtual ~CPanelLink() = default;
+  virtual int PanelCount() { return 0; }
+  virtual int SelectedPanel() { return 0; }
+  virtual void SelectPanel(int monitor) { (void)monitor; }
+  virtual bool IsEnlarged() { return false; }
+  // Single view: one panel shown alone; SingleMonitor tells which.
+  virtual bool IsSingleMode() { return false; }
+  virtual int SingleMonitor() { return -1; }
+  virtual void LeaveSingleMode() {}
+  virtual int Division() { return 1; }
+  virtual int PanelWidth(int monitor) { (void)monitor; return 0; }
+  virtual bool PanelExists(int monitor) { return monitor >= 0 && monitor < PanelCount(); }
+  virtual void SetPanelState(int monitor, int state) { (void)monitor; (void)state; }
+  virtual void SetStatusText(int monitor, const char* text) { (void)monitor; (void)text; }
+  virtual void MarkPanelFailed(int monitor) { (void)monitor; }
+  virtual void ClearPanel(int monitor) { (void)monitor; }
+  // The resolution the panel last remembered (2 without one) and the stream
+  // entry value of its stream table (negative without a table).
+  virtual int SavedResolution(int monitor) { (void)monitor; return 2; }
+  virtual int StreamEntryValue(int monitor) { (void)monitor; return -1; }
+  virtual bool HasStreamTable(int monitor) { (void)monitor; return false; }
+  virtual void SetStreamTable(int monitor, const vornnet_stream_list_t& list) { (void)monitor; (void)list; }
+  virtual int ResolutionCode(int monitor) { (void)monitor; return 2; }
+  virtual void SetResolution(int monitor, int resolution) { (void)monitor; (void)resolution; }
+  virtual void SetChannelInfo(int monitor, int channel, const char* caption, int resolution) {
+    (void)monitor; (void)channel; (void)caption; (void)resolution;
+  }
+  virtual void SetAudioAvailable(int monitor, bool available) { (void)monitor; (void)available; }
+  virtual void SetConnectionInfo(int monitor, const char* address, int port) {
+    (void)monitor; (void)address; (void)port;
+  }
+  // The panel's current frame rate (timer 2's samples).
+  virtual double CurrentFrameRate(int monitor) { (void)monitor; return 0.0; }
+  virtual void RedrawLayout() {}
+};
+
+// The host's events, as the connection layer fires them. A negative key
+// reaches the host through the key-less event of each pair.
+class CConnectionEvents {
+ public:
+  virtual ~CConnectionEvents() = default;
+  virtual void AckReceived(LONG ackCode, LONG param) { (void)ackCode; (void)param; }
+  virtual void AckReceived2(LONG lKey, LONG ackCode, LONG param) { (void)lKey; (void)ackCode; (void)param; }
+  virtual void ErrorReceived(LONG code, LONG param) { (void)code; (void)param; }
+  virtual void ErrorReceived2(LONG lKey, LONG code, LONG param) { (void)lKey; (void)code; (void)param; }
+  virtual void TryReconnect() {}
+  virtual void TryReconnect2(LONG lKey) { (void)lKey; }
+  virtual void Reconnected() {}
+  virtual void Reconnected2(LONG lKey) { (void)lKey; }
+  virtual void MonLooped() {}
+  virtual void MonCleaned(LONG lKey) { (void)lKey; }
+  virtual void PlayStreamChanged(LONG lKey, LONG streamNo) { (void)lKey; (void)streamNo; }
+};
+
+// A connection's decode worker: takes due frames and decodes them. Started
+// by the first play of a record, stopped (joined) by its release.
+class CConnectionDecoder {
+ public:
+  virtual ~CConnectionDecoder() = default;
+  // Library thread. True when the worker took the frame (it frees it);
+  // false leaves it with the caller.
+  virtual bool PushFrame(FrameHandOff* frame) = 0;
+  // Ends and joins the worker; later pushes are refused. Never waits for the
+  // control lock or the user-interface thread.
+  virtual void Stop() = 0;
+  virtual void Reset() {}
+  virtual int ThreadsStarted() const = 0;
+};
+
+class CDecodeLink {
+ public:
+  virtual ~CDecodeLink() = default;
+  // A new worker for `record`, started; null when none can be made.
+  virtual std::unique_ptr<CConnectionDecoder> StartDecoding(CConnectionRecord& record);
+  // Runs one picture frame through the record's decoder; true when a new
+  // picture is ready. The null link decodes nothing.
+  virtual bool DecodeFrame(CConnectionRecord& record, const FrameHandOff& frame) {
+    (void)record; (void)frame;
+    return false;
+  }
+};

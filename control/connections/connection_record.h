@@ -1,0 +1,127 @@
+#pragma once
+// One device connection of the control: what the host asked for, the
+// library object that serves it, its state and the frame path's bookkeeping.
+//
+// Guards: fields marked "list lock" belong to CConnectionCore's list lock;
+// `state` is read by library threads and so atomic; `decoder` is guarded by
+// `frameLock`; the frame-timing fields belong to the library thread that
+// delivers frames; everything else is user-interface thread under the
+// control lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "imports/vornnet/vornnet.h"
+
+// Record states. Transitions (who sets them):
+//   0 idle --connect--> 1 connecting --ACK_CONNECT--> 4 logged in
+//   4 --PlayChannel--> 5 play asked --ACK_PLAYVIDEO--> 6 playing
+//   6 --StopChannel--> 7 stopping --ACK_STOPVIDEO--> 8 stopped
+//   any --ACK_DISCONNECT, or a login refused at once--> 9
+//   a failed create, a release or a redirect --> 0
+enum RecordState : int32_t {
+  kStateIdle = 0,
+  kStateConnecting = 1,
+  kStateLoggedIn = 4,
+  kStatePlayAsked = 5,
+  kStatePlaying = 6,
+  kStateStopping = 7,
+  kStateStopped = 8,
+  kStateClosed = 9,
+};
+
+class CConnectionDecoder;
+
+struct CConnectionRecord {
+  int32_t monitor = -1;  // panel index; fixed from allocation on
+  int32_t lKey = 0;
+  uint64_t serial = 0;  // unique per allocation: tells a re-made record of the same key apart
+
+  char address[128] = {};
+  int32_t port = 0;
+  char user[24] = {};
+  char password[128] = {};  // never logged or shown; wiped on release
+  int32_t channel = -1;     // 255: all channels
+
+  uint8_t captionless = 0;
+  uint8_t serviceLevel = 0;
+  uint8_t severalStreams = 0;
+  uint8_t secondStream = 0;
+  uint8_t applyAutoLevel = 0;
+  int32_t resolutionChoice = 2;
+
+  video_req_param savedParams;
+  bool playSaved = false;  // savedParams holds a request sent to the device
+
+  CVornLiveNetCtl* net = nullptr;
+  std::atomic<int32_t> state{kStateIdle};
+
+  std::vector<uint8_t> streamEntries;  // count x 132 bytes, the device's content table
+  char channelOverride[128] = {};
+  char channelCaption[128] = {};
+  char siteName[128] = {};
+  int32_t dvrs = 0;
+  bool hubAnswered = false;
+
+  uint16_t audioLevel = 0;
+  uint8_t audioChannel = 0;
+  int32_t audioState = 7;
+
+  // Reconnect block.
+  struct Reconnect {
+    bool reconnecting = false;
+    bool attempt = false;  // an attempt is in progress
+    int64_t lastAttemptMs = 0;
+    int64_t firstAttemptMs = 0;
+  } reconnect;
+  bool retryConnect = false;
+  bool silent = false;  // automatic play: the sequence completes without acknowledgements
+  int32_t silentResolution = 0, silentFrameRate = 0;
+
+  // Where a redirect sent the connection.
+  bool altEndpoint = false;
+  char altAddress[160] = {};
+  uint16_t altPort = 0;
+  char altUser[24] = {};
+  char altPassword[24] = {};  // wiped on release
+
+  int32_t unitCompany = 1;
+  int32_t radius = 0;
+  char additionalCode[24] = {};  // wiped on release
+  uint8_t directShow = 0;
+  uint16_t securityType = 0;
+
+  // Play values of the automation methods.
+  int16_t frameRate = 0;
+  int16_t resolution = 0;
+  uint8_t encodingType = 0;
+  uint8_t autoResolution = 0;
+  bool noVideoMarked = false;
+
+  // Frame timing: library thread only.
+  uint64_t lastDeviceMs = 0, lastLocalMs = 0, windowStartMs = 0;
+  double deviceSum = 0.0, localSum = 0.0;
+  uint16_t overRate = 0;
+  bool firstFrame = true;
+
+  // Frame-rate samples of timers 1 and 2.
+  double fpsSum = 0.0;
+  int32_t fpsCount = 0;
+
+  // List lock.
+  bool inUse = false;
+  int32_t busy = 0;  // library threads working on the record now
+
+  std::mutex frameLock;
+  std::unique_ptr<CConnectionDecoder> decoder;  // guarded by frameLock; started by the first play
+
+  CConnectionRecord* next = nullptr;
+  CConnectionRecord* prev = nullptr;
+};
+
+// Copies `text` into a fixed field, cut to fit and always terminated.
+void CopyBounded(char* out, size_t capacity, const char* text);
+// Overwrites every secret the record holds.
+void WipeSecrets(CConnectionRecord& record);

@@ -1,0 +1,450 @@
+// The control's connect, play and stop methods over its connection core.
+#include <cstring>
+#include <string.h>
+
+#include "control/connections/event_source_sink.h"
+#include "control/services/my_lock.h"
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/base/codepage.h"
+#include "platform/base/debug.h"
+#include "platform/com/bstr.h"
+
+namespace {
+
+// Converts a host text into a fixed buffer; false when the text has `limit`
+// characters or more, or its converted form (terminator included) does not
+// fit: a credential is never cut short.
+bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity) {
+  std::memset(out, 0, capacity);
+  const UINT n = SysStringLen(text);
+  if (n >= limit) return false;
+  if (n == 0) return true;
+  const plat::BoundedResult r = plat::EncodeTextBounded(plat::AnsiCodePage(), std::u16string_view(text, n), out, capacity);
+  return r.complete;
+}
+
+struct HostTexts {
+  char address[128];
+  char user[24];
+  char password[128];
+  ~HostTexts() { explicit_bzero(password, sizeof password); }
+  bool Convert(BSTR ip, BSTR user, BSTR password) {
+    return ConvertText(ip, 128, address, sizeof address) && ConvertText(user, 24, this->user, sizeof this->user) &&
+           ConvertText(password, 128, this->password, sizeof this->password);
+  }
+};
+
+bool PanelLessMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
+
+void PutByte(video_req_param& q, size_t offset, uint8_t v) {
+  uint32_t& w = q.words[offset / 4];
+  const unsigned shift = unsigned(offset % 4) * 8;
+  w = (w & ~(0xFFu << shift)) | uint32_t(v) << shift;
+}
+
+// The request of Play and PlayVideo: the normal values serve as the alarm
+// values too; `withEncoding` adds the encoding type and quality 10.
+video_req_param MakeRequest(int frameRate, int resolution, bool withEncoding, uint8_t encoding) {
+  video_req_param q;
+  q.words[2] = uint32_t(uint8_t(frameRate)) << 24;
+  q.words[4] = q.words[2];
+  PutByte(q, 12, uint8_t(resolution));
+  PutByte(q, 20, uint8_t(resolution));
+  if (withEncoding) {
+    PutByte(q, 6, encoding);
+    PutByte(q, 13, 10);
+    PutByte(q, 14, encoding);
+    PutByte(q, 21, 10);
+  }
+  q.words[6] = q.words[7] = 0xFFFFFFFFu;
+  return q;
+}
+
+}  // namespace
+
+ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
+  ConnectionSettings s;
+  s.VideoReceivingMode = m_VideoReceivingMode;
+  s.ClientPullingMode = m_ClientPullingMode;
+  s.UseDirectShow = m_UseDirectShow != 0;
+  s.NoClearMode = m_NoClearMode;
+  s.Reconnect = m_Reconnect != 0;
+  s.ReconnectTimeout = m_ReconnectTimeout;
+  s.BufferingTime = m_BufferingTime;
+  s.HasWindow = m_window != nullptr;
+  return s;
+}
+
+CConnectionCore& CVORNMonitorCtrl::Connections() {
+  if (m_connections) return *m_connections;
+  m_connections = std::make_unique<CConnectionCore>(&m_controlLock, m_deferredQueue,
+                                                    [this] { return CurrentConnectionSettings(); });
+  m_connectionEvents = std::make_unique<CEventSourceSink>(this);
+  m_connections->SetEvents(m_connectionEvents.get());
+  // The queue entries and timers the window leaves to the connections.
+  auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {
+    if (m_connections) m_connections->DispatchDeferred(message, wParam, lParam);
+    else CConnectionCore::ReturnMessage(message == kMsgNetMessage || message == kMsgReply || message == kMsgDeviceError
+                                            ? reinterpret_cast<vornnet_msg_t*>(lParam) : nullptr);
+    return 0;
+  };
+  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgFrameAck, kMsgFrameRateLevel, kMsgRestartPlay,
+                  kMsgLayout})
+    m_messageMap.Add(id, dispatch);
+  m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
+    if (wParam >= 1 && wParam <= 5 && m_connections) m_connections->OnTimer(UINT(wParam));
+    else handled = FALSE;
+    return 0;
+  });
+  return *m_connections;
+}
+
+// --- Connect ---
+
+HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) {
+  HostTexts t;
+  if (!t.Convert(IPAddr, UserID, Password)) return S_FALSE;
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, true, true, true);
+  core.OpenConnection(1, -1, t.address, PortNum, t.user, t.password, 0, 0, 0, "");
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) {
+  HostTexts t;
+  if (!t.Convert(IP, UserID, Password)) return S_FALSE;
+  const LONG company = std::strstr(t.address, "rtsp://") ? 100 : 1;
+  return static_cast<IVORNMonitorCtrl2*>(this)->ConnectEx2(lKey, bDvrs, IP, Port, UserID, Password, company);
+}
+
+HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
+                                     LONG extcompany) {
+  HostTexts t;
+  if (!t.Convert(IP, UserID, Password)) return S_FALSE;
+  CConnectionCore& core = Connections();
+  const int mode = m_VideoReceivingMode;
+  const bool withPanels = mode != 2 && mode != 5;
+  int panel = 0, next = 0;
+  if (withPanels) {
+    panel = core.Panels().SelectedPanel();
+    if (panel < 0) return S_FALSE;
+    next = core.FindNextFreePanel(1);
+  }
+  {
+    CMyLock lock(&m_controlLock);
+    if (auto st = m_securityTypes.find(lKey); st != m_securityTypes.end()) {
+      core.SetSecurityType(lKey, st->second);
+      m_securityTypes.erase(st);
+    }
+  }
+  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, 0, "");
+  if (withPanels) {
+    if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
+    if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
+  }
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
+                                          LONG extcompany, LONG Type, BSTR AdditionalCode) {
+  HostTexts t;
+  char code[21];
+  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
+  CConnectionCore& core = Connections();
+  m_lastConnectType = Type;
+  std::memcpy(m_lastAdditionalCode, code, sizeof code);
+  explicit_bzero(code, sizeof code);
+  const int panel = core.Panels().SelectedPanel();
+  if (panel < 0) return S_FALSE;
+  const int next = core.FindNextFreePanel(1);
+  {
+    CMyLock lock(&m_controlLock);
+    if (auto st = m_securityTypes.find(lKey); st != m_securityTypes.end()) {
+      core.SetSecurityType(lKey, st->second);
+      m_securityTypes.erase(st);
+    }
+  }
+  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, Type,
+                      m_lastAdditionalCode);
+  if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
+  if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ConnectEx3(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
+                                     LONG extcompany, LONG Type, BSTR AdditionalCode) {
+  return ConnectWithType(lKey, bDvrs, IP, Port, UserID, Password, extcompany, Type, AdditionalCode);
+}
+
+HRESULT CVORNMonitorCtrl::ConnectSession(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
+                                         LONG extcompany, LONG Type, BSTR AdditionalCode) {
+  return ConnectWithType(lKey, bDvrs, IP, Port, UserID, Password, extcompany, Type, AdditionalCode);
+}
+
+// --- Disconnect ---
+
+HRESULT CVORNMonitorCtrl::Disconnect() {
+  if (!m_connections) return S_FALSE;  // never connected
+  CConnectionCore& core = *m_connections;
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* head = core.Head();
+  if (!head) return S_FALSE;
+  core.ReleaseConnection(head, false, true, true);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::DisconnectEx(LONG lKey) {
+  if (!m_connections) return S_OK;
+  CConnectionCore& core = *m_connections;
+  CMyLock lock(&m_controlLock);
+  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, false, true, true);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::DisconnectAll() {
+  // Without a core there is nothing to close; making one now (the window's
+  // teardown calls this) would only change the queue's releases.
+  if (!m_connections) return S_OK;
+  CConnectionCore& core = *m_connections;
+  core.CloseAllConnections();
+  if (core.Panels().IsSingleMode()) core.Panels().LeaveSingleMode();
+  return S_OK;
+}
+
+// --- State queries ---
+
+namespace {
+LONG Connected(const CConnectionRecord* r) {
+  if (!r) return 0;
+  const int32_t st = r->state.load();
+  return st >= kStateLoggedIn && st != kStateClosed ? 1 : 0;
+}
+LONG HasVideo(const CConnectionRecord* r, LONG channel) {
+  if (!r) return 0;
+  for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
+    if (r->streamEntries[i] == 0 && r->streamEntries[i + 3] == channel) return 1;
+  return 0;
+}
+}  // namespace
+
+HRESULT CVORNMonitorCtrl::get_Connection(LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  *pVal = Connected(core.Head());
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_ConnectionOf(LONG lKey, LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  *pVal = Connected(core.FindByKey(lKey));
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::IsVideoAvailable(LONG ChannelNumber, LONG* retVal) {
+  if (!retVal) return E_POINTER;
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  *retVal = HasVideo(core.Head(), ChannelNumber);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::IsVideoAvailableEx(LONG lKey, LONG ChannelNumber, LONG* retVal) {
+  if (!retVal) return E_POINTER;
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  *retVal = HasVideo(core.FindByKey(lKey), ChannelNumber);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::GetCurrentServerTime() {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = core.Head();
+  if (!r || !r->net) return S_FALSE;
+  r->net->GetCurrentServerTime();
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::GetCurrentServerTimeEx(LONG lKey) {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = core.FindByKey(lKey);
+  if (!r || !r->net) return S_FALSE;
+  r->net->GetCurrentServerTime();
+  return S_OK;
+}
+
+// --- Play and stop ---
+
+void CVORNMonitorCtrl::ApplyAudioProhibition(CConnectionRecord* r) {
+  if (PanelLessMode(m_VideoReceivingMode) || !r || !r->net) return;
+  CConnectionCore& core = Connections();
+  if (r->net->GetProhibitAudio()) {
+    core.Panels().SetAudioAvailable(r->monitor, false);
+    return;
+  }
+  bool audio = false;
+  for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize) {
+    const uint8_t ch = r->streamEntries[i + 3];
+    if (r->streamEntries[i] == 1 && (ch == 255 || ch == 0 || ch == r->channel)) audio = true;
+  }
+  core.Panels().SetAudioAvailable(r->monitor, audio);
+}
+
+HRESULT CVORNMonitorCtrl::Play(LONG lKey, LONG channelNum, LONG resolution, LONG FrameRate) {
+  CConnectionCore& core = Connections();
+  EnterCriticalSection(&m_controlLock);
+  CConnectionRecord* r = core.FindByKey(lKey);
+  if (!r || !r->net) {
+    LeaveCriticalSection(&m_controlLock);
+    return S_FALSE;
+  }
+  const int32_t state = r->state.load();
+  if (FrameRate == 0) {
+    if (state >= kStateLoggedIn) {
+      video_req_param q = r->net->GetVideoServiceParam();
+      q.words[2] = 0;
+      q.words[4] = 0;
+      r->net->SetVideoServiceParam(q);
+      r->savedParams = q;
+      r->frameRate = 0;
+      // The paused request reaches the device with a play of the same channel.
+      r->net->Play(CONTENT_VIDEO, uint8_t(r->channel), 1);
+    }
+    LeaveCriticalSection(&m_controlLock);
+    return S_OK;
+  }
+  if (resolution < 0) {
+    r->autoResolution = 1;
+    resolution = 2;
+  }
+  const bool accepted = state >= kStateLoggedIn &&
+                        ((channelNum == 0 && r->net->IsSupportRemoteDVR()) ||
+                         (channelNum >= 1 && channelNum < 255 && FrameRate > 0 && FrameRate <= 30 &&
+                          (r->autoResolution || (resolution >= 0 && resolution <= 100))));
+  if (!accepted) {
+    LeaveCriticalSection(&m_controlLock);
+    if (lKey >= 0) core.Events().ErrorReceived2(lKey, 3, 0);
+    else core.Events().ErrorReceived(3, 0);
+    return S_FALSE;
+  }
+  uint8_t entry[kStreamEntrySize] = {};
+  core.SelectStreamEntry(r, 0, channelNum, entry);
+  const uint8_t encoding = r->encodingType;
+  const video_req_param q = MakeRequest(FrameRate, resolution, true, encoding);
+  r->frameRate = int16_t(FrameRate);
+  r->resolution = int16_t(resolution);
+  if (r->autoResolution) r->resolution = int16_t(core.Panels().PanelExists(r->monitor) ? core.Panels().ResolutionCode(r->monitor) : 2);
+  else core.Panels().SetResolution(r->monitor, resolution + 1);
+  const bool sent = core.PlayChannel(r, channelNum, q, true);
+  ApplyAudioProhibition(r);
+  LeaveCriticalSection(&m_controlLock);
+  return sent ? S_OK : S_FALSE;
+}
+
+HRESULT CVORNMonitorCtrl::PlayVideo(LONG channelNum, LONG resolution, LONG FrameRate) {
+  CConnectionCore& core = Connections();
+  EnterCriticalSection(&m_controlLock);
+  CConnectionRecord* r = core.Head();
+  if (!r || !r->net || r->state.load() == kStateIdle) {
+    LeaveCriticalSection(&m_controlLock);
+    return S_FALSE;
+  }
+  if (r->state.load() >= kStateLoggedIn && channelNum >= 1 && channelNum < 255 && FrameRate >= 0 && FrameRate <= 30) {
+    const video_req_param q = MakeRequest(FrameRate, resolution, false, 0);
+    r->frameRate = int16_t(FrameRate);
+    r->resolution = int16_t(resolution);
+    if (!r->autoResolution) core.Panels().SetResolution(r->monitor, resolution + 1);
+    if (r->channel != channelNum) core.StopChannel(r);
+    const bool sent = core.PlayChannel(r, channelNum, q, true);
+    ApplyAudioProhibition(r);
+    LeaveCriticalSection(&m_controlLock);
+    return sent ? S_OK : S_FALSE;
+  }
+  LeaveCriticalSection(&m_controlLock);
+  core.Events().ErrorReceived(3, 0);
+  return S_FALSE;
+}
+
+HRESULT CVORNMonitorCtrl::PlayFromVideoType(CConnectionRecord* r, IDispatch* videoType, bool ownMask,
+                                            bool selectStream) {
+  if (!videoType) return S_FALSE;
+  auto read = [&](const char16_t* name, int32_t* out) {
+    plat::com::Variant v;
+    return plat::com::GetProperty(videoType, name, &v) == S_OK && v.ToI4(out) == S_OK;
+  };
+  int32_t channel = 0, fps = 0, alarmFps = 0, res = 0, alarmRes = 0, startSec = 0, startMs = 0, duration = 0;
+  if (!read(u"nChannelNumber", &channel) || !read(u"nFrameRate", &fps) || !read(u"nAlarmFrameRate", &alarmFps) ||
+      !read(u"byResolution", &res) || !read(u"byAlarmResolution", &alarmRes) ||
+      !read(u"nServiceStartTimeSec", &startSec) || !read(u"nServiceStartTimeMSec", &startMs) ||
+      !read(u"nAlarmDuration", &duration))
+    return S_FALSE;
+  if (channel < 1 || channel >= 255 || fps < 0 || fps > 30 || alarmFps < 0 || alarmFps > 30 || duration < 0)
+    return S_FALSE;
+  video_req_param q;
+  q.words[0] = uint32_t(startSec);
+  PutByte(q, 4, uint8_t(startMs));
+  PutByte(q, 5, uint8_t(uint32_t(startMs) >> 8));
+  q.words[2] = uint32_t(uint8_t(fps)) << 24;
+  PutByte(q, 12, uint8_t(res));
+  q.words[4] = uint32_t(uint8_t(alarmFps)) << 24;
+  PutByte(q, 20, uint8_t(alarmRes));
+  q.words[6] = q.words[7] = 0xFFFFFFFFu;
+  if (ownMask) {
+    for (int i = 1; i <= 8; ++i) {
+      plat::com::Variant index{int32_t(i)}, v;
+      const plat::com::Variant args[] = {index};
+      int32_t b = 0;
+      if (plat::com::InvokeByName(videoType, u"baAlarmMask", DISPATCH_PROPERTYGET, args, &v) != S_OK ||
+          v.ToI4(&b) != S_OK)
+        return S_FALSE;
+      PutByte(q, 24 + size_t(i - 1), uint8_t(b));
+    }
+  }
+  q.words[8] = uint32_t(duration);
+  CConnectionCore& core = Connections();
+  r->frameRate = int16_t(fps);
+  r->resolution = int16_t(res);
+  if (r->autoResolution) r->resolution = int16_t(core.Panels().PanelExists(r->monitor) ? core.Panels().ResolutionCode(r->monitor) : 2);
+  else core.Panels().SetResolution(r->monitor, res + 1);
+  const bool sent = core.PlayChannel(r, channel, q, selectStream);
+  ApplyAudioProhibition(r);
+  return sent ? S_OK : S_FALSE;
+}
+
+HRESULT CVORNMonitorCtrl::PlayEx(LONG lKey, IDispatch* pIVideoTypeEx) {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = core.FindByKey(lKey);
+  if (!r || !r->net || r->state.load() < kStateLoggedIn) return S_FALSE;
+  return PlayFromVideoType(r, pIVideoTypeEx, false, false);
+}
+
+HRESULT CVORNMonitorCtrl::PlayVideoEx(IDispatch* pIVideoTypeEx) {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = core.Head();
+  if (!r || !r->net || r->state.load() < kStateLoggedIn) return S_FALSE;
+  return PlayFromVideoType(r, pIVideoTypeEx, true, true);
+}
+
+HRESULT CVORNMonitorCtrl::Stop(LONG lKey) {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = core.FindByKey(lKey);
+  if (!r) return S_FALSE;
+  if (r->state.load() >= kStatePlaying) core.StopChannel(r);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::StopVideo() {
+  CConnectionCore& core = Connections();
+  CMyLock lock(&m_controlLock);
+  for (CConnectionRecord* r = core.Head(); r; r = r->next)
+    if (r->state.load() >= kStatePlaying) core.StopChannel(r);
+  return S_OK;
+}

@@ -1,0 +1,218 @@
+// The control's window: its message map, creation, timers and teardown, and
+// the OLE interfaces through which a host places it.
+#include <array>
+
+#include "control/services/byte_order.h"
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/base/thread.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
+
+namespace {
+
+// The control's background behind and between the panels.
+constexpr COLORREF kBackgroundColour = RGB(0, 0, 0);
+
+// The timers the window starts when it is created, with their periods.
+constexpr std::array<std::pair<UINT_PTR, UINT>, 4> kCreationTimers{{
+    {ctrltimer::FrameRateCheck, 10000},
+    {ctrltimer::FrameRateSample, 2000},
+    {ctrltimer::UserStatus, 3000},
+    {ctrltimer::DrainQueue, 10},
+}};
+constexpr std::array<UINT_PTR, 7> kAllTimers{ctrltimer::FrameRateCheck, ctrltimer::FrameRateSample,
+                                             ctrltimer::UserStatus,     ctrltimer::RestartPlay,
+                                             ctrltimer::DefaultFrameRate, ctrltimer::DrainQueue,
+                                             ctrltimer::RemoteControl};
+
+// The ids the deferred queue carries; anything else found there is skipped.
+bool IsQueueMessage(UINT message) {
+  switch (message) {
+    case 0x1300: case 0x415: case 0x417: case 0x41D: case 0x42A: case 0x42B: case 0x42D:
+    case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsForwardedKey(WPARAM key) {
+  switch (key) {
+    case VK_TAB: case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CVORNMonitorCtrl::InstallWindowHandlers() {
+  auto member = [this](LRESULT (CVORNMonitorCtrl::*handler)(UINT, WPARAM, LPARAM, BOOL&)) {
+    return [this, handler](UINT m, WPARAM w, LPARAM l, BOOL& handled) { return (this->*handler)(m, w, l, handled); };
+  };
+  auto answerZero = [](UINT, WPARAM, LPARAM, BOOL&) -> LRESULT { return 0; };
+  CMessageMap& map = m_messageMap;
+  map.Add(WM_PAINT, member(&CVORNMonitorCtrl::OnPaint));
+  map.Add(WM_ERASEBKGND, answerZero);
+  map.Add(WM_SHOWWINDOW, answerZero);
+  map.Add(WM_MOUSEMOVE, answerZero);
+  map.Add(WM_SIZE, member(&CVORNMonitorCtrl::OnSize));
+  map.Add(WM_INITDIALOG, member(&CVORNMonitorCtrl::OnInitDialog));
+  map.Add(WM_DESTROY, member(&CVORNMonitorCtrl::OnDestroy));
+  map.Add(WM_TIMER, member(&CVORNMonitorCtrl::OnTimer));
+  map.Add(ctrlmsg::DeviceErrorCode, member(&CVORNMonitorCtrl::OnDeviceErrorCode));
+  map.Add(ctrlmsg::MonitorLooped, member(&CVORNMonitorCtrl::OnMonitorLooped));
+  map.Add(ctrlmsg::MonitorCleaned, member(&CVORNMonitorCtrl::OnMonitorCleaned));
+
+  // A library message that reaches the teardown (or no handler) goes back to
+  // the library exactly once.
+  m_deferredQueue.SetRelease(ctrlmsg::NetworkMessage, [this](const DeferredMessage& entry) {
+    m_netObject->FreeMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam));
+  });
+}
+
+LRESULT CVORNMonitorCtrl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+  // Sockets need no start-up here. The byte order is fixed at build time;
+  // asking keeps the device parsers' assumption checked once per window.
+  m_renderWords[0] = 1;
+  m_renderWords[1] = 10;
+  m_renderWords[2] = 1;
+  (void)IsHostBigEndian();
+  DEVMODEA mode;
+  m_displayBitDepth = EnumDisplaySettings(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? int32_t(mode.dmBitsPerPel) : 32;
+  const HWND hwnd = WindowHandle();
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  m_viewerManager->CreatePanels(hwnd, client);
+  for (const auto& [id, period] : kCreationTimers) SetTimer(hwnd, id, period, nullptr);
+  return TRUE;
+}
+
+LRESULT CVORNMonitorCtrl::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
+  const HWND hwnd = WindowHandle();
+  for (UINT_PTR id : kAllTimers) KillTimer(hwnd, id);
+  // The connection layer's override serves both interfaces.
+  static_cast<IVORNMonitorCtrl*>(this)->DisconnectAll();
+  // Nothing may reach the host while the window goes: queued entries are
+  // given back to their owners, never dispatched, and no event fires.
+  m_deferredQueue.DiscardAll();
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
+  if (wParam != ctrltimer::DrainQueue) {
+    handled = FALSE;  // the other timers belong to later entries of the map
+    return 0;
+  }
+  DrainDeferredQueue();
+  return 0;
+}
+
+void CVORNMonitorCtrl::DrainDeferredQueue() {
+  for (const DeferredMessage& entry : m_deferredQueue.TakeAll()) {
+    if (!IsQueueMessage(entry.message)) continue;
+    LRESULT ignored = 0;
+    if (!m_messageMap.Process(entry.message, entry.wParam, entry.lParam, &ignored)) m_deferredQueue.ReleaseEntry(entry);
+  }
+}
+
+LRESULT CVORNMonitorCtrl::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
+  const HWND hwnd = WindowHandle();
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    HBRUSH brush = CreateSolidBrush(kBackgroundColour);
+    FillRect(hdc, &client, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  m_viewerManager->LayOut(LOWORD(lParam), HIWORD(lParam));
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnDeviceErrorCode(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  const LONG key = LONG(wParam);
+  const LONG code = LONG(lParam);
+  if (key < 0)
+    Fire_ErrorReceived(code, 0);
+  else
+    Fire_ErrorReceived2(key, code, 0);
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnMonitorLooped(UINT, WPARAM, LPARAM, BOOL&) {
+  Fire_MonLooped();
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnMonitorCleaned(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  Fire_MonCleaned(LONG(wParam));
+  return 0;
+}
+
+void CVORNMonitorCtrl::DestroyControlWindow() {
+  if (!m_window) return;
+  m_window->Destroy();
+  m_window.reset();
+}
+
+HRESULT CVORNMonitorCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+  return FindEventPoint(iid, point);
+}
+
+HRESULT CVORNMonitorCtrl::DoVerb(LONG verb, MSG*, IUnknown*, LONG, HWND parent, const RECT* position) {
+  switch (verb) {
+    case OLEIVERB_PRIMARY: case OLEIVERB_SHOW: case OLEIVERB_UIACTIVATE: case OLEIVERB_INPLACEACTIVATE:
+      break;
+    default:
+      return OLEOBJ_S_INVALIDVERB;
+  }
+  if (WindowHandle()) return S_OK;
+  if (!position || !IsWindow(parent) || GetWindowThreadId(parent) != plat::CurrentThreadId()) return E_INVALIDARG;
+  auto window = std::make_unique<CControlWindow>(&m_messageMap);
+  // Handlers run during creation and look the handle up through m_window.
+  m_window = std::move(window);
+  if (!m_window->CreateIn(parent, *position)) {
+    m_window.reset();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::Close(DWORD) {
+  DestroyControlWindow();
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::GetWindow(HWND* window) {
+  if (!window) return E_POINTER;
+  *window = WindowHandle();
+  return *window ? S_OK : E_FAIL;
+}
+
+HRESULT CVORNMonitorCtrl::InPlaceDeactivate() { return Close(OLECLOSE_NOSAVE); }
+
+HRESULT CVORNMonitorCtrl::SetObjectRects(const RECT* position, const RECT*) {
+  if (!position) return E_POINTER;
+  const HWND hwnd = WindowHandle();
+  if (!hwnd) return E_UNEXPECTED;
+  MoveWindow(hwnd, position->left, position->top, RectWidth(*position), RectHeight(*position), TRUE);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::TranslateAccelerator(MSG* msg) {
+  const HWND hwnd = WindowHandle();
+  if (!msg || !hwnd) return S_FALSE;
+  const bool key = msg->message == WM_KEYDOWN && IsForwardedKey(msg->wParam);
+  const bool leftButton =
+      msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP || msg->message == WM_LBUTTONDBLCLK;
+  if (key || leftButton) SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
+  return S_FALSE;
+}

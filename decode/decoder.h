@@ -1,0 +1,229 @@
+#pragma once
+// CDecoder turns the compressed video frames of one connection into pictures
+// and decodes its audio frames. One per connection; the connection's decode
+// thread calls DecodeVideo, its hardware-decode thread reads the decode state,
+// the hardware surface and the picture queue, and the user-interface thread
+// switches hardware decoding, the stream selector and the queue. Fields shared
+// across those threads are atomics; everything else is decode-thread only.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decode/audio_sample_codecs.h"
+#include "decode/ffmpeg_binding.h"
+#include "decode/optional_libraries.h"
+#include "decode/picture_queue.h"
+#include "decode/size_probe.h"
+#include "imports/codecs/codec_api.h"
+#include "imports/vornnet/messages.h"
+
+namespace vorn::decode {
+
+// Results of DecodeVideo.
+constexpr int kNewPicture = 0;
+constexpr int kSkipped = 1;      // waiting for a key frame, refused frame or no memory
+constexpr int kNoPicture = -1;
+constexpr int kDecoderError = -2;
+
+// Size of the picture header at the front of the picture buffer: a 40-byte
+// bitmap info header and 8 zero bytes.
+constexpr size_t kPictureHeaderSize = 48;
+// Header plus spare bytes allocated beyond the pixels.
+constexpr size_t kPictureExtra = 1072;
+
+// Values of the decode state.
+enum DecodeState : int32_t {
+  kStateNone = 0,
+  kStateHwOpened = 1,
+  kStateHwPicture = 2,
+  kStateSwOpened = 5,
+  kStateSwPicture = 6,
+};
+
+class CDecoder {
+ public:
+  CDecoder();
+  virtual ~CDecoder();
+  CDecoder(const CDecoder&) = delete;
+  CDecoder& operator=(const CDecoder&) = delete;
+
+  // Decode thread. Returns kNewPicture when GetPicture holds a new picture
+  // (or, in planar output, the queue got one); the header's check mark,
+  // encoding and resolution bytes may be rewritten. Never reads past the
+  // frame's data length.
+  int DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolutionOverride, uint16_t deinterlaceArg,
+                  uint8_t verify, uint8_t flip, uint16_t arg7);
+
+  // The picture buffer (header then pixels), null before the first picture;
+  // valid until the next DecodeVideo. Capacity in bytes.
+  const uint8_t* GetPicture() const { return picture(); }
+  uint32_t GetPictureCapacity() const { return pictureCapacity_; }
+  const uint8_t* GetPictureHeader() const { return pictureHeader_.data(); }
+  // A second buffer that receives a copy of every finished picture header.
+  void SetCopyBuffer(bool on);
+  const uint8_t* GetCopyBuffer() const { return copyBuffer_.empty() ? nullptr : copyBuffer_.data(); }
+
+  int ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info);
+  // ProbeStreamInfo for key frames of types 4 to 7; -1 for anything else.
+  int ProbeFrameSize(const FrameHandOff* record, StreamInfo* info);
+  // Motion JPEG and MPEG-4 through the IPP decoder (no caller in decoding).
+  int DecodeIppJpeg(FrameHandOff* record, int outputFormat, uint8_t flip);
+  int DecodeIppMpeg4(FrameHandOff* record, int outputFormat, uint8_t flip);
+  // Reverses the row order of the picture in place, then mirrors every row.
+  void FlipMirror();
+  // "%Y.%m.%d %H:%M:%S" of a UTC time into at most `size` bytes (80 at
+  // most); the length, or -1 for a negative time.
+  static int FormatTime(int64_t time, char* buffer, size_t size);
+  // Bytes between the first 4-byte start code and the next one (or the end);
+  // -1 without a start code.
+  static int64_t FirstNalLength(const uint8_t* payload, size_t length);
+  void SetDeinterlace(uint8_t mode, uint8_t fieldOrder);
+  void SetStreamSelector(int32_t value);
+  void SetHardwareDecode(bool on);
+  bool IsHardwareDecode() const { return hwRequested_; }
+  void RequestReopen() { reopenCodec_ = true; }
+  void SetHwFailureCallback(std::function<void(int)> callback);
+  bool TakeHwFailed() { return hwFailed_.exchange(false); }
+  int32_t GetDecodeState() const { return decodeState_; }
+  void SetDecodeState(int32_t state) { decodeState_ = state; }
+  void SetPlanarOutput(bool on) { planarOutput_ = on; }
+  // The last hardware frame's surface id (a VAAPI surface, not a pointer); 0 when none.
+  uintptr_t GetHwSurface() const { return hwSurface_; }
+
+  void EnableQueue(bool on) { pictureQueue_.SetEnabled(on); }
+  std::unique_ptr<PictureRecord> PopQueuedPicture() { return pictureQueue_.Pop(); }
+  void ClearQueue() { pictureQueue_.Clear(); }
+  void QueueCurrentFrame();
+  CPictureQueue& Queue() { return pictureQueue_; }
+
+  // The folder of the control's own library, ending in "/"; the setting
+  // VORN_MODULE_FOLDER stands in for it when set. Empty when unknown.
+  static std::string GetModuleFolder();
+  // Coded payload bytes of a frame: the data length less the prefix and the
+  // title trailer; -1 when they do not fit the data.
+  static int64_t GetPayloadLength(const FrameHandOff* record);
+
+  // Binds FFmpeg when not bound (module folder, then the system).
+  void EnsureFfmpeg();
+  void EnsureFfmpegAlt();
+
+  // Audio. `sampleRate` may carry the frame length in its high 16 bits.
+  int SetAudioFormat(uint8_t codec, uint32_t adpcmInit, uint32_t bitsAndChannels, uint32_t sampleRate);
+  // Output bytes written into at most `capacity` bytes of `destination`; 0
+  // when it is null or the codec gives nothing.
+  int DecodeAudio(uint32_t length, const uint8_t* source, uint8_t* destination, size_t capacity);
+  void CloseAudio();
+  int GetLastResult() const { return lastResult_; }
+  uint32_t AudioSampleRate() const { return audioSampleRate_; }
+
+  // Plain fields the viewer keeps on the decoder.
+  void SetFisheye(bool on) { fisheye_ = on; }
+  bool GetFisheye() const { return fisheye_; }
+  void SetDivision(int32_t division) { division_ = division; }
+  int32_t GetDivision() const { return division_; }
+  void GetLastPictureSize(int32_t* width, int32_t* height) const;
+  void SetHeldFrame(bool held) { heldFrame_ = held; }
+  bool GetHeldFrame() const { return heldFrame_; }
+  void Freeze() { heldFrame_ = false; }
+
+  // State read by tests and the frame hand-off.
+  uint8_t LastResolution() const { return lastResolution_; }
+  bool KeySeen() const { return keySeen_; }
+  bool LastCheckFailed() const { return checkFailed_ != 0; }
+  const StreamInfo& CurrentStreamInfo() const { return streamInfo_; }
+  const std::string& LastOpenError() const { return openError_; }
+
+  static const int32_t kSizeTable[12][2][2];
+
+ private:
+  struct Holder;  // FFmpeg objects with their binding
+
+  int VerifyCheckCode(FrameHandOff* record, const vornnet::FrameHeader& h);
+  int DecodeZide(FrameHandOff* record, vornnet::FrameHeader& h, int outputFormat, uint8_t resolutionOverride);
+  int DecodeFfmpeg(FrameHandOff* record, const vornnet::FrameHeader& h, int outputFormat, uint8_t flip,
+                   bool hardware);
+  int DecodeIppH264(FrameHandOff* record, const vornnet::FrameHeader& h, int outputFormat, uint16_t deinterlaceArg,
+                    uint8_t flip, uint16_t arg7);
+  int DecodeIppImage(FrameHandOff* record, int outputFormat, uint8_t flip, bool mpeg4);
+  bool CreateIppDecoder();
+  int PostProcess(FrameHandOff* record, const vornnet::FrameHeader& h, uint16_t deinterlaceArg);
+  bool IsDroppedAccessUnit(const uint8_t* payload, size_t length, bool keyFrame) const;
+  bool OpenCodec(AVCodecID id, bool hardware);
+  void CloseCodec();
+  bool CreateHwDevice(AVHWDeviceType type);
+  static AVPixelFormat SelectHwFormat(AVCodecContext* context, const AVPixelFormat* formats);
+  bool ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines);
+  void ReportHwFailure();
+  void StoreResolution(vornnet::FrameHeader& h, FrameHandOff* record);
+  void FinishHeader();
+  bool AllocPicture(uint64_t size);
+  void FlipPicture();
+  void SetHeaderSize(int32_t width, int32_t height, int bits);
+  uint8_t* picture() const { return buffers_[pictureIndex_].get(); }
+  void FreeFieldBuffers();
+
+  // Picture buffer and the two field buffers of the weave, in one owned set
+  // whose roles rotate by index.
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::array<std::unique_ptr<uint8_t, FreeDeleter>, 3> buffers_;
+  int pictureIndex_ = 0, prevIndex_ = 1, nextIndex_ = 2;
+  bool fieldsReady_ = false;
+  uint32_t pictureCapacity_ = 0;
+  std::array<uint8_t, kPictureHeaderSize> pictureHeader_{};
+  std::vector<uint8_t> copyBuffer_;
+  int32_t headerWidth_ = 0, headerHeight_ = 0, headerBits_ = 24;
+
+  uint8_t lastEncoding_ = 0;
+  StreamInfo streamInfo_, changeInfo_;
+  uint8_t deinterlaceMode_ = 0, fieldOrder_ = 0;
+  uint8_t lastResolution_ = 0xFF;
+  uint8_t lastGop_ = 0;
+  uint32_t lastSeconds_ = 0;
+  std::atomic<bool> planarOutput_{false};
+  bool bottomUp_ = true;
+  std::atomic<bool> keySeen_{false};
+  bool keySent_ = false;
+  std::atomic<uintptr_t> hwSurface_{0};
+  AVCodecID codecId_ = AV_CODEC_ID_NONE;
+  int lastResult_ = 0;
+  int checkFailed_ = 0;
+  std::atomic<int32_t> streamSelector_{0};
+  std::atomic<bool> selectorChanged_{false};
+  std::atomic<bool> hwRequested_{false};
+  std::atomic<bool> reopenCodec_{false};
+  std::atomic<int32_t> decodeState_{kStateNone};
+  std::function<void(int)> hwFailure_;
+  std::atomic<bool> hwFailed_{false};
+  std::string openError_;
+  CPictureQueue pictureQueue_;
+  std::unique_ptr<Holder> ff_;
+  std::vector<uint8_t> packetBuffer_;  // payload copy with FFmpeg's input padding, reused
+
+  // Wavelet and IPP decoders through their libraries.
+  ZideTable zide_;
+  void* zideHandle_ = nullptr;
+  IppTable ipp_;
+  void* ippDecoder_ = nullptr;
+  StreamInfo ippInfo_;
+
+  // Audio.
+  uint16_t audioBits_ = 16, audioChannels_ = 1;
+  uint32_t audioSampleRate_ = 0;
+  AdpcmState adpcmState_;
+  CG723Coder audioCoder_;
+  HiVoiceState voiceState_{};
+  VoiceTable voice_;
+  std::vector<int16_t> audioScratch_;
+
+  std::atomic<bool> fisheye_{false};
+  std::atomic<int32_t> division_{0};
+  std::atomic<bool> heldFrame_{false};
+};
+
+}  // namespace vorn::decode

@@ -1,0 +1,115 @@
+#include "imports/vornnet/frame_header.h"
+
+#include <cstring>
+
+namespace vornnet {
+
+bool ParseFrameHeader(const uint8_t* b, size_t size, FrameHeader& h) {
+  if (b == nullptr || size < kFrameHeaderSize) return false;
+  using namespace offs;
+  h.content = b[kContent];
+  h.version = b[kVersion];
+  h.channel = b[kChannel];
+  h.status = GetU32(b + kStatus);
+  h.eventMask = GetU64(b + kEventMask);
+  h.motionBits = GetU64(b + kMotionBits);
+  h.encoding = b[kEncoding] & 0x7F;
+  h.verify = GetU32(b + kVerify);
+  h.checkCode = GetU32(b + kCheckCode);
+  h.seconds = GetU32(b + kSeconds);
+  h.micros = GetU32(b + kMicros);
+  h.word52 = GetU32(b + kWord52);
+  h.word56 = GetU32(b + kWord56);
+  h.dataLength = GetU32(b + kDataLength);
+  h.pictureFlags = b[kPictureFlags];
+  h.timestamp = GetU64(b + kTimestamp);
+  h.daylightB = GetU32(b + kDaylightB);
+  h.zoneB = int16_t(GetU16(b + kZoneB));
+  h.resolution = b[kResolution];
+  h.gopId = b[kGopId];
+  h.standard = GetU32(b + kStandard);
+  h.attribute = GetU32(b + kAttribute);
+  h.panelWord = GetU32(b + kPanelWord);
+  h.noDraw = GetU32(b + kNoDraw);
+  h.keyFrame = GetU32(b + kKeyFrame);
+  return true;
+}
+
+void BuildFrameHeader(const FrameHeader& h, uint8_t* b) {
+  using namespace offs;
+  std::memset(b, 0, kFrameHeaderSize);
+  b[kContent] = h.content;
+  b[kVersion] = h.version;
+  b[kChannel] = h.channel;
+  PutU32(b + kStatus, h.status);
+  PutU64(b + kEventMask, h.eventMask);
+  PutU64(b + kMotionBits, h.motionBits);
+  b[kEncoding] = h.encoding & 0x7F;
+  PutU32(b + kVerify, h.verify);
+  PutU32(b + kCheckCode, h.checkCode);
+  PutU32(b + kSeconds, h.seconds);
+  PutU32(b + kMicros, h.micros);
+  PutU32(b + kWord52, h.word52);
+  PutU32(b + kWord56, h.word56);
+  PutU32(b + kDataLength, h.dataLength);
+  b[kPictureFlags] = h.pictureFlags;
+  PutU64(b + kTimestamp, h.timestamp);
+  PutU32(b + kDaylightB, h.daylightB);
+  PutU16(b + kZoneB, uint16_t(h.zoneB));
+  b[kResolution] = h.resolution;
+  b[kGopId] = h.gopId;
+  PutU32(b + kStandard, h.standard);
+  PutU32(b + kAttribute, h.attribute);
+  PutU32(b + kPanelWord, h.panelWord);
+  PutU32(b + kNoDraw, h.noDraw);
+  PutU32(b + kKeyFrame, h.keyFrame);
+}
+
+size_t FramePrefixSize(const FrameHeader& h) {
+  if (h.content != kFrameVideo) return 0;
+  return (h.encoding >= kEncJpeg && h.encoding <= kEncH265) ? kVideoPrefixSize : 0;
+}
+
+size_t FrameTrailerSize(const FrameHeader& h, const uint8_t* data, size_t size) {
+  if (h.version < 3) return 0;
+  if (h.version < 5) return kFixedTitleSize;
+  return size == 0 ? 1 : size_t(data[size - 1]) + 1;
+}
+
+FrameCheck CheckFrame(const FrameHeader& h, const uint8_t* data, size_t size) {
+  if (h.dataLength > kMaxFrameData) return FrameCheck::TooLarge;
+  if (h.dataLength != size) return FrameCheck::LengthMismatch;
+  const size_t prefix = FramePrefixSize(h);
+  if (size < prefix) return FrameCheck::PrefixDoesNotFit;
+  if (h.version >= 3) {
+    // A sized title needs its length byte; an empty data block has none.
+    if (h.version >= 5 && size == 0) return FrameCheck::TrailerDoesNotFit;
+    if (prefix + FrameTrailerSize(h, data, size) > size) return FrameCheck::TrailerDoesNotFit;
+  }
+  return FrameCheck::Ok;
+}
+
+uint8_t ResolutionCode(int width, int height, uint32_t& standard) {
+  // (code, 625-line size, 525-line size); the progressive code wins where two
+  // codes share a size.
+  static const struct { uint8_t code; int w0, h0, w1, h1; } table[] = {
+      {11, 1920, 1080, 1920, 1080}, {10, 1280, 960, 1280, 960}, {9, 1280, 720, 1280, 720},
+      {3, 720, 576, 720, 486},      {7, 720, 288, 720, 240},    {6, 352, 288, 352, 240},
+      {2, 360, 288, 360, 243},      {5, 176, 144, 176, 120},    {1, 180, 144, 180, 121},
+      {0, 90, 72, 90, 60},
+  };
+  for (const auto& e : table)
+    if (e.w0 == width && e.h0 == height) {
+      standard = 0;
+      return e.code;
+    }
+  for (const auto& e : table)
+    if (e.w1 == width && e.h1 == height) {
+      standard = 1;
+      return e.code;
+    }
+  standard = 0;
+  return 0;
+}
+
+}  // namespace vornnet

@@ -1,0 +1,339 @@
+#include "imports/vornnet/rtsp_live_net_ctl.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imports/vornnet/frame_header.h"
+#include "platform/base/clock.h"
+
+using namespace vornnet;
+
+namespace {
+
+uint64_t Now() { return plat::RealClock().SteadyMs(); }
+int64_t WallMs() { return plat::RealClock().WallMs(); }
+
+// Work the library thread does on behalf of a caller's request.
+enum Pending : int { kPendPlay = 1, kPendStop = 2, kPendStreamInfo = 4, kPendLogout = 8 };
+
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+int EncodingOf(AVCodecID id) {
+  switch (id) {
+    case AV_CODEC_ID_H264: return kEncH264;
+    case AV_CODEC_ID_HEVC: return kEncH265;
+    case AV_CODEC_ID_MPEG4: return kEncMpeg4;
+    case AV_CODEC_ID_MJPEG: return kEncJpeg;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// The interrupt callback: a destroy or a passed deadline ends any blocking
+// libavformat call.
+int RtspInterrupt(void* opaque) {
+  auto* s = static_cast<CRTSPLiveNetCtl*>(opaque);
+  if (s->stop_.load()) return 1;
+  const uint64_t d = s->deadline_.load();
+  return d != 0 && Now() > d;
+}
+
+CRTSPLiveNetCtl::CRTSPLiveNetCtl() = default;
+CRTSPLiveNetCtl::~CRTSPLiveNetCtl() { CRTSPLiveNetCtl::Disconnect(); }
+
+std::string CRTSPLiveNetCtl::UrlWithCredentials(const std::string& url, const std::string& user,
+                                                const std::string& password) {
+  const std::string scheme = "rtsp://";
+  const size_t start = url.find(scheme);
+  if (user.empty() || start == std::string::npos) return url;
+  const size_t hostStart = start + scheme.size();
+  const size_t authorityEnd = url.find('/', hostStart);
+  const std::string authority = url.substr(hostStart, authorityEnd - hostStart);
+  if (authority.find('@') != std::string::npos) return url;  // the address brings its own
+  auto encode = [](const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+      if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += char(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string cred = encode(user);
+  if (!password.empty()) cred += ":" + encode(password);
+  return url.substr(0, hostStart) + cred + "@" + url.substr(hostStart);
+}
+
+int CRTSPLiveNetCtl::Login(const char* user, const char* password, int) {
+  if (user == nullptr || password == nullptr) return -1;
+  if (state_.load() != NET_STATE_IDLE || selfDelete_.load()) return -1;
+  user_ = user;
+  password_ = password;
+  pending_.store(0);
+  playing_.store(false);
+  loginState_.store(LOGIN_PENDING);
+  state_.store(NET_STATE_CONNECTING);
+  if (!StartThread(static_cast<void (CNetCtrlBase::*)()>(&CRTSPLiveNetCtl::RtspSession))) {
+    state_.store(NET_STATE_IDLE);
+    loginState_.store(LOGIN_NONE);
+    return -1;
+  }
+  return 0;
+}
+
+int CRTSPLiveNetCtl::Login4RADIUS(const char* user, const char* password, const char*, int flag) {
+  return Login(user, password, flag);
+}
+
+int CRTSPLiveNetCtl::Logout() {
+  if (loginState_.load() != LOGIN_DONE) return -1;
+  pending_.fetch_or(kPendLogout);
+  loginState_.store(LOGIN_ENDED);
+  return 0;
+}
+
+void CRTSPLiveNetCtl::Disconnect() {
+  stop_.store(true);
+  StopThread();
+  if (!OnLibraryThread()) state_.store(NET_STATE_IDLE);
+}
+
+int CRTSPLiveNetCtl::GetStreamInfo(int) {
+  if (loginState_.load() != LOGIN_DONE) return -1;
+  pending_.fetch_or(kPendStreamInfo);
+  return 0;
+}
+
+int CRTSPLiveNetCtl::Play(content_t content, unsigned char channel, int) {
+  if (loginState_.load() != LOGIN_DONE || content != CONTENT_VIDEO) return -1;
+  channel_.store(channel);
+  playing_.store(true);
+  pending_.fetch_or(kPendPlay);
+  return 0;
+}
+
+int CRTSPLiveNetCtl::Stop(content_t content, unsigned char) {
+  if (loginState_.load() != LOGIN_DONE || content != CONTENT_VIDEO) return -1;
+  playing_.store(false);
+  pending_.fetch_or(kPendStop);
+  return 0;
+}
+
+int CRTSPLiveNetCtl::PlayStream(unsigned char channel, int) { return Play(CONTENT_VIDEO, channel, 1); }
+
+int CRTSPLiveNetCtl::SendAudioFrame(int, int, char*) { return -1; }
+
+void CRTSPLiveNetCtl::RtspSession() {
+  const Timeouts t = GetTimeouts();
+  lastError_.store(0);
+  // The error that ends the session goes out after the state has changed, so
+  // a handler may log in again at once.
+  uint32_t finalError = 0;
+  auto fail = [&](uint32_t code) {
+    lastError_.store(code);
+    finalError = code;
+  };
+  auto deliverFinal = [&] {
+    if (finalError != 0 && !stop_.load()) DeliverError(finalError);
+  };
+  auto finish = [&] {
+    deadline_.store(0);
+    loginState_.store(LOGIN_ENDED);
+    state_.store(NET_STATE_IDLE);
+    deliverFinal();
+  };
+
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) {
+    fail(MON_ERR_CONNECT_FAIL);
+    return finish();
+  }
+  raw->interrupt_callback.callback = &RtspInterrupt;
+  raw->interrupt_callback.opaque = this;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+  av_dict_set(&opts, "timeout", std::to_string(uint64_t(t.connectMs) * 1000).c_str(), 0);
+  av_dict_set(&opts, "analyzeduration", "2000000", 0);
+  const std::string url = UrlWithCredentials(address_, user_, password_);
+  deadline_.store(Now() + t.connectMs);
+  int r = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (r < 0) {
+    // avformat_open_input frees the context on failure.
+    fail(r == AVERROR_HTTP_UNAUTHORIZED || r == AVERROR(EACCES) ? MON_ERR_WRONG_PASSWORD : MON_ERR_CONNECT_FAIL);
+    return finish();
+  }
+  std::unique_ptr<AVFormatContext, FormatCloser> ctx(raw);
+  deadline_.store(Now() + t.connectMs);
+  if (avformat_find_stream_info(ctx.get(), nullptr) < 0 && stop_.load()) return finish();
+  const int vs = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vs < 0 || EncodingOf(ctx->streams[vs]->codecpar->codec_id) == 0) {
+    fail(MON_ERR_CONNECT_FAIL);
+    return finish();
+  }
+  AVStream* stream = ctx->streams[vs];
+  const AVCodecParameters* par = stream->codecpar;
+  const int encoding = EncodingOf(par->codec_id);
+  encoding_.store(encoding);
+  width_.store(par->width);
+  height_.store(par->height);
+  uint32_t standard = 0;
+  const uint8_t resolution = ResolutionCode(par->width, par->height, standard);
+
+  {
+    std::lock_guard<std::mutex> lock(loginEndMu_);
+    loginEnd_ = msg_login_end();
+    PutU32(loginEnd_.bytes + login_end::kDeviceType, 2);
+    PutU16(loginEnd_.bytes + login_end::kChannelCount, 1);
+    loginEnd_.bytes[login_end::kUserCount] = 1;
+    std::strncpy(reinterpret_cast<char*>(loginEnd_.bytes + login_end::kModel), "RTSP", 31);
+  }
+  loginState_.store(LOGIN_DONE);
+  state_.store(NET_STATE_CONNECTED);
+  {
+    auto* end = static_cast<uint8_t*>(VornAlloc(kLoginEndSize));
+    if (end) {
+      std::lock_guard<std::mutex> lock(loginEndMu_);
+      std::memcpy(end, loginEnd_.bytes, kLoginEndSize);
+    }
+    if (end) DeliverReply(ACK_CONNECT, end);
+  }
+  if (void* p = VornAlloc(sizeof(vornnet_content_info_t))) {
+    auto* info = new (p) vornnet_content_info_t();
+    info->count = 1;
+    PutU16(info->header, 1);
+    info->entries = static_cast<uint8_t*>(VornAlloc(kStreamEntrySize));
+    if (info->entries) {
+      info->entries[0] = kFrameVideo;
+      info->entries[1] = uint8_t(encoding);
+      info->entries[3] = 1;
+      PutU16(info->entries + 4, uint16_t(par->width));
+      PutU16(info->entries + 6, uint16_t(par->height));
+      std::strncpy(reinterpret_cast<char*>(info->entries + 12), "RTSP", 63);
+    } else {
+      info->count = 0;
+      PutU16(info->header, 0);
+    }
+    DeliverReply(ACK_CONTENT_INFO, info);
+  }
+
+  std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
+  const int64_t startWall = WallMs();
+  int64_t firstPts = AV_NOPTS_VALUE;
+  uint64_t lastStamp = 0;
+  uint32_t frameCount = 0;
+  while (pkt && !stop_.load()) {
+    const int pend = pending_.exchange(0);
+    if (pend & kPendLogout) {
+      DeliverReply(ACK_LOGOUT, nullptr);
+      break;
+    }
+    if (pend & kPendStop) {
+      state_.store(NET_STATE_CONNECTED);
+      DeliverReply(ACK_STOPVIDEO, nullptr);
+    }
+    if (pend & kPendPlay) {
+      state_.store(NET_STATE_PLAYING);
+      if (auto* ack = static_cast<uint8_t*>(VornAlloc(kPlayAckSize))) {
+        ack[132] = 1;  // stream number
+        DeliverReply(ACK_PLAYVIDEO, ack);
+      }
+    }
+    if (pend & kPendStreamInfo) {
+      if (void* p = VornAlloc(sizeof(vornnet_stream_list_t))) {
+        auto* list = new (p) vornnet_stream_list_t();
+        list->entries = static_cast<uint8_t*>(VornAlloc(kStreamListEntrySize));
+        if (list->entries) {
+          list->count = 1;
+          list->header[1] = 1;
+          list->header[3] = 1;
+          list->entries[0] = 1;
+          list->entries[1] = uint8_t(encoding);
+          list->entries[8] = resolution;
+          list->entries[18] = uint8_t(standard);
+        }
+        DeliverReply(ACK_STREAM_LIST, list);
+      }
+    }
+    deadline_.store(Now() + t.idleMs);
+    r = av_read_frame(ctx.get(), pkt.get());
+    if (r < 0) {
+      if (stop_.load()) break;
+      fail(r == AVERROR_INVALIDDATA ? MON_ERR_SOCKET_ERROR : MON_ERR_DISCONNECTED);
+      break;
+    }
+    if (pkt->stream_index != vs || !playing_.load() || pkt->size <= 0) {
+      av_packet_unref(pkt.get());
+      continue;
+    }
+    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+    // Key frames carry the parameter sets, so a decoder can start on any.
+    const bool withExtra = key && (encoding == kEncH264 || encoding == kEncH265) && par->extradata_size > 0 &&
+                           par->extradata_size < 4096 && par->extradata[0] == 0;
+    const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
+    const size_t size = kVideoPrefixSize + extra + size_t(pkt->size);
+    auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
+    uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
+    if (!f || !data) {
+      VornFree(f);
+      VornFree(data);
+      av_packet_unref(pkt.get());
+      continue;
+    }
+    new (f) FrameHandOff();
+    if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
+    std::memcpy(data + kVideoPrefixSize + extra, pkt->data, size_t(pkt->size));
+    int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    int64_t ms = 0;
+    if (pts != AV_NOPTS_VALUE) {
+      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
+    } else {
+      ms = int64_t(frameCount) * 40;
+    }
+    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
+    if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
+    lastStamp = stamp;
+    ++frameCount;
+    const int64_t wall = startWall + int64_t(stamp);
+    FrameHeader h;
+    h.content = kFrameVideo;
+    h.version = 2;
+    const int ch = channel_.load();
+    h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
+    h.encoding = uint8_t(encoding);
+    h.keyFrame = key ? 1 : 0;
+    h.seconds = uint32_t(wall / 1000);
+    h.micros = uint32_t((wall % 1000) * 1000);
+    h.timestamp = stamp;
+    h.dataLength = uint32_t(size);
+    h.resolution = resolution;
+    h.standard = standard;
+    BuildFrameHeader(h, f->header);
+    f->data = data;
+    f->secondTime = uint64_t(wall);
+    av_packet_unref(pkt.get());
+    DeliverFrame(CONTENT_VIDEO, f);
+  }
+  pkt.reset();
+  ctx.reset();
+  finish();
+}

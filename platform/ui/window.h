@@ -1,0 +1,139 @@
+#pragma once
+// The window tree. Each window is owned by the thread that created it; its
+// handler runs only on that thread. A window is a C++ object deriving from
+// plat::Window; the handle (HWND) is what the system's code passes around and
+// stays invalid for ever once the window is destroyed (handles are never
+// reused), so a late PostMessage or IsWindow on it is safe.
+//
+// Coordinates: a child's rectangle is in its parent's client coordinates, a
+// top-level window's in screen coordinates. Windows have no frame, so the
+// client area is the whole window and client (0, 0) is its top-left corner.
+#include <memory>
+#include <string>
+
+#include "platform/base/types.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/surface.h"
+
+struct HWND__;
+using HWND = HWND__*;
+inline WPARAM HandleToParam(HWND h) { return reinterpret_cast<WPARAM>(h); }
+inline HWND ParamToHandle(uintptr_t v) { return reinterpret_cast<HWND>(v); }
+
+namespace plat {
+
+// What WM_CREATE receives in lParam (a pointer to this).
+struct CreateParams {
+  HWND parent = nullptr;
+  RECT rect{};       // parent client coordinates, or screen for a top-level window
+  DWORD style = 0;   // WS_CHILD is required with a parent and refused without
+  DWORD exStyle = 0;
+  std::string text;
+  // A dialog receives WM_INITDIALOG (lParam = initParam) after WM_CREATE,
+  // WM_SIZE and WM_MOVE.
+  bool dialog = false;
+  LPARAM initParam = 0;
+};
+
+class Window {
+ public:
+  Window() = default;
+  // Destroys the window if it still exists. On a thread other than the owner
+  // the window is removed silently (no messages), since its handler may not
+  // run there.
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Creates the window on the calling thread, which becomes its owner, and
+  // sends WM_CREATE, then WM_SIZE and WM_MOVE (and WM_INITDIALOG for a dialog)
+  // before returning. Null when the parameters are refused, the object
+  // already has a window, or WM_CREATE returned -1 (the window is then
+  // destroyed again).
+  HWND Create(const CreateParams& params);
+  HWND Create(HWND parent, const RECT& rect, DWORD style);
+  BOOL DestroyWindow();
+
+  HWND m_hWnd = nullptr;  // null before Create and after destruction
+  operator HWND() const { return m_hWnd; }
+
+  // The message handler, on the owner thread only. The default passes to
+  // DefWindowProc.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // WM_PAINT validates the window, WM_CLOSE destroys it, WM_MOUSEWHEEL goes on
+  // to the parent; everything else returns 0.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Called after WM_NCDESTROY, when the handle is already invalid; the object
+  // may delete itself here.
+  virtual void OnFinalMessage(HWND) {}
+};
+
+}  // namespace plat
+
+// The window functions take any thread unless noted; those that send
+// messages send them as SendMessage does.
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);  // WS_VISIBLE on the window and all its ancestors
+BOOL DestroyWindow(HWND hwnd);    // owner thread only; FALSE elsewhere
+HWND GetParent(HWND hwnd);
+HWND GetAncestorTopLevel(HWND hwnd);
+plat::Window* GetWindowObject(HWND hwnd);  // owner thread only
+DWORD GetWindowStyle(HWND hwnd);
+void SetWindowStyle(HWND hwnd, DWORD style);  // WS_VISIBLE is kept; use ShowWindow for it
+uint64_t GetWindowThreadId(HWND hwnd);        // plat::CurrentThreadId() of the owner; 0 if none
+void* GetWindowUserData(HWND hwnd);
+void SetWindowUserData(HWND hwnd, void* data);
+BOOL SetWindowTextA(HWND hwnd, const char* text);
+std::string GetWindowTextString(HWND hwnd);
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
+BOOL GetClientRect(HWND hwnd, RECT* rect);  // (0, 0, width, height)
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// Moves and sizes; WM_MOVE and WM_SIZE are sent when the position or size
+// changed. With repaint the window and the uncovered part of the parent are
+// invalidated. A top-level window's framebuffer follows its size.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// insertAfter: HWND_TOP, HWND_BOTTOM or a sibling.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
+// Returns the previous visibility; WM_SHOWWINDOW is sent when it changes.
+BOOL ShowWindow(HWND hwnd, int command);
+// The deepest visible window under a point in screen coordinates.
+HWND WindowFromPoint(POINT screen);
+// The deepest visible child (or the window itself) under a client point.
+HWND ChildWindowFromPoint(HWND hwnd, POINT client);
+
+// Invalidation. A window without WS_CLIPCHILDREN passes the invalid area on
+// to its children, as its own painting covers them. WM_PAINT is generated by
+// the owner's pump when nothing is posted and a visible window is invalid.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);  // rect null: the client area
+BOOL ValidateRect(HWND hwnd, const RECT* rect);                // rect null: everything
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);          // TRUE when invalid
+BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT now when the window is invalid
+
+namespace plat {
+
+// Takes the invalid area of a window for painting and validates it (what
+// BeginPaint does). The erase flag tells whether WM_ERASEBKGND is due.
+struct PaintUpdate {
+  RECT rect{};
+  bool erase = false;
+};
+PaintUpdate TakePaintUpdate(HWND hwnd);
+
+// Where a window's drawing lands: its top-level window's framebuffer, the
+// client origin within it and the visible part of the client area in
+// framebuffer coordinates (empty when hidden). Any thread.
+struct DrawTarget {
+  std::shared_ptr<Surface> surface;
+  POINT origin{};
+  Region visible;
+};
+DrawTarget GetDrawTarget(HWND hwnd);
+// The framebuffer of a top-level window (of the window's top-level ancestor).
+std::shared_ptr<Surface> GetFramebuffer(HWND hwnd);
+
+}  // namespace plat

@@ -1,0 +1,61 @@
+#pragma once
+// A window side for viewer tests: records what a window sends, posts and
+// times; a send can be routed to a handler (the manager, for a panel).
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "viewer/window_link.h"
+
+namespace vorn::viewer::test {
+
+struct Message {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+  bool operator==(const Message&) const = default;
+};
+
+class RecordingLink : public CWindowLink {
+ public:
+  std::function<LRESULT(UINT, WPARAM, LPARAM)> onSend;
+  LRESULT SendToParent(UINT m, WPARAM w, LPARAM l) override {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      sent.push_back({m, w, l});
+    }
+    return onSend ? onSend(m, w, l) : 0;
+  }
+  void PostToParent(UINT m, WPARAM w, LPARAM l) override {
+    std::lock_guard<std::mutex> g(lock);
+    postedToParent.push_back({m, w, l});
+  }
+  void PostToSelf(UINT m, WPARAM w, LPARAM l) override {
+    std::lock_guard<std::mutex> g(lock);
+    postedToSelf.push_back({m, w, l});
+  }
+  void SetTimer(UINT_PTR id, UINT) override { timersSet.push_back(id); }
+  void KillTimer(UINT_PTR id) override { timersKilled.push_back(id); }
+
+  int Count(const std::vector<Message>& list, UINT m) {
+    std::lock_guard<std::mutex> g(lock);
+    return int(std::count_if(list.begin(), list.end(), [&](const Message& x) { return x.msg == m; }));
+  }
+  // Hands the queued self-posts to `handler`, as the panel's loop would.
+  template <typename Handler>
+  void Pump(Handler&& handler) {
+    std::vector<Message> pending;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      pending.swap(postedToSelf);
+    }
+    for (const Message& m : pending) handler(m.msg, m.w, m.l);
+  }
+
+  std::mutex lock;
+  std::vector<Message> sent, postedToParent, postedToSelf;
+  std::vector<UINT_PTR> timersSet, timersKilled;
+};
+
+}  // namespace vorn::viewer::test

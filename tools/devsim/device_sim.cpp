@@ -1,0 +1,872 @@
+#include "tools/devsim/device_sim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "imports/vornnet/frame_header.h"
+#include "imports/vornnet/vornnet.h"
+#include "imports/vornnet/wire.h"
+#include "platform/base/clock.h"
+
+namespace w = vornnet::wire;
+using namespace vornnet;
+
+namespace devsim {
+
+namespace {
+
+uint64_t Now() { return plat::RealClock().SteadyMs(); }
+int64_t WallMs() { return plat::RealClock().WallMs(); }
+
+void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+User MakeUser(const std::string& name, const std::string& password) {
+  User u;
+  u.name = name;
+  u.salt.resize(w::kSaltSize);
+  w::RandomBytes(u.salt.data(), u.salt.size());
+  u.key = w::DeriveKey(password, u.salt.data());
+  return u;
+}
+
+bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos || colon >= w::kNameField) {
+      error = path + ":" + std::to_string(n) + ": expected name:password";
+      return false;
+    }
+    std::string password = line.substr(colon + 1);
+    users.push_back(MakeUser(line.substr(0, colon), password));
+    std::fill(password.begin(), password.end(), '\0');
+    std::fill(line.begin(), line.end(), '\0');
+  }
+  return true;
+}
+
+struct DeviceSimulator::Session {
+  int id = 0;
+  int fd = -1;
+  uint16_t object = w::kObjectLive;
+  bool loggedIn = false;
+  std::atomic<bool> alive{true};
+  std::mutex sendMu;
+  std::mutex streamMu;
+  struct Stream {
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::thread thread;
+  };
+  std::map<int, Stream> streams;  // key: channel, or 1000 + channel for audio; guarded by streamMu
+  std::atomic<int> playStream{1};
+  // One time stamp sequence for every stream of the session: the receiver
+  // orders audio and video frames against the same last value.
+  std::atomic<uint64_t> stamp{uint64_t(WallMs())};
+
+  // Sends one whole message; false (and the session ends) when the client
+  // does not take it within two seconds.
+  bool Send(DeviceSimulator& sim, const std::vector<uint8_t>& m) {
+    if (sim.stall_.load()) return true;
+    std::lock_guard<std::mutex> lock(sendMu);
+    size_t off = 0;
+    const uint64_t deadline = Now() + 2000;
+    while (off < m.size() && alive.load()) {
+      const ssize_t n = send(fd, m.data() + off, m.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        off += size_t(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+      pollfd p{fd, POLLOUT, 0};
+      const uint64_t now = Now();
+      if (now >= deadline || poll(&p, 1, int(std::min<uint64_t>(deadline - now, 100))) < 0) break;
+    }
+    if (off < m.size()) {
+      alive.store(false);
+      shutdown(fd, SHUT_RDWR);
+      return false;
+    }
+    return true;
+  }
+  bool Reply(DeviceSimulator& sim, uint32_t kind, const std::vector<uint8_t>& payload, uint32_t word = 0) {
+    std::vector<uint8_t> b;
+    w::AppendU32(b, kind);
+    w::AppendU32(b, word);
+    b.insert(b.end(), payload.begin(), payload.end());
+    return Send(sim, w::Message(w::kReply, b));
+  }
+  bool Error(DeviceSimulator& sim, const vornnet_error_t& e) {
+    std::vector<uint8_t> b(kErrorRecordSize);
+    BuildErrorRecord(e, b.data());
+    return Send(sim, w::Message(w::kError, b));
+  }
+};
+
+DeviceSimulator::DeviceSimulator() {
+  secret_.resize(32);
+  w::RandomBytes(secret_.data(), secret_.size());
+}
+
+DeviceSimulator::~DeviceSimulator() { Stop(); }
+
+bool DeviceSimulator::Listen(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return false;
+  }
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port_.store(ntohs(a.sin_port));
+  listenFd_.store(fd);
+  return true;
+}
+
+bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (config.channels < 1 || config.channels > 64) return fail("channels must be 1 to 64");
+  if (config.width < 16 || config.height < 16 || config.width > 1920 || config.height > 1080 ||
+      config.width % 2 || config.height % 2)
+    return fail("size must be even and at most 1920x1080");
+  if (config.fps < 1 || config.fps > 60) return fail("fps must be 1 to 60");
+  if (!Encoder::Create(config.codec, config.width, config.height, config.fps))
+    return fail(std::string("no encoder for ") + CodecName(config.codec));
+  cfg_ = config;
+  stop_.store(false);
+  if (!Listen(config.port)) return fail("cannot listen on 127.0.0.1:" + std::to_string(config.port));
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void DeviceSimulator::CloseAll() {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto& s : live_) {
+    s->alive.store(false);
+    shutdown(s->fd, SHUT_RDWR);
+  }
+}
+
+void DeviceSimulator::Stop() {
+  if (stop_.exchange(true)) return;
+  const int lfd = listenFd_.exchange(-1);
+  if (lfd >= 0) {
+    shutdown(lfd, SHUT_RDWR);
+    close(lfd);
+  }
+  if (acceptThread_.joinable()) acceptThread_.join();
+  CloseAll();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads) t.join();
+}
+
+void DeviceSimulator::AcceptLoop() {
+  while (!stop_.load()) {
+    const uint64_t until = restartUntil_.load();
+    if (until != 0) {
+      if (Now() < until) {
+        SleepMs(10);
+        continue;
+      }
+      restartUntil_.store(0);
+      if (!Listen(port_.load())) {
+        SleepMs(50);
+        restartUntil_.store(Now() + 50);
+        continue;
+      }
+    }
+    const int lfd = listenFd_.load();
+    if (lfd < 0) {
+      SleepMs(10);
+      continue;
+    }
+    pollfd p{lfd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto s = std::make_shared<Session>();
+    s->id = nextSession_.fetch_add(1);
+    s->fd = fd;
+    std::lock_guard<std::mutex> lock(mu_);
+    live_.push_back(s);
+    sessions_.fetch_add(1);
+    threads_.emplace_back([this, s] { RunSession(s); });
+  }
+}
+
+void DeviceSimulator::Inject(Fault fault, uint32_t ms) {
+  switch (fault) {
+    case Fault::None:
+      refuseLogin_.store(false);
+      silence_.store(false);
+      stall_.store(false);
+      frameFault_.store(0);
+      break;
+    case Fault::RefuseLogin: refuseLogin_.store(true); break;
+    case Fault::Drop: CloseAll(); break;
+    case Fault::Restart: {
+      restartUntil_.store(Now() + std::max<uint32_t>(ms, 1));
+      const int lfd = listenFd_.exchange(-1);
+      if (lfd >= 0) {
+        shutdown(lfd, SHUT_RDWR);  // stops accepting now, even while the accept thread polls it
+        close(lfd);
+      }
+      CloseAll();
+      break;
+    }
+    case Fault::Silence: silence_.store(true); break;
+    case Fault::Stall: stall_.store(true); break;
+    case Fault::TruncatedFrame:
+    case Fault::ShortFrame:
+    case Fault::GarbageFrame: frameFault_.store(int(fault)); break;
+    case Fault::Resumable: {
+      std::vector<uint8_t> b;
+      w::AppendU32(b, kErrorResumable);
+      SendToAll(w::kError, b);
+      break;
+    }
+    case Fault::Redirect: {
+      vornnet_error_t e;
+      e.code = MON_ERR_REDIRECT;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        std::snprintf(e.address, sizeof e.address, "%s", redirectAddress_.c_str());
+        std::snprintf(e.user, sizeof e.user, "%s", redirectUser_.c_str());
+        std::snprintf(e.password, sizeof e.password, "%s", redirectPassword_.c_str());
+        e.port = redirectPort_;
+      }
+      std::vector<uint8_t> b(kErrorRecordSize);
+      BuildErrorRecord(e, b.data());
+      SendToAll(w::kError, b);
+      break;
+    }
+  }
+}
+
+void DeviceSimulator::SetRedirect(const std::string& address, uint16_t port, const std::string& user,
+                                  const std::string& password) {
+  std::lock_guard<std::mutex> lock(mu_);
+  redirectAddress_ = address;
+  redirectPort_ = port;
+  redirectUser_ = user;
+  redirectPassword_ = password;
+}
+
+void DeviceSimulator::SendToAll(uint16_t type, const std::vector<uint8_t>& body) {
+  SendRawToAll(w::Message(type, body));
+}
+
+void DeviceSimulator::SendRawToAll(const std::vector<uint8_t>& bytes) {
+  std::vector<std::shared_ptr<Session>> sessions;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    sessions = live_;
+  }
+  for (auto& s : sessions)
+    if (s->loggedIn && s->alive.load()) s->Send(*this, bytes);
+}
+
+void DeviceSimulator::SendStatusFrame(uint32_t status, uint8_t channel) {
+  FrameHeader h;
+  h.content = kFrameVideo;
+  h.version = 2;
+  h.channel = channel;
+  h.status = status;
+  h.encoding = EncodingType(cfg_.codec);
+  h.dataLength = uint32_t(kVideoPrefixSize + 1);
+  const int64_t wall = WallMs();
+  h.seconds = uint32_t(wall / 1000);
+  h.micros = uint32_t(wall % 1000) * 1000;
+  h.timestamp = uint64_t(wall);
+  std::vector<uint8_t> body(4 + kFrameHeaderSize + h.dataLength, 0);
+  BuildFrameHeader(h, body.data() + 4);
+  SendToAll(w::kFrame, body);
+}
+
+std::vector<Recorded> DeviceSimulator::Requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+std::vector<uint8_t> DeviceSimulator::ReceivedBytes() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return received_;
+}
+std::vector<std::vector<uint8_t>> DeviceSimulator::ConfigFiles() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return configFiles_;
+}
+void DeviceSimulator::SetConfigFiles(const std::vector<std::vector<uint8_t>>& files) {
+  std::lock_guard<std::mutex> lock(mu_);
+  configFiles_ = files;
+}
+
+namespace {
+
+// The 248-byte login end of docs/protocol.md.
+std::vector<uint8_t> LoginEnd(const SimConfig& c) {
+  std::vector<uint8_t> b(kLoginEndSize, 0);
+  using namespace vornnet::login_end;
+  PutU32(&b[kDeviceType], c.deviceType);
+  PutU16(&b[kChannelCount], uint16_t(c.channels));
+  b[kUserCount] = c.userCount;
+  b[kOneUserOnly] = c.oneUserOnly;
+  PutU32(&b[kPermissions], c.permissions);
+  PutU32(&b[kProtocolLevel], c.protocolLevel);
+  PutU32(&b[kHubValue], c.hubValue);
+  PutU32(&b[kCapabilities], c.capabilities);
+  b[kServiceChannels] = uint8_t(c.channels);
+  std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "devsim");
+  std::snprintf(reinterpret_cast<char*>(&b[kDeviceName]), 64, "Simulated recorder");
+  PutU32(&b[kValueA], c.valueA);
+  PutU32(&b[kValueB], c.valueB);
+  std::snprintf(reinterpret_cast<char*>(&b[kText]), 40, "devsim");
+  return b;
+}
+
+// Content table: per channel one video entry, one audio entry and one
+// microphone entry (docs/protocol.md, stream entries).
+std::vector<uint8_t> ContentInfo(const SimConfig& c) {
+  std::vector<std::vector<uint8_t>> entries;
+  for (int ch = 1; ch <= c.channels; ++ch) {
+    std::vector<uint8_t> v(kStreamEntrySize, 0), a(kStreamEntrySize, 0), m(kStreamEntrySize, 0);
+    v[0] = 0;
+    v[1] = EncodingType(c.codec);
+    v[3] = uint8_t(ch);
+    PutU16(&v[4], uint16_t(c.width));
+    PutU16(&v[6], uint16_t(c.height));
+    v[9] = uint8_t(c.fps);
+    std::snprintf(reinterpret_cast<char*>(&v[12]), 64, "CH%d", ch);
+    a[0] = 1;
+    a[1] = 1;  // mu-law
+    a[3] = uint8_t(ch);
+    m[0] = 4;
+    m[1] = 1;
+    m[2] = ch == 1 ? 0 : 1;
+    m[3] = uint8_t(ch == 1 ? 1 : ch - 1);
+    entries.push_back(v);
+    entries.push_back(a);
+    entries.push_back(m);
+  }
+  std::vector<uint8_t> b(140, 0);
+  PutU16(b.data(), uint16_t(entries.size()));
+  for (auto& e : entries) b.insert(b.end(), e.begin(), e.end());
+  return b;
+}
+
+std::vector<uint8_t> StreamList(const SimConfig& c, int current) {
+  std::vector<uint8_t> b(16, 0);
+  b[1] = 2;
+  b[3] = uint8_t(current);
+  uint32_t standard = 0;
+  const uint8_t code = ResolutionCode(c.width, c.height, standard);
+  for (int i = 1; i <= 2; ++i) {
+    std::vector<uint8_t> e(kStreamListEntrySize, 0);
+    e[0] = uint8_t(i);
+    e[1] = EncodingType(c.codec);
+    PutU32(&e[4], uint32_t(c.fps) << 24);
+    e[8] = i == 1 ? code : 6;
+    e[9] = 5;
+    PutU32(&e[12], uint32_t(c.fps) << 24);
+    e[18] = uint8_t(standard);
+    b.insert(b.end(), e.begin(), e.end());
+  }
+  return b;
+}
+
+std::vector<uint8_t> ResolutionMap(const SimConfig& c) {
+  uint32_t standard = 0;
+  const uint8_t code = ResolutionCode(c.width, c.height, standard);
+  std::vector<uint8_t> b(8, 0);
+  b[0] = 2;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> e(kResolutionEntrySize, 0);
+    const int w = i ? 352 : c.width, h = i ? 288 : c.height;
+    std::snprintf(reinterpret_cast<char*>(e.data()), 20, "%dx%d", w, h);
+    PutU16(&e[20], i ? 6 : code);
+    b.insert(b.end(), e.begin(), e.end());
+  }
+  return b;
+}
+
+std::vector<uint8_t> Titles(const SimConfig& c) {
+  std::vector<uint8_t> b;
+  w::AppendU32(b, uint32_t(c.channels));
+  for (int ch = 1; ch <= c.channels; ++ch) w::AppendText(b, "Camera " + std::to_string(ch), kTitleEntrySize);
+  return b;
+}
+
+// Expected argument sizes of each request code; -1: variable (checked by the
+// handler), -2: unknown code.
+int ArgsSize(uint16_t code) {
+  switch (code) {
+    case w::kReqPlay: return 8 + 40;
+    case w::kReqStop: return 2;
+    case w::kReqStreamInfo: case w::kReqDeviceName: case w::kReqFisheye: case w::kReqContentList:
+    case w::kReqSetEncType: return 4;
+    case w::kReqPlayStream: return 8;
+    case w::kReqServerTime: case w::kReqBookmarks: case w::kReqGetConfig: case w::kReqClientAck:
+    case w::kReqUserStatus: case w::kReqSiteList: case w::kReqNvsChannels: case w::kReqLogout: return 0;
+    case w::kReqAddBookmark: return int(kBookmarkEntrySize);
+    case w::kReqCamera: return 4 + 24;
+    case w::kReqMouse: return 12;
+    case w::kReqPullingMode: return 2;
+    case w::kReqOpenSite: return 24;
+    case w::kReqSiteInfo: return 28;
+    case w::kReqAuxSetup: return 8;
+    case w::kReqTalkAudio: case w::kReqSetConfig: case w::kReqServiceChannels: return -1;
+    default: return -2;
+  }
+}
+
+}  // namespace
+
+void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
+  std::vector<uint8_t> buf;
+  auto record = [&](const uint8_t* p, size_t n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    received_.insert(received_.end(), p, p + n);
+  };
+  // Reads one message within `ms`; false on close, time-out or bad framing.
+  auto next = [&](w::Envelope& env, std::vector<uint8_t>& body, uint32_t ms) {
+    const uint64_t deadline = Now() + ms;
+    for (;;) {
+      if (!s->alive.load() || stop_.load()) return false;
+      if (stall_.load()) {
+        if (Now() >= deadline) return false;
+        SleepMs(10);
+        continue;
+      }
+      const w::Parse p = w::ParseEnvelope(buf.data(), buf.size(), env);
+      if (p == w::Parse::Malformed) return false;
+      if (p == w::Parse::Ok && buf.size() >= w::kEnvelopeSize + env.length) {
+        const size_t total = w::kEnvelopeSize + env.length;
+        body.assign(buf.begin() + w::kEnvelopeSize, buf.begin() + total);
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          requests_.push_back(Recorded{s->id, env.type, std::vector<uint8_t>(buf.begin(), buf.begin() + total)});
+        }
+        buf.erase(buf.begin(), buf.begin() + total);
+        return true;
+      }
+      const uint64_t now = Now();
+      if (now >= deadline) return false;
+      pollfd pf{s->fd, POLLIN, 0};
+      const int r = poll(&pf, 1, int(std::min<uint64_t>(deadline - now, 50)));
+      if (r < 0 && errno != EINTR) return false;
+      if (r <= 0) continue;
+      uint8_t chunk[65536];
+      const ssize_t n = recv(s->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return false;
+      }
+      record(chunk, size_t(n));
+      buf.insert(buf.end(), chunk, chunk + n);
+    }
+  };
+
+  w::Envelope env;
+  std::vector<uint8_t> body;
+  do {
+    if (!next(env, body, 10000) || env.type != w::kHello || body.size() != w::MaxBody(w::kHello)) break;
+    if (GetU16(body.data()) != w::kProtocolVersion) break;
+    s->object = GetU16(body.data() + 2);
+    if (s->object < w::kObjectLive || s->object > w::kObjectConfig) break;
+    std::string userName;
+    if (!w::ReadText(body.data() + 4, w::kNameField, userName)) break;
+    const User* user = nullptr;
+    for (const auto& u : cfg_.users)
+      if (u.name == userName) user = &u;
+    // Unknown users get a salt that is stable per name, so a client cannot
+    // tell them from known ones by the challenge.
+    uint8_t nameBlock[w::kNonceSize] = {};
+    std::memcpy(nameBlock, userName.data(), std::min(userName.size(), sizeof nameBlock));
+    std::vector<uint8_t> salt = user ? user->salt : w::LoginProof(secret_, nameBlock);
+    salt.resize(w::kSaltSize);
+    uint8_t nonce[w::kNonceSize];
+    w::RandomBytes(nonce, sizeof nonce);
+    std::vector<uint8_t> ch;
+    w::AppendU16(ch, w::kProtocolVersion);
+    w::AppendU16(ch, 0);
+    w::AppendBytes(ch, salt.data(), salt.size());
+    w::AppendBytes(ch, nonce, sizeof nonce);
+    if (!s->Send(*this, w::Message(w::kChallenge, ch))) break;
+    if (!next(env, body, 10000) || env.type != w::kLogin || body.size() != w::MaxBody(w::kLogin)) break;
+    std::string loginName, additional;
+    if (!w::ReadText(body.data() + 4, w::kNameField, loginName) ||
+        !w::ReadText(body.data() + 4 + w::kNameField + w::kDigestSize, w::kNameField, additional))
+      break;
+    const uint8_t* proof = body.data() + 4 + w::kNameField;
+    bool ok = user != nullptr && loginName == userName;
+    if (ok) {
+      const std::vector<uint8_t> want = w::LoginProof(user->key, nonce);
+      ok = w::SameDigest(want.data(), proof, w::kDigestSize);
+    }
+    uint32_t result = ok ? 0u : uint32_t(MON_ERR_WRONG_PASSWORD);
+    if (ok && refuseLogin_.load()) result = MON_ERR_LOGIN_REFUSED;
+    std::vector<uint8_t> lr;
+    w::AppendU32(lr, result);
+    if (result != 0) {
+      s->Send(*this, w::Message(w::kLoginResult, lr));
+      break;
+    }
+    const std::vector<uint8_t> end = LoginEnd(cfg_);
+    lr.insert(lr.end(), end.begin(), end.end());
+    if (!s->Send(*this, w::Message(w::kLoginResult, lr))) break;
+    s->loggedIn = true;
+    loggedIn_.fetch_add(1);
+
+    bool sent = true;
+    if (s->object == w::kObjectLive) {
+      sent = s->Reply(*this, ACK_CONNECT, end) && s->Reply(*this, ACK_DEVICE_INFO, std::vector<uint8_t>(kDeviceInfoSize, 0)) &&
+             s->Reply(*this, ACK_CONTENT_INFO, ContentInfo(cfg_)) && s->Reply(*this, ACK_CHANNEL_TITLES, Titles(cfg_));
+    } else if (s->object == w::kObjectConfig) {
+      sent = s->Reply(*this, CONFIG_LOGGED_IN, {});
+    } else {
+      if (cfg_.protocolLevel < 6 || !user->remoteControl) {
+        vornnet_error_t e;
+        e.code = 5;
+        s->Error(*this, e);
+        break;
+      }
+      sent = s->Reply(*this, cfg_.remoteStatus, {});
+    }
+    if (!sent) break;
+
+    uint64_t lastTx = Now();
+    for (;;) {
+      const bool got = next(env, body, 250);
+      if (!s->alive.load() || stop_.load()) break;
+      if (cfg_.sendKeepAlives && !stall_.load() && Now() - lastTx >= 1000) {
+        lastTx = Now();
+        if (!s->Send(*this, w::Message(w::kKeepAlive, {}))) break;
+      }
+      if (!got) {
+        // A poll slice without a message: go on unless the socket ended.
+        pollfd pf{s->fd, POLLIN, 0};
+        if (poll(&pf, 1, 0) > 0 && (pf.revents & (POLLHUP | POLLERR))) break;
+        char peek;
+        if (poll(&pf, 1, 0) > 0 && recv(s->fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) break;
+        if (w::ParseEnvelope(buf.data(), buf.size(), env) == w::Parse::Malformed) break;
+        continue;
+      }
+      if (env.type == w::kKeepAlive) continue;
+      if (env.type != w::kRequest || body.size() < 4) break;
+      const uint16_t code = GetU16(body.data());
+      const uint8_t* a = body.data() + 4;
+      const size_t an = body.size() - 4;
+      const int want = ArgsSize(code);
+      if (want == -2 || (want >= 0 && an != size_t(want))) break;
+      bool good = true;
+      switch (code) {
+        case w::kReqPlay: {
+          const uint8_t content = a[0], channel = a[1];
+          if (content == CONTENT_VIDEO) {
+            if (channel < 1 || channel > cfg_.channels) {
+              vornnet_error_t e;
+              e.kind = 6;
+              e.code = 0x11002;  // disabled channel
+              s->Error(*this, e);
+              break;
+            }
+            std::vector<uint8_t> ack(kPlayAckSize, 0);
+            ack[132] = uint8_t(s->playStream.load());
+            good = s->Reply(*this, ACK_PLAYVIDEO, ack) && s->Reply(*this, ACK_RESOLUTION_MAP, ResolutionMap(cfg_));
+          } else {
+            good = s->Reply(*this, ACK_PLAY_AUDIO, std::vector<uint8_t>(kAudioAckSize, 0));
+            if (content == CONTENT_MIC) break;
+          }
+          const int key = content == CONTENT_AUDIO ? 1000 + channel : channel;
+          std::lock_guard<std::mutex> lock(s->streamMu);
+          if (s->streams.count(key)) break;
+          auto stop = std::make_shared<std::atomic<bool>>(false);
+          Session::Stream st;
+          st.stop = stop;
+          st.thread = std::thread([this, s, channel, content, stop] {
+            StreamLoop(s, channel, content == CONTENT_AUDIO, stop);
+          });
+          s->streams[key] = std::move(st);
+          break;
+        }
+        case w::kReqStop: {
+          const int key = a[0] == CONTENT_AUDIO ? 1000 + a[1] : a[1];
+          std::thread t;
+          {
+            std::lock_guard<std::mutex> lock(s->streamMu);
+            auto it = s->streams.find(key);
+            if (it != s->streams.end()) {
+              it->second.stop->store(true);
+              t = std::move(it->second.thread);
+              s->streams.erase(it);
+            }
+          }
+          if (t.joinable()) t.join();
+          good = s->Reply(*this, ACK_STOPVIDEO, std::vector<uint8_t>(kStopAckSize, 0));
+          break;
+        }
+        case w::kReqStreamInfo: good = s->Reply(*this, ACK_STREAM_LIST, StreamList(cfg_, s->playStream.load())); break;
+        case w::kReqPlayStream: {
+          const int32_t stream = int32_t(GetU32(a + 4));
+          if (stream < 1 || stream > 2) break;
+          s->playStream.store(stream);
+          std::vector<uint8_t> ack(kPlayAckSize, 0);
+          ack[132] = uint8_t(stream);
+          good = s->Reply(*this, ACK_PLAYVIDEO, ack);
+          break;
+        }
+        case w::kReqServerTime: {
+          std::vector<uint8_t> t;
+          const int64_t wall = WallMs();
+          w::AppendU32(t, uint32_t(wall / 1000));
+          w::AppendU32(t, uint32_t(wall % 1000) * 1000);
+          w::AppendU32(t, 0);
+          w::AppendU32(t, 0);
+          good = s->Reply(*this, ACK_SERVER_TIME, t);
+          break;
+        }
+        case w::kReqDeviceName: {
+          std::vector<uint8_t> n(kDeviceNameSize, 0);
+          PutU32(&n[0], GetU32(a));
+          PutU32(&n[4], uint32_t(cfg_.channels));
+          for (int ch = 0; ch < cfg_.channels && ch < 64; ++ch)
+            std::snprintf(reinterpret_cast<char*>(&n[8 + 64 * ch]), 64, "Camera %d", ch + 1);
+          good = s->Reply(*this, ACK_DEVICE_NAME, n);
+          break;
+        }
+        case w::kReqBookmarks: {
+          std::vector<uint8_t> b(12, 0);
+          std::lock_guard<std::mutex> lock(mu_);
+          b[4] = uint8_t(bookmarks_.size());
+          for (auto& e : bookmarks_) b.insert(b.end(), e.begin(), e.end());
+          good = s->Reply(*this, ACK_BOOKMARK, b);
+          break;
+        }
+        case w::kReqAddBookmark: {
+          std::lock_guard<std::mutex> lock(mu_);
+          if (bookmarks_.size() < 20) bookmarks_.emplace_back(a, a + an);
+          break;
+        }
+        case w::kReqFisheye: {
+          std::vector<uint8_t> f(kFisheyeInfoSize, 0);
+          f[0] = uint8_t(GetU32(a));
+          good = s->Reply(*this, ACK_FISHEYE_INFO, f);
+          break;
+        }
+        case w::kReqUserStatus: {
+          std::vector<uint8_t> u;
+          w::AppendU32(u, uint32_t(loggedIn_.load()));
+          good = s->Reply(*this, ACK_USER_STATUS, u);
+          break;
+        }
+        case w::kReqContentList: good = s->Reply(*this, ACK_CONTENT_INFO, ContentInfo(cfg_)); break;
+        case w::kReqOpenSite: good = s->Reply(*this, ACK_OPENSITE, {}); break;
+        case w::kReqSiteList: good = s->Reply(*this, ACK_SITE_LIST, std::vector<uint8_t>(kSiteListSize, 0)); break;
+        case w::kReqSiteInfo: {
+          std::vector<uint8_t> info(604, 0);
+          std::memcpy(&info[36], a, 24);
+          std::snprintf(reinterpret_cast<char*>(&info[220]), 32, "devsim");
+          PutU32(&info[464], 1);
+          std::vector<uint8_t> e(kStreamEntrySize, 0);
+          e[1] = EncodingType(cfg_.codec);
+          e[3] = 1;
+          info.insert(info.end(), e.begin(), e.end());
+          good = s->Reply(*this, ACK_SITE_INFO, info);
+          break;
+        }
+        case w::kReqNvsChannels: good = s->Reply(*this, ACK_NVS_CHANNELS, std::vector<uint8_t>(kNvsChannelsSize, 0)); break;
+        case w::kReqServiceChannels: {
+          if (an < 4 || GetU32(a) > w::kMaxServiceChannels || an != 4 + GetU32(a)) {
+            good = false;
+            break;
+          }
+          std::vector<uint8_t> ack(kPlayAckSize, 0);
+          ack[132] = 1;
+          good = s->Reply(*this, ACK_PLAYVIDEO, ack);
+          break;
+        }
+        case w::kReqTalkAudio:
+          good = an >= 12 && GetU32(a + 8) <= w::kMaxTalkAudio && an == 12 + GetU32(a + 8);
+          break;
+        case w::kReqGetConfig: {
+          std::vector<std::vector<uint8_t>> files = ConfigFiles();
+          if (files.empty()) {
+            const std::string ini = "[General]\ngeneral_videochannel_number=" + std::to_string(cfg_.channels) + "\n";
+            files.emplace_back(ini.begin(), ini.end());
+          }
+          std::vector<uint8_t> b;
+          w::AppendU32(b, uint32_t(std::min<size_t>(files.size(), 2)));
+          w::AppendU32(b, uint32_t(files[0].size()));
+          w::AppendU32(b, files.size() > 1 ? uint32_t(files[1].size()) : 0);
+          b.insert(b.end(), files[0].begin(), files[0].end());
+          if (files.size() > 1) b.insert(b.end(), files[1].begin(), files[1].end());
+          good = s->Reply(*this, CONFIG_FILES, b);
+          break;
+        }
+        case w::kReqSetConfig: {
+          if (an < 12) {
+            good = false;
+            break;
+          }
+          const uint32_t count = GetU32(a), s1 = GetU32(a + 4), s2 = GetU32(a + 8);
+          if (count < 1 || count > 2 || s1 > w::kMaxConfigFile || s2 > w::kMaxConfigFile ||
+              an != 12 + size_t(s1) + s2) {
+            good = false;
+            break;
+          }
+          std::vector<std::vector<uint8_t>> files{{a + 12, a + 12 + s1}};
+          if (count == 2) files.emplace_back(a + 12 + s1, a + 12 + s1 + s2);
+          SetConfigFiles(files);
+          good = s->Reply(*this, CONFIG_APPLIED, {});
+          break;
+        }
+        case w::kReqLogout:
+          s->Reply(*this, ACK_LOGOUT, {});
+          good = false;
+          break;
+        default: break;  // camera, mouse, acks, pulling mode, aux: recorded only
+      }
+      if (!good) break;
+    }
+  } while (false);
+
+  s->alive.store(false);
+  shutdown(s->fd, SHUT_RDWR);
+  std::map<int, Session::Stream> streams;
+  {
+    std::lock_guard<std::mutex> lock(s->streamMu);
+    streams.swap(s->streams);
+  }
+  for (auto& [key, st] : streams) {
+    st.stop->store(true);
+    if (st.thread.joinable()) st.thread.join();
+  }
+  {
+    std::lock_guard<std::mutex> lock(s->sendMu);
+    close(s->fd);
+  }
+  if (s->loggedIn) loggedIn_.fetch_sub(1);
+  std::lock_guard<std::mutex> lock(mu_);
+  for (size_t i = 0; i < live_.size(); ++i)
+    if (live_[i] == s) {
+      live_.erase(live_.begin() + long(i));
+      break;
+    }
+}
+
+void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,
+                                 std::shared_ptr<std::atomic<bool>> stop) {
+  auto stopped = [&] { return !s->alive.load() || stop_.load() || stop->load(); };
+  std::unique_ptr<Encoder> enc;
+  std::unique_ptr<PacketFile> tee;
+  if (!audio) {
+    enc = Encoder::Create(cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
+    if (!enc) return;
+    if (!cfg_.teePath.empty() && !teeTaken_.exchange(true))
+      tee = PacketFile::Create(cfg_.teePath, cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
+  }
+  uint32_t standard = 0;
+  const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
+  const uint64_t start = Now();
+  for (int64_t i = 0; !stopped(); ++i) {
+    const uint64_t due = start + uint64_t(i) * (audio ? 20 : 1000) / (audio ? 1 : uint64_t(cfg_.fps));
+    while (Now() < due && !stopped()) SleepMs(std::min<uint64_t>(due - Now(), 5));
+    if (stopped()) break;
+    const int64_t wall = WallMs();
+    std::vector<Packet> packets;
+    if (audio) {
+      Packet p;
+      p.data.resize(160);
+      for (int k = 0; k < 160; ++k)
+        p.data[size_t(k)] = MuLaw(int16_t(8000 * std::sin(2 * M_PI * 440 * double(i * 160 + k) / 8000)));
+      packets.push_back(std::move(p));
+    } else {
+      packets = enc->Encode(i, channel, wall);
+    }
+    for (auto& p : packets) {
+      if (tee) tee->Write(p);
+      if (silence_.load()) continue;
+      FrameHeader h;
+      h.content = audio ? kFrameAudio : kFrameVideo;
+      h.version = cfg_.headerVersion;
+      h.channel = uint8_t(channel);
+      h.encoding = audio ? 0 : EncodingType(cfg_.codec);
+      h.keyFrame = p.key ? 1 : 0;
+      h.seconds = uint32_t(wall / 1000);
+      h.micros = uint32_t(wall % 1000) * 1000;
+      h.timestamp = ++s->stamp;
+      if (audio) {
+        h.word52 = 1;     // mu-law
+        h.word56 = 8000;  // samples a second
+      } else {
+        h.resolution = resolution;
+        h.standard = standard;
+      }
+      // Data: the prefix of the coded types, the payload, the camera title.
+      std::vector<uint8_t> data(audio ? 0 : kVideoPrefixSize, 0);
+      data.insert(data.end(), p.data.begin(), p.data.end());
+      if (cfg_.headerVersion >= 3 && cfg_.headerVersion <= 4) {
+        std::vector<uint8_t> title(kFixedTitleSize, 0);
+        std::memcpy(title.data(), cfg_.title.data(), std::min(cfg_.title.size(), kFixedTitleSize - 1));
+        data.insert(data.end(), title.begin(), title.end());
+      } else if (cfg_.headerVersion >= 5) {
+        const size_t n = std::min<size_t>(cfg_.title.size(), 255);
+        data.insert(data.end(), cfg_.title.begin(), cfg_.title.begin() + long(n));
+        data.push_back(uint8_t(n));
+      }
+      h.dataLength = uint32_t(data.size());
+      const int fault = frameFault_.exchange(0);
+      if (fault == int(Fault::TruncatedFrame)) h.dataLength += 1;
+      if (fault == int(Fault::ShortFrame)) h.dataLength -= 1;
+      std::vector<uint8_t> body(4 + kFrameHeaderSize);
+      body[0] = audio ? CONTENT_AUDIO : CONTENT_VIDEO;
+      BuildFrameHeader(h, body.data() + 4);
+      body.insert(body.end(), data.begin(), data.end());
+      if (fault == int(Fault::GarbageFrame)) {
+        body.assign(body.size(), 0);
+        w::RandomBytes(body.data(), body.size());
+      }
+      if (!s->Send(*this, w::Message(w::kFrame, body))) break;
+      framesSent_.fetch_add(1);
+    }
+  }
+}
+
+}  // namespace devsim

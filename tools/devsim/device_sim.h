@@ -1,0 +1,151 @@
+#pragma once
+// A simulated recorder that speaks the device protocol on 127.0.0.1: users
+// with salted key hashes, N channels of live encoded video, mu-law audio,
+// every reply the network library expects, a byte-exact record of what
+// clients sent, and faults injected on request.
+//
+// Threads: one accept thread, one thread per session and one per stream a
+// session plays. All public calls may be made from any thread.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devsim/encoder.h"
+
+namespace devsim {
+
+struct User {
+  std::string name;
+  std::vector<uint8_t> salt;  // kSaltSize bytes
+  std::vector<uint8_t> key;   // the derived key; the password itself is not kept
+  bool remoteControl = true;
+};
+// A user whose password is hashed now.
+User MakeUser(const std::string& name, const std::string& password);
+// Reads "name:password" lines (blank lines and '#' comments skipped).
+// False with `error` set for an unreadable file or a malformed line.
+bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& error);
+
+struct SimConfig {
+  uint16_t port = 0;  // 0 picks a free port
+  int channels = 1;
+  int width = 352, height = 288;
+  int fps = 25;
+  Codec codec = Codec::H264;
+  std::vector<User> users;
+  // What the device reports at login (docs/protocol.md, login end).
+  uint32_t deviceType = 1;
+  uint32_t protocolLevel = 6;
+  uint8_t oneUserOnly = 0;
+  uint8_t userCount = 4;
+  uint32_t permissions = 0x38;   // PTZ, OSD and bookmarks supported
+  uint32_t capabilities = 1;     // several streams
+  uint32_t hubValue = 0;
+  uint32_t valueA = 0, valueB = 0;  // device type 3 only
+  uint32_t remoteStatus = 1;        // 1 or 4099
+  // Frames: header version (2: no title; 3-4: 24-byte title; 5+: sized title).
+  uint8_t headerVersion = 2;
+  std::string title = "Camera";
+  bool sendKeepAlives = true;
+  // When set, every video packet of the first stream played is also written
+  // here as a raw elementary stream, so a test can hand it to ffprobe.
+  std::string teePath;
+};
+
+enum class Fault {
+  None,
+  RefuseLogin,    // next logins answer code 3
+  Drop,           // close every session now
+  Restart,        // close every session and stop listening for `ms`
+  Silence,        // no frames (keep-alives go on)
+  Stall,          // send nothing at all and read nothing
+  TruncatedFrame, // the next frame's length at 60 is one above the data sent
+  ShortFrame,     // the next frame's length at 60 is one below the data sent
+  GarbageFrame,   // the next frame body is random bytes
+  Resumable,      // an error with no record and word 7
+  Redirect,       // error 0x11004 to the endpoint of SetRedirect
+};
+
+struct Recorded {
+  int session = 0;
+  uint16_t type = 0;
+  std::vector<uint8_t> bytes;  // the whole message, envelope included
+};
+
+class DeviceSimulator {
+ public:
+  DeviceSimulator();
+  ~DeviceSimulator();
+  DeviceSimulator(const DeviceSimulator&) = delete;
+  DeviceSimulator& operator=(const DeviceSimulator&) = delete;
+
+  // Listens on 127.0.0.1. False when the port cannot be bound or the codec
+  // cannot be opened.
+  bool Start(const SimConfig& config, std::string* error = nullptr);
+  uint16_t Port() const { return port_.load(); }
+  // Ends every session and the listener; waits for all threads.
+  void Stop();
+
+  void Inject(Fault fault, uint32_t ms = 0);
+  void SetRedirect(const std::string& address, uint16_t port, const std::string& user,
+                   const std::string& password);
+  // Sends a message of `type` with `body` to every logged-in session, as it
+  // stands (tests that need malformed or special replies).
+  void SendToAll(uint16_t type, const std::vector<uint8_t>& body);
+  void SendRawToAll(const std::vector<uint8_t>& bytes);
+  // A status frame (a device error carried instead of a picture).
+  void SendStatusFrame(uint32_t status, uint8_t channel);
+
+  std::vector<Recorded> Requests() const;
+  // Every byte received from clients since Start, in order per session.
+  std::vector<uint8_t> ReceivedBytes() const;
+  int Sessions() const { return sessions_.load(); }
+  int LoggedIn() const { return loggedIn_.load(); }
+  uint64_t FramesSent() const { return framesSent_.load(); }
+  // The configuration files SetConfigFile delivered last.
+  std::vector<std::vector<uint8_t>> ConfigFiles() const;
+  void SetConfigFiles(const std::vector<std::vector<uint8_t>>& files);
+
+  struct Session;
+
+ private:
+  void AcceptLoop();
+  bool Listen(uint16_t port);
+  void RunSession(std::shared_ptr<Session> s);
+  void StreamLoop(std::shared_ptr<Session> s, int channel, bool audio, std::shared_ptr<std::atomic<bool>> stop);
+  void CloseAll();
+  friend struct Session;
+
+  SimConfig cfg_;
+  std::atomic<uint16_t> port_{0};
+  std::atomic<int> listenFd_{-1};
+  std::atomic<bool> stop_{false};
+  std::thread acceptThread_;
+  mutable std::mutex mu_;
+  std::vector<std::shared_ptr<Session>> live_;  // guarded by mu_
+  std::vector<std::thread> threads_;            // guarded by mu_
+  std::vector<Recorded> requests_;              // guarded by mu_
+  std::vector<uint8_t> received_;               // guarded by mu_
+  std::vector<std::vector<uint8_t>> configFiles_;  // guarded by mu_
+  std::vector<std::vector<uint8_t>> bookmarks_;    // guarded by mu_
+  std::string redirectAddress_, redirectUser_, redirectPassword_;  // guarded by mu_
+  uint16_t redirectPort_ = 0;                                      // guarded by mu_
+  std::atomic<bool> refuseLogin_{false};
+  std::atomic<bool> silence_{false};
+  std::atomic<bool> stall_{false};
+  std::atomic<int> frameFault_{0};  // Fault value applied to the next frame
+  std::atomic<uint64_t> restartUntil_{0};
+  std::atomic<int> sessions_{0};
+  std::atomic<int> loggedIn_{0};
+  std::atomic<int> nextSession_{1};
+  std::atomic<uint64_t> framesSent_{0};
+  std::atomic<bool> teeTaken_{false};
+  std::vector<uint8_t> secret_;  // salts for unknown users come from it
+};
+
+}  // namespace devsim

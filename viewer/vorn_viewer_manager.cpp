@@ -1,0 +1,452 @@
+#include "viewer/vorn_viewer_manager.h"
+
+#include <algorithm>
+
+namespace vorn::viewer {
+
+CVORNViewerManager::CVORNViewerManager() {
+  SetFocusLineStyle(1, 0, 5, 0, 255, 0);
+  SetFocusLineStyle(0, 0, 5, 0, 255, 0);
+}
+
+CVORNViewerManager::~CVORNViewerManager() {
+  // Panels first: they borrow the shared bitmaps and may still be drawing.
+  for (auto& p : panels_) p.reset();
+}
+
+void CVORNViewerManager::CreateWindow(CWindowLink* parent, PanelLinkFactory panelLinks, CLineCanvas* canvas,
+                                      int width, int height) {
+  parent_ = parent;
+  panelLinks_ = std::move(panelLinks);
+  canvas_ = canvas;
+  width_ = width;
+  height_ = height;
+}
+
+void CVORNViewerManager::SetClientSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  RecalcLayout(0);
+  if (canvas_) DrawGridLinesTo(*canvas_);
+}
+
+CVORNViewerPanel* CVORNViewerManager::Panel(int index) const {
+  return Valid(index) ? panels_[size_t(index)].get() : nullptr;
+}
+
+bool CVORNViewerManager::CreatePanels(int count) {
+  if (count < 0 || count > kMaxPanels) return false;
+  panelCount_ = count;
+  if (!HasWindow()) return true;
+  for (int i = 0; i < count; ++i) {
+    auto& slot = panels_[size_t(i)];
+    if (slot) continue;
+    slot.reset(new (std::nothrow) CVORNViewerPanel(i));
+    if (!slot) continue;
+    slot->SetManager(this);
+    slot->Create(panelLinks_ ? panelLinks_(i) : nullptr);
+  }
+  for (int i = 0; i < count; ++i)
+    if (panels_[size_t(i)]) PushSettings(*panels_[size_t(i)], count);
+  RecalcLayout(0);
+  return true;
+}
+
+void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
+  p.SetViewMode(viewMode_);
+  p.SetUseDirectX(useDirectX_);
+  p.SetShowPopupMenu(showPopupMenu_);
+  if (!recordingPath_.empty()) p.SetRecordingPath(recordingPath_);
+  if (!saveImagePath_.empty()) p.SetSaveImagePath(saveImagePath_, saveImageType_);
+  p.SetMenuButtons(menuButtonFlags_);
+  p.SetShowPTZUI(showPTZUI_);
+  p.SetCaptionFontSize(captionFontSize_);
+  p.SetShowMenuAutoResolution(showMenuAutoResolution_);
+  p.SetPTZAreaZoomInMode(ptzAreaZoomInMode_);
+  p.SetShowMenuPresetSetup(showMenuPresetSetup_);
+  p.SetEnableDragDrop(count == 1 ? 0 : dragDropEnabled_);
+  p.SetShowMDArea(showMDArea_);
+  p.SetRecDuration(recDuration_);
+  p.SetIconStyle(iconStyle_);
+  p.SetCaptionFlags(captionFlags_);
+}
+
+bool CVORNViewerManager::SetDivision(int d) {
+  if (d < 1 || d > kMaxPanels) return false;
+  if (panelCount_ <= 0) return false;
+  singleMode_ = 0;
+  division_ = d;
+  RecalcLayout(1);
+  UpdateServiceCaptions();
+  return true;
+}
+
+void CVORNViewerManager::RecalcLayout(int /*flag*/) {
+  if (!panels_[0]) return;
+  LayoutInput in;
+  in.clientWidth = width_;
+  in.clientHeight = height_;
+  in.division = division_;
+  in.panelCount = panelCount_;
+  in.singleMode = singleMode_ != 0;
+  in.focusIndex = focusIndex_;
+  in.slotUsed.resize(kMaxPanels);
+  for (int i = 0; i < kMaxPanels; ++i) in.slotUsed[size_t(i)] = panels_[size_t(i)] != nullptr;
+  const LayoutResult r = ComputeLayout(in);
+  if (singleMode_) {
+    for (int i : r.hidden) panels_[size_t(i)]->PostShow(kShowHide);
+  }
+  for (const auto& p : r.placed) {
+    CVORNViewerPanel& panel = *panels_[size_t(p.index)];
+    panel.PostMove(p.rect.x, p.rect.y, p.rect.width, p.rect.height);
+    panel.SetCellSize(p.rect.width, p.rect.height);
+  }
+  if (singleMode_) {
+    for (int i : r.shown) {
+      panels_[size_t(i)]->PostShow(kShowShow);
+      if (showServiceCaption_) panels_[size_t(i)]->SetServiceCaption(true);
+    }
+    return;
+  }
+  for (int i : r.shown) panels_[size_t(i)]->PostShow(kShowShow);
+  for (int i : r.hidden) panels_[size_t(i)]->PostShow(kShowHide);
+  if (showServiceCaption_) UpdateServiceCaptions();
+  else if (Valid(focusIndex_)) panels_[size_t(focusIndex_)]->SetServiceCaption(false);
+}
+
+void CVORNViewerManager::UpdateServiceCaptions() {
+  const bool on = ShownPanelCount(division_) <= serviceCaptionMaxDivision_;
+  for (auto& p : panels_)
+    if (p) p->SetServiceCaption(on);
+}
+
+bool CVORNViewerManager::ToggleSingleMode() {
+  if (division_ == 1 || panelCount_ == 1) return false;
+  singleMode_ = !singleMode_;
+  RecalcLayout(1);
+  if (drawFocusLine_ && canvas_) DrawFocusFrame(*canvas_);
+  return true;
+}
+
+void CVORNViewerManager::LeaveSingleMode() {
+  singleMode_ = 0;
+  RecalcLayout(0);
+}
+
+void CVORNViewerManager::SetFocusPanel(int i) {
+  if (i < 0 || i >= panelCount_ || focusIndex_ < 0 || focusIndex_ >= panelCount_) return;
+  if (!Valid(focusIndex_) || !Valid(i) || i >= division_ || i == focusIndex_) return;
+  focusIndex_ = i;
+  if (drawFocusLine_) DrawFocusLine(true);
+}
+
+void CVORNViewerManager::SelectPanelAt(int x, int y) {
+  for (int i = 0; i < std::min(division_, kMaxPanels); ++i) {
+    if (!Valid(i)) continue;
+    const PanelRect r = panels_[size_t(i)]->Rect();
+    if (r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height) {
+      focusIndex_ = i;
+      DrawFocusLine(true);
+      return;
+    }
+  }
+}
+
+int CVORNViewerManager::HitTestPanel(int x, int y) const {
+  if (singleMode_) return focusIndex_;
+  for (int i = 0; i < std::min(division_, kMaxPanels); ++i) {
+    if (!Valid(i)) continue;
+    const PanelRect r = panels_[size_t(i)]->Rect();
+    if (r.x <= x && x <= r.x + r.width && r.y <= y && y <= r.y + r.height) return i;
+  }
+  return -1;
+}
+
+void CVORNViewerManager::SwapPanels(int a, int b, bool lock) {
+  if (a == b || !Valid(a) || !Valid(b)) return;
+  CVORNViewerPanel* pa = panels_[size_t(a)].get();
+  CVORNViewerPanel* pb = panels_[size_t(b)].get();
+  if (lock) {
+    EnterCriticalSection(pa->DrawingLock());
+    EnterCriticalSection(pb->DrawingLock());
+  }
+  pa->SetIndex(b);
+  pb->SetIndex(a);
+  std::swap(panels_[size_t(a)], panels_[size_t(b)]);
+  RecalcLayout(0);
+  if (lock) {
+    LeaveCriticalSection(panels_[size_t(a)]->DrawingLock());
+    LeaveCriticalSection(panels_[size_t(b)]->DrawingLock());
+  }
+}
+
+void CVORNViewerManager::OnDrop(int x, int y) {
+  if (panelCount_ == 1 || !dragDropEnabled_) return;
+  int source = -1;
+  for (int i = 0; i < std::min(division_, kMaxPanels); ++i) {
+    if (Valid(i) && panels_[size_t(i)]->DragMark()) {
+      source = i;
+      panels_[size_t(i)]->ClearDragMark();
+      break;
+    }
+  }
+  if (source < 0) return;
+  const int target = HitTestPanel(x, y);
+  if (target < 0) {
+    int32_t point[2] = {x, y};  // valid during the send only
+    if (parent_) parent_->SendToParent(msg::kDropOutside, WPARAM(source), LPARAM(reinterpret_cast<intptr_t>(point)));
+    return;
+  }
+  if (target == source || !Valid(target)) return;
+  CVORNViewerPanel* src = panels_[size_t(source)].get();
+  CVORNViewerPanel* dst = panels_[size_t(target)].get();
+  src->PanelMutex().Wait(INFINITE);
+  dst->PanelMutex().Wait(INFINITE);
+  SwapPanels(source, target, true);
+  if (parent_) parent_->SendToParent(msg::kDropPanel, WPARAM(source), LPARAM(target));
+  focusIndex_ = target;
+  dst->PanelMutex().Release();
+  src->PanelMutex().Release();
+}
+
+void CVORNViewerManager::SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b) {
+  if (use) {
+    newFocusColour_ = RGB(r, g, b);
+    focusWidth_ = width;
+    focusPenStyle_ = style;
+  }
+  newFocusStyle_ = use;
+}
+
+void CVORNViewerManager::DrawGridLinesTo(CLineCanvas& c) {
+  if (!panels_[0]) return;
+  c.SelectPen(CLineCanvas::PenStyle::Solid, focusWidth_, gridColour_);
+  for (const GridSegment& s : ComputeGridLines(width_, height_, division_, singleMode_ != 0)) {
+    c.MoveTo(s.x0, s.y0);
+    c.LineTo(s.x1, s.y1);
+  }
+  if (drawFocusLine_) DrawFocusFrame(c);
+}
+
+void CVORNViewerManager::DrawFocusFrame(CLineCanvas& c) {
+  PanelRect r;
+  if (singleMode_) r = {2, 2, width_ - 4, height_ - 4};
+  else if (Valid(focusIndex_)) r = panels_[size_t(focusIndex_)]->Rect();
+  else return;
+  if (newFocusStyle_) c.SelectPen(CLineCanvas::PenStyle(focusPenStyle_), focusWidth_, newFocusColour_);
+  else c.SelectPen(CLineCanvas::PenStyle::Dot, 1, oldFocusColour_);
+  c.FrameRect(r.x - 1, r.y - 1, r.x + r.width + 1, r.y + r.height + 1);
+}
+
+void CVORNViewerManager::DrawFocusLine(bool active) {
+  if (!drawFocusLine_ || !Valid(focusIndex_) || !canvas_) return;
+  if (haveFocusRect_) {
+    canvas_->SelectPen(CLineCanvas::PenStyle::Solid, focusWidth_, active ? gridColour_ : backgroundColour_);
+    const PanelRect& o = focusRect_;
+    canvas_->FrameRect(o.x - 1, o.y - 1, o.x + o.width + 1, o.y + o.height + 1);
+  }
+  focusRect_ = panels_[size_t(focusIndex_)]->Rect();
+  haveFocusRect_ = true;
+  if (newFocusStyle_) canvas_->SelectPen(CLineCanvas::PenStyle(focusPenStyle_), focusWidth_, newFocusColour_);
+  else canvas_->SelectPen(CLineCanvas::PenStyle::Dot, 1, oldFocusColour_);
+  const PanelRect& r = focusRect_;
+  canvas_->FrameRect(r.x - 1, r.y - 1, r.x + r.width + 1, r.y + r.height + 1);
+}
+
+LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
+  const auto send = [&] {
+    if (parent_) parent_->SendToParent(m, w, l);
+  };
+  const auto post = [&] {
+    if (parent_) parent_->PostToParent(m, w, l);
+  };
+  switch (m) {
+    case msg::kSize: {
+      int width, height;
+      UnpackPoint(uint64_t(l), width, height);
+      SetClientSize(std::max(width, 0), std::max(height, 0));
+      return 0;
+    }
+    case msg::kKeyDown:
+      if (w == 27) send();
+      return 0;
+    case msg::kSelectPanel:
+      // The index comes from a panel; refuse one outside the grid.
+      if (w >= WPARAM(panelCount_) || !Valid(int(w))) return 0;
+      DrawFocusLine(false);
+      focusIndex_ = int(w);
+      DrawFocusLine(true);
+      if (parent_) parent_->SendToParent(msg::kPanelSelected, w, l);
+      return 0;
+    case msg::kToggleSingle:
+      if (ToggleSingleMode() && parent_) parent_->SendToParent(msg::kToggleSingle, WPARAM(focusIndex_), 0);
+      return 0;
+    case msg::kDropPanel:
+      OnDrop(int(w), int(l));
+      return 0;
+    case msg::kFrameToPanel: {
+      // lParam is an owned frame record (VornAlloc); this handler frees it.
+      auto* frame = reinterpret_cast<FrameHandOff*>(l);
+      if (frame && w < WPARAM(kMaxPanels)) {
+        const uint32_t length = uint32_t(frame->header[60]) | uint32_t(frame->header[61]) << 8 |
+                                uint32_t(frame->header[62]) << 16 | uint32_t(frame->header[63]) << 24;
+        PanelFrameReceived(int(w), frame, 0, frame->data ? length : 0);
+      }
+      if (frame) FreeFrameHandOff(frame);
+      return 0;
+    }
+    case msg::kMenuToggle:
+      if (w < WPARAM(kMaxPanels) && Valid(int(w)) && panels_[w]->StateFlagByte())
+        for (auto& p : panels_)
+          if (p) p->SetToggleState(l != 0);
+      send();
+      return 0;
+    case 0x4CC: case 0x4D2: case 0x4D4: case 0x4D5: case 0x4D6: case 0x4DF: case 0x4E0: case 0x4E1:
+    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EB: case 0x4EF:
+    case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4F9: case 0x4FB: case 0x4FC: case 0x4FD:
+    case 0x52C: case 0x52E:
+      send();
+      return 0;
+    case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case 0x84C: case 0x84D:
+      post();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// --- Frame path ---------------------------------------------------------------
+
+int CVORNViewerManager::DrawPanelFrame(int index, const PanelPicture& picture, bool throttle) {
+  CVORNViewerPanel* p = Panel(index);
+  if (!p) return -1;
+  if (!p->MayDraw()) return 0;
+  return p->DrawFrame(picture, throttle);
+}
+
+void CVORNViewerManager::PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t received) {
+  if (CVORNViewerPanel* p = Panel(index)) p->OnFrameReceived(record, ptzBox, received);
+}
+
+int CVORNViewerManager::PanelPopFrame(int index, FrameHandOff* out) {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->PopQueuedFrame(out) : 0;
+}
+
+void CVORNViewerManager::CopyLastFrame(int index, FrameHandOff* out) {
+  if (CVORNViewerPanel* p = Panel(index)) p->CopyLastFrame(out);
+}
+
+int CVORNViewerManager::IsPanelRecording(int index) const {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->IsPanelRecording() : 0;
+}
+
+void CVORNViewerManager::SetPanelState(int index, int state, uint8_t flag, uint64_t a, bool b) {
+  ForEach(index, [&](CVORNViewerPanel& p) {
+    p.SetStateFlagByte(flag);
+    p.SetState(state, flag, a, b);
+  });
+}
+
+int CVORNViewerManager::GetPanelState(int index) const {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->GetState() : 0;
+}
+
+void CVORNViewerManager::SetChannelInfo(int index, int channel) {
+  ForEach(index, [&](CVORNViewerPanel& p) { p.SetChannel(channel); });
+}
+
+int CVORNViewerManager::SetStatusText(int index, const std::string& text) {
+  CVORNViewerPanel* p = Panel(index);
+  if (!p) return index;
+  p->SetStatusText(text);
+  return 0;
+}
+
+void CVORNViewerManager::SetErrorShown(int index, int v) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetErrorShown(v);
+}
+
+uint8_t CVORNViewerManager::GetSavedResolution(int index) const {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->GetSavedResolution() : 2;
+}
+
+int CVORNViewerManager::GetResolutionChoice(int index) const {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->GetResolutionChoice() : -1;
+}
+
+void CVORNViewerManager::SetResolutionChoice(int index, uint8_t v) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetResolutionChoice(v);
+}
+
+void CVORNViewerManager::SetDecodeLock(int index, CRITICAL_SECTION* lock) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetDecodeLock(lock);
+}
+
+// --- Settings -------------------------------------------------------------------
+
+void CVORNViewerManager::SetViewMode(uint16_t mode) {
+  viewMode_ = mode;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetViewMode(mode); });
+}
+
+void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {
+  std::copy(flags, flags + 12, captionFlags_);
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetCaptionFlags(flags); });
+}
+
+void CVORNViewerManager::SetMenuButtons(const int32_t (&flags)[5]) {
+  std::copy(flags, flags + 5, menuButtonFlags_);
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetMenuButtons(flags); });
+}
+
+void CVORNViewerManager::SetEnableDragDrop(int on) {
+  dragDropEnabled_ = on;
+  for (int i = 0; i < panelCount_; ++i)
+    if (Valid(i)) panels_[size_t(i)]->SetEnableDragDrop(on);
+}
+
+void CVORNViewerManager::SetRecDuration(double seconds) {
+  recDuration_ = seconds;
+  for (int i = 0; i < panelCount_; ++i)
+    if (Valid(i)) panels_[size_t(i)]->SetRecDuration(seconds);
+}
+
+void CVORNViewerManager::SetShowMDArea(int v) {
+  showMDArea_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowMDArea(v); });
+}
+
+void CVORNViewerManager::SetIconStyle(uint16_t style) {
+  if (style == iconStyle_) return;
+  iconStyle_ = style;
+  if ((style & 0xFFF) == 3) {
+    gridColour_ = 0xFFFFFF;
+    if (canvas_) DrawGridLinesTo(*canvas_);
+  }
+  CreatePanels(panelCount_);
+}
+
+void CVORNViewerManager::SetServiceCaptionShow(int on) {
+  showServiceCaption_ = on;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetServiceCaption(on != 0); });
+}
+
+void CVORNViewerManager::SetServiceCaptionDivision(int n) {
+  if (!showServiceCaption_) return;
+  serviceCaptionMaxDivision_ = n;
+  UpdateServiceCaptions();
+}
+
+void CVORNViewerManager::SetColours(COLORREF background, COLORREF grid, COLORREF focus) {
+  backgroundColour_ = background;
+  gridColour_ = grid;
+  oldFocusColour_ = focus;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetBackgroundColour(background); });
+}
+
+}  // namespace vorn::viewer

@@ -1,0 +1,50 @@
+#pragma once
+// What a viewer window needs of the window system: messages to its parent and
+// to itself, and timers on its own thread. The window layer implements it for
+// real windows; tests use a recording one. Until the panels sit in real
+// windows, a panel keeps its own rectangle (set by its move handler).
+#include "platform/base/types.h"
+
+namespace vorn::viewer {
+
+class CWindowLink {
+ public:
+  virtual ~CWindowLink() = default;
+  // User-interface thread. A send runs the parent's handler before it returns.
+  virtual LRESULT SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // Any thread. Delivered later on the owner's thread; dropped when the
+  // window is gone.
+  virtual void PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void PostToSelf(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // User-interface thread. Setting a running timer restarts it.
+  virtual void SetTimer(UINT_PTR id, UINT periodMs) = 0;
+  virtual void KillTimer(UINT_PTR id) = 0;
+  virtual bool HasWindow() const { return true; }
+};
+
+// A drawing target for lines and frames (a device context of the window
+// layer, or a recording one in tests).
+class CLineCanvas {
+ public:
+  virtual ~CLineCanvas() = default;
+  enum class PenStyle { Solid = 0, Dash = 1, Dot = 2 };
+  virtual void SelectPen(PenStyle style, int width, COLORREF colour) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+  // An unfilled rectangle through its four corners.
+  virtual void FrameRect(int left, int top, int right, int bottom) = 0;
+};
+
+// Window messages the viewer uses.
+namespace msg {
+constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201,
+               kLButtonUp = 0x0202, kLButtonDblClk = 0x0203, kMouseWheel = 0x020A, kSize = 0x0005;
+constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4CA, kDropPanel = 0x4CB,
+               kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
+               kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
+               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6;
+}  // namespace msg
+
+constexpr int kShowHide = 0, kShowShow = 5;
+
+}  // namespace vorn::viewer
