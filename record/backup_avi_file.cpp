@@ -111,6 +111,7 @@ int CBackupAviFile::WriteVideoFrame(uint32_t length, bool isKey, const void* dat
                                     int32_t zoneMinutes, bool daylight, int32_t /*encodingType*/, int32_t width,
                                     int32_t height) {
   CMyLock lock(&m_lock);
+  m_lastWriteError = 0;
   if (!m_isOpen) return 0;
   if (m_kind == 0) {
     m_width = width;
@@ -176,6 +177,7 @@ int CBackupAviFile::WriteVideoFrame(uint32_t length, bool isKey, const void* dat
 
 int CBackupAviFile::WriteAudioFrame(uint32_t length, const void* data, uint64_t timeMs) {
   CMyLock lock(&m_lock);
+  m_lastWriteError = 0;
   if (!m_isOpen || !m_hasAudio) return 0;
   if (!m_audioStarted && m_started && timeMs > m_startMs) {
     const uint64_t sampleBytes = std::max<uint64_t>(1, uint64_t(std::max(m_audioBits, 8)) / 8);

@@ -51,7 +51,8 @@ class CBackupAviFile {
   uint32_t GetSizeMiB();
   // Bytes the writer still accepts; the panel splits before the file is full.
   int64_t BytesRemaining();
-  // The writer's code of the last failed write (avi::ErrorCode), 0 if none.
+  // The writer's code for the last write call (avi::ErrorCode), 0 when it
+  // did not fail.
   int LastWriteError();
   bool IsOpen();
 

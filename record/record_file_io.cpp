@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdio.h>
 #include <cstring>
 #include <vector>
 
@@ -118,6 +119,19 @@ std::string CopyBeside(const std::string& from, const std::string& to) {
   return staging;
 }
 }  // namespace
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EXDEV) return false;
+  const std::string staging = CopyBeside(from, to);
+  if (staging.empty()) return false;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    ::unlink(staging.c_str());
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;

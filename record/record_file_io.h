@@ -40,4 +40,8 @@ std::optional<uint64_t> FreeBytesFor(const std::string& path);
 // removes the source. False leaves `to` as it was.
 bool MoveFileReplacing(const std::string& from, const std::string& to);
 
+// Moves a file to a name that must not exist yet; false when it does (or the
+// move fails), leaving both names as they were.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace rec
