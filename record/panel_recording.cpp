@@ -45,10 +45,8 @@ bool PayloadOf(const uint8_t* h, const uint8_t* data, uint32_t length, bool isVi
   uint32_t trailer = 0;
   if (version >= 5) trailer = length ? uint32_t(data[length - 1]) + 1 : 0;
   else if (version >= 3) trailer = 24;
-  if (isVideo) {
-    if (trailer > end - start) return false;
-    end -= trailer;
-  }
+  if (trailer > end - start) return false;
+  end -= trailer;
   if (encoding == 5) {
     while (end > start && data[end - 1] == 0) --end;  // the padding zeros
     if (end - start < 9) return false;
@@ -439,7 +437,8 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     return;
   }
   int32_t width = 0, height = 0;
-  if (!m_videoFile && m_host.DecodedPictureSize(width, height)) {
+  // Made by a video frame: its encoding names the file's codec.
+  if (!m_videoFile && isVideo && m_host.DecodedPictureSize(width, height)) {
     m_videoWidth = width;
     m_videoHeight = height;
     auto file = std::make_unique<CBackupAviFile>();
