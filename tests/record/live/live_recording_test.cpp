@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -121,6 +123,20 @@ TEST_F(LiveRecordingTest, SimulatorChannelRecordsAsAviWithCaptionsAndAudio) {
     int expected = 1, count = 0;
     for (std::string line; std::getline(lines, line); ++expected, ++count) EXPECT_DOUBLE_EQ(std::stod(line), expected);
     EXPECT_GE(count, seconds - 2);
+    // Each caption's text is its frame's local time, one second after the last.
+    auto smi = rectest::ReadFile(Path("rec/" + fs::path(name).stem().string() + ".smi"));
+    std::string text(smi.begin(), smi.end());
+    std::vector<std::tm> times;
+    for (size_t at = text.find("ENCC>\n"); at != std::string::npos; at = text.find("ENCC>\n", at + 1)) {
+      std::tm tm{};
+      if (strptime(text.c_str() + at + 6, "%Y.%m.%d %H:%M:%S", &tm)) times.push_back(tm);
+    }
+    ASSERT_EQ(int(times.size()), count);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(timegm(&times[i]) - timegm(&times[i - 1]), 1);
+    if (!times.empty()) {
+      const time_t now = time(nullptr);
+      EXPECT_NEAR(double(timegm(&times.back())), double(now), seconds + 5.0);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "tests/record/support/fake_panel.h"
 #include "tests/record/support/media_fixtures.h"
@@ -115,6 +116,11 @@ TEST_F(PanelRecordingTest, AviRecordingIsStoredUnderItsFrameTimeAndReportedOnce)
     EXPECT_NEAR(std::stod(a["nb_frames"]) / 8000.0, 2.0, 0.1);
     EXPECT_NEAR(rectest::ProbeDuration(file), 2.0, 0.1);
     EXPECT_EQ(rectest::DecodeErrors(file), "");
+    // Captions take the header's first zone and daylight pair (zone 0 here),
+    // file names the second (+540 minutes).
+    auto smi = rectest::ReadFile(folder + "/Site1_Door/20130501_19_20_30.smi");
+    EXPECT_NE(std::string(smi.begin(), smi.end()).find("<SYNC Start=1000><P Class=ENCC>\n2013.05.01 10:20:31"),
+              std::string::npos);
   }
 }
 
@@ -277,6 +283,54 @@ TEST_F(PanelRecordingTest, BackupRecordingStartsWithTheQueuedGroupAndLogsEventEd
   }
   EXPECT_EQ(frameMicros, (std::vector<uint32_t>{0, 40000, 80000, 120000, 160000, 200000, 240000}));
   EXPECT_EQ(logCodes, (std::vector<uint32_t>{0x1003, 0x1200, 0x1103, 0x1300}));
+}
+
+TEST_F(PanelRecordingTest, QuickRecordingCommandAndStreamMenu) {
+  FakePanel panel;
+  panel.saveAnswer = Path("quick.avi");
+  CPanelRecording r(panel);
+  r.ToggleQuickRecording(false);
+  EXPECT_TRUE(r.IsRecording());
+  auto coded = rectest::EncodeVideo(rectest::Codec::H264, 176, 144, 10);
+  Feed(r, coded, 10);
+  r.ToggleQuickRecording(false);  // stops; the save dialog picks the target
+  EXPECT_FALSE(r.IsRecording());
+  EXPECT_EQ(rectest::DecodeErrors(Path("quick.avi")), "");
+  EXPECT_TRUE(fs::exists(Path("quick.smi")));
+
+  panel.lastEncoding = 3;  // the last frame was Motion JPEG
+  r.ToggleQuickRecording(false);
+  EXPECT_FALSE(r.IsRecording());
+  EXPECT_EQ(panel.boxes.back(), "JPEG stream is not supported for recording.");
+  panel.lastEncoding = 6;
+  panel.status = 4;  // not showing video: no recording
+  r.ToggleQuickRecording(false);
+  EXPECT_FALSE(r.IsRecording());
+
+  panel.status = 6;
+  r.OnStreamMenuCommand(33000);
+  auto chosen = panel.Of(rec::kMsgStreamChosen);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].l, 0);
+}
+
+// A split in quick-recording mode happens on the frame thread: the dialog for
+// the finished part is asked for later, on the user-interface thread.
+TEST_F(PanelRecordingTest, QuickRecordingSplitLeavesTheDialogToTheInterfaceThread) {
+  FakePanel panel;
+  panel.saveAnswer = Path("part.avi");
+  CPanelRecording r(panel);
+  r.SetSplitBytes(20000);
+  ASSERT_EQ(r.StartRecordingFile(), 0);
+  auto coded = rectest::EncodeVideo(rectest::Codec::H264, 176, 144, 40, 10);
+  std::thread frames([&] { Feed(r, coded, 40, kT0, false); });
+  frames.join();
+  EXPECT_GE(panel.saveRequests, 1);
+  EXPECT_FALSE(fs::exists(Path("part.avi")));
+  r.RunPendingSaves();
+  EXPECT_TRUE(fs::exists(Path("part.avi")));
+  EXPECT_EQ(rectest::DecodeErrors(Path("part.avi")), "");
+  r.StopRecordingFile();
 }
 
 }  // namespace

@@ -167,6 +167,3 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 
 }  // namespace rectest
 
-// libx265 keeps some allocations of a closed encoder for the process; they
-// are not ours to free, so the leak check leaves that library out.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
