@@ -191,7 +191,11 @@ uint32_t CDSRe4File::SetContentList(const uint8_t* contentList) {
 CDSReReader::Status CDSReReader::Open(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Status::CannotOpen;
-  m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return OpenBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+CDSReReader::Status CDSReReader::OpenBytes(std::vector<uint8_t> bytes) {
+  m_bytes = std::move(bytes);
   m_at = 0;
   m_truncated = false;
   if (m_bytes.size() < kBackupFileHeaderSize) return Status::NotABackupFile;

@@ -100,6 +100,8 @@ class CDSReReader {
   enum class Status { Ok, CannotOpen, NotABackupFile };
 
   Status Open(const std::string& path);
+  // The same over bytes already read.
+  Status OpenBytes(std::vector<uint8_t> bytes);
   // The next whole record; false at the end or at a cut record.
   bool Next(Record& out);
   uint16_t Version() const { return m_version; }
