@@ -274,22 +274,27 @@ int CPanelRecording::StopRecordingFile() {
   }
   m_host.PostToParent(kMsgRecordingState, m_host.PanelKey(), 0);
   FinishedPart part{m_tempPath, m_privateFolder, avi};
+  const bool continuing = m_continuing;
+  m_continuing = false;
   m_tempPath.clear();
   m_privateFolder.clear();
   const bool anyFrame = m_framesRecorded > 0;
   int result;
+  if (!anyFrame || (m_folderSet && !m_folder.empty() && !m_nameGiven && m_fileName.empty())) {
+    // Nothing recorded (and so, without a given name, no name): nothing to store.
+    DiscardTemporary(part.tempPath, part.privateFolder);
+    PostFileMade(0, "");
+    LeaveCriticalSection(&m_lock);
+    return -1;
+  }
   if (m_folderSet && !m_folder.empty()) {
-    if (!m_nameGiven && (m_fileName.empty() || !anyFrame)) {
-      // Nothing recorded, so no name: nothing to store.
-      DiscardTemporary(part.tempPath, part.privateFolder);
-      PostFileMade(0, "");
-      result = -1;
-    } else {
+    {
       std::string folder = m_nameGiven ? m_folder
                                        : TargetFolder(m_folder, m_host.SiteName(), m_host.Channel(), m_host.CameraTitle());
       CreateNestedFolders(folder + "/");
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      result = StoreFile(part, folder + "/" + m_fileName, !m_nameGiven);
+      // Later parts of one recording never replace the earlier ones.
+      result = StoreFile(part, folder + "/" + m_fileName, !m_nameGiven || continuing);
     }
     LeaveCriticalSection(&m_lock);
     return result;
@@ -377,6 +382,7 @@ void CPanelRecording::RunPendingSaves() {
 }
 
 void CPanelRecording::Restart() {
+  m_continuing = true;
   StopRecordingFile();
   StartRecordingFile();
 }

@@ -134,9 +134,12 @@ class CPanelRecording {
   // 0 when recording; -1 when the temporary file or its writer could not be
   // made (the host hears 0x4EA with status 0).
   int StartRecordingFile();
-  // 0; -1 when the file was not stored; 1 when the save dialog ended while the
-  // panel status is 0. On the frame thread a quick recording's save dialog is
-  // left to `RunPendingSaves`.
+  // 0; -1 when the file was not stored (no frame was recorded, or it could
+  // not be moved; the host hears 0x4EA with status 0); 1 when the save dialog
+  // ended while the panel status is 0. On the frame thread a quick
+  // recording's save dialog is left to `RunPendingSaves`. A name made from a
+  // frame time, and every part after a split, never replaces an existing
+  // file: "_1", "_2" ... go before the extension.
   int StopRecordingFile();
   // Frame thread. Does nothing while not recording.
   void WriteRecordFrame(const FrameHandOff* record);
@@ -207,6 +210,7 @@ class CPanelRecording {
   uint64_t m_bytesWritten = 0;
   uint64_t m_framesRecorded = 0;
   bool m_stopRequested = false;  // a failed write asked for the stop once
+  bool m_continuing = false;     // the stop belongs to a split or a restart
   int m_mode = 0;                // the connection mode the file was started in
   std::string m_currentPathText;
   std::unique_ptr<vorn::decode::CDecoder> m_audioDecoder;

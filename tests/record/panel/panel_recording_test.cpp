@@ -174,6 +174,21 @@ TEST_F(PanelRecordingTest, SplitGivesTwoPlayableFiles) {
     EXPECT_GT(std::stoi(rectest::ProbeStream(m.path, "v")["nb_read_frames"]), 0);
   }
   EXPECT_NE(made[0].path, made[1].path);
+
+  // A host-given name: the later parts are stored beside the first, never over it.
+  FakePanel named;
+  CPanelRecording n(named);
+  ASSERT_TRUE(n.SetRecordingFolderAndName(Path("named"), "door.avi"));
+  n.SetSplitBytes(40000);
+  ASSERT_EQ(n.StartRecordingFile(), 0);
+  Feed(n, coded, 100, kT0, false);
+  n.StopRecordingFile();
+  auto parts = named.Of(rec::kMsgRecordingFileMade);
+  if (!parts.empty() && parts.back().status == 0) parts.pop_back();
+  ASSERT_GE(parts.size(), 2u);
+  EXPECT_EQ(parts[0].path, Path("named/door.avi"));
+  EXPECT_EQ(parts[1].path, Path("named/door_1.avi"));
+  for (auto& p : parts) EXPECT_EQ(rectest::DecodeErrors(p.path), "") << p.path;
 }
 
 TEST_F(PanelRecordingTest, ClockGoingBackStartsANewAviFile) {
