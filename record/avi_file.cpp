@@ -1,5 +1,6 @@
 #include "record/avi_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -208,7 +209,8 @@ AviFile* Open(const std::string& aviPath, const char* captionPath, uint64_t size
     t_openError = kErrMemory;
     return nullptr;
   }
-  f->sizeLimit = sizeLimit ? sizeLimit : kDefaultSizeLimit;
+  // Offsets and sizes in the file are 32-bit: it can never pass 4 GiB.
+  f->sizeLimit = sizeLimit ? std::min<uint64_t>(sizeLimit, 0xFFFFFFFFull) : kDefaultSizeLimit;
   auto fail = [&](int code, bool removeAvi, bool removeCaption) -> AviFile* {
     if (f->captionFd >= 0) rec::CloseDescriptor(f->captionFd);
     if (f->fd >= 0) rec::CloseDescriptor(f->fd);

@@ -68,7 +68,8 @@ struct AviFile {
 
 // Creates both files (mode 0600; an existing name, a symbolic link included,
 // is refused) and writes the header and the SAMI opening text. A sizeLimit of
-// 0 means 2^31 bytes. On failure the files made so far are removed.
+// 0 means 2^31 bytes; no limit goes past 4 GiB - 1, the most 32-bit offsets
+// reach. On failure the files made so far are removed.
 AviFile* Open(const std::string& aviPath, const char* captionPath, uint64_t sizeLimit);
 // The error code of the last `Open` or `Close` on this thread (0 = success).
 int LastOpenError();

@@ -118,7 +118,7 @@ bool CPanelRecording::CreateNestedFolders(const std::string& path) {
 std::string CPanelRecording::StripFileNameChars(const std::string& text) {
   std::string out;
   for (char c : text)
-    if (!std::strchr("\\/:\"<>|*?", c) || c == '\0') out.push_back(c);
+    if (c != '\0' && !std::strchr("\\/:\"<>|*?", c)) out.push_back(c);
   return out;
 }
 

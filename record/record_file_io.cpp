@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,7 +39,6 @@ uint64_t WriteAt(int fd, uint64_t offset, const void* data, uint64_t size) {
 }
 
 bool TruncateTo(int fd, uint64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
-bool SyncDescriptor(int fd) { return ::fdatasync(fd) == 0; }
 
 std::optional<std::string> MakePrivateFolder(const std::string& parent, const std::string& prefix) {
   std::string base = parent;
@@ -54,25 +52,6 @@ std::optional<std::string> MakePrivateFolder(const std::string& parent, const st
 
 bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 bool UnlinkFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-bool IsLocalDirectory(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  struct statfs fs {};
-  if (::statfs(path.c_str(), &fs) != 0) return false;
-  // Pseudo file systems hold no recordings; proc, sysfs, devpts, cgroup.
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9fa0UL:      // proc
-    case 0x62656572UL:  // sysfs
-    case 0x1cd1UL:      // devpts
-    case 0x27e0ebUL:    // cgroup
-    case 0x63677270UL:  // cgroup2
-      return false;
-    default:
-      return true;
-  }
-}
 
 std::optional<uint64_t> FreeBytesFor(const std::string& path) {
   struct statvfs vfs {};

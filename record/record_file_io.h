@@ -20,7 +20,6 @@ void CloseDescriptor(int fd);
 // limit, I/O error).
 uint64_t WriteAt(int fd, uint64_t offset, const void* data, uint64_t size);
 bool TruncateTo(int fd, uint64_t size);
-bool SyncDescriptor(int fd);
 
 // Makes a new folder only the user can enter, "<parent>/<prefix>XXXXXX".
 // Its path without a trailing "/", or nullopt.
@@ -29,9 +28,6 @@ bool RemoveEmptyFolder(const std::string& path);
 // Removes a file, never a folder.
 bool UnlinkFile(const std::string& path);
 
-// True when `path` is an existing directory (after following links) on a
-// mounted file system that is neither a pseudo file system nor removable.
-bool IsLocalDirectory(const std::string& path);
 // Bytes an unprivileged writer may still use on the file system of `path`.
 std::optional<uint64_t> FreeBytesFor(const std::string& path);
 
