@@ -220,6 +220,11 @@ void CBackupAviFile::Close() {
   m_isOpen = false;
 }
 
+void CBackupAviFile::Flush() {
+  CMyLock lock(&m_lock);
+  if (m_aviFile) avi::Flush(m_aviFile);
+}
+
 void CBackupAviFile::SetVideoSize(int32_t width, int32_t height) {
   CMyLock lock(&m_lock);
   m_width = width;

@@ -43,6 +43,9 @@ class CBackupAviFile {
   // 0, or -1 when there is no open audio stream or a write failed.
   int WriteAudioFrame(uint32_t length, const void* data, uint64_t timeMs);
   void Close();
+  // Brings the file's header up to date now (the writer also does so at
+  // least once a second while frames arrive).
+  void Flush();
 
   void SetVideoSize(int32_t width, int32_t height);
   void WriteCaptionText(uint32_t second, const char* text);

@@ -381,6 +381,11 @@ void CPanelRecording::RunPendingSaves() {
   }
 }
 
+void CPanelRecording::FlushRecording() {
+  CMyLock lock(&m_lock);
+  if (m_recording && m_videoFile) m_videoFile->Flush();
+}
+
 void CPanelRecording::Restart() {
   m_continuing = true;
   StopRecordingFile();

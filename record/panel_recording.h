@@ -149,6 +149,10 @@ class CPanelRecording {
   // User-interface thread: the save dialogs of quick-recording parts finished
   // on the frame thread.
   void RunPendingSaves();
+  // From the panel's once-a-second timer: the open AVI file's header is
+  // brought up to date, so frames written just before the stream paused are
+  // covered too if the process is then killed.
+  void FlushRecording();
 
   bool IsRecording() const;
   uint64_t BytesWritten() const;

@@ -88,6 +88,18 @@ TEST_F(BackupAviFileTest, EmptyFramesKeepTheFileOnTheWallClock) {
   }
 }
 
+TEST_F(BackupAviFileTest, FlushCoversFramesWrittenJustBefore) {
+  CBackupAviFile f;
+  ASSERT_TRUE(OpenFile(f, "flush.avi", false));
+  for (int i = 0; i < 3; ++i) f.WriteVideoFrame(6, true, kPayload, kT0 + 40 * i, 0, false, 4, 0, 0);
+  f.Flush();
+  auto b = rectest::ReadFile(Path("flush.avi"));  // as a kill now would leave it
+  EXPECT_EQ(U32At(b, 48), 20u);  // 3 frames and 8 + 9 empty ones
+  EXPECT_EQ(U32At(b, 4), b.size() - 8);
+  EXPECT_EQ(2044 + U32At(b, 2040), b.size());
+  f.Close();
+}
+
 TEST_F(BackupAviFileTest, FirstFramesWaitForAKeyFrame) {
   CBackupAviFile f;
   ASSERT_TRUE(OpenFile(f, "key.avi", false));
