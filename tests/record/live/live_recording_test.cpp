@@ -35,13 +35,14 @@ int RecordSeconds() {
 struct Receiver {
   rec::CPanelRecording* recording = nullptr;
   std::atomic<bool> contentInfo{false};
-  std::atomic<int> frames{0};
+  std::atomic<int> frames{0}, videoFrames{0};
   static int Callback(void* arg, vornnet_msg_t* m) {
     auto* self = static_cast<Receiver*>(arg);
     if (m->type == VORNNET_MSG_REPLY && m->param == ACK_CONTENT_INFO) self->contentInfo = true;
     if (m->type == VORNNET_MSG_FRAME && m->payload) {
       self->recording->WriteRecordFrame(static_cast<FrameHandOff*>(m->payload));
       ++self->frames;
+      if (static_cast<FrameHandOff*>(m->payload)->header[0] == 0) ++self->videoFrames;
     }
     m->sender->FreeMessage(m);
     return 0;
@@ -55,8 +56,12 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 
 class LiveRecordingTest : public rectest::ScratchFolderTest {
  protected:
-  // Records `seconds` of channel 1 and returns the wall time it lasted.
-  double Record(devsim::Codec codec, rec::CPanelRecording& recording, int seconds) {
+  struct Result {
+    double wall = 0;  // seconds from the play request to the stop request
+    int videoFrames = 0;
+  };
+  // Records `seconds` of channel 1.
+  Result Record(devsim::Codec codec, rec::CPanelRecording& recording, int seconds) {
     devsim::SimConfig cfg;
     cfg.users.push_back(devsim::MakeUser("admin", kPassword));
     cfg.codec = codec;
@@ -66,7 +71,7 @@ class LiveRecordingTest : public rectest::ScratchFolderTest {
     receiver.recording = &recording;
     CVornLiveNetCtl* net = nullptr;
     EXPECT_TRUE(CreateVornLiveNetCtl(&net, "127.0.0.1", sim.Port(), "admin", kPassword, UNIT_COMPANY_DEFAULT, 0));
-    if (!net) return 0;
+    if (!net) return {};
     net->RegisterMessageCallback(2, &Receiver::Callback, &receiver);
     EXPECT_EQ(net->Login("admin", kPassword, 1), 0);
     EXPECT_TRUE(WaitUntil([&] { return receiver.contentInfo.load(); }, 5000));
@@ -75,15 +80,15 @@ class LiveRecordingTest : public rectest::ScratchFolderTest {
     EXPECT_EQ(net->Play(CONTENT_VIDEO, 1, 1), 0);
     EXPECT_EQ(net->Play(CONTENT_AUDIO, 1, 1), 0);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     net->Stop(CONTENT_VIDEO, 1);
     net->Stop(CONTENT_AUDIO, 1);
     net->Disconnect();
     DestroyVornLiveNetCtl(&net);  // no callback runs after this
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     sim.Stop();
     recording.StopRecordingFile();
     EXPECT_GT(receiver.frames.load(), seconds * 25);
-    return wall;
+    return {wall, receiver.videoFrames.load()};
   }
 };
 
@@ -98,7 +103,7 @@ TEST_F(LiveRecordingTest, SimulatorChannelRecordsAsAviWithCaptionsAndAudio) {
     rec::CPanelRecording recording(panel);
     const std::string name = h264 ? "live264.avi" : "live265.avi";
     ASSERT_TRUE(recording.SetRecordingFolderAndName(Path("rec"), name));
-    const double wall = Record(codec, recording, seconds);
+    const Result got = Record(codec, recording, seconds);
     auto made = panel.Of(rec::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     ASSERT_EQ(made[0].status, 1);
@@ -108,10 +113,10 @@ TEST_F(LiveRecordingTest, SimulatorChannelRecordsAsAviWithCaptionsAndAudio) {
     EXPECT_EQ(v["width"], "352");
     EXPECT_EQ(v["height"], "288");
     const double duration = rectest::ProbeDuration(file);
-    EXPECT_NEAR(duration, wall, 1.0);
+    EXPECT_NEAR(duration, got.wall, 1.0);
     // The frame count is the 240-a-second timeline of that duration.
     EXPECT_NEAR(std::stod(v["nb_frames"]), duration * 1000000 / 4167, 240);
-    EXPECT_NEAR(std::stod(v["nb_read_frames"]), duration * 25, 25);
+    EXPECT_EQ(std::stoi(v["nb_read_frames"]), got.videoFrames);  // every frame received, decoded
     auto a = rectest::ProbeStream(file, "a");
     EXPECT_EQ(a["codec_name"], "pcm_s16le");
     EXPECT_NEAR(std::stod(a["nb_frames"]) / std::stod(a["sample_rate"]), duration, 0.5);
