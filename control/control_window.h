@@ -14,9 +14,6 @@
 namespace ctrlmsg {
 constexpr UINT NetworkMessage = 0x1300;   // wParam 1, lParam the library's message
 constexpr UINT DeviceErrorCode = 0x415;   // key, error code
-constexpr UINT ContentList = 0x41D;       // key, a channel-table copy
-constexpr UINT DeviceError = 0x42E;       // key, the error copy
-constexpr UINT Reply = 0x431;             // key, the reply copy
 constexpr UINT MonitorLooped = 0x435;     // 0, 0
 constexpr UINT MonitorCleaned = 0x436;    // key, 0
 }  // namespace ctrlmsg

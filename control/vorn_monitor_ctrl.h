@@ -12,6 +12,7 @@
 // queue lock guards only the deferred queue and is never held while another
 // lock is taken. Both are created by the constructor and deleted by the
 // destructor only after the control window, which drains the queue, is gone.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,9 @@
 
 struct CConnectionRecord;
 class CVornControlNetCtrl;
+namespace vorn::audio {
+class CConnectionAudio;
+}
 
 // Both dual interfaces, each answering names from its own table. A member
 // the two share is overridden once here and serves both. IDispatch itself is
@@ -218,8 +222,46 @@ class CVORNMonitorCtrl
   std::unique_ptr<CConnectionCore> m_connections;
   std::unique_ptr<CConnectionEvents> m_connectionEvents;
   int32_t m_lastConnectType = 0;
-  char m_lastAdditionalCode[21] = {};  // wiped with the control
+  SecretText<21> m_lastAdditionalCode;  // wiped with the control
   // --- end of connections
+
+ public:
+  // --- Per-connection stream properties and the connections' audio
+  // (vorn_monitor_ctrl_stream.cpp). The audio windows are children of the
+  // control's window; a connection's audio-play flag is kept with the serial
+  // of its record, so a record made again for the same key starts silent.
+  HRESULT get_FrameRate(LONG lKey, LONG* pVal) override;
+  HRESULT put_FrameRate(LONG lKey, LONG newVal) override;
+  HRESULT get_resolution(LONG lKey, SHORT* pVal) override;
+  HRESULT put_resolution(LONG lKey, SHORT newVal) override;
+  HRESULT get_AutoResolution(LONG lKey, LONG* pVal) override;
+  HRESULT put_AutoResolution(LONG lKey, LONG newVal) override;
+  HRESULT get_AudioPlay(LONG lKey, LONG* pVal) override;
+  HRESULT put_AudioPlay(LONG lKey, LONG newVal) override;
+  HRESULT get_AudioVolume(LONG lKey, SHORT* pVal) override;
+  HRESULT put_AudioVolume(LONG lKey, SHORT newVal) override;
+  // Joins or opens the audio window of the record's device channel (control
+  // lock held); `entry` is the record's audio stream entry.
+  void StartConnectionAudio(CConnectionRecord* record, const uint8_t* entry);
+  // Leaves it; the window closes with its last listener.
+  void StopConnectionAudio(CConnectionRecord* record);
+  // One received audio frame of `lKey` (any thread); true when it was taken.
+  bool OnAudioFrame(int32_t lKey, const FrameHandOff& frame, int payloadMode);
+  vorn::audio::CConnectionAudio* ConnectionAudio() { return m_connectionAudio.get(); }
+
+ private:
+  struct AudioPlayFlag {
+    uint64_t serial = 0;
+    bool on = false;
+  };
+  bool AudioPlayFlagOf(const CConnectionRecord* record) const;
+  std::unordered_map<int32_t, AudioPlayFlag> m_audioPlay;  // control lock
+  std::unique_ptr<vorn::audio::CConnectionAudio, void (*)(vorn::audio::CConnectionAudio*)> m_connectionAudio{
+      nullptr, nullptr};
+  // The same object for the frame threads: set once, before any frame can
+  // reach it, and cleared only with the control.
+  std::atomic<vorn::audio::CConnectionAudio*> m_audioForFrames{nullptr};
+  // --- end of stream properties and audio
 
  private:
   void Teardown();

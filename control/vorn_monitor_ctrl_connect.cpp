@@ -60,6 +60,16 @@ video_req_param MakeRequest(int frameRate, int resolution, bool withEncoding, ui
   return q;
 }
 
+// The record keeps the host's values; with the automatic flag the panel's
+// resolution code replaces the host's, else the panel learns the host's.
+void StorePlayValues(CConnectionCore& core, CConnectionRecord* r, int frameRate, int resolution) {
+  r->frameRate = int16_t(frameRate);
+  r->resolution = int16_t(resolution);
+  CPanelLink& panels = core.Panels();
+  if (r->autoResolution) r->resolution = int16_t(panels.PanelExists(r->monitor) ? panels.ResolutionCode(r->monitor) : 2);
+  else panels.SetResolution(r->monitor, resolution + 1);
+}
+
 }  // namespace
 
 ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
@@ -153,7 +163,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
   if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;
-  std::memcpy(m_lastAdditionalCode, code, sizeof code);
+  std::memcpy(m_lastAdditionalCode.text, code, sizeof code);
   explicit_bzero(code, sizeof code);
   const int panel = core.Panels().SelectedPanel();
   if (panel < 0) return S_FALSE;
@@ -166,7 +176,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
     }
   }
   core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, Type,
-                      m_lastAdditionalCode);
+                      m_lastAdditionalCode.text);
   if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
   if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
   return S_OK;
@@ -336,10 +346,7 @@ HRESULT CVORNMonitorCtrl::Play(LONG lKey, LONG channelNum, LONG resolution, LONG
   core.SelectStreamEntry(r, 0, channelNum, entry);
   const uint8_t encoding = r->encodingType;
   const video_req_param q = MakeRequest(FrameRate, resolution, true, encoding);
-  r->frameRate = int16_t(FrameRate);
-  r->resolution = int16_t(resolution);
-  if (r->autoResolution) r->resolution = int16_t(core.Panels().PanelExists(r->monitor) ? core.Panels().ResolutionCode(r->monitor) : 2);
-  else core.Panels().SetResolution(r->monitor, resolution + 1);
+  StorePlayValues(core, r, FrameRate, resolution);
   const bool sent = core.PlayChannel(r, channelNum, q, true);
   ApplyAudioProhibition(r);
   LeaveCriticalSection(&m_controlLock);
@@ -407,10 +414,7 @@ HRESULT CVORNMonitorCtrl::PlayFromVideoType(CConnectionRecord* r, IDispatch* vid
   }
   q.words[8] = uint32_t(duration);
   CConnectionCore& core = Connections();
-  r->frameRate = int16_t(fps);
-  r->resolution = int16_t(res);
-  if (r->autoResolution) r->resolution = int16_t(core.Panels().PanelExists(r->monitor) ? core.Panels().ResolutionCode(r->monitor) : 2);
-  else core.Panels().SetResolution(r->monitor, res + 1);
+  StorePlayValues(core, r, fps, res);
   const bool sent = core.PlayChannel(r, channel, q, selectStream);
   ApplyAudioProhibition(r);
   return sent ? S_OK : S_FALSE;

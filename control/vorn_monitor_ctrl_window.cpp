@@ -73,8 +73,8 @@ void CVORNMonitorCtrl::InstallWindowHandlers() {
 }
 
 LRESULT CVORNMonitorCtrl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
-  // Sockets need no start-up here. The byte order is fixed at build time;
-  // asking keeps the device parsers' assumption checked once per window.
+  // Sockets need no start-up here. The byte-order probe runs as the window
+  // comes up, before any device record is parsed.
   m_renderWords[0] = 1;
   m_renderWords[1] = 10;
   m_renderWords[2] = 1;

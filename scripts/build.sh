@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# build.sh [--sanitize]: configures and builds into build/ (or build-asan/).
+# build.sh [--sanitize|--tsan]: configures and builds into build/ (build-asan/, build-tsan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON); fi
+case "${1:-}" in
+  --sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON) ;;
+  --tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON) ;;
+esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 echo "$dir"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang (AddressSanitizer on)
 # and runs each for SECONDS (default 20), starting from its seed corpus when it
-# has one (a folder named after the target under its source folder's corpus/).
+# has one (named by vorn_fuzz ... CORPUS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -23,7 +23,7 @@ for target in "$dir"/bin/fuzz_*; do
   name=$(basename "$target")
   work=$(mktemp -d)
   corpus=()
-  for seeds in $(find . -path ./build\* -prune -o -type d -path "*/corpus/$name" -print); do corpus+=("$seeds"); done
+  [ -f "$dir/fuzz-corpus/$name" ] && corpus+=("$(cat "$dir/fuzz-corpus/$name")")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" "${corpus[@]}" >"$work/log" 2>&1; then
     echo "fuzz: $name found a crash:"; tail -n 40 "$work/log"; status=1

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# run.sh [viewer options]: sets up, builds and starts the host program with the control.
+# run.sh [viewer options]: sets up, builds and starts the host program with the
+# control: in a window when a display exists, headless otherwise (see
+# tools/viewer/main.cpp for --script, --screenshot, --after, --size, --defaults).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

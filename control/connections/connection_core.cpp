@@ -95,6 +95,7 @@ std::unique_ptr<CConnectionDecoder> CDecodeLink::StartDecoding(CConnectionRecord
 
 CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& queue, SettingsSource settings)
     : m_controlLock(controlLock), m_queue(queue), m_settings(std::move(settings)) {
+  RefreshThreadSettings();
   auto release = [](const DeferredMessage& entry) { ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam)); };
   for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError}) m_queue.SetRelease(id, release);
 }
@@ -223,6 +224,7 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
                                      const char* user, const char* password, int monitor, int dvrs,
                                      int radius, const char* additionalCode) {
   CMyLock lock(m_controlLock);
+  RefreshThreadSettings();
   if (std::strstr(address, "rtsp://")) unitCompany = UNIT_COMPANY_RTSP;
   CConnectionRecord* released = nullptr;
   if (CConnectionRecord* old = FindByKey(lKey)) {
@@ -315,6 +317,7 @@ bool CConnectionCore::SelectStreamEntry(CConnectionRecord* r, int kind, int chan
 
 bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video_req_param& given, bool selectStream) {
   if (!r || !r->net) return false;
+  RefreshThreadSettings();
   video_req_param params = given;
   const bool panelLess = PanelLess();
   const int mode = m_settings().VideoReceivingMode;
@@ -389,6 +392,7 @@ void CConnectionCore::SetAutoPlay(CConnectionRecord* r, int channel, int resolut
 void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool unlink, bool clearPanel) {
   if (!r || r->monitor < -1 || r->monitor > 10000) return;
   CMyLock lock(m_controlLock);
+  RefreshThreadSettings();
   const bool panelLess = PanelLess();
   const int mode = m_settings().VideoReceivingMode;
   const int monitor = r->monitor;

@@ -192,4 +192,12 @@ class CConnectionCore {
   std::unordered_map<int32_t, uint16_t> m_securityTypes;  // control lock
   int m_frameRateLevel = 8;                              // control lock
   std::atomic<bool> m_frozen{false};
+
+  // What library threads read of the settings: copied on the user-interface
+  // thread whenever it enters the core, so the control's own fields are
+  // never read from another thread.
+  void RefreshThreadSettings();
+  ConnectionSettings ThreadSettings() const;
+  std::atomic<int> m_threadMode{1}, m_threadPulling{0};
+  std::atomic<bool> m_threadDirectShow{false}, m_threadHasWindow{false};
 };

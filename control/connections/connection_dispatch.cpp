@@ -26,10 +26,30 @@ const FrameRateLevel kFrameRateLevels[8] = {
 
 // --- Library side ---
 
+void CConnectionCore::RefreshThreadSettings() {
+  const ConnectionSettings s = m_settings();
+  m_threadMode.store(s.VideoReceivingMode);
+  m_threadPulling.store(s.ClientPullingMode);
+  m_threadDirectShow.store(s.UseDirectShow);
+  m_threadHasWindow.store(s.HasWindow);
+}
+
+ConnectionSettings CConnectionCore::ThreadSettings() const {
+  ConnectionSettings s;
+  s.VideoReceivingMode = m_threadMode.load();
+  s.ClientPullingMode = m_threadPulling.load();
+  s.UseDirectShow = m_threadDirectShow.load();
+  s.HasWindow = m_threadHasWindow.load();
+  return s;
+}
+
 int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
   auto* core = static_cast<CConnectionCore*>(arg);
-  if (!core) return 0;  // nothing to return it through; the library keeps it
-  const ConnectionSettings s = core->m_settings();
+  if (!core) {
+    ReturnMessage(msg);
+    return 0;
+  }
+  const ConnectionSettings s = core->ThreadSettings();
   if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != 5 && !s.UseDirectShow) {
     core->HandleNetMessage(msg);
     return 0;
@@ -77,7 +97,7 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
 void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept) {
   auto* frame = static_cast<FrameHandOff*>(msg->payload);
   if (!frame) return;
-  const ConnectionSettings s = m_settings();
+  const ConnectionSettings s = ThreadSettings();
   auto* net = static_cast<CVornLiveNetCtl*>(msg->sender);
   if (net->GetClientPullingMode() && frame->header[16] == 0)
     PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
@@ -130,11 +150,13 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
 // --- Drain ---
 
 void CConnectionCore::DrainDeferredQueue() {
+  RefreshThreadSettings();
   std::vector<DeferredMessage> batch = m_queue.TakeAll();
   for (const DeferredMessage& m : batch) DispatchDeferred(m.message, m.wParam, m.lParam);
 }
 
 void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lParam) {
+  RefreshThreadSettings();
   const int32_t key = int32_t(uint32_t(wParam));
   switch (message) {
     case kMsgNetMessage: HandleNetMessage(reinterpret_cast<vornnet_msg_t*>(lParam)); break;
@@ -288,6 +310,15 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
           }
           if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
             r->net->GetStreamInfo(r->channel);
+        }
+        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent) {
+          bool microphone = false;
+          for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
+            microphone = microphone || r->streamEntries[i] == CONTENT_MIC;
+          if (microphone) {
+            FireAck(key, ACK_PLAYVIDEO, word);
+            if (!alive()) return FreeMessage(msg);
+          }
         }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
@@ -463,6 +494,14 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
         showText = markPanel = false;
         break;
       }
+      // An attempt that the device closed during its login: the attempt
+      // rhythm goes on, as after a refused connect.
+      if (r->reconnect.reconnecting && s.Reconnect) {
+        Reconnect(r, false);
+        fire = false;
+        showText = markPanel = false;
+        break;
+      }
       uint32_t last = r->net ? r->net->GetLastErrorNo() : 0;
       if (last == 0xF0000001) last = 0;
       if (s.Reconnect && st >= 4 && st <= 8 && last == 0 && s.ReconnectTimeout >= 0) {
@@ -553,6 +592,7 @@ void CConnectionCore::ApplyFrameRateLevel(int level) {
 }
 
 void CConnectionCore::OnTimer(UINT id) {
+  RefreshThreadSettings();
   const ConnectionSettings s = m_settings();
   switch (id) {
     case 1: {
@@ -595,6 +635,15 @@ void CConnectionCore::OnTimer(UINT id) {
         if (p->state.load() != kStatePlaying) continue;
         p->fpsSum += m_panels->CurrentFrameRate(p->monitor);
         ++p->fpsCount;
+      }
+      break;
+    }
+    case 3: {
+      CMyLock lock(m_controlLock);
+      for (CConnectionRecord* p = m_head; p; p = p->next) {
+        if (!p->net || !m_panels->WantsUserStatus(p->monitor) || !p->net->IsOneUserOnly()) continue;
+        const int login = p->net->GetLoginState();
+        if (login >= LOGIN_DONE && login != LOGIN_ENDED) p->net->GetUserStatus();
       }
       break;
     }

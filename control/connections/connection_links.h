@@ -49,6 +49,8 @@ class CPanelLink {
   virtual void SetConnectionInfo(int monitor, const char* address, int port) {
     (void)monitor; (void)address; (void)port;
   }
+  // Whether the panel's user-status block asks for the device's user count.
+  virtual bool WantsUserStatus(int monitor) { (void)monitor; return false; }
   // The panel's current frame rate (timer 2's samples).
   virtual double CurrentFrameRate(int monitor) { (void)monitor; return 0.0; }
   virtual void RedrawLayout() {}

@@ -121,6 +121,20 @@ struct CConnectionRecord {
   CConnectionRecord* prev = nullptr;
 };
 
+// A fixed text field that is overwritten when it goes (credentials).
+template <size_t N>
+struct SecretText {
+  char text[N] = {};
+  SecretText() = default;
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { WipeBytes(text, N); }
+  static void WipeBytes(char* p, size_t n) {
+    volatile char* v = p;
+    while (n--) *v++ = 0;
+  }
+};
+
 // Copies `text` into a fixed field, cut to fit and always terminated.
 void CopyBounded(char* out, size_t capacity, const char* text);
 // Overwrites every secret the record holds.

@@ -178,6 +178,8 @@ bool CNetCtrlBase::StartThread(void (CNetCtrlBase::*body)()) {
     thread_ = std::thread([this, body] {
       threadId_.store(std::this_thread::get_id());
       (this->*body)();
+      // A later thread may be given the same id; it must not pass for ours.
+      if (!selfDelete_.load()) threadId_.store(std::thread::id());
       if (selfDelete_.load()) {
         // Destroyed from its own callback: nobody else will join this thread.
         {

@@ -8,7 +8,9 @@
 //
 // Handles are checked: an unknown or deleted handle makes the call fail
 // (FALSE, 0 or null), never crash. Objects may be used from any thread; one
-// device context must not be used by two threads at once. Deleting an object
+// device context must not be used by two threads at once. Contexts on the
+// same framebuffer or bitmap may: each drawing call holds the target
+// surface's lock for the whole call (platform/ui/surface.h). Deleting an object
 // that is still selected is allowed: the context keeps it until deselected.
 #include <memory>
 #include <string>

@@ -85,7 +85,8 @@ uint32_t Rop2(int mode, uint32_t pen, uint32_t dest);
 // background untouched (transparent mode) or the brush is null.
 bool BrushPixel(const DC& dc, const Brush& brush, int x, int y, uint32_t* out);
 // Fills a rectangle in logical coordinates with the brush through a ternary
-// raster operation.
+// raster operation. It and PlotPen expect the caller to hold the target
+// surface's lock, taken once per drawing call.
 void FillWithBrush(DC& dc, RECT r, const Brush* brush, DWORD rop);
 // Writes one pen pixel (logical coordinates) through the context's ROP2.
 void PlotPen(DC& dc, int x, int y, uint32_t pixel);

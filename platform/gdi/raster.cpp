@@ -73,7 +73,7 @@ struct Source {
   }
 };
 
-Source FromSurface(Surface& s) {
+Source FromSurface(const Surface& s) {
   Source src;
   src.width = s.Width();
   src.height = s.Height();
@@ -245,18 +245,25 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
   if (!d) return FALSE;
   std::shared_ptr<DC> s = src ? FindDC(src) : nullptr;
   if (src && !s) return FALSE;
-  if (!s) return Blit(*d, x, y, width, height, nullptr, 0, 0, 0, 0, rop, d->brush.get());
-  // A copy keeps the source intact when both contexts share one surface.
-  std::shared_ptr<plat::Surface> keep = s->target;
-  std::shared_ptr<plat::Surface> copy;
-  if (keep == d->target) {
-    copy = plat::Surface::Create(keep->Width(), keep->Height());
-    if (!copy) return FALSE;
-    for (int row = 0; row < keep->Height(); ++row)
-      std::memcpy(copy->Row(row), keep->Row(row), size_t(keep->Width()) * 4);
-    keep = copy;
+  if (!s) {
+    auto lock = d->target->Lock();
+    return Blit(*d, x, y, width, height, nullptr, 0, 0, 0, 0, rop, d->brush.get());
   }
-  Source view = FromSurface(*keep);
+  const plat::Surface& from = *s->target;
+  if (s->target == d->target) {
+    auto lock = from.Lock();
+    // A copy keeps the source intact when both contexts share one surface.
+    auto copy = plat::Surface::Create(from.Width(), from.Height());
+    if (!copy) return FALSE;
+    for (int row = 0; row < from.Height(); ++row)
+      std::memcpy(copy->Row(row), from.Row(row), size_t(from.Width()) * 4);
+    Source view = FromSurface(*copy);
+    return Blit(*d, x, y, width, height, &view, srcX + s->origin.x, srcY + s->origin.y, srcWidth, srcHeight, rop,
+                d->brush.get());
+  }
+  // Both at once: two threads may blit between the same pair either way.
+  std::scoped_lock lock(from.Mutex(), d->target->Mutex());
+  Source view = FromSurface(from);
   return Blit(*d, x, y, width, height, &view, srcX + s->origin.x, srcY + s->origin.y, srcWidth, srcHeight, rop,
               d->brush.get());
 }
@@ -264,6 +271,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   auto dc = FindDC(hdc);
   if (!dc || UsesSource(uint8_t(rop >> 16))) return FALSE;
+  auto lock = dc->target->Lock();
   return Blit(*dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, dc->brush.get());
 }
 
@@ -274,6 +282,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
   Source src = FromDib(info, bits);
   int top = srcY;
   if (info->bmiHeader.biHeight > 0) top = src.height - srcY - srcHeight;
+  auto lock = dc->target->Lock();
   if (!Blit(*dc, x, y, width, height, &src, srcX, top, srcWidth, srcHeight, rop, dc->brush.get())) return 0;
   return std::abs(srcHeight);
 }
@@ -309,6 +318,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bit
   const bool bottomUp = h.biHeight > 0;
   const size_t rowBytes = ((size_t(s.Width()) * h.biBitCount + 31) / 32) * 4;
   const UINT end = std::min<UINT>(startScan + scanLines, UINT(s.Height()));
+  auto lock = s.Lock();
   int copied = 0;
   for (UINT scan = startScan; scan < end; ++scan, ++copied) {
     // Scan lines count in the DIB's own row order.
@@ -333,6 +343,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   auto dc = FindDC(hdc);
   auto b = FindAs<Brush>(brush, Kind::Brush);
   if (!dc || !rect || !b) return 0;
+  auto lock = dc->target->Lock();
   FillWithBrush(*dc, *rect, b.get(), PATCOPY);
   return 1;
 }
@@ -343,6 +354,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !b) return 0;
   const RECT& r = *rect;
   if (IsRectEmpty(r)) return 1;
+  auto lock = dc->target->Lock();
   FillWithBrush(*dc, {r.left, r.top, r.right, r.top + 1}, b.get(), PATCOPY);
   FillWithBrush(*dc, {r.left, r.bottom - 1, r.right, r.bottom}, b.get(), PATCOPY);
   FillWithBrush(*dc, {r.left, r.top + 1, r.left + 1, r.bottom - 1}, b.get(), PATCOPY);
@@ -355,6 +367,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc) return CLR_INVALID;
   POINT p{x + dc->origin.x, y + dc->origin.y};
   if (!dc->clip.Contains(p)) return CLR_INVALID;
+  auto lock = dc->target->Lock();
   dc->target->Row(p.y)[p.x] = plat::PixelFromColor(color);
   return color & 0xFFFFFF;
 }
@@ -364,5 +377,6 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (!dc) return CLR_INVALID;
   POINT p{x + dc->origin.x, y + dc->origin.y};
   if (!dc->clip.Contains(p)) return CLR_INVALID;
+  auto lock = dc->target->Lock();
   return plat::ColorFromPixel(dc->target->Pixel(p.x, p.y));
 }

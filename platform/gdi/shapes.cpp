@@ -131,7 +131,10 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC hdc, int x, int y) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
-  PenLine(*dc, dc->position.x, dc->position.y, x, y);
+  {
+    auto lock = dc->target->Lock();
+    PenLine(*dc, dc->position.x, dc->position.y, x, y);
+  }
   dc->position = {x, y};
   return TRUE;
 }
@@ -140,6 +143,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
   auto dc = FindDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
   dc->styleStep = 0;
+  auto lock = dc->target->Lock();
   for (int i = 1; i < count; ++i) PenLine(*dc, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
   return TRUE;
 }
@@ -150,6 +154,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   const Pen& pen = *dc->pen;
+  auto lock = dc->target->Lock();
   if (pen.style == PS_NULL) {
     // Without an outline the interior is one pixel smaller, as in Win32.
     FillWithBrush(*dc, {left, top, right - 1, bottom - 1}, dc->brush.get(), PATCOPY);
@@ -183,6 +188,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
   if (!dc) return FALSE;
   const double rx = std::min(cornerWidth, right - left) / 2.0;
   const double ry = std::min(cornerHeight, bottom - top) / 2.0;
+  auto lock = dc->target->Lock();
   FillShape(*dc, left, top, right, bottom, [&](int y) -> std::pair<int, int> {
     double dy = 0;
     if (y < top + ry) dy = top + ry - (y + 0.5);

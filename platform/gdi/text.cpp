@@ -326,11 +326,23 @@ uint32_t Blend(uint32_t dst, uint32_t src, unsigned a) {
   return 0xFF000000u | mix(16) | mix(8) | mix(0);
 }
 
-// Draws one line with its cell's top-left at (x, top), logical coordinates,
-// cut to `limit` (logical) when given.
-void DrawLine(DC& dc, const Font& font, int x, int top, const std::u32string& text, const RECT* limit) {
+// A line laid out before the target is locked, so glyphs are rendered
+// without holding up the surface.
+struct LaidOut {
   std::vector<Placed> placed;
-  const int width = Layout(font, text, &placed);
+  int width = 0;
+};
+LaidOut LayOut(const Font& font, const std::u32string& text) {
+  LaidOut l;
+  l.width = Layout(font, text, &l.placed);
+  return l;
+}
+
+// Draws one line with its cell's top-left at (x, top), logical coordinates,
+// cut to `limit` (logical) when given. The target's lock is held.
+void DrawLine(DC& dc, const Font& font, int x, int top, const LaidOut& line, const RECT* limit) {
+  const std::vector<Placed>& placed = line.placed;
+  const int width = line.width;
   Region clip = dc.clip;
   if (limit) clip.Intersect(OffsetRect(*limit, dc.origin.x, dc.origin.y));
   const int ox = dc.origin.x + x, baseline = dc.origin.y + top + font.primary->ascent;
@@ -477,14 +489,15 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int length) {
   auto dc = FindDC(hdc);
   if (!dc || !dc->font || (!text && length != 0) || length < 0) return FALSE;
   const Font& font = *dc->font;
-  auto line = Decode(text, length);
-  const int width = Layout(font, line, nullptr);
+  const LaidOut line = LayOut(font, Decode(text, length));
+  const int width = line.width;
   const UINT h = dc->textAlign & (TA_CENTER);
   if (h == TA_CENTER) x -= width / 2;
   else if (h == TA_RIGHT) x -= width;
   const UINT v = dc->textAlign & TA_BASELINE;
   if (v == TA_BASELINE) y -= font.primary->ascent;
   else if (v == TA_BOTTOM) y -= LineHeight(font);
+  auto lock = dc->target->Lock();
   DrawLine(*dc, font, x, y, line, nullptr);
   return TRUE;
 }
@@ -517,11 +530,14 @@ int DrawTextA(HDC hdc, const char* text, int length, RECT* rect, UINT format) {
   if (single && (format & DT_VCENTER)) top = rect->top + (RectHeight(*rect) - lineHeight) / 2;
   if (single && (format & DT_BOTTOM)) top = rect->bottom - lineHeight;
   const RECT* limit = (format & DT_NOCLIP) ? nullptr : rect;
-  for (const auto& l : lines) {
-    const int width = Layout(font, l, nullptr);
+  std::vector<LaidOut> laidOut;
+  laidOut.reserve(lines.size());
+  for (const auto& l : lines) laidOut.push_back(LayOut(font, l));
+  auto lock = dc->target->Lock();
+  for (const LaidOut& l : laidOut) {
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (RectWidth(*rect) - width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - width;
+    if (format & DT_CENTER) x = rect->left + (RectWidth(*rect) - l.width) / 2;
+    else if (format & DT_RIGHT) x = rect->right - l.width;
     DrawLine(*dc, font, x, top, l, limit);
     top += lineHeight;
   }

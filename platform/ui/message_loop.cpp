@@ -139,22 +139,44 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
   }
 }
 
-bool HasWorkLocked(const ThreadQueue& q) {
-  if (!q.incoming.empty() || !q.posted.empty() || q.quit || q.paintPending) return true;
-  return EarliestDueLocked(q) <= ActiveClock().SteadyMs();
+// What a filtered wait looks for; the paint serial seen before the last
+// retrieval tells whether some window became invalid since.
+struct WaitFilter {
+  HWND hwnd = nullptr;
+  UINT lo = 0;
+  UINT hi = 0;
+  uint64_t paintSerial = 0;
+};
+
+bool HasWorkLocked(const ThreadQueue& q, const WaitFilter& f) {
+  if (!q.incoming.empty() || q.quit) return true;
+  for (const auto& m : q.posted)
+    if (Matches(m.msg, f.hwnd, f.lo, f.hi)) return true;
+  if (q.paintPending && q.paintSerial != f.paintSerial) return true;
+  const uint64_t now = ActiveClock().SteadyMs();
+  for (const auto& t : q.timers)
+    if (t.due <= now && (!f.hwnd || t.hwnd == f.hwnd)) return true;
+  return false;
+}
+
+uint64_t PaintSerial(ThreadQueue& q) {
+  std::lock_guard lock(q.m);
+  return q.paintSerial;
 }
 
 // Waits until something may be ready or timeoutMs pass on the active clock.
-void WaitForWork(const std::shared_ptr<ThreadQueue>& q, uint32_t timeoutMs) {
+void WaitForWork(const std::shared_ptr<ThreadQueue>& q, uint32_t timeoutMs, const WaitFilter& filter) {
   std::unique_lock lock(q->m);
-  uint64_t due = EarliestDueLocked(*q);
+  uint64_t due = std::numeric_limits<uint64_t>::max();
+  for (const auto& t : q->timers)
+    if (!filter.hwnd || t.hwnd == filter.hwnd) due = std::min(due, t.due);
   uint64_t now = ActiveClock().SteadyMs();
   uint32_t wait = timeoutMs;
   if (due != std::numeric_limits<uint64_t>::max()) {
     uint64_t untilDue = due > now ? due - now : 0;
     if (wait == INFINITE || untilDue < wait) wait = uint32_t(std::min<uint64_t>(untilDue, INFINITE - 1));
   }
-  WaitOn(lock, q->cv, wait, [&] { return HasWorkLocked(*q); });
+  WaitOn(lock, q->cv, wait, [&] { return HasWorkLocked(*q, filter); });
 }
 
 }  // namespace
@@ -267,7 +289,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   auto q = CurrentQueue();
   MSG m;
-  while (!Retrieve(&m, hwnd, filterMin, filterMax, true)) WaitForWork(q, INFINITE);
+  for (;;) {
+    const uint64_t serial = PaintSerial(*q);
+    if (Retrieve(&m, hwnd, filterMin, filterMax, true)) break;
+    WaitForWork(q, INFINITE, {hwnd, filterMin, filterMax, serial});
+  }
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;
 }
@@ -386,7 +412,7 @@ bool PumpFor(uint32_t ms) {
     }
     const uint64_t now = ActiveClock().SteadyMs();
     if (now >= deadline) return true;
-    WaitForWork(q, uint32_t(deadline - now));
+    WaitForWork(q, uint32_t(deadline - now), {nullptr, 0, 0, PaintSerial(*q)});
   }
 }
 

@@ -17,15 +17,19 @@ bool WritePng(const Surface& surface, const std::string& path) {
   const int w = surface.Width(), h = surface.Height();
   if (w <= 0 || h <= 0) return false;
   std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = surface.Row(y);
-    uint8_t* out = rgb.data() + size_t(y) * size_t(w) * 3;
-    for (int x = 0; x < w; ++x) {
-      out[x * 3] = uint8_t(row[x] >> 16);
-      out[x * 3 + 1] = uint8_t(row[x] >> 8);
-      out[x * 3 + 2] = uint8_t(row[x]);
+  {
+    auto lock = surface.Lock();
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = surface.Row(y);
+      uint8_t* out = rgb.data() + size_t(y) * size_t(w) * 3;
+      for (int x = 0; x < w; ++x) {
+        out[x * 3] = uint8_t(row[x] >> 16);
+        out[x * 3 + 1] = uint8_t(row[x] >> 8);
+        out[x * 3 + 2] = uint8_t(row[x]);
+      }
     }
   }
+  // The file is written without the lock: drawing need not wait for the disk.
   return stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
 }
 

@@ -114,7 +114,10 @@ class SdlPresenter final : public Presenter {
       if (w != fb->Width() || h != fb->Height()) SDL_SetWindowSize(window_, fb->Width(), fb->Height());
     }
     if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, fb->Row(0), fb->Width() * 4);
+    {
+      auto lock = fb->Lock();
+      SDL_UpdateTexture(texture_, nullptr, fb->Row(0), fb->Width() * 4);
+    }
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);

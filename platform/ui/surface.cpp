@@ -23,6 +23,9 @@ std::shared_ptr<Surface> Surface::Create(int width, int height, Layout layout, u
   return s;
 }
 
-void Surface::Fill(uint32_t value) { std::fill(data_.begin(), data_.end(), value); }
+void Surface::Fill(uint32_t value) {
+  auto lock = Lock();
+  std::fill(data_.begin(), data_.end(), value);
+}
 
 }  // namespace plat

@@ -113,6 +113,8 @@ void SetRectLocked(WindowNode& node, const RECT& r) {
   if (node.topLevel && resized) {
     auto fresh = plat::Surface::Create(RectWidth(r), RectHeight(r));
     if (fresh && node.framebuffer) {
+      // Workers may still be drawing into the old one through their contexts.
+      auto lock = node.framebuffer->Lock();
       int w = std::min(fresh->Width(), node.framebuffer->Width());
       int h = std::min(fresh->Height(), node.framebuffer->Height());
       for (int y = 0; y < h; ++y) std::memcpy(fresh->Row(y), node.framebuffer->Row(y), size_t(w) * 4);

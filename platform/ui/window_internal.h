@@ -83,6 +83,8 @@ struct ThreadQueue {
 constexpr size_t kPostedLimit = 10000;
 
 // Lock order: TreeLock before any ThreadQueue::m, never the other way.
+// A framebuffer's lock may be taken under TreeLock (the resize copy), never
+// TreeLock under it (surface.h).
 std::mutex& TreeLock();
 std::shared_ptr<WindowNode> FindLocked(HWND hwnd);
 std::shared_ptr<WindowNode> Find(HWND hwnd);

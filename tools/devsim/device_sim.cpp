@@ -73,6 +73,7 @@ struct DeviceSimulator::Session {
   uint16_t object = w::kObjectLive;
   bool loggedIn = false;
   std::atomic<bool> alive{true};
+  std::atomic<bool> finished{false};
   std::mutex sendMu;
   std::mutex streamMu;
   struct Stream {
@@ -187,12 +188,12 @@ void DeviceSimulator::Stop() {
   }
   if (acceptThread_.joinable()) acceptThread_.join();
   CloseAll();
-  std::vector<std::thread> threads;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    threads.swap(threads_);
+    workers.swap(workers_);
   }
-  for (auto& t : threads) t.join();
+  for (auto& w : workers) w.thread.join();
 }
 
 void DeviceSimulator::AcceptLoop() {
@@ -225,9 +226,17 @@ void DeviceSimulator::AcceptLoop() {
     s->id = nextSession_.fetch_add(1);
     s->fd = fd;
     std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < workers_.size();) {
+      if (workers_[i].session->finished.load()) {
+        workers_[i].thread.join();
+        workers_.erase(workers_.begin() + long(i));
+      } else {
+        ++i;
+      }
+    }
     live_.push_back(s);
     sessions_.fetch_add(1);
-    threads_.emplace_back([this, s] { RunSession(s); });
+    workers_.push_back(Worker{s, std::thread([this, s] { RunSession(s); })});
   }
 }
 
@@ -460,6 +469,7 @@ int ArgsSize(uint16_t code) {
 void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
   std::vector<uint8_t> buf;
   auto record = [&](const uint8_t* p, size_t n) {
+    if (!cfg_.record) return;
     std::lock_guard<std::mutex> lock(mu_);
     received_.insert(received_.end(), p, p + n);
   };
@@ -478,7 +488,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       if (p == w::Parse::Ok && buf.size() >= w::kEnvelopeSize + env.length) {
         const size_t total = w::kEnvelopeSize + env.length;
         body.assign(buf.begin() + w::kEnvelopeSize, buf.begin() + total);
-        {
+        if (cfg_.record) {
           std::lock_guard<std::mutex> lock(mu_);
           requests_.push_back(Recorded{s->id, env.type, std::vector<uint8_t>(buf.begin(), buf.begin() + total)});
         }
@@ -789,6 +799,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       live_.erase(live_.begin() + long(i));
       break;
     }
+  s->finished.store(true);
 }
 
 void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,

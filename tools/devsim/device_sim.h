@@ -55,6 +55,9 @@ struct SimConfig {
   // When set, every video packet of the first stream played is also written
   // here as a raw elementary stream, so a test can hand it to ffprobe.
   std::string teePath;
+  // Keep what clients send for Requests() and ReceivedBytes(); a long-running
+  // program turns it off.
+  bool record = true;
 };
 
 enum class Fault {
@@ -128,7 +131,11 @@ class DeviceSimulator {
   std::thread acceptThread_;
   mutable std::mutex mu_;
   std::vector<std::shared_ptr<Session>> live_;  // guarded by mu_
-  std::vector<std::thread> threads_;            // guarded by mu_
+  struct Worker {
+    std::shared_ptr<Session> session;
+    std::thread thread;
+  };
+  std::vector<Worker> workers_;                 // guarded by mu_; finished ones are joined on accept
   std::vector<Recorded> requests_;              // guarded by mu_
   std::vector<uint8_t> received_;               // guarded by mu_
   std::vector<std::vector<uint8_t>> configFiles_;  // guarded by mu_

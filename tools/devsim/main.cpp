@@ -30,6 +30,7 @@ bool ToInt(const char* s, long lo, long hi, long& out) {
 
 int main(int argc, char** argv) {
   devsim::SimConfig cfg;
+  cfg.record = false;  // nobody reads the record of a running program
   std::string usersFile, password, writePath;
   bool havePassword = false;
   long frames = 50;

@@ -1,23 +1,57 @@
-// vorn-viewer: registers the control library found beside it, creates the
-// control through its class factory as any host would, and prints the
-// control's settings by name ("name = value"), then releases it.
+// vorn-viewer: the host program. It registers the control library found
+// beside it and creates the control through its class factory, as any host
+// would, places it in a top-level window of its own and pumps messages. With a
+// display the window is shown through the presenter and the user's mouse and
+// keyboard reach the control; without one it runs headless.
 //
-// The registry is the one VORN_REGISTRY_DIR names, else the user's.
+//   vorn-viewer [--size WxH] [--script FILE|-] [--screenshot FILE.png] [--after MS]
+//   vorn-viewer --defaults
+//
+// --script runs one automation call per line through IDispatch and prints
+// each call's HRESULT and result; every event the control fires is printed
+// as "event NAME arg..." in order (script.h). --screenshot writes the window
+// as a PNG after --after milliseconds (after the script, when there is one)
+// and ends. --after alone runs for that long. --defaults prints the
+// control's settings by name ("name = value") and ends.
+//
+// The registry is the one VORN_REGISTRY_DIR names, else the user's;
+// VORN_HEADLESS=1 keeps it headless with a display.
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "automation/monitor_ctrl_tables.h"
+#include "control/ole_control.h"
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
 #include "platform/com/class_factory.h"
+#include "platform/com/connection_point.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/presenter.h"
+#include "tools/viewer/event_printer.h"
+#include "tools/viewer/script.h"
 
 namespace {
 
 using plat::com::ComPtr;
 using plat::com::Variant;
+
+std::atomic<bool> g_stop{false};
+std::mutex g_output;  // standard output: script lines and events
+
+void OnSignal(int) { g_stop = true; }
 
 std::string LibraryBesideProgram() {
   const std::filesystem::path program = plat::ModulePathOf(reinterpret_cast<const void*>(&LibraryBesideProgram));
@@ -33,9 +67,284 @@ int Fail(const char* what, HRESULT hr) {
   return 1;
 }
 
+int Usage(const std::string& problem) {
+  std::fprintf(stderr,
+               "vorn-viewer: %s\n"
+               "usage: vorn-viewer [--size WxH] [--script FILE|-] [--screenshot FILE.png] [--after MS]\n"
+               "       vorn-viewer --defaults\n",
+               problem.c_str());
+  return 2;
+}
+
+struct Options {
+  bool defaults = false;
+  int width = 640;
+  int height = 480;
+  std::optional<std::string> script;
+  std::optional<std::string> screenshot;
+  std::optional<uint32_t> afterMs;
+};
+
+std::optional<uint32_t> ParseCount(const char* text) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (!*text || *end || v > 24u * 3600u * 1000u || text[0] == '-') return std::nullopt;
+  return uint32_t(v);
+}
+
+// Empty text on success, else what is wrong.
+std::string ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--defaults") {
+      options->defaults = true;
+    } else if (arg == "--size") {
+      const char* v = value();
+      int w = 0, h = 0;
+      char tail = 0;
+      if (!v || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return "--size takes WIDTHxHEIGHT, each 1 to 8192";
+      options->width = w;
+      options->height = h;
+    } else if (arg == "--script") {
+      const char* v = value();
+      if (!v) return "--script takes a file, or - for standard input";
+      options->script = v;
+    } else if (arg == "--screenshot") {
+      const char* v = value();
+      if (!v) return "--screenshot takes a file name";
+      options->screenshot = v;
+    } else if (arg == "--after") {
+      const char* v = value();
+      const auto ms = v ? ParseCount(v) : std::nullopt;
+      if (!ms) return "--after takes a number of milliseconds";
+      options->afterMs = ms;
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  return {};
+}
+
+int PrintDefaults(IDispatch* control) {
+  // Every property without an index that the control answers.
+  for (const plat::com::DispatchRow& row : vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>().Rows()) {
+    if (row.kind != plat::com::DispatchKind::PropertyGet || !row.params.empty()) continue;
+    const std::string name = row.name;
+    Variant value;
+    if (plat::com::GetProperty(control, std::u16string(name.begin(), name.end()), &value) != S_OK) continue;
+    std::u16string text;
+    if (FAILED(value.ToText(&text))) continue;
+    std::printf("%s = %s\n", name.c_str(), Utf8(text).c_str());
+  }
+  return 0;
+}
+
+// The host's top-level window: keeps the control filling its client area
+// and ends the program when it goes.
+class HostFrame final : public plat::Window {
+ public:
+  static constexpr COLORREF kHostBackground = RGB(64, 64, 64);
+  ComPtr<IOleInPlaceObject> placed;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_SIZE:
+        if (placed) {
+          const RECT all{0, 0, LONG(LOWORD(lParam)), LONG(HIWORD(lParam))};
+          placed->SetObjectRects(&all, &all);
+        }
+        return 0;
+      case WM_PAINT: {
+        // The host's own background; the control paints over its part.
+        PAINTSTRUCT ps;
+        if (HDC hdc = BeginPaint(m_hWnd, &ps)) {
+          HBRUSH brush = CreateSolidBrush(kHostBackground);
+          FillRect(hdc, &ps.rcPaint, brush);
+          DeleteObject(brush);
+        }
+        EndPaint(m_hWnd, &ps);
+        return 0;
+      }
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProc(message, wParam, lParam);
+    }
+  }
+};
+
+bool IsInputMessage(UINT message) {
+  return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
+}
+
+// The message loop: input is offered to the control first, as hosts do,
+// and the window is presented about 60 times a second.
+class Host {
+ public:
+  Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active)
+      : m_frame(frame), m_presenter(presenter), m_active(active) {}
+
+  // False once the window was closed, the program was asked to stop or
+  // WM_QUIT arrived.
+  bool RunFor(uint32_t ms) {
+    const uint64_t deadline = plat::GetTickCount64() + ms;
+    for (;;) {
+      if (m_quit || g_stop) return false;
+      if (!m_presenter.ProcessEvents()) m_frame.DestroyWindow();
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          m_quit = true;
+          return false;
+        }
+        if (IsInputMessage(msg.message) && m_active && m_active->TranslateAccelerator(&msg) == S_OK) continue;
+        DispatchMessage(&msg);
+      }
+      if (!IsWindow(m_frame.m_hWnd)) return false;
+      const uint64_t now = plat::GetTickCount64();
+      if (now >= m_nextPresent) {
+        m_presenter.Present();
+        m_nextPresent = now + 16;
+      }
+      if (now >= deadline) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(2, deadline - now)));
+    }
+  }
+  void RunUntilClosed() {
+    while (RunFor(1000)) {
+    }
+  }
+
+ private:
+  HostFrame& m_frame;
+  plat::Presenter& m_presenter;
+  IOleInPlaceActiveObject* m_active;
+  uint64_t m_nextPresent = 0;
+  bool m_quit = false;
+};
+
+// Runs the script; false when a line could not be read.
+bool RunScript(std::istream& in, IDispatch* control, Host& host) {
+  bool clean = true;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const viewer::ScriptLine line = viewer::ParseScriptLine(text);
+    switch (line.kind) {
+      case viewer::ScriptLine::Kind::Nothing:
+        break;
+      case viewer::ScriptLine::Kind::Error: {
+        std::lock_guard lock(g_output);
+        std::fprintf(stderr, "vorn-viewer: script line %d: %s\n", number, line.error.c_str());
+        clean = false;
+        break;
+      }
+      case viewer::ScriptLine::Kind::Wait:
+        if (!host.RunFor(line.waitMs)) return clean;
+        break;
+      case viewer::ScriptLine::Kind::Call: {
+        Variant result;
+        const HRESULT hr = plat::com::InvokeByName(control, line.name, line.flags, line.args, &result);
+        std::string shown = text.substr(text.find_first_not_of(" \t"));
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
+        const std::string value = viewer::FormatValue(result);
+        std::lock_guard lock(g_output);
+        std::printf("%s -> 0x%08X%s%s\n", shown.c_str(), unsigned(hr), value.empty() ? "" : " ", value.c_str());
+        std::fflush(stdout);
+        break;
+      }
+    }
+  }
+  return clean;
+}
+
+DWORD AdviseEvents(IDispatch* control, IUnknown* sink, ComPtr<IConnectionPoint>* point) {
+  ComPtr<IConnectionPointContainer> container = ComPtr<IDispatch>(control).As<IConnectionPointContainer>();
+  DWORD cookie = 0;
+  if (container && SUCCEEDED(container->FindConnectionPoint(vorn::DIID__IVORNMonitorCtrlEvents, point->Receive())))
+    (*point)->Advise(sink, &cookie);
+  return cookie;
+}
+
+int RunHost(const Options& options, IDispatch* control) {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  auto printer = plat::com::MakeObject<viewer::EventPrinter>(stdout, &g_output);
+  ComPtr<IConnectionPoint> point;
+  const DWORD cookie = AdviseEvents(control, static_cast<IDispatch*>(printer.Get()), &point);
+  if (!cookie) return Fail("advising the event sink", E_NOINTERFACE);
+
+  HostFrame frame;
+  if (!frame.Create(nullptr, RECT{0, 0, options.width, options.height}, WS_VISIBLE))
+    return Fail("creating the host window", E_FAIL);
+  ComPtr<IOleObject> ole = ComPtr<IDispatch>(control).As<IOleObject>();
+  if (!ole) return Fail("finding the control's placement", E_NOINTERFACE);
+  const RECT all{0, 0, options.width, options.height};
+  if (const HRESULT hr = ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, frame.m_hWnd, &all); FAILED(hr))
+    return Fail("placing the control", hr);
+  frame.placed = ole.As<IOleInPlaceObject>();
+  ComPtr<IOleInPlaceActiveObject> active = ole.As<IOleInPlaceActiveObject>();
+
+  std::unique_ptr<plat::Presenter> presenter = plat::Presenter::Create(frame.m_hWnd, plat::PresenterMode::Auto);
+  if (!presenter) return Fail("starting the presenter", E_FAIL);
+  Host host(frame, *presenter, active.Get());
+  std::fprintf(stderr, "vorn-viewer: %s\n",
+               presenter->IsHeadless() ? "headless (no display)" : "showing the control in a window");
+
+  int status = 0;
+  bool running = host.RunFor(0);
+  if (running && options.script) {
+    bool clean = true;
+    if (*options.script == "-") {
+      clean = RunScript(std::cin, control, host);
+    } else {
+      std::ifstream file(*options.script);
+      if (!file) {
+        std::fprintf(stderr, "vorn-viewer: cannot read the script %s\n", options.script->c_str());
+        status = 1;
+      } else {
+        clean = RunScript(file, control, host);
+      }
+    }
+    if (!clean) status = 2;
+  }
+  if (status == 0 && options.screenshot) {
+    host.RunFor(options.afterMs.value_or(0));
+    // What the window shows: the presenter's own pixels with a display.
+    presenter->Present();
+    const std::shared_ptr<plat::Surface> shown = presenter->ReadPresented();
+    if (!shown || !plat::WritePng(*shown, *options.screenshot)) {
+      std::fprintf(stderr, "vorn-viewer: cannot write %s\n", options.screenshot->c_str());
+      status = 1;
+    }
+  } else if (status == 0 && !options.script) {
+    if (options.afterMs) {
+      host.RunFor(*options.afterMs);
+    } else {
+      host.RunUntilClosed();
+    }
+  }
+
+  point->Unadvise(cookie);
+  frame.placed.Reset();
+  ole->Close(OLECLOSE_NOSAVE);
+  presenter.reset();
+  if (IsWindow(frame.m_hWnd)) frame.DestroyWindow();
+  return status;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::string problem = ParseOptions(argc, argv, &options); !problem.empty()) return Usage(problem);
+
   const std::string path = LibraryBesideProgram();
   std::string error;
   // Kept loaded until the program ends: the library's registry cache is only
@@ -56,19 +365,10 @@ int main() {
       FAILED(hr))
     return Fail("CoCreateInstance", hr);
 
-  // Every property without an index that the control answers.
-  for (const plat::com::DispatchRow& row : vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>().Rows()) {
-    if (row.kind != plat::com::DispatchKind::PropertyGet || !row.params.empty()) continue;
-    const std::string name = row.name;
-    Variant value;
-    if (plat::com::GetProperty(control.Get(), std::u16string(name.begin(), name.end()), &value) != S_OK) continue;
-    std::u16string text;
-    if (FAILED(value.ToText(&text))) continue;
-    std::printf("%s = %s\n", name.c_str(), Utf8(text).c_str());
-  }
+  const int status = options.defaults ? PrintDefaults(control.Get()) : RunHost(options, control.Get());
 
   control.Reset();
   plat::com::CoFreeUnusedLibraries();
   plat::com::CoUninitialize();
-  return 0;
+  return status;
 }

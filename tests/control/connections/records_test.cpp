@@ -133,8 +133,8 @@ class SlowLink : public CDecodeLink {
 TEST(ConnectionRecords, ReleaseWaitsForTheLibraryThreadHoldingTheRecord) {
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  SlowLink link;  // outlives the core
   CoreHarness h;
-  SlowLink link;
   h.core->SetDecodeLink(&link);
   h.core->OpenConnection(1, 7, "127.0.0.1", sim.Port(), "admin", "pw", 0, 0, 0, "");
   ASSERT_TRUE(h.PumpUntil([&] { return h.State(7) == kStateLoggedIn && h.events.Has("Ack2(7,4)"); }));

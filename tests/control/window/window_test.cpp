@@ -155,7 +155,16 @@ struct Copy {
   int bytes[8] = {};
 };
 
-enum class Teardown { CloseWindow, ReleaseControl };
+enum class Teardown { CloseWindow, ReleaseControl, DestroyHostWindow };
+
+std::string TeardownName(Teardown way) {
+  switch (way) {
+    case Teardown::CloseWindow: return "CloseWindow";
+    case Teardown::ReleaseControl: return "ReleaseControl";
+    case Teardown::DestroyHostWindow: return "DestroyHostWindow";
+  }
+  return "?";
+}
 
 class TeardownTest : public ControlWindowTest, public ::testing::WithParamInterface<Teardown> {};
 
@@ -175,10 +184,16 @@ TEST_P(TeardownTest, QueuedEntriesGoBackOnceAndNothingFires) {
   queue.Post(0x435, 0, 0);
   queue.Post(0x436, 4, 0);
 
-  if (GetParam() == Teardown::CloseWindow) {
-    ASSERT_EQ(ctrl_.As<IOleInPlaceObject>()->InPlaceDeactivate(), S_OK);
-  } else {
-    ctrl_.Reset();  // the last reference: the window goes before the locks
+  switch (GetParam()) {
+    case Teardown::CloseWindow:
+      ASSERT_EQ(ctrl_.As<IOleInPlaceObject>()->InPlaceDeactivate(), S_OK);
+      break;
+    case Teardown::ReleaseControl:
+      ctrl_.Reset();  // the last reference: the window goes before the locks
+      break;
+    case Teardown::DestroyHostWindow:
+      host_.DestroyWindow();  // the user closed the host: children go with it
+      break;
   }
   EXPECT_FALSE(IsWindow(hwnd));
   plat::AdvanceClock(100);
@@ -189,10 +204,10 @@ TEST_P(TeardownTest, QueuedEntriesGoBackOnceAndNothingFires) {
   EXPECT_EQ(directSink_->CallCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, TeardownTest, ::testing::Values(Teardown::CloseWindow, Teardown::ReleaseControl),
-                         [](const auto& info) {
-                           return std::string(info.param == Teardown::CloseWindow ? "CloseWindow" : "ReleaseControl");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWay, TeardownTest,
+                         ::testing::Values(Teardown::CloseWindow, Teardown::ReleaseControl,
+                                           Teardown::DestroyHostWindow),
+                         [](const auto& info) { return TeardownName(info.param); });
 
 TEST_F(ControlWindowTest, TranslateAcceleratorSendsNavigationKeysAndLeftButtonAndAnswersSFalse) {
   std::vector<std::pair<UINT, WPARAM>> received;

@@ -126,6 +126,13 @@ class Collector {
         s.payload.assign(t->entries, t->entries + t->count * kResolutionEntrySize);
         break;
       }
+      case ACK_BOOKMARK: {
+        auto* t = static_cast<vornnet_bookmark_list_t*>(p);
+        s.count = t->count;
+        s.payload.assign(t->entries, t->entries + t->count * kBookmarkEntrySize);
+        break;
+      }
+      case ACK_DEVICE_NAME: bytes(kDeviceNameSize); break;
       case CONFIG_FILES: {
         auto* c = static_cast<configfileinfo*>(p);
         s.count = c->count;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +24,16 @@ using devsim::Fault;
 using devsim::SimConfig;
 
 namespace {
+
+// Requests that get no reply may reach the simulator after later replies came
+// back, so their record is waited for rather than read at once.
+bool Eventually(const std::function<bool()>& pred, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (pred()) return true;
+    usleep(5000);
+  }
+  return pred();
+}
 
 const char* kPassword = "Tr0ub4dor&3-loopback";
 
@@ -509,11 +520,14 @@ TEST_F(NetTest, RequestsAreRecordedByteExactly) {
     return b;
   }());
   bool foundPlay = false, foundTalk = false;
-  for (const auto& r : sim.Requests()) {
-    if (r.bytes == want) foundPlay = true;
-    if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
-      foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
-  }
+  Eventually([&] {
+    for (const auto& r : sim.Requests()) {
+      if (r.bytes == want) foundPlay = true;
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqTalkAudio)
+        foundTalk = r.bytes.size() == 12 + 4 + 12 + 160 && r.bytes.back() == 0x55;
+    }
+    return foundPlay && foundTalk;
+  });
   EXPECT_TRUE(foundPlay);
   EXPECT_TRUE(foundTalk);
   EXPECT_EQ(cl.net->GetChannel(), 1);
@@ -736,4 +750,74 @@ TEST_F(NetTest, AudioFramesAreMuLawWithOneStampSequence) {
     EXPECT_EQ(f.data.size(), 160u);
   }
   EXPECT_GE(audio, 5u);
+}
+
+// Every request the library offers reaches the device and comes back as its
+// reply kind; Logout ends the session without an error.
+TEST_F(NetTest, EveryRequestGetsItsReply) {
+  DeviceSimulator sim;
+  SimConfig cfg = Config();
+  cfg.channels = 2;
+  ASSERT_TRUE(sim.Start(cfg));
+  Client cl;
+  ASSERT_TRUE(cl.Open(sim.Port(), 24));
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_CHANNEL_TITLES));
+  CVornLiveNetCtl* n = cl.net;
+  bookmarkInfo mark;
+  std::memcpy(mark.bytes, "mark-1", 6);
+  struct Row {
+    const char* call;
+    int result;
+    uint32_t kind;
+  } rows[] = {
+      {"GetUserStatus", n->GetUserStatus(), ACK_USER_STATUS},
+      {"GetDeviceName", n->GetDeviceName(2), ACK_DEVICE_NAME},
+      {"AddBookmark", n->AddBookmark(&mark), 0},
+      {"GetBookmark", n->GetBookmark(), ACK_BOOKMARK},
+      {"GetFishEyeInfo", n->GetFishEyeInfo(1), ACK_FISHEYE_INFO},
+      {"GetNVSChannelList", n->GetNVSChannelList(), ACK_NVS_CHANNELS},
+      {"GetDVrSSiteList", n->GetDVrSSiteList(), ACK_SITE_LIST},
+      {"GetDVrSSiteInfo", n->GetDVrSSiteInfo("SITE-0001", 255), ACK_SITE_INFO},
+      {"OpenDvrsSite", n->OpenDvrsSite("SITE-0001"), ACK_OPENSITE},
+      {"GetContentList", n->GetContentList(255), ACK_CONTENT_INFO},
+      {"PlayStream", n->PlayStream(2, 2), ACK_PLAYVIDEO},
+      {"Play audio", n->Play(CONTENT_AUDIO, 2, 1), ACK_PLAY_AUDIO},
+      {"Stop audio", n->Stop(CONTENT_AUDIO, 2), ACK_STOPVIDEO},
+      {"STWOSDCommand", n->STWOSDCommand(2, 1), 0},
+      {"STWChangeVideoType", n->STWChangeVideoType(2, 1, 2, 3, 4, 5, 6), 0},
+      {"SendPTZCommand", n->SendPTZCommand(2, 7, 1, 0), 0},
+      {"SendAck", n->SendAck(), 0},
+      {"PlayClientPullingMode", n->PlayClientPullingMode(true, false), 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.result, 0) << r.call;
+    if (r.kind) {
+      EXPECT_TRUE(cl.collector.WaitReply(r.kind)) << r.call;
+    }
+  }
+  EXPECT_EQ(n->OpenDvrsSite("a-serial-that-is-too-long-for-24"), -1);
+  EXPECT_TRUE(n->GetClientPullingMode());
+  auto marks = cl.collector.Of(VORNNET_MSG_REPLY, ACK_BOOKMARK);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].count, 1u);
+  EXPECT_EQ(std::memcmp(marks[0].payload.data(), "mark-1", 6), 0);
+  auto names = cl.collector.Of(VORNNET_MSG_REPLY, ACK_DEVICE_NAME);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&names[0].payload[8 + 64]), "Camera 2");
+  size_t camera = 0;
+  Eventually([&] {
+    camera = 0;
+    for (const auto& r : sim.Requests())
+      if (r.type == wire::kRequest && GetU16(r.bytes.data() + 12) == wire::kReqCamera) ++camera;
+    return camera >= 3;
+  });
+  EXPECT_EQ(camera, 3u);
+
+  ASSERT_EQ(n->Logout(), 0);
+  ASSERT_TRUE(cl.collector.WaitReply(ACK_LOGOUT));
+  for (int i = 0; i < 100 && n->GetState() != NET_STATE_IDLE; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(n->GetState(), NET_STATE_IDLE);
+  EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty());
+  EXPECT_EQ(n->GetUserStatus(), -1) << "no requests after the logout";
 }

@@ -4,12 +4,14 @@
 #include FT_FREETYPE_H
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/presenter.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ struct Canvas {
   // Bounding box of pixels that differ from `background`.
   RECT Ink(COLORREF background = RGB(255, 255, 255)) const {
     auto s = plat::GetBitmapSurface(bitmap);
+    auto lock = s->Lock();
     RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int y = 0; y < s->Height(); ++y)
       for (int x = 0; x < s->Width(); ++x)
@@ -449,6 +452,55 @@ TEST(WindowDcTest, DrawingFromAnotherThreadSurvivesResizes) {
   drawer.join();
   DeleteObject(font);
   EXPECT_GE(draws.load(), 50);
+}
+
+// While a worker draws into a panel and blits a bitmap onto it, the
+// user-interface thread reads the framebuffer (PNG, GetPixel) and blits it
+// into that same bitmap: the opposite blits must not deadlock, and under
+// ThreadSanitizer no pixel access may race.
+TEST(WindowDcTest, ReadersAndOppositeBlitsShareTheFramebufferWithAWorker) {
+  plat::Window top, panel;
+  ASSERT_TRUE(top.Create(nullptr, {0, 0, 64, 48}, WS_VISIBLE));
+  ASSERT_TRUE(panel.Create(top, {4, 4, 60, 44}, WS_CHILD | WS_VISIBLE));
+  HWND target = panel;
+  Canvas shared(32, 32, RGB(0, 128, 255));
+  HBITMAP bitmap = shared.bitmap;
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ was = SelectObject(source, bitmap);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
+    while (!stop) {
+      HDC dc = GetDC(target);
+      RECT r{0, 0, 20, 20};
+      FillRect(dc, &r, brush);
+      Ellipse(dc, 20, 0, 40, 20);
+      MoveToEx(dc, 0, 30, nullptr);
+      LineTo(dc, 50, 30);
+      r = {0, 20, 56, 40};
+      DrawText(dc, "CH2", -1, &r, DT_SINGLELINE);
+      BitBlt(dc, 24, 8, 32, 32, source, 0, 0, SRCCOPY);
+      ReleaseDC(target, dc);
+      ++draws;
+    }
+    DeleteObject(brush);
+    SelectObject(source, was);
+    DeleteDC(source);
+  });
+  const std::string png = ::testing::TempDir() + "/readers_and_blits.png";
+  HDC screen = GetDC(top);
+  for (int i = 0; i < 40 || draws < 20; ++i) {
+    BitBlt(shared.dc, 0, 0, 32, 32, screen, 8 + i % 8, 8, SRCCOPY);
+    EXPECT_NE(GetPixel(screen, 1, 1), CLR_INVALID);
+    if (i % 8 == 0) {
+      EXPECT_TRUE(plat::WriteWindowPng(top, png));
+    }
+  }
+  ReleaseDC(top, screen);
+  stop = true;
+  drawer.join();
+  std::remove(png.c_str());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ std::string TempPath(const std::string& name) {
 }
 
 void Paint(const std::shared_ptr<plat::Surface>& fb) {
+  auto lock = fb->Lock();
   for (int y = 0; y < fb->Height(); ++y)
     for (int x = 0; x < fb->Width(); ++x) fb->Row(y)[x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40;
 }

@@ -379,3 +379,30 @@ TEST(WorkerThreadTest, CrossThreadSendFromAWorkerAsserts) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, FilteredGetMessageWaitsForItsOwnWindow) {
+  // Posts, paint and due timers of another window are left alone while the
+  // filtered wait blocks for its own window's message.
+  RecordingWindow mine, other;
+  ASSERT_TRUE(mine.Create(nullptr, {0, 0, 10, 10}, WS_VISIBLE));
+  ASSERT_TRUE(other.Create(nullptr, {0, 0, 10, 10}, WS_VISIBLE));
+  plat::PumpUntilIdle();
+  PostMessage(other, kWork, 0, 0);
+  InvalidateRect(other, nullptr, TRUE);
+  SetTimer(other, 1, 10, nullptr);
+  clock.Advance(20);
+  HWND target = mine;
+  auto poster = plat::Thread::Start([target] {
+    plat::SleepMs(50);
+    PostMessage(target, kWork + 5, 1, 2);
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, mine, 0, 0));
+  EXPECT_EQ(m.message, kWork + 5);
+  poster->Join(INFINITE);
+  EXPECT_TRUE(other.Of(kWork).empty());
+}
+
+}  // namespace

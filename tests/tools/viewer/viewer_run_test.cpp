@@ -1,0 +1,169 @@
+// The host program run as a user runs it: a child process with its own
+// registry folder, checked through its output and the PNG it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "tests/control/core/temp_registry_folder.h"
+#include "tools/devsim/device_sim.h"
+
+namespace {
+
+struct ViewerOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  unsigned Pixel(int x, int y) const {
+    const unsigned char* p = &rgb[size_t(y * width + x) * 3];
+    return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+  }
+};
+
+bool LoadPng(const std::string& path, Png* png) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &png->width, &png->height, &channels, 3);
+  if (!data) return false;
+  png->rgb.assign(data, data + size_t(png->width) * size_t(png->height) * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+class ViewerRun : public TempRegistryFolderTest {
+ protected:
+  // Runs `prefix vorn-viewer args` through the shell, output to files.
+  ViewerOutput Viewer(const std::string& args, const std::string& prefix = "VORN_HEADLESS=1",
+                      const std::string& input = "/dev/null") {
+    const std::string out = dir_ + "/out.txt", err = dir_ + "/err.txt";
+    const std::string command =
+        prefix + " '" VORN_VIEWER_PATH "' " + args + " <'" + input + "' >'" + out + "' 2>'" + err + "'";
+    ViewerOutput run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+};
+
+TEST_F(ViewerRun, HeadlessScreenshotShowsTheControlBackgroundOverTheHostWindow) {
+  const std::string png = dir_ + "/shot.png";
+  const ViewerOutput run = Viewer("--size 160x100 --after 50 --screenshot '" + png + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("headless"), std::string::npos) << run.err;
+  Png shot;
+  ASSERT_TRUE(LoadPng(png, &shot));
+  EXPECT_EQ(shot.width, 160);
+  EXPECT_EQ(shot.height, 100);
+  // The control fills the window and paints black over the host's grey.
+  for (auto [x, y] : {std::pair{0, 0}, {80, 50}, {159, 99}}) EXPECT_EQ(shot.Pixel(x, y), 0x000000u) << x << "," << y;
+}
+
+TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
+  const std::string script = dir_ + "/calls.txt";
+  std::ofstream(script) << "# settings\n"
+                           "get_Division\n"
+                           "put_Stretch 1\n"
+                           "get_Stretch\n"
+                           "wait 30\n"
+                           "put_RGBMode \"32\"\n"
+                           "get_RGBMode\n"
+                           "NoSuchMember 1 \"a\"\n"
+                           "put_Stretch \"unclosed\n";
+  const ViewerOutput run = Viewer("--script '" + script + "'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out,
+            "get_Division -> 0x00000000 1\n"
+            "put_Stretch 1 -> 0x00000000\n"
+            "get_Stretch -> 0x00000000 1\n"
+            "put_RGBMode \"32\" -> 0x00000000\n"
+            "get_RGBMode -> 0x00000000 32\n"
+            "NoSuchMember 1 \"a\" -> 0x80020006\n");
+  EXPECT_NE(run.err.find("script line 9"), std::string::npos) << run.err;
+
+  std::ofstream(dir_ + "/stdin.txt") << "get_MicVolume\n";
+  const ViewerOutput fromStdin = Viewer("--script -", "VORN_HEADLESS=1", dir_ + "/stdin.txt");
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, "get_MicVolume -> 0x00000000 52000\n");
+}
+
+TEST_F(ViewerRun, ScriptConnectsToADeviceAndPrintsTheEventsItFires) {
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  const std::string port = std::to_string(sim.Port());
+  const std::string script = dir_ + "/connect.txt";
+  std::ofstream(script) << "ConnectEx2 1 0 \"127.0.0.1\" " << port << " \"admin\" \"secret\" 0\n"
+                        << "wait 1500\n"
+                        << "get_ConnectionOf 1\n"
+                        << "DisconnectEx 1\n";
+  const ViewerOutput run = Viewer("--script '" + script + "'");
+  sim.Stop();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string call = "ConnectEx2 1 0 \"127.0.0.1\" " + port + " \"admin\" \"secret\" 0 -> 0x00000000\n";
+  const size_t called = run.out.find(call);
+  const size_t connected = run.out.find("event AckReceived2 1 1 0\n");
+  ASSERT_NE(called, std::string::npos) << run.out;
+  ASSERT_NE(connected, std::string::npos) << run.out;
+  EXPECT_LT(called, connected);
+  EXPECT_NE(run.out.find("get_ConnectionOf 1 -> 0x00000000 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("DisconnectEx 1 -> 0x00000000\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
+  for (const char* bad : {"--size 0x10", "--size 640", "--after soon", "--script", "--bogus"}) {
+    const ViewerOutput run = Viewer(bad);
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("usage"), std::string::npos) << bad;
+  }
+  const ViewerOutput run = Viewer("--defaults");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("RGBMode = 100\n"), std::string::npos);
+  EXPECT_NE(run.out.find("BufferingTime = 200\n"), std::string::npos);
+}
+
+TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string png = dir_ + "/shown.png";
+  // The X11 and D-Bus libraries the presenter loads keep a few blocks until
+  // exit; the headless runs above leak-check the program itself.
+  const ViewerOutput run = Viewer("--size 120x80 --after 200 --screenshot '" + png + "'",
+                                  "env -u VORN_HEADLESS ASAN_OPTIONS=detect_leaks=0 xvfb-run -a");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("showing the control in a window"), std::string::npos) << run.err;
+  // Read back from the window's renderer, not the framebuffer.
+  Png shot;
+  ASSERT_TRUE(LoadPng(png, &shot));
+  EXPECT_EQ(shot.width, 120);
+  EXPECT_EQ(shot.height, 80);
+  EXPECT_EQ(shot.Pixel(60, 40), 0x000000u);
+}
+
+}  // namespace
