@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +152,24 @@ TEST_F(PanelRecordingTest, StopWithoutFramesOrWithAnUnusableTargetReportsFailure
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 0);
     EXPECT_EQ(FilesUnder(Path("taken")), (std::vector<std::string>{"Site1_Door", "clip.avi", "clip.avi/inside"}));
+  }
+}
+
+TEST_F(PanelRecordingTest, StartThatCannotMakeItsFileTellsTheHostAndLeavesNothing) {
+  for (int mode : {rec::kAviMode, 4}) {
+    SCOPED_TRACE(mode);
+    FakePanel panel;
+    panel.mode = mode;
+    CPanelRecording r(panel);
+    ASSERT_TRUE(r.SetRecordingFolder(Path("blocked")));
+    std::ofstream(Path("blocked/Site1_Door")) << "a file where the channel folder goes";
+    EXPECT_EQ(r.StartRecordingFile(), -1);
+    EXPECT_FALSE(r.IsRecording());
+    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].status, 0);
+    EXPECT_EQ(FilesUnder(Path("blocked")), std::vector<std::string>{"Site1_Door"});
+    fs::remove(Path("blocked/Site1_Door"));
   }
 }
 
