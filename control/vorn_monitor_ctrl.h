@@ -375,4 +375,37 @@ class CVORNMonitorCtrl
   bool m_bWindowOnly = false;  // the control is always windowed
   std::string m_sdkFolder;
   bool m_tornDown = false;
+
+  // ---- Recording methods (vorn_monitor_ctrl_record.cpp) ----------------
+ public:
+  // How the recording methods reach a panel's recording. Installed by the
+  // code that builds the viewer; without one the methods refuse (S_FALSE).
+  // User-interface thread.
+  class RecordingLink {
+   public:
+    virtual ~RecordingLink() = default;
+    // Gives the panel its folder and plain file name (empty: named from the
+    // first frame) and starts its recording in `mode` (2 with motion areas,
+    // else 4). False when the panel refused.
+    virtual bool StartPanelRecording(int monitor, const std::string& folder, const std::string& name, int mode) = 0;
+    virtual void StopPanelRecording(int monitor) = 0;
+    // The viewer manager's recording folder.
+    virtual void SetRecordingFolder(const std::string& folder) = 0;
+  };
+  void SetRecordingLink(std::shared_ptr<RecordingLink> link) { m_recordingLink = std::move(link); }
+  const std::string& RecordingFolder() const { return m_recordingFolder; }
+
+  // S_FALSE, with nothing written and the stored folder unchanged, for a
+  // name that is not a plain file name, a folder that is not an existing
+  // directory, texts of 260 characters or more, or no such connection.
+  HRESULT StartRecording(BSTR DirPath, BSTR filename) override;
+  HRESULT StartRecordingEx(LONG lKey, BSTR DirPath, BSTR filename, LONG bSaveMotionArea) override;
+  HRESULT SetRecordingPath(BSTR DirPath) override;
+  HRESULT StopRecording() override;
+  HRESULT StopRecordingEx(LONG lKey) override;
+
+ private:
+  HRESULT StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR filename, int mode);
+  std::shared_ptr<RecordingLink> m_recordingLink;
+  std::string m_recordingFolder;  // kept only once a start accepted it
 };

@@ -1,0 +1,85 @@
+// The recording methods: a host starts and stops a panel's recording and sets
+// the recording folder.
+#include <optional>
+#include <string>
+
+#include "control/connections/connection_core.h"
+#include "control/connections/connection_record.h"
+#include "control/services/my_lock.h"
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/base/codepage.h"
+#include "platform/base/file.h"
+#include "platform/com/bstr.h"
+
+namespace {
+
+constexpr UINT kPathLimit = 260;  // characters, as the host counts them
+
+// A host text as a file-system path (UTF-8), sized by its converted length;
+// nullopt for 260 characters or more, or text that does not convert.
+std::optional<std::string> HostPath(BSTR text) {
+  const UINT n = SysStringLen(text);
+  if (n >= kPathLimit) return std::nullopt;
+  if (n == 0) return std::string();
+  return plat::EncodeText(plat::CP_UTF8, std::u16string_view(text, n));
+}
+
+// Only a name inside the folder: no separator of either kind, not "." or "..".
+bool IsPlainFileName(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+}  // namespace
+
+HRESULT CVORNMonitorCtrl::StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR filename, int mode) {
+  const auto folder = HostPath(DirPath);
+  const auto name = HostPath(filename);
+  if (!folder || !name || !IsPlainFileName(*name)) return S_FALSE;
+  // Any existing directory counts as this computer's, network mounts too.
+  if (!folder->empty() && !plat::DirectoryExists(*folder)) return S_FALSE;
+  if (!m_recordingLink) return S_FALSE;
+  if (!m_recordingLink->StartPanelRecording(monitor, *folder, *name, mode)) return S_FALSE;
+  m_recordingFolder = *folder;
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::StartRecording(BSTR DirPath, BSTR filename) {
+  return StartRecordingOnPanel(0, DirPath, filename, 4);
+}
+
+HRESULT CVORNMonitorCtrl::StartRecordingEx(LONG lKey, BSTR DirPath, BSTR filename, LONG bSaveMotionArea) {
+  int monitor;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByKey(lKey);
+    if (!r) return S_FALSE;
+    monitor = r->monitor;
+  }
+  return StartRecordingOnPanel(monitor, DirPath, filename, bSaveMotionArea ? 2 : 4);
+}
+
+HRESULT CVORNMonitorCtrl::SetRecordingPath(BSTR DirPath) {
+  const auto folder = HostPath(DirPath);
+  if (!folder) return S_FALSE;
+  m_recordingFolder = *folder;
+  if (m_recordingLink) m_recordingLink->SetRecordingFolder(*folder);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::StopRecording() {
+  if (m_recordingLink) m_recordingLink->StopPanelRecording(0);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::StopRecordingEx(LONG lKey) {
+  int monitor;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByKey(lKey);
+    if (!r) return S_FALSE;
+    monitor = r->monitor;
+  }
+  if (m_recordingLink) m_recordingLink->StopPanelRecording(monitor);
+  return S_OK;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The control's recording link over the panels' recordings: which panel
+// number records through which CPanelRecording. User-interface thread.
+#include <map>
+#include <string>
+
+#include "control/vorn_monitor_ctrl.h"
+#include "record/panel_recording.h"
+
+namespace rec {
+
+class CPanelRecordingDirectory : public CVORNMonitorCtrl::RecordingLink {
+ public:
+  // The recording stays the caller's; Remove it before it goes.
+  void Add(int monitor, CPanelRecording* recording) { m_panels[monitor] = recording; }
+  void Remove(int monitor) { m_panels.erase(monitor); }
+
+  bool StartPanelRecording(int monitor, const std::string& folder, const std::string& name, int mode) override;
+  void StopPanelRecording(int monitor) override;
+  void SetRecordingFolder(const std::string& folder) override;
+  int LastStartMode() const { return m_lastMode; }
+
+ private:
+  CPanelRecording* Find(int monitor) const;
+  std::map<int, CPanelRecording*> m_panels;
+  int m_lastMode = 0;
+};
+
+}  // namespace rec
