@@ -109,7 +109,7 @@ SurfaceImpl::SurfaceImpl(SurfaceKind k, int out, int w, int h, DWORD c)
     // Two spare rows: a converter reading an odd height's last chroma row
     // stays inside the block.
     memory.assign(size_t(pitch) * size_t(h) + 2 * size_t(pitch / 2) * size_t(h / 2) + 2 * size_t(pitch), 0);
-    std::memset(Plane(1), 128, size_t(pitch / 2) * size_t(h / 2) * 2);
+    std::memset(Plane(2), 128, size_t(pitch / 2) * size_t(h / 2) * 2);  // V then U
     std::memset(memory.data(), 16, size_t(pitch) * size_t(h));
   }
   Desktop& d = TheDesktop();
