@@ -83,7 +83,8 @@ const uint8_t* DiscTable() {
 
 bool CMonitorDrawContext::OverlayChanged(const RECT& area, const PanelDrawRecord& r, const LineMark* lineMark,
                                          const CaptionCache& c) {
-  if (r.zoomMode != 0 || r.subCellCount != 0) return true;
+  // Zoom frames, sub-cells and a line mark are drawn over each new frame.
+  if (r.zoomMode != 0 || r.subCellCount != 0 || lineMark) return true;
   if (bool(lineMark) != c.hasLineMark || (lineMark && !(*lineMark == c.lineMark))) return true;
   if (!SameArea(area, c) || !SameFont(r, c)) return true;
   if (std::memcmp(r.zoomRect, c.zoomRect, sizeof c.zoomRect) != 0) return true;
@@ -157,7 +158,7 @@ HRESULT CMonitorDrawContext::UpdateOverlay(int x0, int y0, int x1, int y1, const
   for (bool& p : repainted_) p = false;
   const RECT area{x0, y0, x1, y1};
   area_ = area;
-  if (!OverlayChanged(area, r, lineMark, *cache)) return S_OK;
+  if (!eventHighlight_ && !OverlayChanged(area, r, lineMark, *cache)) return S_OK;
   const int f = r.captionFontHeight;
   if (f == 0 && cache->fontHeight != 0) {
     // Captions moved to the panel's band: nothing of them may stay over the video.
