@@ -93,24 +93,25 @@ class CDisplay {
   virtual void ReleaseDevices();
 
   // Set-up: 0, kDisplayFallback (the YV12 flag is then cleared) or a failure.
-  HRESULT CreateDisplay(HWND window, int videoWidth, int videoHeight, float aspectWidth, float aspectHeight);
+  // Virtual, as the renderer calls below, so tests can count them.
+  virtual HRESULT CreateDisplay(HWND window, int videoWidth, int videoHeight, float aspectWidth, float aspectHeight);
   void SetViewMode(uint16_t mode, int16_t captionBand) {
     m_viewMode = mode;
     m_captionBand = captionBand;
   }
-  HRESULT UpdatePictureRect(float aspectWidth, float aspectHeight);
+  virtual HRESULT UpdatePictureRect(float aspectWidth, float aspectHeight);
   void SetEventHighlight(bool on) { m_eventHighlight = on; }
   // Not owned; null for none. Read during each draw.
   void SetLineMark(const LineMark* mark) { m_lineMark = mark; }
   // Fills every surface with the colour and empties the caption cache.
-  HRESULT ClearSurfaces(DWORD colour);
+  virtual HRESULT ClearSurfaces(DWORD colour);
   static bool MapRectToMonitor(const RECT& screen, HMONITOR monitor, RECT* out);
 
   // One frame: picture into each touched monitor's video surface, captions,
   // composition, then the present. 0; S_FALSE when the picture could not be
   // read (nothing new shown); E_FAIL without monitors or when a monitor's
   // drawing failed.
-  HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels);
+  virtual HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels);
   HRESULT PresentFrame();
 
   uint16_t GetYV12() const { return m_yv12; }
