@@ -487,7 +487,9 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   }
   m_lastSourceW = w, m_lastSourceH = h;
 
-  const bool isYv12 = planes || (header->biClrImportant & 0xFFFF) == 1;
+  // Without the renderer only RGB rows can be shown; the YV12 mark alone then
+  // keeps a picture off the window (see DrawThroughGdi).
+  const bool isYv12 = planes || (header->biBitCount != 24 && header->biBitCount != 32);
   if (!m_display) {
     m_yv12 = 0;
     if (isYv12) return -1;  // YV12 needs the renderer; RGB pictures go through GDI
