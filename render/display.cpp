@@ -241,6 +241,9 @@ HRESULT CDisplay::ClearSurfaces(DWORD colour) {
     for (auto& c : node->captions)
       if (c) c->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
     if (node->composition) node->composition->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+    // Black is the key: a fill in any other colour covers the whole surface.
+    for (int i = 0; i < kCaptionSurfaces; ++i)
+      node->captionInk[i] = (colour & 0xFFFFFF) ? RECT{0, 0, node->captionSizes[i].cx, node->captionSizes[i].cy} : RECT{};
   }
   m_cache.Clear();
   return S_OK;

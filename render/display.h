@@ -72,6 +72,9 @@ struct MonitorNode {
   SIZE captionSizes[kCaptionSurfaces] = {};
   plat::com::ComPtr<IDirectDrawSurface7> captions[kCaptionSurfaces];
   plat::com::ComPtr<IDirectDrawSurface7> composition;
+  // The part of each caption surface holding anything but black (empty: all
+  // black), so the composition blits only what shows.
+  RECT captionInk[kCaptionSurfaces] = {};
 };
 
 // Where the picture lies in a window of wo x ho for an aspect, view mode
@@ -148,7 +151,7 @@ class CDisplay {
 // The drawing of one frame on one monitor. Local to ShowFrame.
 class CMonitorDrawContext {
  public:
-  CMonitorDrawContext(const MonitorNode& node, const CDisplay& display);
+  CMonitorDrawContext(MonitorNode& node, const CDisplay& display);
   ~CMonitorDrawContext();
 
   // 1 when there is no video surface; S_FALSE when the picture could not be
@@ -212,6 +215,7 @@ class CMonitorDrawContext {
   SIZE captionSizes_[kCaptionSurfaces] = {};
   plat::com::ComPtr<IDirectDrawSurface7> captions_[kCaptionSurfaces];
   plat::com::ComPtr<IDirectDrawSurface7> composition_;
+  RECT* captionInk_;
   uint16_t yv12_;
   int32_t fontHeight_ = 0;
   HFONT font_ = nullptr;

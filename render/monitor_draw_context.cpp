@@ -195,12 +195,13 @@ bool CMonitorDrawContext::CopyRgb(const uint8_t* src, size_t bytes, int bpp, con
   return true;
 }
 
-CMonitorDrawContext::CMonitorDrawContext(const MonitorNode& node, const CDisplay& display)
+CMonitorDrawContext::CMonitorDrawContext(MonitorNode& node, const CDisplay& display)
     : eventHighlight_(display.EventHighlight()),
       surfaceRect_(display.SurfaceRect()),
       video_(node.video),
       window_(nullptr),
       composition_(node.composition),
+      captionInk_(node.captionInk),
       yv12_(display.GetYV12()) {
   DEVMODEA mode;
   if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmBitsPerPel) displayBits_ = int(mode.dmBitsPerPel);
@@ -288,16 +289,17 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
     if (!captions_[i]) continue;
     DDCOLORKEY black{0, 0};
     captions_[i]->SetColorKey(DDCKEY_SRCBLT, &black);
-    RECT dst{at[i].x, at[i].y, at[i].x + captionSizes_[i].cx, at[i].y + captionSizes_[i].cy};
-    RECT src{0, 0, captionSizes_[i].cx, captionSizes_[i].cy};
+    // Only the inked part: the rest is the black key and would show nothing.
+    RECT src = IntersectRect(captionInk_[i], RECT{0, 0, captionSizes_[i].cx, captionSizes_[i].cy});
+    RECT dst = OffsetRect(src, at[i].x, at[i].y);
     if (i == 4) {
       // Cut to the composition without stretching what is left.
       dst.right = std::min<LONG>(dst.right, W);
       dst.bottom = std::min<LONG>(dst.bottom, H);
-      src.right = RectWidth(dst);
-      src.bottom = RectHeight(dst);
-      if (IsRectEmpty(dst)) continue;
+      src.right = src.left + RectWidth(dst);
+      src.bottom = src.top + RectHeight(dst);
     }
+    if (IsRectEmpty(dst) || IsRectEmpty(src)) continue;
     composition_->Blt(&dst, captions_[i].Get(), &src, DDBLT_WAIT | DDBLT_KEYSRC, nullptr);
   }
   return S_OK;

@@ -165,7 +165,10 @@ HRESULT CMonitorDrawContext::UpdateOverlay(int x0, int y0, int x1, int y1, const
     DDBLTFX fx;
     fx.dwFillColor = 0;
     for (int i = 0; i < kCaptionSurfaces; ++i)
-      if (captions_[i] && SUCCEEDED(captions_[i]->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx))) repainted_[i] = true;
+      if (captions_[i] && SUCCEEDED(captions_[i]->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx))) {
+        repainted_[i] = true;
+        captionInk_[i] = RECT{};
+      }
   }
   if (f != fontHeight_) {
     fontHeight_ = f;
@@ -234,8 +237,23 @@ HRESULT CMonitorDrawContext::Paint(int i, Painter painter, const PanelDrawRecord
   auto pixels = plat::GetBitmapSurface(bitmap);
   hr = surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
   if (SUCCEEDED(hr) && pixels) {
-    for (int y = 0; y < sh; ++y)
-      std::memcpy(static_cast<uint8_t*>(d.lpSurface) + size_t(y) * size_t(d.lPitch), pixels->Row(y), size_t(sw) * 4);
+    RECT ink{sw, sh, 0, 0};
+    for (int y = 0; y < sh; ++y) {
+      const uint32_t* row = pixels->Row(y);
+      std::memcpy(static_cast<uint8_t*>(d.lpSurface) + size_t(y) * size_t(d.lPitch), row, size_t(sw) * 4);
+      for (int x = 0; x < sw; ++x)
+        if (row[x] & 0xFFFFFF) {
+          ink.left = std::min<LONG>(ink.left, x), ink.top = std::min<LONG>(ink.top, y);
+          ink.bottom = y + 1;
+          for (int r = sw - 1; r >= x; --r)
+            if (row[r] & 0xFFFFFF) {
+              ink.right = std::max<LONG>(ink.right, r + 1);
+              break;
+            }
+          break;
+        }
+    }
+    captionInk_[i] = IsRectEmpty(ink) ? RECT{} : ink;
     surface->Unlock(nullptr);
     repainted_[i] = true;
   }

@@ -7,7 +7,8 @@
 //   FFmpeg:   decode and scale to the panel size (sws_scale to BGRA).
 // Prints CPU seconds per displayed frame for both, their ratio, frames
 // dropped and the delay from a frame's arrival to its pixels in the
-// framebuffer (median and 99th percentile). No assertions.
+// framebuffer (median and 99th percentile, after a first second of set-up).
+// No assertions.
 //
 //   render_pipeline_bench [--streams 16] [--width 1920] [--height 1080]
 //                         [--fps 25] [--seconds 4] [--scale 1]
@@ -161,7 +162,8 @@ Result Run(const Options& o, const std::vector<std::vector<uint8_t>>& packets, S
         while (avcodec_receive_frame(c.get(), f.get()) == 0) {
           if (show(s, f.get(), int64_t(i))) ++frames;
           else ++dropped;
-          delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrival).count());
+          // The first second sets up decoders and renderers; delays count after it.
+          if (int64_t(i) >= o.fps) delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrival).count());
           av_frame_unref(f.get());
         }
       }

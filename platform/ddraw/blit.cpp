@@ -95,11 +95,21 @@ void CopyRgb(const uint8_t* srcBase, long srcPitch, const RECT& src, const Targe
   }
 }
 
+// An odd destination width takes libswscale's slow path (about twice the
+// time); scale to the even width below and repeat the last column.
+void RepeatLastColumn(uint8_t* base, long stride, int scaledWidth, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + stride * long(y));
+    row[scaledWidth] = row[scaledWidth - 1];
+  }
+}
+
 HRESULT ScaleYv12(SurfaceImpl& s, const RECT& src, const Target& t, const RECT& dst) {
   const int dw = RectWidth(dst), dh = RectHeight(dst);
+  const int scaledW = (dw > 2 && dw % 2) ? dw - 1 : dw;
   const int left = src.left & ~1, top = src.top & ~1;
   const int sw = std::max(2, RectWidth(src)), sh = std::max(2, RectHeight(src));
-  s.scaler = sws_getCachedContext(s.scaler, sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+  s.scaler = sws_getCachedContext(s.scaler, sw, sh, AV_PIX_FMT_YUV420P, scaledW, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                   nullptr, nullptr, nullptr);
   if (!s.scaler) return DDERR_UNSUPPORTED;
   const uint8_t* planes[4] = {s.Plane(0) + size_t(top) * size_t(s.pitch) + size_t(left),
@@ -109,15 +119,18 @@ HRESULT ScaleYv12(SurfaceImpl& s, const RECT& src, const Target& t, const RECT& 
   const RECT whole{0, 0, t.width, t.height};
   const bool direct = t.clip.Rects().size() == 1 && RectContains(t.clip.Rects()[0], dst) && RectContains(whole, dst);
   if (direct) {
-    uint8_t* out[4] = {reinterpret_cast<uint8_t*>(t.Row(dst.top) + dst.left), nullptr, nullptr, nullptr};
+    uint8_t* base = reinterpret_cast<uint8_t*>(t.Row(dst.top) + dst.left);
+    uint8_t* out[4] = {base, nullptr, nullptr, nullptr};
     const int outStride[4] = {int(t.pitch), 0, 0, 0};
     sws_scale(s.scaler, planes, strides, 0, sh, out, outStride);
+    if (scaledW != dw) RepeatLastColumn(base, t.pitch, scaledW, dh);
     return DD_OK;
   }
   std::vector<uint8_t> temp(size_t(dw) * size_t(dh) * 4);
   uint8_t* out[4] = {temp.data(), nullptr, nullptr, nullptr};
   const int outStride[4] = {dw * 4, 0, 0, 0};
   sws_scale(s.scaler, planes, strides, 0, sh, out, outStride);
+  if (scaledW != dw) RepeatLastColumn(temp.data(), long(dw) * 4, scaledW, dh);
   CopyRgb(temp.data(), long(dw) * 4, RECT{0, 0, dw, dh}, t, dst, nullptr);
   return DD_OK;
 }
