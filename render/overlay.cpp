@@ -335,18 +335,37 @@ void CMonitorDrawContext::DrawStatusLine(HDC dc, int, int sh, const PanelDrawRec
   DrawOutlinedText(dc, font_, std::string(r.statusText3, Len(r.statusText3)).c_str(), x2, y + 1, 0, kRed);
 }
 
+namespace {
+
+// The placements assume characters of half the font height; wider glyphs of
+// a proportional face would run off the surface, so such a text moves left
+// until it fits.
+int FitRight(HDC dc, HFONT font, const std::string& text, int x, int sw) {
+  if (text.empty()) return x;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &extent);
+  if (old) SelectObject(dc, old);
+  const int widest = sw - 2 - extent.cx;
+  return x > widest ? std::max(1, widest) : x;
+}
+
+}  // namespace
+
 void CMonitorDrawContext::DrawBottomRight(HDC dc, int sw, int sh, const PanelDrawRecord& r, const SubCellLabel*,
                                           const LineMark*) {
   const int f = fontHeight_;
   const std::string l1(r.bottomRightLine1, Len(r.bottomRightLine1)), l2(r.bottomRightLine2, Len(r.bottomRightLine2));
-  DrawOutlinedText(dc, font_, l1.c_str(), sw - (f / 2) * int(l1.size()) - 4, sh - f - 2, 0, r.textColour);
-  DrawOutlinedText(dc, font_, l2.c_str(), sw - (f / 2) * int(l2.size()), sh - 2 * f - 2, 0, r.textColour);
+  DrawOutlinedText(dc, font_, l1.c_str(), FitRight(dc, font_, l1, sw - (f / 2) * int(l1.size()) - 4, sw), sh - f - 2, 0,
+                   r.textColour);
+  DrawOutlinedText(dc, font_, l2.c_str(), FitRight(dc, font_, l2, sw - (f / 2) * int(l2.size()), sw), sh - 2 * f - 2, 0,
+                   r.textColour);
 }
 
 void CMonitorDrawContext::DrawTopRight(HDC dc, int sw, int, const PanelDrawRecord& r, const SubCellLabel*,
                                        const LineMark*) {
   const std::string t(r.topRightText, Len(r.topRightText));
-  DrawOutlinedText(dc, font_, t.c_str(), sw - (fontHeight_ / 2) * int(t.size()) - 10, 5, 0, kRed);
+  DrawOutlinedText(dc, font_, t.c_str(), FitRight(dc, font_, t, sw - (fontHeight_ / 2) * int(t.size()) - 10, sw), 5, 0, kRed);
 }
 
 void CMonitorDrawContext::DrawLeftText(HDC dc, int, int, const PanelDrawRecord& r, const SubCellLabel*,
@@ -358,7 +377,9 @@ void CMonitorDrawContext::DrawRightText(HDC dc, int sw, int, const PanelDrawReco
                                         const LineMark*) {
   if (!r.rightUserCaption) return;
   const int len = int(std::strlen(r.rightUserCaption));
-  DrawOutlinedText(dc, font_, r.rightUserCaption, sw - (len / 3 + 2) * (fontHeight_ / 2), 0, 0, r.textColour);
+  const std::string text(r.rightUserCaption);
+  DrawOutlinedText(dc, font_, r.rightUserCaption, FitRight(dc, font_, text, sw - (len / 3 + 2) * (fontHeight_ / 2), sw), 0, 0,
+                   r.textColour);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 // No assertions.
 //
 //   render_pipeline_bench [--streams 16] [--width 1920] [--height 1080]
-//                         [--fps 25] [--seconds 4] [--scale 1]
+//                         [--fps 25] [--seconds 4] [--scale 1] [--screenshot FILE.png]
 // --scale 4 divides the picture and the grid by 4 for a quick run.
 #include <sys/resource.h>
 
@@ -38,6 +38,7 @@ extern "C" {
 #include "platform/ddraw/ddraw.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/presenter.h"
 #include "render/panel_drawing.h"
 
 namespace {
@@ -185,10 +186,12 @@ double Percentile(const std::vector<double>& v, double q) {
 
 int main(int argc, char** argv) {
   Options o;
+  std::string screenshot;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     const int v = std::atoi(argv[i + 1]);
-    if (k == "--streams") o.streams = v;
+    if (k == "--screenshot") screenshot = argv[i + 1];
+    else if (k == "--streams") o.streams = v;
     else if (k == "--width") o.width = v;
     else if (k == "--height") o.height = v;
     else if (k == "--fps") o.fps = v;
@@ -248,6 +251,10 @@ int main(int argc, char** argv) {
     f->siteName = "Bench";
     f->cameraTitle = "Camera " + std::to_string(s + 1);
     f->captionFlags[1] = 1;
+    f->captionFlags[9] = 1;
+    f->frameRateText = "25 fps";
+    f->bitRate = 4000000;
+    f->frame.encodingType = 6;
     f->frame.present = true;
     f->frame.keyFrame = true;
     auto p = std::make_unique<vorn::render::CPanelDrawing>(f.get(), &manager, &host);
@@ -283,6 +290,7 @@ int main(int argc, char** argv) {
   std::printf("frame interval %.1f ms; pipeline delay beyond FFmpeg's: median %.2f ms, p99 %.2f ms\n", 1000.0 / o.fps,
               Percentile(pipe.delaysMs, 0.5) - Percentile(ff.delaysMs, 0.5),
               Percentile(pipe.delaysMs, 0.99) - Percentile(ff.delaysMs, 0.99));
+  if (!screenshot.empty() && !plat::WriteWindowPng(top, screenshot)) std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
   panels.clear();
   return 0;
 }
