@@ -116,6 +116,10 @@ class CDisplay {
   // drawing failed.
   virtual HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels);
   HRESULT PresentFrame();
+  // Clears every surface with `fill` and writes up to three lines (11-pixel
+  // "Arial", weight 600) on each RGB video surface, then presents. YV12
+  // video surfaces take no text (E_NOTIMPL after the clear).
+  HRESULT ShowStatusMessage(DWORD fill, const char* line1, const char* line2, const char* line3);
 
   uint16_t GetYV12() const { return m_yv12; }
   void SetYV12(uint16_t on) { m_yv12 = on; }
@@ -182,6 +186,28 @@ class CMonitorDrawContext {
                                 CaptionCache* cache);
   HRESULT DrawOutlinedText(HDC hdc, HFONT font, const char* text, int x, int y, COLORREF background,
                            COLORREF colour);
+
+  // Surface helpers. PaintBitmap stretches a bitmap over the video surface
+  // (its own size when width or height is 0): E_INVALIDARG without bitmap or
+  // surface, E_NOTIMPL on a FOURCC surface. The loaders read a bitmap from
+  // the library's own pictures or a ".bmp" file and paint it.
+  HRESULT PaintBitmap(HBITMAP bitmap, int width, int height);
+  HRESULT PaintBitmapResource(int id);
+  HRESULT PaintBitmapFile(const std::string& path);
+  // A GDI colour as the video surface's pixel value, masked to its depth;
+  // CLR_INVALID when it cannot be read.
+  DWORD ColorToSurfaceValue(COLORREF colour);
+  // Sets the source colour key of the video surface, or of the seven caption
+  // surfaces.
+  HRESULT SetSourceColorKey(COLORREF colour, bool captions);
+  HRESULT FillWithColorKey(COLORREF colour);
+  // The shift and bit width of a colour mask (0x00FF0000: 16 and 8).
+  static void MaskShift(DWORD mask, int* shift, int* bits);
+  // An ellipse (pen RGB(2, 2, 2), brush of the disc's colour) placed as the
+  // disc is, on the marks layer of an area of aw x ah.
+  HRESULT PaintEllipse(const DiscBlock& disc, int aw, int ah);
+  // One outlined line of text on the video surface.
+  HRESULT PaintTextLine(const char* text, int x, int y, COLORREF colour);
 
   // Painters' results of the last UpdateOverlay, for tests: which surfaces
   // were repainted.

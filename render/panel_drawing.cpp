@@ -276,6 +276,40 @@ void CPanelDrawing::FillBands() {
   FillRect(m_backDc, &bottom, black);
 }
 
+bool CPanelDrawing::SetCaptionFlags(const uint32_t flags[12]) {
+  {
+    Guard g(&m_drawLock);
+    if (std::equal(flags, flags + 12, m_fields->captionFlags)) return false;
+    std::copy(flags, flags + 12, m_fields->captionFlags);
+  }
+  if (m_fields->status >= 4 && m_fields->viewMode == 3)
+    Redraw();
+  else if (m_fields->window)
+    InvalidateRect(m_fields->window, nullptr, FALSE);
+  return true;
+}
+
+void CPanelDrawing::GetCaptionFlags(uint32_t flags[12]) const { std::copy(m_fields->captionFlags, m_fields->captionFlags + 12, flags); }
+
+void CPanelDrawing::SetStatusText(const std::string& text) {
+  Guard g(&m_drawLock);
+  m_statusText = text;
+}
+
+void CPanelDrawing::DrawStatusText(HDC hdc) {
+  if (m_statusText.empty() || m_backH <= 0) return;
+  const int height = std::clamp(m_backH / 12, 10, 48);
+  HFONT font = CreateFontA(-height, height / 3, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                           VARIABLE_PITCH | FF_SWISS, "Sans-serif");
+  HGDIOBJ old = SelectObject(hdc, font);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, RGB(255, 255, 255));
+  RECT all{0, 0, m_backW, m_backH};
+  DrawTextA(hdc, m_statusText.c_str(), -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(hdc, old);
+  DeleteObject(font);
+}
+
 void CPanelDrawing::OnPaint(HDC hdc) {
   Guard g(&m_drawLock);
   if (!m_backDc) return;
@@ -290,6 +324,7 @@ void CPanelDrawing::OnPaint(HDC hdc) {
     RECT all{0, 0, m_backW, m_backH};
     FillRect(m_backDc, &all, black);
   }
+  DrawStatusText(m_backDc);
   BitBlt(hdc, 0, 0, m_backW, m_backH, m_backDc, 0, 0, SRCCOPY);
 }
 
@@ -433,6 +468,7 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   }
   if (m_busy) return -1;
   m_busy = true;
+  m_statusText.clear();  // a picture replaces "No Video" and the like
   struct Idle {
     bool* busy;
     ~Idle() { *busy = false; }

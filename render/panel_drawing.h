@@ -164,6 +164,14 @@ class CPanelDrawing {
   void SetRendererEnabled(bool on) { m_rendererEnabled = on; }
   void SetDrawingEnabled(bool on) { m_drawingEnabled = on; }
   void ToggleOneToOne() { m_oneToOne = !m_oneToOne; }
+  // The twelve caption switches: stored only when they differ, then the
+  // captions are drawn again. False when nothing changed.
+  bool SetCaptionFlags(const uint32_t flags[12]);
+  void GetCaptionFlags(uint32_t flags[12]) const;
+  // The panel's status message ("No Video", "Connecting ..."), centred in
+  // the back buffer by the paint; empty for none.
+  void SetStatusText(const std::string& text);
+  void DrawStatusText(HDC hdc);
 
   // Builds the caption fields of a record (shared with the other paths).
   void FillCaptions(PanelDrawRecord* record);
@@ -245,6 +253,7 @@ class CPanelDrawing {
   bool m_hasLineMark = false;
   std::vector<uint32_t> m_tinted;
   StatusMark m_icons[4];
+  std::string m_statusText;
 };
 
 }  // namespace vorn::render

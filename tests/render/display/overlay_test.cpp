@@ -194,3 +194,40 @@ TEST_F(OverlayTest, ShadedDiscSizesAndSteps) {
 
 }  // namespace
 }  // namespace vorn::render
+
+namespace vorn::render {
+namespace {
+
+TEST_F(OverlayTest, SurfaceHelpersKeyFillPaintAndWrite) {
+  CMonitorDrawContext context(*node_, display_);
+  EXPECT_EQ(context.ColorToSurfaceValue(RGB(1, 2, 3)), 0x010203u);
+  int shift = 0, bits = 0;
+  CMonitorDrawContext::MaskShift(0x0000FF00, &shift, &bits);
+  EXPECT_EQ(shift, 8);
+  EXPECT_EQ(bits, 8);
+  ASSERT_EQ(context.FillWithColorKey(RGB(9, 8, 7)), S_OK);
+  EXPECT_EQ(At(node_->video.Get(), 5, 5), 0x090807u);
+  EXPECT_EQ(context.PaintBitmap(nullptr, 0, 0), E_INVALIDARG);
+  std::vector<uint32_t> red(4, 0x00FF0000);
+  HBITMAP two = CreateBitmap(2, 2, 1, 32, red.data());
+  ASSERT_EQ(context.PaintBitmap(two, 10, 10), S_OK);  // stretched to 10 x 10
+  EXPECT_EQ(At(node_->video.Get(), 9, 9), 0xFF0000u);
+  EXPECT_EQ(At(node_->video.Get(), 10, 10), 0x090807u);
+  DeleteObject(two);
+  EXPECT_EQ(context.PaintBitmapResource(12345), E_INVALIDARG);
+  EXPECT_EQ(context.PaintBitmapResource(278), S_OK);
+
+  ASSERT_EQ(display_.ShowStatusMessage(0, "No Video", "", "192.168.0.9"), S_OK);
+  DDSURFACEDESC2 d;
+  const auto bytes = Bytes(node_->video.Get(), &d);
+  int lit5 = 0, lit18 = 0;
+  for (int y = 5; y < 16; ++y)
+    for (int x = 5; x < 80; ++x) lit5 += (reinterpret_cast<const uint32_t*>(bytes.data() + y * d.lPitch)[x] & 0xFFFFFF) != 0;
+  for (int y = 18; y < 29; ++y)
+    for (int x = 5; x < 80; ++x) lit18 += (reinterpret_cast<const uint32_t*>(bytes.data() + y * d.lPitch)[x] & 0xFFFFFF) != 0;
+  EXPECT_GT(lit5, 10);
+  EXPECT_GT(lit18, 10);  // the third line moved up into the empty second's place
+}
+
+}  // namespace
+}  // namespace vorn::render
