@@ -166,13 +166,23 @@ std::vector<uint32_t> CDIBitmap::Expanded() const {
   return out;
 }
 
+namespace {
+
+// The raster takes 24 and 32 bits: bitmaps are drawn from a 32-bit top-down copy.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biBitCount = 32;
+  return info;
+}
+
+}  // namespace
+
 bool CDIBitmap::DrawDIB(HDC hdc, int x, int y) {
   if (IsEmpty()) return false;
   const auto pixels = Expanded();
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = GetWidth();
-  info.bmiHeader.biHeight = -GetHeight();
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDown32(GetWidth(), GetHeight());
   return SetDIBitsToDevice(hdc, x, y, DWORD(GetWidth()), DWORD(GetHeight()), 0, 0, 0, UINT(GetHeight()), pixels.data(),
                            &info, DIB_RGB_COLORS) > 0;
 }
@@ -180,10 +190,7 @@ bool CDIBitmap::DrawDIB(HDC hdc, int x, int y) {
 bool CDIBitmap::DrawDIB(HDC hdc, int x, int y, int width, int height) {
   if (IsEmpty()) return false;
   const auto pixels = Expanded();
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = GetWidth();
-  info.bmiHeader.biHeight = -GetHeight();
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDown32(GetWidth(), GetHeight());
   const int old = SetStretchBltMode(hdc, COLORONCOLOR);
   const bool ok = StretchDIBits(hdc, x, y, width, height, 0, 0, GetWidth(), GetHeight(), pixels.data(), &info,
                                 DIB_RGB_COLORS, SRCCOPY) > 0;

@@ -16,6 +16,8 @@
 #include "platform/ddraw/ddraw.h"
 #include "render/panel_draw_record.h"
 
+class CDIBitmap;
+
 namespace vorn::render {
 
 constexpr HRESULT kDisplayFallback = MakeHresult(0x70800000);  // video surface fell back to RGB
@@ -194,6 +196,7 @@ class CMonitorDrawContext {
   HRESULT PaintBitmap(HBITMAP bitmap, int width, int height);
   HRESULT PaintBitmapResource(int id);
   HRESULT PaintBitmapFile(const std::string& path);
+  HRESULT PaintDib(const CDIBitmap& dib);
   // A GDI colour as the video surface's pixel value, masked to its depth;
   // CLR_INVALID when it cannot be read.
   DWORD ColorToSurfaceValue(COLORREF colour);

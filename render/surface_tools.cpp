@@ -54,15 +54,16 @@ HBITMAP BitmapOf(const CDIBitmap& dib) {
 HRESULT CMonitorDrawContext::PaintBitmapResource(int id) {
   CDIBitmap dib;
   if (!dib.LoadResource(id)) return E_INVALIDARG;
-  HBITMAP bitmap = BitmapOf(dib);
-  const HRESULT hr = PaintBitmap(bitmap, 0, 0);
-  DeleteObject(bitmap);
-  return hr;
+  return PaintDib(dib);
 }
 
 HRESULT CMonitorDrawContext::PaintBitmapFile(const std::string& path) {
   CDIBitmap dib;
   if (!dib.Load(path)) return E_INVALIDARG;
+  return PaintDib(dib);
+}
+
+HRESULT CMonitorDrawContext::PaintDib(const CDIBitmap& dib) {
   HBITMAP bitmap = BitmapOf(dib);
   const HRESULT hr = PaintBitmap(bitmap, 0, 0);
   DeleteObject(bitmap);
