@@ -595,17 +595,23 @@ bool CPanelDrawing::DrawThroughGdi(const BITMAPINFOHEADER& header, const void* p
   BITMAPINFO info{};
   info.bmiHeader = header;
   const void* bits = pixels;
-  if (m_fields->eventHighlight2 && m_fields->frame.present && (m_fields->frame.eventMask != 0) &&
-      BuildEventText(m_fields->eventMap, m_fields->eventMapCount, m_fields->frame.eventMask, m_fields->eventSource).flame) {
-    // The tint works on a copy: the picture stays as it came.
-    const int bpp = header.biBitCount / 8;
+  const int bpp = header.biBitCount / 8;
+  const bool tint = m_fields->eventHighlight2 && m_fields->frame.present && m_fields->frame.eventMask != 0 &&
+                    BuildEventText(m_fields->eventMap, m_fields->eventMapCount, m_fields->frame.eventMask,
+                                   m_fields->eventSource).flame;
+  // Decoded rows have no gap, DIB rows are padded to 4 bytes: a 24-bit width
+  // such as 90 goes through a 32-bit copy, as does the tint, which must not
+  // touch the decoder's picture.
+  if (tint || (bpp == 3 && (w * 3) % 4 != 0)) {
     m_tinted.resize(size_t(w) * size_t(h));
     const auto* src = static_cast<const uint8_t*>(pixels);
     for (size_t i = 0; i < m_tinted.size(); ++i) {
       const uint8_t* p = src + i * size_t(bpp);
-      m_tinted[i] = uint32_t(p[0] / 2) | uint32_t(p[1] / 2) << 8 | uint32_t(p[2] / 2 + 127) << 16 | 0xFF000000u;
+      m_tinted[i] = tint ? uint32_t(p[0] / 2) | uint32_t(p[1] / 2) << 8 | uint32_t(p[2] / 2 + 127) << 16 | 0xFF000000u
+                         : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | 0xFF000000u;
     }
     info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biSizeImage = DWORD(m_tinted.size() * 4);
     bits = m_tinted.data();
   }
   const int srcW = w == 92 ? 90 : w;

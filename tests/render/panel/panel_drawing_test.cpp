@@ -239,6 +239,18 @@ TEST_F(PanelDrawingTest, GdiPathTintsACopyCentresAndHoldsBackMarkedPictures) {
   window = GetDC(panel_);
   EXPECT_EQ(GetPixel(window, 85, 110), RGB(142, 10, 5));
   ReleaseDC(panel_, window);
+
+  // A gapless 24-bit picture 90 wide (rows of 270 bytes, not padded to 272):
+  // every row lands whole. Row r from the top has blue r and red 200.
+  Picture(90, 60, 24);
+  for (int r = 0; r < 60; ++r)
+    for (int x = 0; x < 90; ++x) {
+      uint8_t* p = &pixels_[size_t(((59 - r) * 90 + x) * 3)];
+      p[0] = uint8_t(r), p[1] = 0, p[2] = 200;
+    }
+  ASSERT_EQ(Draw(), 0);
+  const int left = (320 - 90) / 2, top = (240 - 60) / 2;
+  for (int r : {0, 1, 30, 59}) EXPECT_EQ(GetPixel(back, left + 89, top + r), RGB(200, 0, r)) << r;
 }
 
 TEST_F(PanelDrawingTest, OutOfMemoryEndsOnlyWhenAskedAndWithAFailureCode) {
