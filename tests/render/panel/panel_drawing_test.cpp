@@ -25,12 +25,14 @@ class CountingDisplay : public CDisplay {
     return S_OK;
   }
   HRESULT UpdatePictureRect(float, float) override { return S_OK; }
-  HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel*) override {
+  HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels) override {
     ++counts_->shows;
     last = *record;
+    if (labels && record->subCellCount > 4) label4 = labels[4];
     return S_OK;
   }
   PanelDrawRecord last;
+  SubCellLabel label4;
 
  private:
   Counts* counts_;
@@ -251,6 +253,34 @@ TEST_F(PanelDrawingTest, GdiPathTintsACopyCentresAndHoldsBackMarkedPictures) {
   ASSERT_EQ(Draw(), 0);
   const int left = (320 - 90) / 2, top = (240 - 60) / 2;
   for (int r : {0, 1, 30, 59}) EXPECT_EQ(GetPixel(back, left + 89, top + r), RGB(200, 0, r)) << r;
+}
+
+TEST_F(PanelDrawingTest, SubCellsLayOutAndUserCaptionsExpire) {
+  const std::string names[5] = {"A", "B", "C", "D", "E"};
+  const uint32_t states[5] = {0, 5, 0x11001, 0x11002, 7};
+  drawing_->SetSubCellInfo(5, names, states);  // a 3 x 3 grid
+  ASSERT_EQ(Draw(), 0);
+  EXPECT_EQ(display_->last.subCellCount, 5);
+  // k = 3: cells of (width - 8) / 3 by (height - 8) / 3; cell 4 is column 1, row 1.
+  const RECT pic = drawing_->PictureRect();
+  EXPECT_EQ(display_->label4.left, (RectWidth(pic) - 8) / 3 + 2 + 2);
+  EXPECT_EQ(display_->label4.top, (RectHeight(pic) - 8) / 3 + 2 + 2);
+  EXPECT_STREQ(display_->label4.line1, "E");
+  EXPECT_STREQ(display_->label4.line2, "");
+  PanelDrawRecord r;
+  drawing_->FillCaptions(&r);
+  EXPECT_EQ(r.topLeftLine2[0], 0);  // emptied while the labels show
+
+  fields_.frame.time = 1000;
+  drawing_->SetUserCaption("Gate", 1, 5);
+  drawing_->SetUserCaption("Door", 2, 0);  // no time limit
+  drawing_->FillCaptions(&r);
+  EXPECT_STREQ(r.leftUserCaption, "Gate");
+  fields_.frame.time = 1006;
+  PanelDrawRecord later;
+  drawing_->FillCaptions(&later);
+  EXPECT_EQ(later.leftUserCaption, nullptr);
+  EXPECT_STREQ(later.rightUserCaption, "Door");
 }
 
 TEST_F(PanelDrawingTest, OutOfMemoryEndsOnlyWhenAskedAndWithAFailureCode) {
