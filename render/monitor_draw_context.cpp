@@ -230,7 +230,9 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
   }
   const int w = record->sourceWidth, h = record->sourceHeight;
   bool readable = true;
-  if (displayBits_ > 16 || yv12_ == 1) {
+  // No picture at all: a redraw of what the video surface holds.
+  const bool keep = !record->pixels && !record->planes;
+  if (!keep && (displayBits_ > 16 || yv12_ == 1)) {
     const bool tint = eventHighlight_ && (record->statusMarks[2].on || record->statusMarks[3].on);
     const bool doubled = w > 700 && h < 400;
     const auto* pixels = static_cast<const uint8_t*>(record->pixels);

@@ -413,6 +413,7 @@ void CPanelDrawing::ClearPicture() {
   for (auto& p : m_planeBytes) p.clear();
   m_planes = FramePlanes{};
   m_hasStamp = false;
+  m_inSurface = false;
   if (m_display) m_display->ClearSurfaces(0);
 }
 
@@ -433,7 +434,9 @@ void CPanelDrawing::Redraw() {
     return;
   }
   const BITMAPINFOHEADER header = m_header;
-  if (m_planesFlag)
+  if (m_inSurface && m_display)
+    Draw(&header, nullptr, nullptr, m_lastResolution, m_fieldDoubling, false, true, false);  // the renderer keeps it
+  else if (m_planesFlag)
     Draw(&header, nullptr, &m_planes, m_lastResolution, m_fieldDoubling, false, true, false);
   else
     Draw(&header, m_pixels.data(), nullptr, m_lastResolution, 0, false, true, false);
@@ -492,7 +495,9 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   if (m_fields->status != 5 && m_fields->status != 6) return -1;
   m_fields->status = 6;
   if (m_host) m_host->StopStartupTimer();
-  if (!ownCopy) StorePicture(header, pixels, planes);
+  // A redraw of what the renderer's video surface already holds.
+  const bool keep = redraw && !pixels && !planes && m_inSurface;
+  m_header = *header;
   m_fieldDoubling = fieldDoubling;
   if (count && m_host) m_host->CountFrame();
 
@@ -508,8 +513,8 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
     }
   } else {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    uint16_t yv12 = uint16_t(header->biClrImportant & 0xFFFF);
-    if (merge) yv12 = uint16_t(yv12 | m_yv12);
+    uint16_t yv12 = planes ? 1 : uint16_t(header->biClrImportant & 0xFFFF);
+    if (merge || keep) yv12 = uint16_t(yv12 | m_yv12);
     if (yv12 > 1) yv12 = 0;
     const bool same = m_display && !m_recreate && sw == m_screenW && sh == m_screenH && code == m_lastResolution &&
                       w == m_lastSourceW && h == m_lastSourceH && yv12 == m_yv12;
@@ -529,8 +534,8 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   if (!m_display) {
     m_yv12 = 0;
     if (isYv12) return -1;  // YV12 needs the renderer; RGB pictures go through GDI
-  } else {
-    if (m_yv12 != (planes ? 1 : (header->biClrImportant & 0xFFFF))) return -1;
+  } else if (!keep && m_yv12 != (planes ? 1 : (header->biClrImportant & 0xFFFF))) {
+    return -1;
   }
   if (!m_pictureAccepted) {
     if (!frame.keyFrame && m_display) return -1;
@@ -543,9 +548,11 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
     record.x = 0, record.y = 0, record.width = m_picW, record.height = m_picH;
     record.sourceWidth = w, record.sourceHeight = h;
     record.rasterOperation = SRCCOPY;
+    // The picture goes straight into the renderer's video surface, which then
+    // holds it for redraws; the decoder's buffer is read during this call only.
     record.header = &m_header;
-    record.pixels = m_planesFlag ? nullptr : m_pixels.data();
-    record.planes = m_planesFlag ? &m_planes : nullptr;
+    record.pixels = keep ? nullptr : pixels;
+    record.planes = keep ? nullptr : planes;
     record.fieldDoubling = fieldDoubling;
     record.upsideDown = m_fields->upsideDown;
     record.zoomMode = m_fields->zoomMode;
@@ -560,6 +567,13 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
     }
     FillCaptions(&record);
     HRESULT hr = m_display->ShowFrame(&record, m_labelCount && m_labelsVisible ? m_labels.data() : nullptr);
+    if (hr == S_OK) {
+      m_hasPicture = true;
+      m_inSurface = true;
+      m_pixels.clear();
+      for (auto& plane : m_planeBytes) plane.clear();
+      m_planes = FramePlanes{};
+    }
     if (FAILED(hr)) {
       OnRendererReset(WPARAM(code), LPARAM(uint32_t(w & 0xFFFF) | uint32_t(h & 0xFFFF) << 16));
       if (!m_drawingEnabled) return -1;
@@ -579,8 +593,11 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
       BitBlt(dc, 0, m_picY + m_picH, m_backW, m_backH - m_picY - m_picH, m_backDc, 0, m_picY + m_picH, SRCCOPY);
       ReleaseDC(m_fields->window, dc);
     }
-  } else if (!DrawThroughGdi(m_header, m_pixels.data())) {
-    result = -1;
+  } else {
+    // The back buffer is stretched again on resizes: the GDI path keeps its own copy.
+    if (!ownCopy && !keep) StorePicture(header, pixels, planes);
+    m_inSurface = false;
+    if (!DrawThroughGdi(m_header, m_pixels.data())) result = -1;
   }
   m_lastResolution = code;
   return result;

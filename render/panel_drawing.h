@@ -135,7 +135,8 @@ class CPanelDrawing {
   void SetDisplayFactory(std::function<std::unique_ptr<CDisplay>()> factory) { m_factory = std::move(factory); }
 
   // A DIB picture (bottom-up 24/32 bit, or YV12 marked by biClrImportant 1)
-  // of header->biSizeImage bytes; both are copied before this returns.
+  // of header->biSizeImage bytes, read during the call only: the renderer's
+  // video surface or the panel's own copy keeps it for redraws.
   int DrawFrame(const BITMAPINFOHEADER* header, const void* pixels, int resolutionCode, int, int, bool countFrame,
                 bool redraw, bool mergeYV12);
   int DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePlanes* planes, int resolutionCode,
@@ -233,6 +234,7 @@ class CPanelDrawing {
   FramePlanes m_planes;
   bool m_hasPicture = false;
   bool m_planesFlag = false;
+  bool m_inSurface = false;  // the last picture is the one in the renderer's video surface
   uint16_t m_fieldDoubling = 0;
   bool m_hasStamp = false;
   uint64_t m_drawStamp = 0;

@@ -23,12 +23,14 @@ struct Target {
   uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(base + pitch * long(y)); }
 };
 
-bool TargetOfPrimary(SurfaceImpl& primary, Target* t) {
+// `hold` keeps the framebuffer alive while the blit writes into it.
+bool TargetOfPrimary(SurfaceImpl& primary, Target* t, std::shared_ptr<Surface>* hold) {
   const RECT monitor = OutputRect(primary.output);
   HWND window = primary.clipper ? HWND(primary.clipper->window) : nullptr;
   if (window) {
     DrawTarget dt = GetDrawTarget(window);
     if (!dt.surface) return false;
+    *hold = dt.surface;
     POINT client{0, 0};
     ClientToScreen(window, &client);
     Surface& s = *dt.surface;
@@ -39,11 +41,11 @@ bool TargetOfPrimary(SurfaceImpl& primary, Target* t) {
     t->pitch = t->height > 1 ? long(reinterpret_cast<uint8_t*>(s.Row(1)) - t->base) : long(s.Width()) * 4;
     t->clip = dt.visible;
     t->offset = {monitor.left - client.x + dt.origin.x, monitor.top - client.y + dt.origin.y};
-    // Keep the surface alive for the blit's duration through the caller.
     return true;
   }
   auto picture = DesktopPicture(primary.output);
   if (!picture) return false;
+  *hold = picture;
   t->width = picture->Width();
   t->height = picture->Height();
   t->base = reinterpret_cast<uint8_t*>(picture->Bits());
@@ -155,8 +157,7 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
   Target t;
   std::shared_ptr<Surface> hold;
   if (kind == SurfaceKind::Primary) {
-    if (clipper && clipper->window) hold = GetDrawTarget(clipper->window).surface;
-    if (!TargetOfPrimary(*this, &t)) return DD_OK;  // nowhere to show it
+    if (!TargetOfPrimary(*this, &t, &hold)) return DD_OK;  // nowhere to show it
   } else {
     t.width = width;
     t.height = height;

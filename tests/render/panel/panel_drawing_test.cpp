@@ -196,17 +196,39 @@ TEST_F(PanelDrawingTest, RendererIsMadeAgainOncePerChange) {
   EXPECT_EQ(counts_.shows, before + 1);
 }
 
-TEST_F(PanelDrawingTest, RedrawUsesThePanelsOwnCopy) {
+TEST_F(PanelDrawingTest, RedrawNeverReadsTheDecodersBuffer) {
+  plat::ddraw::SetVirtualDesktop({RECT{0, 0, 1920, 1080}});
+  drawing_->SetDisplayFactory([] { return std::make_unique<CDisplay>(); });
   ASSERT_EQ(Draw(), 0);
+  auto windowPixel = [&] {
+    HDC dc = GetDC(panel_);
+    const COLORREF c = GetPixel(dc, 160, 120);
+    ReleaseDC(panel_, dc);
+    return c;
+  };
+  EXPECT_EQ(windowPixel(), RGB(0x40, 0x40, 0x40));
   std::fill(pixels_.begin(), pixels_.end(), 0x77);  // the decoder writes its next picture
   pixels_.clear();
   pixels_.shrink_to_fit();                            // or frees its buffer
+  HDC dc = GetDC(panel_);
+  PatBlt(dc, 0, 0, 320, 240, BLACKNESS);
+  ReleaseDC(panel_, dc);
   fields_.frame.stamp += 100;
-  drawing_->Redraw();
-  ASSERT_TRUE(display_->last.pixels);
-  EXPECT_EQ(static_cast<const uint8_t*>(display_->last.pixels)[0], 0x40);
+  drawing_->Redraw();  // from the renderer's own video surface
+  EXPECT_EQ(windowPixel(), RGB(0x40, 0x40, 0x40));
   drawing_->ClearPicture();
   EXPECT_FALSE(drawing_->HasPicture());
+  plat::ddraw::SetVirtualDesktop({});
+
+  // The GDI path keeps a copy of its own and stretches it again on a resize.
+  drawing_->SetRendererEnabled(false);
+  Picture(160, 120, 32);
+  ASSERT_EQ(Draw(), 0);
+  std::fill(pixels_.begin(), pixels_.end(), 0x77);
+  fields_.frame.stamp += 100;
+  MoveWindow(panel_, 0, 0, 300, 200, FALSE);
+  drawing_->ResizeBackBuffer();
+  EXPECT_EQ(GetPixel(drawing_->BackBuffer(), 150, 100), RGB(0x40, 0x40, 0x40));
 }
 
 TEST_F(PanelDrawingTest, GdiPathTintsACopyCentresAndHoldsBackMarkedPictures) {
