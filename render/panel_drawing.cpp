@@ -339,6 +339,8 @@ HRESULT CPanelDrawing::CreateRenderer(HWND window, int code, int width, int heig
   Guard g(&m_drawLock);
   m_recreate = 0;
   m_lastResolution = code;
+  if (m_inSurface) m_hasPicture = false;  // it goes with the old renderer's video surface
+  m_inSurface = false;
   m_display.reset();
   m_display = m_factory();
   m_display->SetEventHighlight(m_fields->eventHighlight2);
