@@ -1,0 +1,310 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/input.h"
+#include "render/display.h"
+
+namespace vorn::render {
+namespace {
+
+struct Planes {
+  uint8_t* y;
+  uint8_t* v;
+  uint8_t* u;
+  int pitch;   // Y; chroma rows are pitch / 2
+  int width;   // surface columns
+  int rows;    // surface rows of Y
+};
+
+Planes SurfacePlanes(const DDSURFACEDESC2& d) {
+  auto* base = static_cast<uint8_t*>(d.lpSurface);
+  const int pitch = d.lPitch;
+  const int rows = int(d.dwHeight);
+  uint8_t* v = base + size_t(pitch) * size_t(rows);
+  uint8_t* u = v + size_t(pitch / 2) * size_t(rows / 2);
+  return {base, v, u, pitch, int(d.dwWidth), rows};
+}
+
+inline uint8_t TintY(uint8_t y) { return uint8_t(y / 2 + 25); }
+inline uint8_t TintV(uint8_t v) { return uint8_t(v / 2 + 106); }
+inline uint8_t TintU(uint8_t u) { return uint8_t(u / 2 + 54); }
+
+void CopyRow(uint8_t* dst, const uint8_t* src, size_t n, uint8_t (*tint)(uint8_t)) {
+  if (!tint) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) dst[i] = tint(src[i]);
+}
+
+bool PlanesReadable(const FramePlanes* p, int w, int h) {
+  if (!p || !p->data[0] || !p->data[1] || !p->data[2] || w <= 0 || h <= 0) return false;
+  // The frame's own size bounds what may be read of it.
+  return w <= p->width && h <= p->height && w <= p->linesize[0] && (w + 1) / 2 <= p->linesize[1] &&
+         (w + 1) / 2 <= p->linesize[2];
+}
+
+// A YV12 pixel buffer of w x h: Y, then two chroma planes of cw x h/2.
+bool Yv12Readable(const uint8_t* src, size_t bytes, int w, int h) {
+  if (!src || w <= 0 || h <= 0) return false;
+  const size_t cw = size_t(w + 1) / 2;
+  return bytes >= size_t(w) * size_t(h) + 2 * cw * size_t(h / 2);
+}
+
+}  // namespace
+
+bool CMonitorDrawContext::CopyPlanesDoubled(const FramePlanes* p, const DDSURFACEDESC2& d, int w, int h) {
+  if (!p || !p->data[0]) return true;  // nothing to copy
+  if (!PlanesReadable(p, w, h)) return false;
+  const Planes s = SurfacePlanes(d);
+  const size_t cols = size_t(std::min(w, s.width));
+  const int rows = std::min(h, s.rows / 2);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* in = p->data[0] + size_t(y) * size_t(p->linesize[0]);
+    std::memcpy(s.y + size_t(2 * y) * size_t(s.pitch), in, cols);
+    std::memcpy(s.y + size_t(2 * y + 1) * size_t(s.pitch), in, cols);
+  }
+  const size_t ccols = std::min(size_t(w / 2), size_t(s.pitch / 2));
+  const int crows = std::min(h / 2, s.rows / 4);
+  const int cp = s.pitch / 2;
+  for (int y = 0; y < crows; ++y) {
+    const uint8_t* v = p->data[2] + size_t(y) * size_t(p->linesize[2]);
+    const uint8_t* u = p->data[1] + size_t(y) * size_t(p->linesize[1]);
+    std::memcpy(s.v + size_t(2 * y) * size_t(cp), v, ccols);
+    std::memcpy(s.v + size_t(2 * y + 1) * size_t(cp), v, ccols);
+    std::memcpy(s.u + size_t(2 * y) * size_t(cp), u, ccols);
+    std::memcpy(s.u + size_t(2 * y + 1) * size_t(cp), u, ccols);
+  }
+  return true;
+}
+
+bool CMonitorDrawContext::CopyYV12Doubled(const uint8_t* src, size_t bytes, const DDSURFACEDESC2& d, int w, int h) {
+  if (!Yv12Readable(src, bytes, w, h)) return false;
+  const size_t cw = size_t(w + 1) / 2;
+  FramePlanes p;
+  p.data[0] = src;
+  p.data[2] = src + size_t(w) * size_t(h);            // the buffer's first chroma plane is V
+  p.data[1] = p.data[2] + cw * size_t(h / 2);
+  p.linesize[0] = w;
+  p.linesize[1] = p.linesize[2] = int(cw);
+  p.width = w;
+  p.height = h;
+  return CopyPlanesDoubled(&p, d, w, h);
+}
+
+namespace {
+
+// Plain or tinted copy of planes into a surface of the same layout.
+void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const Planes& s, int w, int h,
+                    bool tinted, bool upsideDown, bool fieldDoubling) {
+  const int step = fieldDoubling ? 2 : 1;
+  const size_t cols = size_t(std::min(w, s.width));
+  const int rows = std::min(h, s.rows);
+  for (int y = 0; y < rows; y += step) {
+    const int sy = upsideDown ? h - 1 - y : y;
+    const uint8_t* in = data[0] + size_t(sy) * size_t(linesize[0]);
+    CopyRow(s.y + size_t(y) * size_t(s.pitch), in, cols, tinted ? TintY : nullptr);
+    if (step == 2 && y + 1 < rows) std::memcpy(s.y + size_t(y + 1) * size_t(s.pitch), s.y + size_t(y) * size_t(s.pitch), cols);
+  }
+  const int cp = s.pitch / 2;
+  const size_t ccols = std::min(size_t(w + 1) / 2, size_t(cp));
+  const int ch = h / 2;
+  const int crows = std::min(ch, s.rows / 2);
+  for (int y = 0; y < crows; y += step) {
+    const int sy = upsideDown ? ch - 1 - y : y;
+    const uint8_t* v = data[2] + size_t(sy) * size_t(linesize[2]);
+    const uint8_t* u = data[1] + size_t(sy) * size_t(linesize[1]);
+    CopyRow(s.v + size_t(y) * size_t(cp), v, ccols, tinted ? TintV : nullptr);
+    CopyRow(s.u + size_t(y) * size_t(cp), u, ccols, tinted ? TintU : nullptr);
+    if (step == 2 && y + 1 < crows) {
+      std::memcpy(s.v + size_t(y + 1) * size_t(cp), s.v + size_t(y) * size_t(cp), ccols);
+      std::memcpy(s.u + size_t(y + 1) * size_t(cp), s.u + size_t(y) * size_t(cp), ccols);
+    }
+  }
+}
+
+}  // namespace
+
+bool CMonitorDrawContext::CopyPlanesTinted(const FramePlanes* p, const DDSURFACEDESC2& d, int w, int h) {
+  if (!p || !p->data[0]) return true;
+  if (!PlanesReadable(p, w, h)) return false;
+  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, true, false, false);
+  return true;
+}
+
+bool CMonitorDrawContext::CopyYV12Tinted(const uint8_t* src, size_t bytes, const DDSURFACEDESC2& d, int w, int h) {
+  // Tinted while copying: the buffer belongs to the decoder and stays as it is.
+  if (!Yv12Readable(src, bytes, w, h)) return false;
+  const int cw = (w + 1) / 2;
+  const uint8_t* data[3] = {src, src + size_t(w) * size_t(h) + size_t(cw) * size_t(h / 2), src + size_t(w) * size_t(h)};
+  const int lines[3] = {w, cw, cw};
+  CopyPlanesInto(data, lines, SurfacePlanes(d), w, h, true, false, false);
+  return true;
+}
+
+bool CMonitorDrawContext::CopyPlanes(const FramePlanes* p, const DDSURFACEDESC2& d, bool upsideDown, bool fieldDoubling) {
+  if (!p || !p->data[0]) return true;
+  const int w = p->width;
+  const int h = p->height == 1088 ? 1080 : p->height;
+  if (!PlanesReadable(p, w, h)) return false;
+  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, false, upsideDown, fieldDoubling);
+  return true;
+}
+
+bool CMonitorDrawContext::CopyYV12(const uint8_t* src, size_t bytes, const DDSURFACEDESC2& d, int w, int h) {
+  if (!Yv12Readable(src, bytes, w, h)) return false;
+  const Planes s = SurfacePlanes(d);
+  if (s.pitch == w && s.rows == h && w % 2 == 0) {
+    std::memcpy(s.y, src, size_t(w / 2 + w) * size_t(h));  // the layouts coincide
+    return true;
+  }
+  const int cw = (w + 1) / 2;
+  const uint8_t* data[3] = {src, src + size_t(w) * size_t(h) + size_t(cw) * size_t(h / 2), src + size_t(w) * size_t(h)};
+  const int lines[3] = {w, cw, cw};
+  CopyPlanesInto(data, lines, s, w, h, false, false, false);
+  return true;
+}
+
+bool CMonitorDrawContext::CopyRgb(const uint8_t* src, size_t bytes, int bpp, const DDSURFACEDESC2& d, int w, int h,
+                                  bool doubled, bool tinted) {
+  if (!src || w <= 0 || h <= 0 || bytes < size_t(w) * size_t(h) * size_t(bpp)) return false;
+  auto* base = static_cast<uint8_t*>(d.lpSurface);
+  const int sw = int(d.dwWidth), sh = int(d.dwHeight);
+  const int cols = std::min(w, sw);
+  const int rows = std::min(h, doubled ? sh / 2 : sh);
+  const size_t step = size_t(w) * size_t(bpp);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* in = src + size_t(h - 1 - y) * step;  // bottom-up source
+    const int outRow = doubled ? 2 * y : y;
+    auto* out = reinterpret_cast<uint32_t*>(base + size_t(outRow) * size_t(d.lPitch));
+    if (bpp == 4 && !tinted) {
+      std::memcpy(out, in, size_t(cols) * 4);
+    } else if (bpp == 4) {
+      for (int x = 0; x < cols; ++x) {
+        const uint8_t* p = in + size_t(x) * 4;
+        out[x] = uint32_t(p[0] / 2) | uint32_t(p[1] / 2) << 8 | 150u << 16 | 0xFF000000u;
+      }
+    } else {
+      for (int x = 0; x < cols; ++x) {
+        const uint8_t* p = in + size_t(x) * 3;
+        out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      }
+    }
+    if (doubled) std::memcpy(base + size_t(outRow + 1) * size_t(d.lPitch), out, size_t(cols) * 4);
+  }
+  return true;
+}
+
+CMonitorDrawContext::CMonitorDrawContext(MonitorNode& node, const CDisplay& display)
+    : eventHighlight_(display.EventHighlight()),
+      surfaceRect_(display.SurfaceRect()),
+      video_(node.video),
+      window_(nullptr),
+      composition_(node.composition),
+      captionInk_(node.captionInk),
+      yv12_(display.GetYV12()) {
+  DEVMODEA mode;
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmBitsPerPel) displayBits_ = int(mode.dmBitsPerPel);
+  for (int i = 0; i < kCaptionSurfaces; ++i) {
+    captionSizes_[i] = node.captionSizes[i];
+    captions_[i] = node.captions[i];
+  }
+}
+
+CMonitorDrawContext::~CMonitorDrawContext() {
+  if (font_) DeleteObject(font_);
+}
+
+HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCellLabel* labels, CaptionCache* cache,
+                                           const LineMark* lineMark) {
+  if (!video_) return 1;
+  HRESULT hr = video_->Restore();
+  if (FAILED(hr)) return hr;
+  DDSURFACEDESC2 desc;
+  hr = video_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+  if (FAILED(hr)) return hr;
+  lastDesc_ = desc;
+  if (yv12_ == 0 && desc.ddpfPixelFormat.dwRGBBitCount != 32) {
+    video_->Unlock(nullptr);
+    return E_FAIL;
+  }
+  const int w = record->sourceWidth, h = record->sourceHeight;
+  bool readable = true;
+  // No picture at all: a redraw of what the video surface holds.
+  const bool keep = !record->pixels && !record->planes;
+  if (!keep && (displayBits_ > 16 || yv12_ == 1)) {
+    const bool tint = eventHighlight_ && (record->statusMarks[2].on || record->statusMarks[3].on);
+    const bool doubled = w > 700 && h < 400;
+    const auto* pixels = static_cast<const uint8_t*>(record->pixels);
+    const size_t bytes = record->header ? record->header->biSizeImage : 0;
+    if (yv12_ == 1) {
+      if (doubled)
+        readable = record->planes ? CopyPlanesDoubled(record->planes, desc, w, h) : CopyYV12Doubled(pixels, bytes, desc, w, h);
+      else if (tint)
+        readable = record->planes ? CopyPlanesTinted(record->planes, desc, w, h) : CopyYV12Tinted(pixels, bytes, desc, w, h);
+      else
+        readable = record->planes ? CopyPlanes(record->planes, desc, record->upsideDown, record->fieldDoubling)
+                                  : CopyYV12(pixels, bytes, desc, w, h);
+    } else if (record->header && (record->header->biBitCount == 32 || record->header->biBitCount == 24)) {
+      const int bpp = record->header->biBitCount / 8;
+      readable = CopyRgb(pixels, bytes, bpp, desc, w, h, doubled, bpp == 4 && tint);
+    }
+  }
+  video_->Unlock(nullptr);
+  if (!readable) return S_FALSE;  // nothing new for this monitor; the present shows the last composition
+
+  UpdateOverlay(0, 0, RectWidth(surfaceRect_), RectHeight(surfaceRect_), *record, labels, lineMark, cache);
+
+  hr = composition_->Restore();
+  if (FAILED(hr)) return hr;
+  const int W = RectWidth(surfaceRect_), H = RectHeight(surfaceRect_);
+  const int vw = int(desc.dwWidth), vh = int(desc.dwHeight);
+  if (record->oneToOne) {
+    RECT dst{(W - w) / 2, (H - h) / 2, (W + w) / 2, (H + h) / 2};
+    composition_->Blt(&dst, video_.Get(), nullptr, DDBLT_WAIT, nullptr);
+    return S_OK;
+  }
+  if (record->zoomMode == 1 || record->zoomMode == 4) {
+    const bool doubled = w > 700 && h < 400;
+    const double* z = record->zoomRect;
+    RECT src{int(w * z[0]), int(h * z[1]), int(w * z[2]), int(h * z[3])};
+    if (doubled) src.top *= 2, src.bottom *= 2;
+    src = IntersectRect(src, RECT{0, 0, vw, vh});  // a zoom outside the picture shows nothing of it
+    RECT all{0, 0, W, H};
+    if (!IsRectEmpty(src)) composition_->Blt(&all, video_.Get(), &src, DDBLT_WAIT, nullptr);
+    RECT mini{int(0.8 * W), int(0.01 * H), int(0.99 * W), int(0.2 * H)};
+    if (!IsRectEmpty(mini)) composition_->Blt(&mini, video_.Get(), nullptr, DDBLT_WAIT, nullptr);
+  } else {
+    RECT all{0, 0, W, H};
+    composition_->Blt(&all, video_.Get(), nullptr, DDBLT_WAIT, nullptr);
+  }
+  const int f = record->captionFontHeight;
+  const POINT at[kCaptionSurfaces] = {
+      {0, 0},
+      {0, H - captionSizes_[1].cy},
+      {W - captionSizes_[2].cx, H - captionSizes_[2].cy},
+      {W - captionSizes_[3].cx, 0},
+      {0, 2 * f + 15},
+      {W - captionSizes_[5].cx, f + 5},
+      {0, 0}};
+  for (int i = 0; i < kCaptionSurfaces; ++i) {
+    if (!captions_[i]) continue;
+    DDCOLORKEY black{0, 0};
+    captions_[i]->SetColorKey(DDCKEY_SRCBLT, &black);
+    // Only the inked part: the rest is the black key and would show nothing.
+    RECT src = IntersectRect(captionInk_[i], RECT{0, 0, captionSizes_[i].cx, captionSizes_[i].cy});
+    RECT dst = OffsetRect(src, at[i].x, at[i].y);
+    if (i == 4) {
+      // Cut to the composition without stretching what is left.
+      dst.right = std::min<LONG>(dst.right, W);
+      dst.bottom = std::min<LONG>(dst.bottom, H);
+      src.right = src.left + RectWidth(dst);
+      src.bottom = src.top + RectHeight(dst);
+    }
+    if (IsRectEmpty(dst) || IsRectEmpty(src)) continue;
+    composition_->Blt(&dst, captions_[i].Get(), &src, DDBLT_WAIT | DDBLT_KEYSRC, nullptr);
+  }
+  return S_OK;
+}
+
+}  // namespace vorn::render
