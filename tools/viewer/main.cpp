@@ -4,8 +4,14 @@
 // display the window is shown through the presenter and the user's mouse and
 // keyboard reach the control; without one it runs headless.
 //
-//   vorn-viewer [--size WxH] [--script FILE|-] [--screenshot FILE.png] [--after MS]
+//   vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]
+//               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]
 //   vorn-viewer --defaults
+//
+// Without --script it shows live video: by default it starts the device
+// simulator inside itself on a free loopback port and connects N channels
+// (4) into a grid; --device connects to a recorder instead, --rtsp to a
+// camera's RTSP address. --idle shows the control with no connection.
 //
 // --script runs one automation call per line through IDispatch and prints
 // each call's HRESULT and result; every event the control fires is printed
@@ -40,6 +46,7 @@
 #include "platform/com/dispatch_table.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/presenter.h"
+#include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
 #include "tools/viewer/script.h"
 
@@ -70,7 +77,8 @@ int Fail(const char* what, HRESULT hr) {
 int Usage(const std::string& problem) {
   std::fprintf(stderr,
                "vorn-viewer: %s\n"
-               "usage: vorn-viewer [--size WxH] [--script FILE|-] [--screenshot FILE.png] [--after MS]\n"
+               "usage: vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]\n"
+               "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]\n"
                "       vorn-viewer --defaults\n",
                problem.c_str());
   return 2;
@@ -83,6 +91,14 @@ struct Options {
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
   std::optional<uint32_t> afterMs;
+  // The live view (no script).
+  bool idle = false;
+  int channels = 4;
+  std::optional<std::string> deviceHost;
+  int devicePort = 0;
+  std::optional<std::string> rtspUrl;
+  std::string user = "admin";
+  std::string password;
 };
 
 std::optional<uint32_t> ParseCount(const char* text) {
@@ -120,6 +136,32 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       const auto ms = v ? ParseCount(v) : std::nullopt;
       if (!ms) return "--after takes a number of milliseconds";
       options->afterMs = ms;
+    } else if (arg == "--idle") {
+      options->idle = true;
+    } else if (arg == "--channels") {
+      const char* v = value();
+      const auto n = v ? ParseCount(v) : std::nullopt;
+      if (!n || *n < 1 || *n > 16) return "--channels takes a number from 1 to 16";
+      options->channels = int(*n);
+    } else if (arg == "--device") {
+      const char* v = value();
+      const char* colon = v ? std::strrchr(v, ':') : nullptr;
+      const auto port = colon ? ParseCount(colon + 1) : std::nullopt;
+      if (!colon || colon == v || !port || *port < 1 || *port > 65535) return "--device takes HOST:PORT";
+      options->deviceHost = std::string(v, colon);
+      options->devicePort = int(*port);
+    } else if (arg == "--rtsp") {
+      const char* v = value();
+      if (!v || std::strncmp(v, "rtsp://", 7) != 0) return "--rtsp takes an address starting with rtsp://";
+      options->rtspUrl = v;
+    } else if (arg == "--user") {
+      const char* v = value();
+      if (!v) return "--user takes a name";
+      options->user = v;
+    } else if (arg == "--password") {
+      const char* v = value();
+      if (!v) return "--password takes a password";
+      options->password = v;
     } else {
       return "unknown option " + arg;
     }
@@ -226,6 +268,68 @@ class Host {
   bool m_quit = false;
 };
 
+std::u16string Wide(const std::string& text) {
+  return plat::DecodeText(plat::CP_UTF8, text).value_or(u"");
+}
+
+HRESULT Call(IDispatch* control, std::u16string_view name, std::initializer_list<Variant> args) {
+  return plat::com::InvokeByName(control, name, DISPATCH_METHOD, std::span<const Variant>(args.begin(), args.size()));
+}
+
+// A password for the simulator's one user, never shown.
+std::string RandomPassword() {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  unsigned char bytes[12] = {};
+  random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+int DivisionFor(int channels) {
+  for (int d : {1, 4, 9, 16})
+    if (channels <= d) return d;
+  return 16;
+}
+
+// Connects the live view's channels (one panel each) and plays them, as a
+// page's script would. Plays that the device refuses while its logins are
+// still under way are asked again for a few seconds.
+bool StartLiveView(IDispatch* control, Host& host, const Options& options, const std::string& address, int port,
+                   const std::string& password) {
+  const bool rtsp = options.rtspUrl.has_value();
+  const int channels = rtsp ? 1 : options.channels;
+  const int company = rtsp ? 100 : 1;
+  plat::com::PutProperty(control, u"Division", Variant(int16_t(DivisionFor(channels))));
+  for (int key = 1; key <= channels; ++key) {
+    const HRESULT hr = Call(control, u"ConnectEx2",
+                            {Variant(int32_t(key)), Variant(int32_t(0)), Variant(Wide(address)), Variant(int32_t(port)),
+                             Variant(Wide(options.user)), Variant(Wide(password)), Variant(int32_t(company))});
+    if (hr != S_OK) {
+      std::fprintf(stderr, "vorn-viewer: connecting channel %d was refused (0x%08X)\n", key, unsigned(hr));
+      return false;
+    }
+  }
+  std::vector<bool> playing(size_t(channels) + 1, false);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!host.RunFor(500)) return false;
+    bool all = true;
+    for (int key = 1; key <= channels; ++key) {
+      if (playing[size_t(key)]) continue;
+      playing[size_t(key)] = Call(control, u"Play", {Variant(int32_t(key)), Variant(int32_t(key)), Variant(int32_t(5)),
+                                                      Variant(int32_t(25))}) == S_OK;
+      all = all && playing[size_t(key)];
+    }
+    if (all) return true;
+  }
+  std::fprintf(stderr, "vorn-viewer: not every channel could be played\n");
+  return true;
+}
+
 // Runs the script; false when a line could not be read.
 bool RunScript(std::istream& in, IDispatch* control, Host& host) {
   bool clean = true;
@@ -299,6 +403,31 @@ int RunHost(const Options& options, IDispatch* control) {
 
   int status = 0;
   bool running = host.RunFor(0);
+  std::unique_ptr<devsim::DeviceSimulator> simulator;
+  if (running && !options.script && !options.idle) {
+    std::string address = options.deviceHost.value_or("127.0.0.1");
+    int port = options.devicePort;
+    std::string password = options.password;
+    if (options.rtspUrl) {
+      address = *options.rtspUrl;
+      port = 554;
+    } else if (!options.deviceHost) {
+      simulator = std::make_unique<devsim::DeviceSimulator>();
+      devsim::SimConfig config;
+      config.channels = options.channels;
+      config.record = false;
+      password = RandomPassword();
+      config.users.push_back(devsim::MakeUser(options.user, password));
+      std::string error;
+      if (!simulator->Start(config, &error)) {
+        std::fprintf(stderr, "vorn-viewer: the device simulator did not start: %s\n", error.c_str());
+        return 1;
+      }
+      port = simulator->Port();
+      std::fprintf(stderr, "vorn-viewer: device simulator on 127.0.0.1:%d with %d channels\n", port, options.channels);
+    }
+    if (!StartLiveView(control, host, options, address, port, password)) status = 1;
+  }
   if (running && options.script) {
     bool clean = true;
     if (*options.script == "-") {
@@ -331,11 +460,13 @@ int RunHost(const Options& options, IDispatch* control) {
     }
   }
 
+  Call(control, u"DisconnectAll", {});
   point->Unadvise(cookie);
   frame.placed.Reset();
   ole->Close(OLECLOSE_NOSAVE);
   presenter.reset();
   if (IsWindow(frame.m_hWnd)) frame.DestroyWindow();
+  if (simulator) simulator->Stop();
   return status;
 }
 

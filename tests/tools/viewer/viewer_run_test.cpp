@@ -73,7 +73,7 @@ class ViewerRun : public TempRegistryFolderTest {
 
 TEST_F(ViewerRun, HeadlessScreenshotShowsTheControlBackgroundOverTheHostWindow) {
   const std::string png = dir_ + "/shot.png";
-  const ViewerOutput run = Viewer("--size 160x100 --after 50 --screenshot '" + png + "'");
+  const ViewerOutput run = Viewer("--idle --size 160x100 --after 50 --screenshot '" + png + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("headless"), std::string::npos) << run.err;
   Png shot;
@@ -154,7 +154,7 @@ TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {
   const std::string png = dir_ + "/shown.png";
   // The X11 and D-Bus libraries the presenter loads keep a few blocks until
   // exit; the headless runs above leak-check the program itself.
-  const ViewerOutput run = Viewer("--size 120x80 --after 200 --screenshot '" + png + "'",
+  const ViewerOutput run = Viewer("--idle --size 120x80 --after 200 --screenshot '" + png + "'",
                                   "env -u VORN_HEADLESS ASAN_OPTIONS=detect_leaks=0 xvfb-run -a");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("showing the control in a window"), std::string::npos) << run.err;
@@ -164,6 +164,37 @@ TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {
   EXPECT_EQ(shot.width, 120);
   EXPECT_EQ(shot.height, 80);
   EXPECT_EQ(shot.Pixel(60, 40), 0x000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The main job: with no script the viewer starts its own simulator and shows
+// four live channels in a 2x2 grid; each channel has a picture of its own.
+TEST_F(ViewerRun, LiveViewShowsFourSimulatedChannelsInAGrid) {
+  const std::string png = dir_ + "/grid.png";
+  const ViewerOutput run = Viewer("--size 320x240 --channels 4 --after 3000 --screenshot '" + png + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("device simulator on 127.0.0.1:"), std::string::npos) << run.err;
+  Png shot;
+  ASSERT_TRUE(LoadPng(png, &shot));
+  std::vector<unsigned> centres;
+  for (auto [x, y] : {std::pair{80, 60}, {240, 60}, {80, 180}, {240, 180}}) {
+    // The average over a patch: the moving picture has stripes.
+    unsigned long r = 0, g = 0, b = 0;
+    for (int dy = -10; dy < 10; ++dy)
+      for (int dx = -10; dx < 10; ++dx) {
+        const unsigned p = shot.Pixel(x + dx, y + dy);
+        r += p >> 16;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+      }
+    EXPECT_GT(r + g + b, 400u * 20) << "panel at " << x << "," << y << " shows no picture";
+    centres.push_back(unsigned(r / 400) << 16 | unsigned(g / 400) << 8 | unsigned(b / 400));
+  }
+  for (size_t i = 0; i < centres.size(); ++i)
+    for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
 }
 
 }  // namespace
