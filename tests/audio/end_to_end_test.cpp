@@ -120,23 +120,42 @@ TEST(AudioEndToEnd, SimulatorToneThroughTheDevice) {
   sim.Stop();
 
   const std::vector<int16_t> played = TakeSamples(path);
-  // The tone, over the 20 ms stretches that hold sound (a late frame on a
-  // busy machine leaves a stretch of silence, by design): its frequency by
-  // zero crossings, and its level.
+  // The tone's frequency from the spacing of its zero crossings (placed
+  // between samples by interpolation), over the stretches that hold sound: a
+  // late frame on a busy machine leaves a stretch of silence, by design, and a
+  // spacing that spans one is left out. And its level.
   constexpr size_t kStretch = 160;
   size_t soundSamples = 0;
-  int crossings = 0, peak = 0;
+  int peak = 0;
+  double spacingSum = 0.0;
+  int spacings = 0;
+  double lastCrossing = -1.0;
   for (size_t at = 0; at + kStretch <= played.size(); at += kStretch) {
     int stretchPeak = 0;
     for (size_t i = at; i < at + kStretch; ++i) stretchPeak = std::max(stretchPeak, std::abs(int(played[i])));
-    if (stretchPeak < 1000) continue;
+    if (stretchPeak < 1000) {
+      lastCrossing = -1.0;
+      continue;
+    }
     soundSamples += kStretch;
     peak = std::max(peak, stretchPeak);
-    for (size_t i = at + 1; i < at + kStretch; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
+    for (size_t i = std::max<size_t>(at, 1); i < at + kStretch; ++i) {
+      const double a = played[i - 1], b = played[i];
+      if ((a < 0) == (b < 0) || a == b) continue;
+      const double crossing = double(i - 1) + a / (a - b);
+      // Half a period of 440 Hz is about 9 samples; anything far longer
+      // spans a gap in the sound.
+      if (lastCrossing >= 0.0 && crossing - lastCrossing < 14.0) {
+        spacingSum += crossing - lastCrossing;
+        ++spacings;
+      }
+      lastCrossing = crossing;
+    }
   }
   ASSERT_GT(soundSamples, 4000u) << "less than half a second of sound";
-  // 440 Hz: two crossings a period; 8,000 at volume 64 of 128.
-  const double hz = crossings / 2.0 / (double(soundSamples) / 8000.0);
+  ASSERT_GT(spacings, 200);
+  // 8,000 samples a second, two crossings a period; 8,000 at volume 64 of 128.
+  const double hz = 8000.0 / (2.0 * spacingSum / spacings);
   EXPECT_NEAR(hz, 440, 15);
   EXPECT_NEAR(peak, 4000, 300);
 }
