@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -93,12 +94,23 @@ struct Client {
   }
 };
 
+size_t ThreadCount() {
+  std::error_code ec;
+  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task", ec), {}));
+}
+
 class NetTest : public ::testing::Test {
  protected:
+  void SetUp() override { threadsBefore_ = ThreadCount(); }
   void TearDown() override {
+    // An object destroyed from its own callback ends its thread on its own;
+    // the test waits for that, so nothing of it outlives the process's exit.
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore_; }, 10000))
+        << ThreadCount() << " threads left, " << threadsBefore_ << " before";
     EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
     EXPECT_EQ(VornOutstandingBlocks(), 0);
   }
+  size_t threadsBefore_ = 0;
 };
 
 }  // namespace
