@@ -38,6 +38,19 @@ bool Eventually(const std::function<bool()>& pred, int ms = 5000) {
 
 const char* kPassword = "Tr0ub4dor&3-loopback";
 
+// True once something accepts TCP connections on 127.0.0.1:`port`.
+bool Listening(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
 std::string TmpDir() {
   const char* d = std::getenv("VORN_TEST_TMP");
   std::string dir = d && *d ? d : "/tmp";
@@ -724,7 +737,9 @@ TEST_F(NetTest, RestartAndSilence) {
     EXPECT_EQ(cl.net->GetState(), NET_STATE_PLAYING);
     sim.Inject(Fault::None);
 
-    sim.Inject(Fault::Restart, 1000);
+    // Away long enough that the login below, however late a loaded machine
+    // runs it, still finds the device gone.
+    sim.Inject(Fault::Restart, 3000);
     ASSERT_TRUE(cl.collector.WaitError());
     EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_DISCONNECTED);
     cl.collector.Clear();
@@ -732,7 +747,7 @@ TEST_F(NetTest, RestartAndSilence) {
     ASSERT_TRUE(cl.collector.WaitError());
     EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_CONNECT_FAIL);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(Eventually([&] { return Listening(port); }, 10000)) << "the device never came back";
   Client again;
   ASSERT_TRUE(again.Open(port, 22));
   EXPECT_TRUE(again.collector.WaitReply(ACK_CONNECT));
