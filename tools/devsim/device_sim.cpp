@@ -91,6 +91,18 @@ struct DeviceSimulator::Session {
   bool Send(DeviceSimulator& sim, const std::vector<uint8_t>& m) {
     if (sim.stall_.load()) return true;
     std::lock_guard<std::mutex> lock(sendMu);
+    return SendLocked(m);
+  }
+  // A frame takes its stamp under the send lock: stamped in one order by the
+  // audio and video threads, frames must not reach the wire in the other.
+  bool SendFrame(DeviceSimulator& sim, FrameHeader& h, std::vector<uint8_t>& body) {
+    if (sim.stall_.load()) return true;
+    std::lock_guard<std::mutex> lock(sendMu);
+    h.timestamp = ++stamp;
+    BuildFrameHeader(h, body.data() + 4);
+    return SendLocked(w::Message(w::kFrame, body));
+  }
+  bool SendLocked(const std::vector<uint8_t>& m) {
     size_t off = 0;
     const uint64_t deadline = Now() + 2000;
     while (off < m.size() && alive.load()) {
@@ -842,7 +854,6 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       h.keyFrame = p.key ? 1 : 0;
       h.seconds = uint32_t(wall / 1000);
       h.micros = uint32_t(wall % 1000) * 1000;
-      h.timestamp = ++s->stamp;
       if (audio) {
         h.word52 = 1;     // mu-law
         h.word56 = 8000;  // samples a second
@@ -873,8 +884,10 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       if (fault == int(Fault::GarbageFrame)) {
         body.assign(body.size(), 0);
         w::RandomBytes(body.data(), body.size());
+        if (!s->Send(*this, w::Message(w::kFrame, body))) break;
+      } else if (!s->SendFrame(*this, h, body)) {
+        break;
       }
-      if (!s->Send(*this, w::Message(w::kFrame, body))) break;
       framesSent_.fetch_add(1);
     }
   }

@@ -9,6 +9,7 @@
 #include "control/services/text_conversions.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "tests/platform/base/iconv_reference.h"
 
 namespace {
 
@@ -17,21 +18,6 @@ class AnsiPage {
   explicit AnsiPage(uint32_t cp) { plat::SetAnsiCodePage(cp); }
   ~AnsiPage() { plat::SetAnsiCodePage(0); }
 };
-
-// glibc's iconv command gives the expected bytes.
-std::string Iconv(const std::string& utf8, const char* to) {
-  const std::string path = plat::TempDirectory() + "vorn_services_iconv_" + std::to_string(getpid()) + ".txt";
-  plat::WriteFileAtomic(path, utf8);
-  std::string out;
-  if (FILE* p = popen(("iconv -f UTF-8 -t " + std::string(to) + " " + path).c_str(), "r")) {
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  plat::RemoveFile(path);
-  return out;
-}
 
 std::u16string Held(BSTR b) { return std::u16string(b, SysStringLen(b)); }
 
@@ -44,7 +30,7 @@ TEST(TextConversions, BstrAndAnsiRoundTripInEachCodePage) {
   for (auto& k : cases) {
     SCOPED_TRACE(k.iconvName);
     AnsiPage page(k.cp);
-    const std::string expected = Iconv(k.utf8, k.iconvName);
+    const std::string expected = IconvReference(k.utf8, k.iconvName);
     ASSERT_FALSE(expected.empty());
     char ansi[64];
     std::memset(ansi, 'X', sizeof ansi);
@@ -133,8 +119,8 @@ TEST(TextConversions, InPlaceStaysInsideTheBuffer) {
     AnsiPage page(949);
     char text[16] = "\xEC\xB9\xB4\xEB\xA9\x94\xEB\x9D\xBC";  // 카메라 in UTF-8
     EXPECT_TRUE(Utf8ToAnsiInPlace(text, sizeof text));
-    EXPECT_EQ(std::string(text), Iconv("카메라", "CP949"));
-    const std::string twoChars = Iconv("카메", "CP949");
+    EXPECT_EQ(std::string(text), IconvReference("카메라", "CP949"));
+    const std::string twoChars = IconvReference("카메", "CP949");
     ASSERT_EQ(twoChars.size(), 4u);
     char grow[7] = {};
     twoChars.copy(grow, 4);

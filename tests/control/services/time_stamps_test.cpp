@@ -158,10 +158,11 @@ TEST(TimeStamps, LogStampBuffersArePerThread) {
 }
 
 TEST(Seek, MovesADescriptorBy64Bits) {
-  const std::string path = plat::TempDirectory() + "vorn_seek_test_" + std::to_string(getpid()) + ".bin";
-  ASSERT_TRUE(plat::WriteFileAtomic(path, std::string(100, 'x')));
-  const int fd = ::open(path.c_str(), O_RDWR);
+  // A file no other run can name: builds and sandboxes share /tmp.
+  std::string path = plat::TempDirectory() + "vorn_seek_test_XXXXXX";
+  const int fd = ::mkstemp(path.data());
   ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 100), 0);
   EXPECT_EQ(Seek64(fd, 10, 0, FILE_BEGIN), 10);
   EXPECT_EQ(Seek64(fd, 5, 0, FILE_CURRENT), 15);
   EXPECT_EQ(Seek64(fd, uint32_t(-20), -1, FILE_END), 80);  // -20 from the end

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -36,6 +37,19 @@ bool Eventually(const std::function<bool()>& pred, int ms = 5000) {
 }
 
 const char* kPassword = "Tr0ub4dor&3-loopback";
+
+// True once something accepts TCP connections on 127.0.0.1:`port`.
+bool Listening(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
 
 std::string TmpDir() {
   const char* d = std::getenv("VORN_TEST_TMP");
@@ -93,12 +107,23 @@ struct Client {
   }
 };
 
+size_t ThreadCount() {
+  std::error_code ec;
+  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task", ec), {}));
+}
+
 class NetTest : public ::testing::Test {
  protected:
+  void SetUp() override { threadsBefore_ = ThreadCount(); }
   void TearDown() override {
+    // An object destroyed from its own callback ends its thread on its own;
+    // the test waits for that, so nothing of it outlives the process's exit.
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore_; }, 10000))
+        << ThreadCount() << " threads left, " << threadsBefore_ << " before";
     EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
     EXPECT_EQ(VornOutstandingBlocks(), 0);
   }
+  size_t threadsBefore_ = 0;
 };
 
 }  // namespace
@@ -712,7 +737,9 @@ TEST_F(NetTest, RestartAndSilence) {
     EXPECT_EQ(cl.net->GetState(), NET_STATE_PLAYING);
     sim.Inject(Fault::None);
 
-    sim.Inject(Fault::Restart, 1000);
+    // Away long enough that the login below, however late a loaded machine
+    // runs it, still finds the device gone.
+    sim.Inject(Fault::Restart, 3000);
     ASSERT_TRUE(cl.collector.WaitError());
     EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_DISCONNECTED);
     cl.collector.Clear();
@@ -720,7 +747,7 @@ TEST_F(NetTest, RestartAndSilence) {
     ASSERT_TRUE(cl.collector.WaitError());
     EXPECT_EQ(cl.collector.Of(VORNNET_MSG_ERROR)[0].error.code, MON_ERR_CONNECT_FAIL);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(Eventually([&] { return Listening(port); }, 10000)) << "the device never came back";
   Client again;
   ASSERT_TRUE(again.Open(port, 22));
   EXPECT_TRUE(again.collector.WaitReply(ACK_CONNECT));

@@ -7,24 +7,9 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "tests/platform/base/iconv_reference.h"
 
 namespace {
-
-// glibc's iconv command is the reference for every code page but UTF-8.
-std::string IconvReference(const std::string& utf8, const char* to) {
-  const std::string path = plat::TempDirectory() + "vorn_codepage_ref_" + std::to_string(getpid()) + ".txt";
-  EXPECT_TRUE(plat::WriteFileAtomic(path, utf8));
-  const std::string command = std::string("iconv -f UTF-8 -t ") + to + " " + path;
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << command;
-  }
-  plat::RemoveFile(path);
-  return out;
-}
 
 struct Sample {
   uint32_t codePage;

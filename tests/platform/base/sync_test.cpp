@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "control/services/my_lock.h"
 #include "platform/base/clock.h"
@@ -37,15 +38,48 @@ TEST(CriticalSection, EnteringADeletedSectionAborts) {
   EXPECT_DEATH(EnterCriticalSection(&cs), "not initialised");
 }
 
+// A virtual clock that counts the readings one chosen thread takes, so a test
+// advances time only once a wait has read its deadline.
+class WatchedClock final : public plat::Clock {
+ public:
+  explicit WatchedClock(plat::VirtualClock& inner) : inner_(inner) {}
+  uint64_t SteadyMs() override {
+    if (std::this_thread::get_id() == watched_.load()) reads_.fetch_add(1);
+    return inner_.SteadyMs();
+  }
+  int64_t WallMs() override { return inner_.WallMs(); }
+  bool IsVirtual() const override { return true; }
+  void Watch() { watched_.store(std::this_thread::get_id()); }
+  bool WaitForReading() const {
+    for (int i = 0; i < 10000 && reads_.load() == 0; ++i) plat::SleepMs(1);
+    return reads_.load() > 0;
+  }
+
+ private:
+  plat::VirtualClock& inner_;
+  std::atomic<std::thread::id> watched_{};
+  std::atomic<int> reads_{0};
+};
+
 TEST(VirtualClock, DrivesAThreadJoinWithTimeout) {
   plat::VirtualClock clock;
-  plat::ScopedClock use(clock);
+  WatchedClock watched(clock);
+  plat::ScopedClock use(watched);
   plat::Event release(plat::Event::Reset::Manual, false);
   auto t = plat::Thread::Start([&] { release.Wait(INFINITE); }, "worker");
   ASSERT_NE(t, nullptr);
 
   std::atomic<bool> joined{false}, done{false};
-  auto joiner = plat::Thread::Start([&] { joined = t->Join(500); done = true; });
+  auto joiner = plat::Thread::Start([&] {
+    watched.Watch();
+    joined = t->Join(500);
+    done = true;
+  });
+  // A joiner that starts late must still see all 500 ms go by.
+  if (!watched.WaitForReading()) {
+    release.Set();  // lets both threads end before the failure returns
+    FAIL() << "the joiner never read the clock";
+  }
   plat::SleepMs(20);
   EXPECT_FALSE(done) << "the join must wait for the virtual clock, not real time";
   clock.Advance(499);

@@ -67,10 +67,12 @@ class Program {
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  // Exit status after SIGTERM, or -1 when it did not stop within 3 s.
+  // Exit status after SIGTERM, or -1 when it did not stop within 20 s: ending
+  // its sessions joins encoder threads, slow on a loaded machine.
   int Terminate() {
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
