@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 #include "platform/ui/message_loop.h"
 
 CAudioCtrl::CAudioCtrl(HWND owner)

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 #include "imports/vornnet/frame_header.h"
 #include "platform/base/settings.h"
 

@@ -918,14 +918,14 @@ int CDecoder::SetAudioFormat(uint8_t codec, uint32_t adpcmInit, uint32_t bitsAnd
   // The high half may carry the expected frame length.
   audioSampleRate_ = sampleRate & 0xFFFF;
   switch (codec) {
-    case 3:
-      SetAdpcmByteOrder(adpcmInit != 0);
-      ImaResetState(&adpcmState_);
+    case audio::kCodecImaAdpcm:
+      adpcmState_.headerLittleEndian = adpcmInit != 0;
+      audio::ImaResetState(&adpcmState_);
       break;
-    case 4:
+    case audio::kCodecG723:
       audioCoder_.Reset();
       break;
-    case 9:
+    case audio::kCodecVoiceEngine:
       EnsureOptionalLibraries(GetModuleFolder());
       voice_ = Voice();
       voiceState_.mode = 3;
@@ -946,21 +946,20 @@ int CDecoder::DecodeAudio(uint32_t length, const uint8_t* source, uint8_t* desti
     return int(n * 2);
   };
   switch (lastEncoding_) {
-    case 3: {
+    case audio::kCodecImaAdpcm: {
       if (length < 4) return 0;
-      const int count = int(length) * 2 - 8;
-      audioScratch_.resize(size_t(count > 0 ? count : 1));
-      int samples = ImaDecode(source, length, audioScratch_.data(), count, audioScratch_.size(), &adpcmState_);
-      return emit(size_t(samples));
+      const size_t count = size_t(length) * 2 - 8;
+      audioScratch_.resize(std::max<size_t>(count, 1));
+      return emit(audio::ImaDecode(source, length, audioScratch_.data(), audioScratch_.size(), count, &adpcmState_));
     }
-    case 4: {
+    case audio::kCodecG723: {
       audioScratch_.resize(size_t(length) * 8 / 3 + 1);
       int samples = audioCoder_.Decode(source, length, audioScratch_.data(), audioScratch_.size());
       return samples > 0 ? emit(size_t(samples)) : 0;
     }
-    case 6: {
+    case audio::kCodecMuLaw: {
       audioScratch_.resize(length);
-      for (uint32_t i = 0; i < length; ++i) audioScratch_[i] = MuLawDecode(source[i]);
+      for (uint32_t i = 0; i < length; ++i) audioScratch_[i] = audio::MuLawDecode(source[i]);
       return emit(length);
     }
     case 7: {
@@ -982,7 +981,7 @@ int CDecoder::DecodeAudio(uint32_t length, const uint8_t* source, uint8_t* desti
       int n = ipp_.aac(ippDecoder_, length, source, destination, uint32_t(std::min<size_t>(capacity, 0xFFFFFFFFu)));
       return n > 0 && size_t(n) <= capacity ? n : 0;
     }
-    case 9: {
+    case audio::kCodecVoiceEngine: {
       if (length < 3 || !voice_.decodeFrame) return 0;
       const uint32_t count = source[2];
       if (4 + 2 * size_t(count) > length) return 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/audio_sample_codecs.h"
+#include "decode/audio_codecs.h"
 #include "decode/ffmpeg_binding.h"
 #include "decode/optional_libraries.h"
 #include "decode/picture_queue.h"
@@ -111,7 +111,9 @@ class CDecoder {
   void EnsureFfmpeg();
   void EnsureFfmpegAlt();
 
-  // Audio. `sampleRate` may carry the frame length in its high 16 bits.
+  // Audio. `sampleRate` may carry the frame length in its high 16 bits. For
+  // IMA ADPCM a nonzero `adpcmInit` reads block headers little-endian; the
+  // order is this decoder's, so decoders of other devices keep theirs.
   int SetAudioFormat(uint8_t codec, uint32_t adpcmInit, uint32_t bitsAndChannels, uint32_t sampleRate);
   // Output bytes written into at most `capacity` bytes of `destination`; 0
   // when it is null or the codec gives nothing.
@@ -215,8 +217,8 @@ class CDecoder {
   // Audio.
   uint16_t audioBits_ = 16, audioChannels_ = 1;
   uint32_t audioSampleRate_ = 0;
-  AdpcmState adpcmState_;
-  CG723Coder audioCoder_;
+  audio::AdpcmState adpcmState_;  // its header byte order is this decoder's own
+  audio::CG723Coder audioCoder_;
   HiVoiceState voiceState_{};
   VoiceTable voice_;
   std::vector<int16_t> audioScratch_;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 #include "audio/audio_ctrl.h"
 #include "audio/connection_audio.h"
 #include "platform/sound/direct_sound.h"

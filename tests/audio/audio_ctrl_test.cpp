@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 #include "audio/audio_ctrl.h"
 #include "platform/ui/message_loop.h"
 #include "tests/audio/sound_file.h"

@@ -154,6 +154,24 @@ TEST(DecodeAudio, AdpcmBlocksStartFromTheirHeaderSample) {
   EXPECT_EQ(Samples(out, 2)[0], 0x3412);
 }
 
+TEST(DecodeAudio, EachDecoderReadsAdpcmHeadersInItsOwnByteOrder) {
+  std::vector<uint8_t> block(256, 0x00);
+  block[0] = 0x12;
+  block[1] = 0x34;
+  block[2] = 20;
+  // Two devices' decoders set up one after the other, then used in turn.
+  CDecoder big, little;
+  big.SetAudioFormat(3, 0, 16 | 1 << 16, 8000);
+  little.SetAudioFormat(3, 1, 16 | 1 << 16, 8000);
+  std::vector<uint8_t> out(2000);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(big.DecodeAudio(256, block.data(), out.data(), out.size()), 1008);
+    EXPECT_EQ(Samples(out, 2)[0], 0x1234) << round;
+    ASSERT_EQ(little.DecodeAudio(256, block.data(), out.data(), out.size()), 1008);
+    EXPECT_EQ(Samples(out, 2)[0], 0x3412) << round;
+  }
+}
+
 TEST(DecodeAudio, TheRateWordsHighHalfIsTheFrameLength) {
   CDecoder d;
   d.SetAudioFormat(6, 0, 16 | 1 << 16, 8000u | (320u << 16));

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 
 using namespace vorn::audio;
 
@@ -199,6 +199,22 @@ TEST(G723, OwnEncoderRoundTripsAndItsStreamDecodesInFfmpeg) {
   Samples ours(2400);
   ASSERT_EQ(decoder.Decode(coded.data(), coded.size(), ours.data(), ours.size()), 2400);
   ExpectCloseToFfmpeg(ours, FfmpegDecode("g726le", {coded}, 3));
+  EXPECT_GT(SnrDb(input, ours), 10.0);
+}
+
+TEST(G723, AFullScaleToneClipsInsteadOfWrappingRound) {
+  // Peaks of a full-scale tone reconstruct a little past 16 bits; wrapped,
+  // they would come out at full scale of the opposite sign.
+  const Samples input = Tone(4000, 64, 32767);
+  CG723Coder encoder, decoder;
+  Bytes coded(1500);
+  ASSERT_EQ(encoder.Encode(input.data(), input.size(), coded.data(), coded.size()), 1500);
+  Samples ours(4000);
+  ASSERT_EQ(decoder.Decode(coded.data(), coded.size(), ours.data(), ours.size()), 4000);
+  int flipped = 0;
+  for (size_t i = 0; i < input.size(); ++i)
+    flipped += (input[i] > 16000 && ours[i] < -16000) || (input[i] < -16000 && ours[i] > 16000);
+  EXPECT_EQ(flipped, 0);
   EXPECT_GT(SnrDb(input, ours), 10.0);
 }
 
@@ -396,25 +412,4 @@ TEST(ALaw, RoundTripsItsCodesAndConvertsToMuLaw) {
   for (int code = 0; code < 256; ++code) EXPECT_EQ(ALawEncode(ALawDecode(uint8_t(code))), code);
   EXPECT_EQ(ALawToMuLaw(ALawEncode(1000)), MuLawEncode(ALawDecode(ALawEncode(1000))));
   EXPECT_NEAR(ALawDecode(MuLawToALaw(MuLawEncode(-5000))), -5000, 200);
-}
-
-TEST(AcmLookup, FindsDriversByFormatTag) {
-  for (uint16_t tag : {uint16_t(1), uint16_t(17)}) {
-    const uintptr_t driver = FindAcmDriver(tag);
-    ASSERT_NE(driver, 0u) << tag;
-    plat::sound::WAVEFORMATEX* f = GetAcmFormat(driver, tag);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->wFormatTag, tag);
-    std::free(f);
-  }
-  // TrueSpeech is found through FFmpeg's decoder for it.
-  const uintptr_t ts = FindAcmDriver(34);
-  ASSERT_NE(ts, 0u);
-  plat::sound::WAVEFORMATEX* f = GetAcmFormat(ts, 34);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->nSamplesPerSec, 8000u);
-  EXPECT_EQ(f->cbSize, 32);
-  std::free(f);
-  EXPECT_EQ(GetAcmFormat(ts, 17), nullptr);
-  EXPECT_EQ(FindAcmDriver(0x55), 0u);
 }

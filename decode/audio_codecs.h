@@ -1,13 +1,13 @@
 #pragma once
 // Sample-level audio codecs: IMA ADPCM with this system's block header, G.711
 // (mu-law, and A-law kept for completeness), the 24 kbit/s G.726 coder, PCM
-// sign and width conversions, the volume scaler, and the lookup of
-// compression drivers by format tag. All functions are pure or work on the
-// state they are given; any thread.
+// sign and width conversions and the volume scaler. All functions are pure or
+// work on the state they are given; any thread.
+//
+// They are the audio subsystem's coders and keep its namespace; they live
+// here because the decoder, which builds before audio, decodes with them too.
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/sound/wave_format.h"
 
 namespace vorn::audio {
 
@@ -96,11 +96,5 @@ constexpr uint16_t kPcmSigned16BigEndian = 0x9010;
 // dst = src x volume / 128 with clipping, over `length` bytes (volume 128 is
 // unity; above it amplifies). Any other format leaves silence.
 void ApplyPcmGain(uint8_t* dst, const uint8_t* src, size_t length, uint16_t format, uint32_t volume);
-
-// The first compression driver that lists a format of `formatTag`, or 0.
-uintptr_t FindAcmDriver(uint16_t formatTag);
-// A malloc'd format of `formatTag` from `driver` (at least 18 bytes, extra
-// size = size - 18), or null. The caller frees it with free().
-plat::sound::WAVEFORMATEX* GetAcmFormat(uintptr_t driver, uint16_t formatTag);
 
 }  // namespace vorn::audio

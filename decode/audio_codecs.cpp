@@ -1,10 +1,8 @@
-#include "audio/audio_codecs.h"
+#include "decode/audio_codecs.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/sound/acm.h"
 
 namespace vorn::audio {
 
@@ -181,7 +179,9 @@ int DecodeCode(int i, G726& s) {
   const int dq = Reconstruct((i & 4) != 0, kDqln[i], y);
   const int sr = dq < 0 ? se - (dq & 0x3FFF) : se + dq;
   Update(y, i, dq, sr, sr - se + sez, s);
-  return sr << 2;
+  // A full-scale peak can reconstruct past 16 bits; clipped, it cannot wrap
+  // round to the opposite sign.
+  return ClampSample(sr << 2);
 }
 
 void ResetG726(G726& s) {
@@ -457,43 +457,6 @@ void ApplyPcmGain(uint8_t* dst, const uint8_t* src, size_t length, uint16_t form
     default:
       break;
   }
-}
-
-// ------------------------------------------------------------------ drivers
-
-uintptr_t FindAcmDriver(uint16_t formatTag) {
-  namespace snd = plat::sound;
-  for (snd::AcmDriverId id : snd::EnumerateAcmDrivers()) {
-    auto driver = snd::AcmDriver::Open(id);
-    if (!driver) continue;
-    const size_t size = std::max<size_t>(driver->MaxFormatSize(), sizeof(snd::WAVEFORMATEX));
-    bool found = false;
-    driver->EnumerateFormats(formatTag, size, [&](const snd::WAVEFORMATEX&) {
-      found = true;
-      return false;
-    });
-    if (found) return id;
-  }
-  return 0;
-}
-
-plat::sound::WAVEFORMATEX* GetAcmFormat(uintptr_t id, uint16_t formatTag) {
-  namespace snd = plat::sound;
-  auto driver = snd::AcmDriver::Open(id);
-  if (!driver) return nullptr;
-  const size_t size = std::max<size_t>(driver->MaxFormatSize(), sizeof(snd::WAVEFORMATEX));
-  auto* format = static_cast<snd::WAVEFORMATEX*>(std::calloc(1, size));
-  if (format == nullptr) return nullptr;
-  bool found = false;
-  driver->EnumerateFormats(formatTag, size, [&](const snd::WAVEFORMATEX& f) {
-    std::memcpy(format, &f, size);
-    format->cbSize = uint16_t(size - sizeof(snd::WAVEFORMATEX));
-    found = true;
-    return false;
-  });
-  if (found) return format;
-  std::free(format);
-  return nullptr;
 }
 
 }  // namespace vorn::audio
