@@ -1,9 +1,8 @@
 #include "control/resources/socket_context.h"
 
-// Closing a socket descriptor has no platform call yet; this is the one use.
-#include <unistd.h>
-
 #include <new>
+
+#include "platform/base/file_io.h"
 
 SocketBuffer* AllocSocketBuffer(uint32_t size) {
   auto* buffer = new (std::nothrow) SocketBuffer;
@@ -43,7 +42,7 @@ void DestroySocketContext(SocketContext* context) {
   context->first = nullptr;
   LeaveCriticalSection(&context->lock);
   context->event.reset();
-  if (context->socket != kNoSocket) ::close(context->socket);
+  if (context->socket != kNoSocket) plat::CloseDescriptor(context->socket);
   DeleteCriticalSection(&context->lock);
   delete context;
 }
