@@ -25,6 +25,7 @@ class CLinkedWindow : public plat::Window, public CWindowLink {
   void SetTimer(UINT_PTR id, UINT periodMs) override;
   void KillTimer(UINT_PTR id) override;
   bool HasWindow() const override { return m_hWnd != nullptr; }
+  HWND Handle() const override { return m_hWnd; }
   void Invalidate() override;
   int ShowMessage(const char* text, UINT type) override;
 };

@@ -145,6 +145,7 @@ TEST(PanelIntake, ResolutionCodeOutsideTheTableKeepsTheAspect) {
 TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   PanelWithLink p;
   p.Move(4, 2);
+  p.panel->SetState(6, 0, 0, false);  // only a playing panel draws
   // A 2x1 BGR picture, bottom-up: left pixel red, right pixel blue.
   const uint8_t bits[8] = {0, 0, 255, 255, 0, 0, 0, 0};
   PanelPicture pic{bits, 2, 1, 8, 3, true};
