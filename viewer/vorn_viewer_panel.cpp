@@ -8,6 +8,7 @@
 #include "control/resources/language.h"
 #include "control/resources/resolution_size_table.h"
 #include "platform/base/clock.h"
+#include "platform/base/file.h"
 #include "platform/base/settings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/message_box.h"
@@ -88,7 +89,7 @@ class CVORNViewerPanel::RecordingHost final : public rec::IPanelRecordingHost {
   int32_t PanelKey() const override { return p_.PanelKey(); }
   int PanelStatus() const override { return p_.PanelStatus(); }
   int ConnectionMode() const override { return p_.ConnectionMode(); }
-  int Channel() const override { return p_.RecordingChannel(); }
+  int Channel() const override { return FieldsChannel(p_.RecordingChannel()); }
   std::string SiteName() const override { return p_.SiteName(); }
   std::string CameraTitle() const override { return p_.RecordingCameraTitle(); }
   std::vector<uint32_t> EventMap() const override { return p_.EventMap(); }
@@ -1278,9 +1279,16 @@ void CVORNViewerPanel::PostSaveRequest() {
   if (link_) link_->PostToSelf(kSaveRequest, 0, 0);
 }
 
-std::optional<std::string> CVORNViewerPanel::ChooseSaveFile(const std::string&, const std::string&, const std::string&) {
-  // The viewer has no file chooser of its own: a quick recording's part
-  // then stays under the name the recording gave it.
+std::optional<std::string> CVORNViewerPanel::ChooseSaveFile(const std::string& initialName, const std::string& defaultExt,
+                                                           const std::string&) {
+  // No file chooser here: rather than lose the part, it goes into the
+  // recording folder under the first free "<name>_<n>" name.
+  if (recordingPath_.empty() || !plat::DirectoryExists(recordingPath_)) return std::nullopt;
+  const std::string ext = defaultExt.rfind("*", 0) == 0 ? defaultExt.substr(1) : defaultExt;
+  for (int n = 1; n < 10000; ++n) {
+    const std::string path = recordingPath_ + "/" + initialName + "_" + std::to_string(n) + ext;
+    if (!plat::FileExists(path)) return path;
+  }
   return std::nullopt;
 }
 
