@@ -2,12 +2,14 @@
 // What the control object holds of the viewer manager: the grid of panels in
 // the control's window, indexed by monitor number. The viewer library makes
 // the real one (MakeViewerManager); the null manager here has no panels.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/ui/window.h"
 
 class CConnectionCore;
+class CVORNMonitorCtrl;
 namespace vorn::threads {
 class CHandOffEvents;
 struct HandOffSettings;
@@ -34,9 +36,15 @@ class CViewerManagerLink {
     (void)division;
     return true;
   }
+  // User-interface thread: the panels' icon style, whose low 12 bits are the
+  // connection mode (3 records AVI).
+  virtual void SetIconStyle(uint16_t style) { (void)style; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }
+  // The control's recording methods reach the panels' recordings from here
+  // on. Called once, by the control's constructor.
+  virtual void AttachControl(CVORNMonitorCtrl& control) { (void)control; }
 };
 
 // The viewer of a control: panels in windows, the decode workers' hand-off to

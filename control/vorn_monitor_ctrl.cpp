@@ -90,6 +90,8 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   m_ffmpegPresent = IsFfmpegBound() ? 1 : 0;
 
   InstallWindowHandlers();
+  InstallRecordingHandlers();
+  m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");
 

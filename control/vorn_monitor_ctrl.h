@@ -135,6 +135,8 @@ class CVORNMonitorCtrl
   HRESULT get_Division(SHORT* pVal) override;
   // --- grid layout (vorn_monitor_ctrl_layout.cpp)
   HRESULT put_Division(SHORT newVal) override;
+  // The panels' icon style; its low 12 bits are the connection mode.
+  HRESULT put_IconStyle(LONG newVal) override;
   HRESULT SetMaxDivision(LONG nMaxDiv) override;
   HRESULT get_Stretch(LONG* pVal) override;
   HRESULT put_Stretch(LONG newVal) override;
@@ -406,6 +408,10 @@ class CVORNMonitorCtrl
 
  private:
   HRESULT StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR filename, int mode);
+  // 0x4EA from a panel (relayed by the manager): wParam the panel's number,
+  // lParam a rec::RecordingFileMadeBlock that this handler deletes.
+  void InstallRecordingHandlers();
+  LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it
 };

@@ -32,3 +32,9 @@ HRESULT CVORNMonitorCtrl::put_Division(SHORT newVal) {
   m_Division = newVal;
   return S_OK;
 }
+
+HRESULT CVORNMonitorCtrl::put_IconStyle(LONG newVal) {
+  if (newVal < 0 || newVal > 0xFFFF) return S_FALSE;
+  m_viewerManager->SetIconStyle(uint16_t(newVal));
+  return S_OK;
+}

@@ -1,5 +1,6 @@
 // The recording methods: a host starts and stops a panel's recording and sets
 // the recording folder.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
 #include "platform/com/bstr.h"
+#include "record/panel_recording.h"
 
 namespace {
 
@@ -82,4 +84,24 @@ HRESULT CVORNMonitorCtrl::StopRecordingEx(LONG lKey) {
   }
   if (m_recordingLink) m_recordingLink->StopPanelRecording(monitor);
   return S_OK;
+}
+
+void CVORNMonitorCtrl::InstallRecordingHandlers() {
+  m_messageMap.Add(rec::kMsgRecordingFileMade, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+    return OnRecordingFileMade(m, w, l, handled);
+  });
+}
+
+LRESULT CVORNMonitorCtrl::OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  std::unique_ptr<rec::RecordingFileMadeBlock> block(reinterpret_cast<rec::RecordingFileMadeBlock*>(lParam));
+  if (!block) return 0;
+  LONG key = -1;
+  {
+    CMyLock lock(&m_controlLock);
+    if (CConnectionRecord* r = Connections().FindByMonitor(int32_t(wParam))) key = r->lKey;
+  }
+  const std::u16string path = plat::DecodeText(plat::CP_UTF8, block->path).value_or(std::u16string());
+  plat::com::Bstr name = plat::com::Bstr::Attach(SysAllocStringLen(path.data(), UINT(path.size())));
+  Fire_RecordingFileMade(key, SHORT(block->status), name.Get());
+  return 0;
 }

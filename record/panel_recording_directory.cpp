@@ -4,7 +4,8 @@ namespace rec {
 
 CPanelRecording* CPanelRecordingDirectory::Find(int monitor) const {
   auto it = m_panels.find(monitor);
-  return it == m_panels.end() ? nullptr : it->second;
+  if (it != m_panels.end()) return it->second;
+  return m_resolver && monitor >= 0 && monitor < kMaxMonitors ? m_resolver(monitor) : nullptr;
 }
 
 bool CPanelRecordingDirectory::StartPanelRecording(int monitor, const std::string& folder, const std::string& name,
@@ -22,6 +23,10 @@ void CPanelRecordingDirectory::StopPanelRecording(int monitor) {
 
 void CPanelRecordingDirectory::SetRecordingFolder(const std::string& folder) {
   for (auto& [monitor, r] : m_panels) r->SetRecordingFolder(folder);
+  if (!m_resolver) return;
+  for (int monitor = 0; monitor < kMaxMonitors; ++monitor)
+    if (!m_panels.count(monitor))
+      if (CPanelRecording* r = m_resolver(monitor)) r->SetRecordingFolder(folder);
 }
 
 }  // namespace rec

@@ -1,14 +1,23 @@
 #include "viewer/control_viewer.h"
 
 #include "control/connections/connection_core.h"
+#include "control/vorn_monitor_ctrl.h"
 
 namespace vorn::viewer {
 CControlViewer::CControlViewer(threads::CHandOffEvents& events, HandOffSettingsSource settings)
-    : panels_(window_.Manager()), decode_(window_.Manager(), events, std::move(settings)) {}
+    : panels_(window_.Manager()), decode_(window_.Manager(), events, std::move(settings)) {
+  recordings_->SetResolver([this](int monitor) -> rec::CPanelRecording* {
+    CVORNViewerPanel* panel = Manager().Panel(monitor);
+    return panel ? &panel->Recording() : nullptr;
+  });
+}
 
 CControlViewer::~CControlViewer() {
+  recordings_->SetResolver(nullptr);
   if (window_.m_hWnd) window_.DestroyWindow();
 }
+
+void CControlViewer::AttachControl(CVORNMonitorCtrl& control) { control.SetRecordingLink(recordings_); }
 
 int CControlViewer::PanelCount() const { return const_cast<CManagerWindow&>(window_).Manager().GetPanelCount(); }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "control/viewer_manager_link.h"
+#include "record/panel_recording_directory.h"
 #include "viewer/viewer_links.h"
 #include "viewer/viewer_windows.h"
 
@@ -22,6 +23,8 @@ class CControlViewer final : public CViewerManagerLink {
   void LayOut(int width, int height) override;
   bool SetDivision(int division) override;
   void AttachConnections(CConnectionCore& core) override;
+  void AttachControl(CVORNMonitorCtrl& control) override;
+  void SetIconStyle(uint16_t style) override { Manager().SetIconStyle(style); }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
 
@@ -30,6 +33,8 @@ class CControlViewer final : public CViewerManagerLink {
   CViewerPanelLink panels_;
   CViewerDecodeLink decode_;
   int division_ = 1;
+  // Shared with the control; it finds the panels only while this viewer lives.
+  std::shared_ptr<rec::CPanelRecordingDirectory> recordings_ = std::make_shared<rec::CPanelRecordingDirectory>();
 };
 
 }  // namespace vorn::viewer

@@ -28,13 +28,9 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
       Paint();
       return 0;
     case WM_ERASEBKGND:
-      return 1;  // the picture covers the whole panel
-    case msg::kPanelMove: {
-      panel_.ProcessWindowMessage(m, w, l);
-      const PanelRect r = panel_.Rect();
-      ::MoveWindow(m_hWnd, r.x, r.y, r.width, r.height, TRUE);
-      return 0;
-    }
+      return 1;  // the paint covers the whole panel
+    case msg::kPanelMove:  // the panel moves its window and resizes its back buffer
+      return panel_.ProcessWindowMessage(m, w, l);
     case msg::kPanelShow:
       panel_.ProcessWindowMessage(m, w, l);
       ::ShowWindow(m_hWnd, int(w));
@@ -50,17 +46,11 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
 void CPanelWindow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
-  const PanelRect r = panel_.Rect();
-  const std::vector<uint32_t> pixels = panel_.FramebufferCopy();
-  if (dc && r.width > 0 && r.height > 0 && pixels.size() == size_t(r.width) * size_t(r.height)) {
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = r.width;
-    info.bmiHeader.biHeight = -r.height;  // top-down
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, 0, 0, r.width, r.height, 0, 0, r.width, r.height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-  }
+  if (dc) panel_.Drawing().OnPaint(dc);
   EndPaint(m_hWnd, &ps);
+  // The paint shows the back buffer; the renderer's path puts its picture
+  // and captions back over it.
+  if (panel_.Drawing().HasPicture()) panel_.Drawing().Redraw();
 }
 
 

@@ -2,8 +2,8 @@
 // The viewer in real windows: the manager window (child of the control's
 // window) and one window per panel (children of the manager). Each window
 // forwards its messages to its manager or panel and is that object's link to
-// the window system. A panel paints its picture through the drawing layer,
-// scaled into its rectangle.
+// the window system. A panel's window is where its renderer draws the
+// pictures and captions; its paint shows the renderer's back buffer.
 //
 // Threads: created, pumped and destroyed on the user-interface thread; the
 // links' posts and Invalidate are safe from the decode threads.
@@ -25,6 +25,7 @@ class CLinkedWindow : public plat::Window, public CWindowLink {
   void SetTimer(UINT_PTR id, UINT periodMs) override;
   void KillTimer(UINT_PTR id) override;
   bool HasWindow() const override { return m_hWnd != nullptr; }
+  HWND Handle() const override { return m_hWnd; }
   void Invalidate() override;
   int ShowMessage(const char* text, UINT type) override;
 };

@@ -95,6 +95,8 @@ void CVORNViewerManager::RecalcLayout(int /*flag*/) {
   in.slotUsed.resize(kMaxPanels);
   for (int i = 0; i < kMaxPanels; ++i) in.slotUsed[size_t(i)] = panels_[size_t(i)] != nullptr;
   const LayoutResult r = ComputeLayout(in);
+  for (auto& panel : panels_)
+    if (panel) panel->SetGridState(division_, singleMode_ != 0);
   if (singleMode_) {
     for (int i : r.hidden) panels_[size_t(i)]->PostShow(kShowHide);
   }

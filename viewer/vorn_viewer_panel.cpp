@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "control/resources/language.h"
 #include "control/resources/resolution_size_table.h"
 #include "platform/base/clock.h"
+#include "platform/base/file.h"
 #include "platform/base/settings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/message_box.h"
 #include "viewer/vorn_viewer_manager.h"
 
 namespace vorn::viewer {
@@ -28,6 +32,20 @@ constexpr UINT_PTR kTimerBusy = 4, kTimerDelayedReset = 5, kTimerStatistics = 10
 constexpr uint64_t kStallMs = 30000;
 
 uint64_t NowMs() { return plat::ActiveClock().SteadyMs(); }
+
+// Requests the recording asks for from the frame thread, run on the window's thread.
+constexpr UINT kSaveRequest = 0x8003, kMessageBoxRequest = 0x8004;
+constexpr UINT kMbExclamation = 0x30, kMbYesNo = 0x04, kIdYes = 6;
+
+struct DrawGuard {
+  explicit DrawGuard(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
+  ~DrawGuard() { LeaveCriticalSection(cs_); }
+  DrawGuard(const DrawGuard&) = delete;
+  DrawGuard& operator=(const DrawGuard&) = delete;
+  CRITICAL_SECTION* cs_;
+};
+
+int FieldsChannel(int channel) { return channel < 0 ? 255 : channel; }
 
 std::string Format(const char* pattern, int value) {
   char text[32];
@@ -51,6 +69,49 @@ bool CopyOut(const FrameHandOff& from, const uint8_t* data, size_t length, Frame
 
 }  // namespace
 
+class CVORNViewerPanel::DrawHost final : public render::PanelDrawHost {
+ public:
+  explicit DrawHost(CVORNViewerPanel& p) : p_(p) {}
+  void PostToPanel(UINT m, WPARAM w, LPARAM l) override { p_.PostToPanel(m, w, l); }
+  void StartTimer(UINT id, UINT ms) override { p_.StartTimer(id, ms); }
+  void StopStartupTimer() override { p_.StopStartupTimer(); }
+  void ClearStatusText() override { p_.ClearStatusText(); }
+  void CountFrame() override { p_.CountFrame(); }
+  void EndProcess(int code) override { p_.EndProcess(code); }
+
+ private:
+  CVORNViewerPanel& p_;
+};
+
+class CVORNViewerPanel::RecordingHost final : public rec::IPanelRecordingHost {
+ public:
+  explicit RecordingHost(CVORNViewerPanel& p) : p_(p) {}
+  int32_t PanelKey() const override { return p_.PanelKey(); }
+  int PanelStatus() const override { return p_.PanelStatus(); }
+  int ConnectionMode() const override { return p_.ConnectionMode(); }
+  int Channel() const override { return FieldsChannel(p_.RecordingChannel()); }
+  std::string SiteName() const override { return p_.SiteName(); }
+  std::string CameraTitle() const override { return p_.RecordingCameraTitle(); }
+  std::vector<uint32_t> EventMap() const override { return p_.EventMap(); }
+  int FrameRate() const override { return p_.FrameRate(); }
+  std::vector<rec::QueuedRecordFrame> CopyQueuedFrames() const override { return p_.CopyQueuedFrames(); }
+  bool DecodedPictureSize(int32_t& w, int32_t& h) const override { return p_.DecodedPictureSize(w, h); }
+  uint8_t LastVideoEncoding() const override { return p_.LastVideoEncoding(); }
+  void PostToParent(uint32_t m, intptr_t w, intptr_t l) override { p_.PostToParent(m, w, l); }
+  void PostToSelf(uint32_t m, intptr_t w, intptr_t l) override { p_.PostToSelf(m, w, l); }
+  void PostMessageBox(const std::string& text) override { p_.PostMessageBox(text); }
+  void PostSaveRequest() override { p_.PostSaveRequest(); }
+  std::optional<std::string> ChooseSaveFile(const std::string& name, const std::string& ext,
+                                            const std::string& filter) override {
+    return p_.ChooseSaveFile(name, ext, filter);
+  }
+  void ShowMessageBox(const std::string& text, const std::string& caption) override { p_.ShowMessageBox(text, caption); }
+  bool AskYesNo(const std::string& text) override { return p_.AskYesNo(text); }
+
+ private:
+  CVORNViewerPanel& p_;
+};
+
 FrameQueueLimits FrameQueueLimits::FromSettings() {
   FrameQueueLimits l;
   const auto read = [](const char* name, size_t fallback) {
@@ -73,10 +134,24 @@ void CVORNViewerPanel::InitMembers() {
   const std::string lang = plat::Setting("LC_ALL", plat::Setting("LC_MESSAGES", plat::Setting("LANG")));
   japaneseLocale_ = lang.rfind("ja", 0) == 0 && (lang.size() == 2 || lang[2] == '_' || lang[2] == '.');
   for (auto& b : buttons_) b.visibilityWord = true;
+  panelNumber_.store(index_);
+  fields_.viewMode = viewMode_;
+  fields_.channel = FieldsChannel(channel_);
+  for (int i = 0; i < 12; ++i) fields_.captionFlags[i] = uint32_t(captionFlags_[i]);
+  fields_.recordingDuration = int64_t(recDuration_);
+  drawSettings_.captionFontHeight = captionFontSize_;
+  drawHost_ = std::make_unique<DrawHost>(*this);
+  recordingHost_ = std::make_unique<RecordingHost>(*this);
+  renderer_ = std::make_unique<render::CPanelDrawing>(&fields_, &drawSettings_, drawHost_.get());
+  recording_ = std::make_unique<rec::CPanelRecording>(*recordingHost_);
 }
 
 CVORNViewerPanel::~CVORNViewerPanel() {
   StopDrawing();
+  // A recording still open is stored, not lost with the panel.
+  if (recording_->IsRecording()) recording_->StopRecordingFile();
+  recording_.reset();
+  renderer_.reset();
   FreeFrameBuffers();
   link_.reset();
   DeleteCriticalSection(&drawingLock_);
@@ -84,6 +159,10 @@ CVORNViewerPanel::~CVORNViewerPanel() {
 
 void CVORNViewerPanel::Create(std::unique_ptr<CWindowLink> link) {
   link_ = std::move(link);
+  {
+    DrawGuard g(renderer_->Lock());
+    fields_.window = link_ ? link_->Handle() : nullptr;
+  }
   for (auto& b : buttons_) {
     b.exists = true;
     b.visible = false;
@@ -144,6 +223,9 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
   // The length is the device's word: never copy more than was received.
   if (length > receivedBytes || (length && !r->data)) return;
   if (format >= 4 && length < 130) return;
+  // The recording sees every frame before it joins the group queue, so a
+  // start copies the group without the frame it is about to write itself.
+  if (mayDraw_.load()) recording_->WriteRecordFrame(r);
 
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
@@ -173,6 +255,9 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
   lastFrame_.data = lastBuffer_.get();
   lastArrivalMs_ = NowMs();
   const int aspect = format & 0x7F;
+  if (h[0] == 0) lastVideoEncoding_.store(format);
+  resolutionCode_.store(h[90]);
+  UpdateFrameFacts(h);
 
   // Any non-zero key word counts, so a device writing 2 still starts a group.
   const bool key = ReadU32(h + 112) != 0;
@@ -244,7 +329,12 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
     if (count) {
       std::string title(reinterpret_cast<const char*>(d + start), count);
       title.resize(std::strlen(title.c_str()));
-      if (title != cameraTitle_) cameraTitle_ = title;
+      if (title != cameraTitle_) {
+        cameraTitle_ = title;
+        std::lock_guard<std::mutex> names(namesLock_);
+        DrawGuard g(renderer_->Lock());
+        fields_.cameraTitle = title;
+      }
     }
   }
   LeaveCriticalSection(&drawingLock_);
@@ -301,6 +391,13 @@ uint32_t CVORNViewerPanel::HeaderWord(size_t offset) const { return ReadU32(last
 // --- Drawing ----------------------------------------------------------------
 
 PanelRect CVORNViewerPanel::PictureRect() const {
+  // Where the renderer places the picture, once it has a back buffer.
+  if (link_ && link_->Handle()) {
+    DrawGuard g(renderer_->Lock());
+    const RECT r = renderer_->PictureRect();
+    if (renderer_->BackBuffer() && r.right > r.left && r.bottom > r.top)
+      return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+  }
   const int w = clientWidth_, h = clientHeight_;
   if (viewMode_ != 2 || w <= 0 || h <= 0 || aspectWidth_ <= 0 || aspectHeight_ <= 0) return {0, 0, w, h};
   // Ratio: the largest rectangle of the picture's aspect, centred.
@@ -313,49 +410,103 @@ PanelRect CVORNViewerPanel::PictureRect() const {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
+void CVORNViewerPanel::UpdateFrameFacts(const uint8_t* h) {
+  const auto i16 = [&](size_t o) { return int16_t(uint16_t(h[o] | h[o + 1] << 8)); };
+  DrawGuard g(renderer_->Lock());
+  render::FrameFacts& f = fields_.frame;
+  f.present = true;
+  f.stamp = lastFrame_.arrivalMs;
+  f.time = int64_t(ReadU32(h + 44));
+  f.zoneA = i16(56);
+  f.daylightA = h[52];
+  f.eventMask = uint64_t(ReadU32(h + 16)) | uint64_t(ReadU32(h + 20)) << 32;
+  std::memcpy(f.cells, h + 25, sizeof f.cells);
+  f.tamper = h[36];
+  f.encodingType = h[33];
+  f.keyFrame = ReadU32(h + 112) != 0;
+}
+
 int CVORNViewerPanel::DrawFrame(const PanelPicture& p, bool throttle) {
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
     return 0;
   }
-  drawing_.store(true);
+  // Set under the lock that teardown clears "may draw" under, so teardown
+  // waits for this draw; a second thread finds the panel busy and leaves.
+  if (drawing_.exchange(true)) {
+    LeaveCriticalSection(&drawingLock_);
+    return -1;
+  }
+  const bool area = clientWidth_ > 0 && clientHeight_ > 0;
+  LeaveCriticalSection(&drawingLock_);
+
   int result = 0;
   const uint64_t now = NowMs();
-  if (clientWidth_ <= 0 || clientHeight_ <= 0) {
+  if (!area || !link_ || !link_->Handle()) {
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     result = 0;
   } else if (p.bits && p.width > 0 && p.height > 0 && (p.bytesPerPixel == 3 || p.bytesPerPixel == 4) &&
              p.stride >= p.width * p.bytesPerPixel) {
-    const PanelRect r = PictureRect();
-    pictureWidth_ = p.width;
-    pictureHeight_ = p.height;
-    for (int y = 0; y < r.height; ++y) {
-      int sy = int(int64_t(y) * p.height / r.height);
-      if (p.bottomUp) sy = p.height - 1 - sy;
-      const uint8_t* row = p.bits + size_t(sy) * size_t(p.stride);
-      uint32_t* dst = framebuffer_.data() + size_t(r.y + y) * size_t(clientWidth_) + size_t(r.x);
-      for (int x = 0; x < r.width; ++x) {
-        const uint8_t* px = row + size_t(int64_t(x) * p.width / r.width) * size_t(p.bytesPerPixel);
-        dst[x] = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
-      }
+    const size_t row = size_t(p.width) * size_t(p.bytesPerPixel);
+    const uint8_t* bits = p.bits;
+    // The renderer takes rows without gaps.
+    if (size_t(p.stride) != row) {
+      packed_.resize(row * size_t(p.height));
+      for (int y = 0; y < p.height; ++y) std::memcpy(packed_.data() + row * size_t(y), p.bits + size_t(p.stride) * size_t(y), row);
+      bits = packed_.data();
     }
-    lastDrawMs_ = now;
-    frameCounter_.fetch_add(1);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = p.width;
+    header.biHeight = p.bottomUp ? p.height : -p.height;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(p.bytesPerPixel * 8);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(row * size_t(p.height));
+    decodedWidth_.store(p.width);
+    decodedHeight_.store(p.height);
+    const bool recording = recording_->IsRecording();
+    const int64_t recordingStart = recording ? recording_->StartTime() : 0;
+    {
+      DrawGuard g(renderer_->Lock());
+      fields_.recording = recording;
+      fields_.recordingStart = recordingStart;
+    }
+    const int drawn = renderer_->DrawFrame(&header, bits, resolutionCode_.load(), 0, 0, true, false, false);
+    if (drawn == 0) lastDrawMs_ = now;
+    result = drawn < 0 ? -1 : 0;
     if (link_) link_->Invalidate();
   }
   drawing_.store(false);
-  LeaveCriticalSection(&drawingLock_);
   return result;
 }
 
 std::vector<uint32_t> CVORNViewerPanel::FramebufferCopy() const {
-  auto* self = const_cast<CVORNViewerPanel*>(this);
-  EnterCriticalSection(&self->drawingLock_);
-  std::vector<uint32_t> copy = framebuffer_;
-  LeaveCriticalSection(&self->drawingLock_);
-  return copy;
+  const HWND window = link_ ? link_->Handle() : nullptr;
+  if (!window) return {};
+  RECT client{};
+  GetClientRect(window, &client);
+  const int w = RectWidth(client), h = RectHeight(client);
+  if (w <= 0 || h <= 0) return {};
+  HDC source = GetDC(window);
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  std::vector<uint32_t> pixels;
+  if (std::shared_ptr<plat::Surface> surface = plat::GetBitmapSurface(bitmap)) {
+    auto lock = surface->Lock();
+    pixels.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h && y < surface->Height(); ++y)
+      for (int x = 0; x < w && x < surface->Width(); ++x) pixels.push_back(surface->Pixel(x, y) & 0xFFFFFFu);
+  }
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, source);
+  return pixels;
 }
 
 // --- State and buttons ------------------------------------------------------
@@ -378,8 +529,13 @@ void CVORNViewerPanel::ResetPanel(bool keepNames) {
   if (!keepNames) {
     statusText_.clear();
     EnterCriticalSection(&drawingLock_);
-    cameraTitle_.clear();
+    {
+      std::lock_guard<std::mutex> names(namesLock_);
+      cameraTitle_.clear();
+    }
     LeaveCriticalSection(&drawingLock_);
+    DrawGuard g(renderer_->Lock());
+    fields_.cameraTitle.clear();
   }
   state_ = 0;
   channel_ = -1;
@@ -388,11 +544,25 @@ void CVORNViewerPanel::ResetPanel(bool keepNames) {
   ClearFrameQueue();
   FreeLastFrame();
   resolutionMap_.clear();
+  renderer_->ClearPicture();
+  {
+    DrawGuard g(renderer_->Lock());
+    fields_.frame = render::FrameFacts{};
+    fields_.channel = FieldsChannel(channel_);
+  }
+  channelAtomic_.store(channel_);
 }
 
 void CVORNViewerPanel::SetState(int s, uint8_t playback, uint64_t t, bool keep) {
   if (s == state_ && s != 0) return;
+  const bool leavingPlay = state_ == 6 && s != 6;
   state_ = s;
+  stateAtomic_.store(s);
+  {
+    DrawGuard g(renderer_->Lock());
+    fields_.status = s;
+  }
+  if (leavingPlay && recording_->IsRecording()) recording_->StopRecordingFile();
   playback_ = playback;
   connectionTime_ = t;
   if (s >= 1 && !everConnected_) {
@@ -500,12 +670,14 @@ void CVORNViewerPanel::ApplyMove(uint64_t wParam, uint64_t lParam) {
   h = std::max(h, 0);
   rect_ = {x, y, w, h};
   EnterCriticalSection(&drawingLock_);
-  if (w != clientWidth_ || h != clientHeight_) {
-    clientWidth_ = w;
-    clientHeight_ = h;
-    framebuffer_.assign(size_t(w) * size_t(h), background_);
-  }
+  const bool resized = w != clientWidth_ || h != clientHeight_;
+  clientWidth_ = w;
+  clientHeight_ = h;
   LeaveCriticalSection(&drawingLock_);
+  if (const HWND window = link_ ? link_->Handle() : nullptr) {
+    ::MoveWindow(window, x, y, w, h, TRUE);
+    if (resized) renderer_->ResizeBackBuffer();
+  }
   LayoutButtons();
 }
 
@@ -554,7 +726,65 @@ int CVORNViewerPanel::FindResolutionCode(int width, int height, int* pair) {
   return 2;
 }
 
-void CVORNViewerPanel::SetCaptionFlags(const int32_t (&flags)[12]) { std::copy(flags, flags + 12, captionFlags_); }
+void CVORNViewerPanel::SetCaptionFlags(const int32_t (&flags)[12]) {
+  std::copy(flags, flags + 12, captionFlags_);
+  uint32_t words[12];
+  for (int i = 0; i < 12; ++i) words[i] = uint32_t(flags[i]);
+  renderer_->SetCaptionFlags(words);
+}
+
+void CVORNViewerPanel::SetChannel(int channel) {
+  channel_ = channel;
+  channelAtomic_.store(channel);
+  DrawGuard g(renderer_->Lock());
+  fields_.channel = FieldsChannel(channel);
+}
+
+void CVORNViewerPanel::SetIconStyle(uint16_t style) {
+  iconStyle_ = style;
+  iconStyleAtomic_.store(style);
+  DrawGuard g(renderer_->Lock());
+  drawSettings_.flags = style;
+}
+
+void CVORNViewerPanel::SetViewMode(uint16_t mode) {
+  viewMode_ = mode;
+  DrawGuard g(renderer_->Lock());
+  fields_.viewMode = mode;
+}
+
+void CVORNViewerPanel::SetStatusText(const std::string& text) {
+  statusText_ = text;
+  statusShown_.store(!text.empty());
+  renderer_->SetStatusText(text);
+  if (link_) link_->Invalidate();
+}
+
+void CVORNViewerPanel::SetCaptionFontSize(int v) {
+  captionFontSize_ = v;
+  DrawGuard g(renderer_->Lock());
+  drawSettings_.captionFontHeight = v;
+}
+
+void CVORNViewerPanel::SetManagerDrawSettings(const render::ManagerDrawSettings& settings) {
+  DrawGuard g(renderer_->Lock());
+  drawSettings_ = settings;
+}
+
+void CVORNViewerPanel::SetGridState(int division, bool maximised) {
+  DrawGuard g(renderer_->Lock());
+  drawSettings_.division = division;
+  drawSettings_.panelMaximised = maximised;
+}
+
+void CVORNViewerPanel::SetSiteName(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> names(namesLock_);
+    siteName_ = name;
+  }
+  DrawGuard g(renderer_->Lock());
+  fields_.siteName = name;
+}
 void CVORNViewerPanel::SetMenuButtons(const int32_t (&flags)[5]) { std::copy(flags, flags + 5, menuButtonFlags_); }
 void CVORNViewerPanel::SetChannelTableHead(const uint32_t (&w)[4]) { std::copy(w, w + 4, channelTableHead_); }
 
@@ -623,6 +853,13 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
     case kTimerWatchdog:
       OnWatchdogTimer();
       break;
+    case render::kTimerFlameBlink:
+    case render::kTimerThermalBlink: {
+      DrawGuard g(renderer_->Lock());
+      bool& visible = id == render::kTimerFlameBlink ? fields_.blinkFlameVisible : fields_.blinkThermalVisible;
+      visible = !visible;
+      break;
+    }
     default:
       break;
   }
@@ -648,6 +885,14 @@ void CVORNViewerPanel::OnStatisticsTimer() {
   }
   const std::string previous = fpsText_;
   fpsText_ = Format("%d fps", count);
+  frameRateAtomic_.store(count);
+  {
+    DrawGuard g(renderer_->Lock());
+    fields_.frameRateText = fpsText_;
+    fields_.bitRate = double(sum) * 8.0 / 5.0;
+    fields_.recordingDuration = int64_t(recDuration_);
+  }
+  recording_->FlushRecording();
   if (statusText_.empty() && !playback_ && frameCounter_.load() == 0 && state_ == 6 && arrival != 0) {
     if (captionFlags_[5] && fpsText_ != previous) {
       redrawNeeded_ = true;
@@ -941,8 +1186,118 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPtzAvailability:
       buttons_[1].image = ptzAvailable_ ? ButtonImage::Normal : ButtonImage::Disabled;
       return 0;
+    case rec::kMsgStopRecordingRequest: recording_->OnStopRecordingRequest(); return 0;
+    case kSaveRequest: recording_->RunPendingSaves(); return 0;
+    case kMessageBoxRequest: {
+      std::vector<std::string> boxes;
+      {
+        std::lock_guard<std::mutex> g(boxesLock_);
+        boxes.swap(pendingBoxes_);
+      }
+      for (const std::string& text : boxes) ShowMessageBox(text, "");
+      return 0;
+    }
+    case msg::kDrawTimerRequest:
+      drawTimersAsked_.fetch_and(~(1u << (w & 31)));
+      if (!TimerRunning(w)) SetTimer(w, UINT(l));
+      return 0;
+    case msg::kClearStatusRequest:
+      if (!statusShown_.load()) statusText_.clear();
+      return 0;
     default: return 0;
   }
+}
+
+// --- The drawing's and the recording's requests ---------------------------------
+
+void CVORNViewerPanel::PostToPanel(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (link_) link_->PostToSelf(message, wParam, lParam);
+}
+
+void CVORNViewerPanel::StartTimer(UINT id, UINT ms) {
+  // The frame-rate timer is the panel's statistics timer, run while playing.
+  if (id == render::kTimerFrameRate || id >= 32 || !link_) return;
+  if (drawTimersAsked_.fetch_or(1u << id) & (1u << id)) return;
+  link_->PostToSelf(msg::kDrawTimerRequest, WPARAM(id), LPARAM(ms));
+}
+
+void CVORNViewerPanel::ClearStatusText() {
+  if (statusShown_.exchange(false) && link_) link_->PostToSelf(msg::kClearStatusRequest, 0, 0);
+}
+
+void CVORNViewerPanel::EndProcess(int code) { std::_Exit(code); }
+
+std::string CVORNViewerPanel::SiteName() const {
+  std::lock_guard<std::mutex> names(namesLock_);
+  return siteName_;
+}
+
+std::string CVORNViewerPanel::RecordingCameraTitle() const {
+  std::lock_guard<std::mutex> names(namesLock_);
+  return cameraTitle_;
+}
+
+std::vector<rec::QueuedRecordFrame> CVORNViewerPanel::CopyQueuedFrames() const {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  std::vector<rec::QueuedRecordFrame> frames;
+  frames.reserve(queue_.size());
+  for (const QueuedFrame& q : queue_) {
+    rec::QueuedRecordFrame f;
+    static_assert(sizeof q.record.header == 128);
+    std::memcpy(f.header.data(), q.record.header, f.header.size());
+    if (q.data && q.length) f.data.assign(q.data.get(), q.data.get() + q.length);
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+bool CVORNViewerPanel::DecodedPictureSize(int32_t& width, int32_t& height) const {
+  const int32_t w = decodedWidth_.load(), h = decodedHeight_.load();
+  if (w <= 0 || h <= 0) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+void CVORNViewerPanel::PostToParent(uint32_t m, intptr_t w, intptr_t l) {
+  if (link_) link_->PostToParent(UINT(m), WPARAM(w), LPARAM(l));
+}
+
+void CVORNViewerPanel::PostToSelf(uint32_t m, intptr_t w, intptr_t l) {
+  if (link_) link_->PostToSelf(UINT(m), WPARAM(w), LPARAM(l));
+}
+
+void CVORNViewerPanel::PostMessageBox(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> g(boxesLock_);
+    pendingBoxes_.push_back(text);
+  }
+  if (link_) link_->PostToSelf(kMessageBoxRequest, 0, 0);
+}
+
+void CVORNViewerPanel::PostSaveRequest() {
+  if (link_) link_->PostToSelf(kSaveRequest, 0, 0);
+}
+
+std::optional<std::string> CVORNViewerPanel::ChooseSaveFile(const std::string& initialName, const std::string& defaultExt,
+                                                           const std::string&) {
+  // No file chooser here: rather than lose the part, it goes into the
+  // recording folder under the first free "<name>_<n>" name.
+  if (recordingPath_.empty() || !plat::DirectoryExists(recordingPath_)) return std::nullopt;
+  const std::string ext = defaultExt.rfind("*", 0) == 0 ? defaultExt.substr(1) : defaultExt;
+  for (int n = 1; n < 10000; ++n) {
+    const std::string path = recordingPath_ + "/" + initialName + "_" + std::to_string(n) + ext;
+    if (!plat::FileExists(path)) return path;
+  }
+  return std::nullopt;
+}
+
+void CVORNViewerPanel::ShowMessageBox(const std::string& text, const std::string&) {
+  if (link_) link_->ShowMessage(text.c_str(), kMbExclamation);
+}
+
+bool CVORNViewerPanel::AskYesNo(const std::string& text) {
+  return link_ && link_->ShowMessage(text.c_str(), kMbYesNo) == kIdYes;
 }
 
 }  // namespace vorn::viewer

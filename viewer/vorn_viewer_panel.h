@@ -18,11 +18,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
+#include "record/panel_recording.h"
+#include "render/panel_drawing.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/window_link.h"
 
@@ -49,7 +52,7 @@ struct FrameQueueLimits {
   static FrameQueueLimits FromSettings();  // VORN_PANEL_QUEUE_FRAMES, VORN_PANEL_QUEUE_BYTES
 };
 
-class CVORNViewerPanel {
+class CVORNViewerPanel final {
  public:
   static constexpr int kButtons = 5;
   enum class ButtonImage { Normal, Disabled, Pressed, Alternative, Muted, Listening, Talking };
@@ -74,7 +77,10 @@ class CVORNViewerPanel {
 
   void SetManager(CVORNViewerManager* manager) { manager_ = manager; }
   int Index() const { return index_; }
-  void SetIndex(int index) { index_ = index; }  // the manager's slot exchange
+  void SetIndex(int index) {  // the manager's slot exchange
+    index_ = index;
+    panelNumber_.store(index);
+  }
   plat::Mutex& PanelMutex() { return panelMutex_; }
   CRITICAL_SECTION* DrawingLock() { return &drawingLock_; }
 
@@ -98,13 +104,25 @@ class CVORNViewerPanel {
   void SetDecodeLock(CRITICAL_SECTION* lock) { connectionLock_.store(lock); }
 
   // --- Drawing (decode thread) ---
-  // -1 when the panel has no area; 0 otherwise (also when the 30 ms throttle
+  // Draws through the panel's renderer (the DirectDraw path, or GDI into the
+  // back buffer), with the captions and marks. -1 when the panel has no area
+  // or no window, or another thread is drawing it (it returns at once), or
+  // the renderer did not draw; 0 otherwise (also when the 30 ms throttle
   // skipped the picture, or drawing is suspended).
   int DrawFrame(const PanelPicture& picture, bool throttle);
   bool MayDraw() const { return mayDraw_.load(); }
-  // The panel's own pixels (0x00RRGGBB), client size; user-interface thread
-  // or under the drawing lock.
+  // What the panel's window shows (0x00RRGGBB), client size, read back from
+  // the window; empty without a window. User-interface thread.
   std::vector<uint32_t> FramebufferCopy() const;
+  render::CPanelDrawing& Drawing() { return *renderer_; }
+  // The manager's drawing settings (caption font, mode, colour, division).
+  void SetManagerDrawSettings(const render::ManagerDrawSettings& settings);
+  void SetSiteName(const std::string& name);
+  // The grid the panel sits in: its division and whether it is shown alone.
+  void SetGridState(int division, bool maximised);
+
+  // --- Recording (the panel's own recording block) ---
+  rec::CPanelRecording& Recording() { return *recording_; }
   PanelRect Rect() const { return rect_; }
   PanelRect PictureRect() const;
 
@@ -124,16 +142,16 @@ class CVORNViewerPanel {
   void SetResolutionMap(const uint8_t* head8, const uint8_t* entries, size_t entryBytes);
   int SizeClass() const { return sizeClass_; }
 
-  void SetChannel(int channel) { channel_ = channel; }
+  void SetChannel(int channel);
   int Channel() const { return channel_; }
   void SetModelClass(int c) { modelClass_ = c; }
-  void SetIconStyle(uint16_t style) { iconStyle_ = style; }
+  void SetIconStyle(uint16_t style);
   void SetCaptionFlags(const int32_t (&flags)[12]);
   void SetMenuButtons(const int32_t (&flags)[5]);
   void SetEnableDragDrop(int on) { dragDropEnabled_ = on; }
-  void SetViewMode(uint16_t mode) { viewMode_ = mode; }
+  void SetViewMode(uint16_t mode);
   uint16_t ViewMode() const { return viewMode_; }
-  void SetStatusText(const std::string& text) { statusText_ = text; }
+  void SetStatusText(const std::string& text);
   const std::string& StatusText() const { return statusText_; }
   void SetErrorShown(int v) { errorShown_ = (v == 1); }
   void SetStallHold(int v) { stallHold_ = v; }
@@ -143,7 +161,8 @@ class CVORNViewerPanel {
   void SetServiceCaption(bool on) { serviceCaption_ = on; }
   bool ServiceCaption() const { return serviceCaption_; }
   void SetRecordingWord(int v) { recordingWord_ = v; }
-  int IsPanelRecording() const { return recordingWord_; }
+  // Any thread: the panel's recording is open.
+  int IsPanelRecording() const { return recording_->IsRecording() ? 1 : 0; }
   void SetResolutionChoice(uint8_t v) { resolutionChoice_ = v; }
   uint8_t GetResolutionChoice() const { return resolutionChoice_; }
   uint8_t GetSavedResolution() const { return savedResolution_; }
@@ -154,8 +173,12 @@ class CVORNViewerPanel {
   void SetPTZAreaZoomInMode(int16_t v) { ptzAreaZoomInMode_ = v; }
   void SetShowMenuPresetSetup(int v) { showMenuPresetSetup_ = v; }
   void SetShowMenuAutoResolution(int v);
-  void SetCaptionFontSize(int v) { captionFontSize_ = v; }
-  void SetUseDirectX(int v) { useDirectX_ = (v == 1); }
+  void SetCaptionFontSize(int v);
+  // The DirectDraw renderer, or plain GDI into the back buffer.
+  void SetUseDirectX(int v) {
+    useDirectX_ = (v == 1);
+    renderer_->SetRendererEnabled(useDirectX_);
+  }
   // Kept only while DirectX drawing is on and neither a recording nor a
   // running draw blocks a rebuild; otherwise cleared.
   void SetColorSpace(int value);
@@ -206,7 +229,42 @@ class CVORNViewerPanel {
     std::unique_ptr<uint8_t[]> data;  // length + 1,024 bytes
     size_t length = 0;
   };
+  // What the recording and the drawing ask of the panel, through the
+  // adapters below (rec::IPanelRecordingHost, render::PanelDrawHost).
+  class RecordingHost;
+  class DrawHost;
+  friend class RecordingHost;
+  friend class DrawHost;
+  int32_t PanelKey() const { return panelNumber_.load(); }
+  int PanelStatus() const { return stateAtomic_.load(); }
+  int ConnectionMode() const { return iconStyleAtomic_.load() & 0xFFF; }
+  int RecordingChannel() const { return channelAtomic_.load(); }
+  std::string SiteName() const;
+  std::string RecordingCameraTitle() const;
+  std::vector<uint32_t> EventMap() const { return {}; }
+  int FrameRate() const { return frameRateAtomic_.load(); }
+  std::vector<rec::QueuedRecordFrame> CopyQueuedFrames() const;
+  bool DecodedPictureSize(int32_t& width, int32_t& height) const;
+  uint8_t LastVideoEncoding() const { return lastVideoEncoding_.load(); }
+  void PostToParent(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  void PostToSelf(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  void PostMessageBox(const std::string& text);
+  void PostSaveRequest();
+  std::optional<std::string> ChooseSaveFile(const std::string& initialName, const std::string& defaultExt,
+                                            const std::string& filter);
+  void ShowMessageBox(const std::string& text, const std::string& caption);
+  bool AskYesNo(const std::string& text);
+  // render::PanelDrawHost (the drawing thread)
+  void PostToPanel(UINT message, WPARAM wParam, LPARAM lParam);
+  void StartTimer(UINT id, UINT ms);
+  void StopStartupTimer() {}
+  void ClearStatusText();
+  void CountFrame() { frameCounter_.fetch_add(1); }
+  void EndProcess(int code);
+
   void InitMembers();
+  void ResizeDrawing();
+  void UpdateFrameFacts(const uint8_t* header);
   void FirstConnectionInit();
   void ResetPanel(bool keepNames);
   void FreeFrameBuffers();
@@ -300,15 +358,33 @@ class CVORNViewerPanel {
   int ptzMoveIntervalMs_ = 500;
   std::string busyText_, ptzModelText_, ptzCameraName_;
 
-  // Guarded by drawingLock_: the last frame, the picture, the framebuffer.
+  // Guarded by drawingLock_: the last frame; the busy flag and "may draw"
+  // are set under it, so teardown can wait for a running draw.
   CRITICAL_SECTION drawingLock_;
   std::atomic<bool> drawing_{false};
   std::atomic<bool> mayDraw_{true};
+  // Guarded by the renderer's lock (renderer_->Lock()): what it reads.
+  render::PanelFields fields_;
+  render::ManagerDrawSettings drawSettings_;
+  std::unique_ptr<render::CPanelDrawing> renderer_;
+  std::vector<uint8_t> packed_;  // drawing thread: rows repacked without gaps
+  std::atomic<bool> statusShown_{false};
+  // Read by the recording on the frame thread.
+  std::atomic<int> panelNumber_{0}, stateAtomic_{0}, channelAtomic_{-1}, iconStyleAtomic_{0}, frameRateAtomic_{0};
+  std::atomic<uint8_t> lastVideoEncoding_{0}, resolutionCode_{2};
+  std::atomic<uint32_t> drawTimersAsked_{0};  // bit per timer id the drawing asked for
+  std::mutex boxesLock_;
+  std::vector<std::string> pendingBoxes_;  // guarded by boxesLock_
+  std::atomic<int32_t> decodedWidth_{0}, decodedHeight_{0};
+  mutable std::mutex namesLock_;
+  std::string siteName_;  // guarded by namesLock_, with cameraTitle_ for other threads
+  std::unique_ptr<DrawHost> drawHost_;
+  std::unique_ptr<RecordingHost> recordingHost_;
+  std::unique_ptr<rec::CPanelRecording> recording_;
   FrameHandOff lastFrame_;
   std::unique_ptr<uint8_t[]> lastBuffer_;
   size_t lastCapacity_ = 0;
   int clientWidth_ = 0, clientHeight_ = 0;
-  std::vector<uint32_t> framebuffer_;
   uint64_t lastDrawMs_ = 0;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   std::string cameraTitle_;

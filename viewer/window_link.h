@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/ui/window.h"
 
 namespace vorn::viewer {
 
@@ -22,6 +23,9 @@ class CWindowLink {
   virtual void SetTimer(UINT_PTR id, UINT periodMs) = 0;
   virtual void KillTimer(UINT_PTR id) = 0;
   virtual bool HasWindow() const { return true; }
+  // The window the panel's pictures and captions are drawn into; null when
+  // there is none, and then nothing is drawn.
+  virtual HWND Handle() const { return nullptr; }
   // Any thread: the window is to be painted again.
   virtual void Invalidate() {}
   // User-interface thread: a message box owned by the window; its answer.
@@ -67,6 +71,8 @@ constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C,
                kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448;
+// The panel's own requests from the drawing thread, run on its window's thread.
+constexpr UINT kDrawTimerRequest = 0x8001, kClearStatusRequest = 0x8002;
 }  // namespace msg
 
 constexpr int kShowHide = 0, kShowShow = 5;

@@ -1,11 +1,13 @@
 #pragma once
 // A window side for viewer tests: records what a window sends, posts and
-// times; a send can be routed to a handler (the manager, for a panel).
+// times; a send can be routed to a handler (the manager, for a panel). It
+// owns a real top-level window for the panel to draw its pictures into.
 #include <algorithm>
 #include <functional>
 #include <mutex>
 #include <vector>
 
+#include "platform/ui/window.h"
 #include "viewer/window_link.h"
 
 namespace vorn::viewer::test {
@@ -19,6 +21,11 @@ struct Message {
 
 class RecordingLink : public CWindowLink {
  public:
+  RecordingLink() { window_.Create(nullptr, RECT{0, 0, 0, 0}, WS_POPUP | WS_VISIBLE); }
+  ~RecordingLink() override {
+    if (window_.m_hWnd) window_.DestroyWindow();
+  }
+  HWND Handle() const override { return window_.m_hWnd; }
   std::function<LRESULT(UINT, WPARAM, LPARAM)> onSend;
   LRESULT SendToParent(UINT m, WPARAM w, LPARAM l) override {
     {
@@ -56,6 +63,9 @@ class RecordingLink : public CWindowLink {
   std::mutex lock;
   std::vector<Message> sent, postedToParent, postedToSelf;
   std::vector<UINT_PTR> timersSet, timersKilled;
+
+ private:
+  plat::Window window_;
 };
 
 }  // namespace vorn::viewer::test

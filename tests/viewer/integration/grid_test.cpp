@@ -74,6 +74,114 @@ TEST(ViewerGrid, PanelWindowsPaintTheirChannelsIntoTheFramebuffer) {
   }
 }
 
+// The camera title as the caption code draws it over black at `x`, `y`: the
+// reference for where and what the panel shows.
+std::vector<uint32_t> ReferenceCaption(CVORNViewerPanel& panel, int width, int height, int x, int y, const char* text,
+                                       int fontHeight) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  panel.Drawing().DrawCaptionText(dc, x, y, text, RGB(255, 255, 255), fontHeight, true);
+  SelectObject(dc, old);
+  std::vector<uint32_t> pixels;
+  if (auto surface = plat::GetBitmapSurface(bitmap))
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) pixels.push_back(surface->Pixel(col, row) & 0xFFFFFF);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST(ViewerGrid, PanelsShowTheCameraTitleAtTheTopLeftOfTheirPictures) {
+  GridHarness h(true);
+  devsim::SimConfig c = SimConfig(4, 176, 144, 10);
+  c.headerVersion = 5;  // frames carry the camera title
+  ASSERT_TRUE(h.Start(c, 4, 4, 410, 310));
+  h.manager.Panel(0)->SetUseDirectX(0);  // panel 0 through GDI, panel 1 through the renderer
+  ASSERT_TRUE(h.Play(1, 0, 1));
+  ASSERT_TRUE(h.Play(2, 1, 2));
+  for (int i = 0; i < 2; ++i) {
+    CVORNViewerPanel* p = h.manager.Panel(i);
+    ASSERT_TRUE(h.PumpUntil([&] { return p->GetState() == 6 && p->CameraTitle() == "Camera"; })) << i;
+  }
+  h.Pump(800);
+  if (const char* dir = std::getenv("VORN_TEST_TMP")) {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(plat::WriteWindowPng(h.host, std::string(dir) + "/viewer_captions.png"));
+  }
+  // GDI: the title line at the picture's left + 5 and top + 2 in the
+  // 12-pixel caption font. Text blended over anything is at least as bright
+  // as over black; where the reference leaves black beside a fully covered
+  // pixel, the outline pass covered it and the panel shows black too.
+  CVORNViewerPanel* p = h.manager.Panel(0);
+  const std::vector<uint32_t> shown = p->FramebufferCopy();
+  const int w = p->Rect().width, hgt = p->Rect().height;
+  ASSERT_EQ(shown.size(), size_t(w) * size_t(hgt));
+  const RECT pic = p->Drawing().PictureRect();
+  struct Match {
+    int text = 0, dimmer = 0, outline = 0, outlineLit = 0;
+  };
+  const auto compare = [&](int x, int y) {
+    const std::vector<uint32_t> want = ReferenceCaption(*p, w, hgt, x, y, "Camera", 12);
+    Match m;
+    for (int row = 0; row < hgt; ++row)
+      for (int col = 0; col < w; ++col) {
+        const size_t i = size_t(row) * size_t(w) + size_t(col);
+        const uint32_t ref = want[i];
+        if ((ref & 0xFF) >= 64) {
+          ++m.text;
+          for (int shift : {0, 8, 16})
+            if (int((shown[i] >> shift) & 0xFF) < int((ref >> shift) & 0xFF) - 2) {
+              ++m.dimmer;
+              break;
+            }
+        } else if (ref == 0) {
+          bool besideFull = false;
+          for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int cx = col + dx, cy = row + dy;
+            if (cx >= 0 && cy >= 0 && cx < w && cy < hgt && want[size_t(cy) * size_t(w) + size_t(cx)] == 0xFFFFFF)
+              besideFull = true;
+          }
+          if (besideFull) {
+            ++m.outline;
+            m.outlineLit += (shown[i] & 0xFFFFFF) != 0;
+          }
+        }
+      }
+    return m;
+  };
+  const Match at = compare(pic.left + 5, pic.top + 2);
+  ASSERT_GT(at.text, 40) << "the reference drew no text";
+  ASSERT_GT(at.outline, 5);
+  EXPECT_EQ(at.dimmer, 0) << "of " << at.text << " text pixels";
+  EXPECT_EQ(at.outlineLit, 0) << "of " << at.outline << " outline pixels";
+  // Two pixels off, the same text does not fit: the place is checked too.
+  const Match off = compare(pic.left + 7, pic.top + 4);
+  EXPECT_GT(off.dimmer + off.outlineLit, (off.text + off.outline) / 4);
+
+  // The renderer's path draws the same line on its top-left caption surface
+  // at (2, 2): bright text pixels there, within the reference text's box.
+  CVORNViewerPanel* q = h.manager.Panel(1);
+  const std::vector<uint32_t> drawn = q->FramebufferCopy();
+  ASSERT_EQ(drawn.size(), size_t(w) * size_t(hgt));
+  const std::vector<uint32_t> want = ReferenceCaption(*q, w, hgt, 2, 2, "Camera", 12);
+  int text = 0, bright = 0, brightOutside = 0;
+  for (int row = 0; row < hgt; ++row)
+    for (int col = 0; col < 60 && col < w; ++col) {
+      const size_t i = size_t(row) * size_t(w) + size_t(col);
+      const bool lit = (drawn[i] & 0xFF) > 140 && ((drawn[i] >> 8) & 0xFF) > 140 && ((drawn[i] >> 16) & 0xFF) > 140;
+      if ((want[i] & 0xFF) >= 160) text += 1, bright += lit;
+      else if (row >= 25 && row < 45) brightOutside += lit;
+    }
+  ASSERT_GT(text, 20);
+  EXPECT_GT(bright, text / 3) << "of " << text;
+  EXPECT_LT(brightOutside, bright / 4);
+}
+
 TEST(ViewerGrid, SilentSimulatorMakesThePanelAskForReconnectionOnce) {
   plat::VirtualClock clock;
   plat::ScopedClock scoped(clock);

@@ -2,6 +2,10 @@
 // camera title from the trailer, PTZ availability; teardown against a draw.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -145,6 +149,7 @@ TEST(PanelIntake, ResolutionCodeOutsideTheTableKeepsTheAspect) {
 TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   PanelWithLink p;
   p.Move(4, 2);
+  p.panel->SetState(6, 0, 0, false);  // only a playing panel draws
   // A 2x1 BGR picture, bottom-up: left pixel red, right pixel blue.
   const uint8_t bits[8] = {0, 0, 255, 255, 0, 0, 0, 0};
   PanelPicture pic{bits, 2, 1, 8, 3, true};
@@ -188,6 +193,40 @@ TEST(PanelTeardown, WaitsForARunningDrawAndStopsIntake) {
   stop.store(true);
   decoder.join();
   p.reset();
+}
+
+TEST(PanelRecordingWiring, StopRequestAndLeavingPlayStopTheRecordingAndTellTheManager) {
+  const std::string folder = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") +
+                             "/panel_rec_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "stop request" : "leaving play");
+    PanelWithLink p;
+    p.Move(64, 48);
+    p.panel->SetState(6, 0, 0, false);
+    ASSERT_TRUE(p.panel->Recording().SetRecordingFolderAndName(folder, "x.re4"));
+    ASSERT_EQ(p.panel->Recording().StartRecordingFile(), 0);
+    EXPECT_EQ(p.panel->IsPanelRecording(), 1);
+    if (way == 0)
+      p.panel->ProcessWindowMessage(0x4D3, 0, 0);
+    else
+      p.panel->SetState(4, 0, 0, false);
+    EXPECT_EQ(p.panel->IsPanelRecording(), 0);
+    // No frame was recorded: the manager hears "not made" once, and owns the block.
+    int made = 0;
+    for (const Message& m : p.link->postedToParent)
+      if (m.msg == 0x4EA) {
+        ++made;
+        auto* block = reinterpret_cast<rec::RecordingFileMadeBlock*>(m.l);
+        EXPECT_EQ(block->status, 0);
+        EXPECT_EQ(m.w, 0u);  // the panel's number
+        delete block;
+      }
+    EXPECT_EQ(made, 1);
+  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (!e.is_directory()) ADD_FAILURE() << e.path() << " left behind";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
