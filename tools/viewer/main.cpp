@@ -416,6 +416,8 @@ int RunHost(const Options& options, IDispatch* control) {
       devsim::SimConfig config;
       config.channels = options.channels;
       config.record = false;
+      config.headerVersion = 5;  // frames carry a camera title, shown in the caption
+      config.title = "Simulated camera";
       password = RandomPassword();
       config.users.push_back(devsim::MakeUser(options.user, password));
       std::string error;
