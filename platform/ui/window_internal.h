@@ -62,8 +62,8 @@ struct QueuedMessage {
   uint64_t seq = 0;
   PayloadRelease release = nullptr;  // called when the message is dropped
 };
-// Calls the releases of dropped messages; outside any queue lock, since a
-// release may free memory another queue's code watches.
+// Calls the releases of dropped messages. Outside every queue lock: a release
+// is the poster's code.
 void ReleaseDropped(std::vector<QueuedMessage>& dropped);
 
 struct ThreadQueue {
