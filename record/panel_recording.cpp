@@ -177,7 +177,8 @@ int64_t CPanelRecording::StartTime() const {
 
 void CPanelRecording::PostFileMade(int32_t status, const std::string& path) {
   auto* block = new RecordingFileMadeBlock{status, status ? path : std::string()};
-  m_host.PostToParent(kMsgRecordingFileMade, m_host.PanelKey(), reinterpret_cast<intptr_t>(block));
+  m_host.PostToParentWithPayload(kMsgRecordingFileMade, m_host.PanelKey(), reinterpret_cast<intptr_t>(block),
+                                 plat::DeletePayload<RecordingFileMadeBlock>);
 }
 
 void CPanelRecording::DiscardTemporary(const std::string& tempPath, const std::string& privateFolder) {

@@ -30,6 +30,7 @@
 #include "imports/backup/ds_re_file.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
+#include "platform/ui/payload.h"
 #include "record/backup_avi_file.h"
 
 namespace vorn::decode {
@@ -95,6 +96,13 @@ class IPanelRecordingHost {
   virtual std::optional<AudioEntry> Audio() const { return std::nullopt; }
   virtual uint8_t LastVideoEncoding() const = 0;
   virtual void PostToParent(uint32_t msg, intptr_t wParam, intptr_t lParam) = 0;
+  // A post whose lParam owns a payload: `release` gives it back if the message
+  // is dropped instead of dispatched. A host without windows hands it to
+  // PostToParent, whose receiver then owns it.
+  virtual void PostToParentWithPayload(uint32_t msg, intptr_t wParam, intptr_t lParam, plat::PayloadRelease release) {
+    (void)release;
+    PostToParent(msg, wParam, lParam);
+  }
   virtual void PostToSelf(uint32_t msg, intptr_t wParam, intptr_t lParam) = 0;
   // Shows an exclamation box later on the user-interface thread.
   virtual void PostMessageBox(const std::string& text) = 0;

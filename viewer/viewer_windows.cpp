@@ -11,6 +11,11 @@ namespace vorn::viewer {
 LRESULT CLinkedWindow::SendToParent(UINT m, WPARAM w, LPARAM l) { return ::SendMessage(GetParent(m_hWnd), m, w, l); }
 void CLinkedWindow::PostToParent(UINT m, WPARAM w, LPARAM l) { ::PostMessage(GetParent(m_hWnd), m, w, l); }
 void CLinkedWindow::PostToSelf(UINT m, WPARAM w, LPARAM l) { ::PostMessage(m_hWnd, m, w, l); }
+void CLinkedWindow::PostToParentWithPayload(UINT m, WPARAM w, LPARAM l, plat::PayloadRelease release) {
+  // Without a parent the post would become a thread message nobody frees.
+  if (HWND parent = GetParent(m_hWnd)) ::PostMessageWithPayload(parent, m, w, l, release);
+  else if (release) release(l);
+}
 void CLinkedWindow::SetTimer(UINT_PTR id, UINT ms) { ::SetTimer(m_hWnd, id, ms, nullptr); }
 void CLinkedWindow::KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
 void CLinkedWindow::Invalidate() { ::InvalidateRect(m_hWnd, nullptr, FALSE); }

@@ -22,6 +22,7 @@ class CLinkedWindow : public plat::Window, public CWindowLink {
   LRESULT SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostToSelf(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void PostToParentWithPayload(UINT msg, WPARAM wParam, LPARAM lParam, plat::PayloadRelease release) override;
   void SetTimer(UINT_PTR id, UINT periodMs) override;
   void KillTimer(UINT_PTR id) override;
   bool HasWindow() const override { return m_hWnd != nullptr; }

@@ -98,6 +98,9 @@ class CVORNViewerPanel::RecordingHost final : public rec::IPanelRecordingHost {
   bool DecodedPictureSize(int32_t& w, int32_t& h) const override { return p_.DecodedPictureSize(w, h); }
   uint8_t LastVideoEncoding() const override { return p_.LastVideoEncoding(); }
   void PostToParent(uint32_t m, intptr_t w, intptr_t l) override { p_.PostToParent(m, w, l); }
+  void PostToParentWithPayload(uint32_t m, intptr_t w, intptr_t l, plat::PayloadRelease release) override {
+    p_.PostToParentWithPayload(m, w, l, release);
+  }
   void PostToSelf(uint32_t m, intptr_t w, intptr_t l) override { p_.PostToSelf(m, w, l); }
   void PostMessageBox(const std::string& text) override { p_.PostMessageBox(text); }
   void PostSaveRequest() override { p_.PostSaveRequest(); }
@@ -1261,6 +1264,11 @@ bool CVORNViewerPanel::DecodedPictureSize(int32_t& width, int32_t& height) const
 
 void CVORNViewerPanel::PostToParent(uint32_t m, intptr_t w, intptr_t l) {
   if (link_) link_->PostToParent(UINT(m), WPARAM(w), LPARAM(l));
+}
+
+void CVORNViewerPanel::PostToParentWithPayload(uint32_t m, intptr_t w, intptr_t l, plat::PayloadRelease release) {
+  if (link_) link_->PostToParentWithPayload(UINT(m), WPARAM(w), LPARAM(l), release);
+  else if (release) release(LPARAM(l));
 }
 
 void CVORNViewerPanel::PostToSelf(uint32_t m, intptr_t w, intptr_t l) {

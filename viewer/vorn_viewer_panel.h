@@ -247,6 +247,9 @@ class CVORNViewerPanel final {
   bool DecodedPictureSize(int32_t& width, int32_t& height) const;
   uint8_t LastVideoEncoding() const { return lastVideoEncoding_.load(); }
   void PostToParent(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  // Any thread. lParam owns a payload that `release` gives back if the message
+  // is dropped (no window, or the window goes before it is dispatched).
+  void PostToParentWithPayload(uint32_t msg, intptr_t wParam, intptr_t lParam, plat::PayloadRelease release);
   void PostToSelf(uint32_t msg, intptr_t wParam, intptr_t lParam);
   void PostMessageBox(const std::string& text);
   void PostSaveRequest();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/ui/payload.h"
 #include "platform/ui/window.h"
 
 namespace vorn::viewer {
@@ -19,6 +20,13 @@ class CWindowLink {
   // window is gone.
   virtual void PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
   virtual void PostToSelf(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // A post to the parent whose lParam owns a payload: `release` gives it back
+  // if the message is dropped. A link without windows hands it to
+  // PostToParent, whose receiver then owns it.
+  virtual void PostToParentWithPayload(UINT msg, WPARAM wParam, LPARAM lParam, plat::PayloadRelease release) {
+    (void)release;
+    PostToParent(msg, wParam, lParam);
+  }
   // User-interface thread. Setting a running timer restarts it.
   virtual void SetTimer(UINT_PTR id, UINT periodMs) = 0;
   virtual void KillTimer(UINT_PTR id) = 0;

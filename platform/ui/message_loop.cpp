@@ -24,14 +24,17 @@ struct QueueHolder {
   ~QueueHolder() {
     if (!queue) return;
     std::deque<std::shared_ptr<SentRecord>> pending;
+    std::vector<QueuedMessage> dropped;
     {
       std::lock_guard lock(queue->m);
       queue->alive = false;
       pending.swap(queue->incoming);
+      dropped.assign(queue->posted.begin(), queue->posted.end());
       queue->posted.clear();
       queue->timers.clear();
     }
     for (auto& rec : pending) Complete(rec, 0);
+    ReleaseDropped(dropped);
   }
 };
 
@@ -93,12 +96,20 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
       bool alive = !qm.msg.hwnd || Find(qm.msg.hwnd);
       if (!alive || remove) {
         lock.lock();
+        bool taken = false;
         for (auto it = q->posted.begin(); it != q->posted.end(); ++it)
           if (it->seq == qm.seq) {
             q->posted.erase(it);
+            taken = true;
             break;
           }
-        if (!alive) continue;
+        lock.unlock();
+        // Gone meanwhile: whoever took it dropped it and released its payload.
+        if (!taken) continue;
+        if (!alive) {
+          if (qm.release) qm.release(qm.msg.lParam);
+          continue;
+        }
       }
       *out = qm.msg;
       return true;
@@ -193,10 +204,15 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 // senders are released with 0.
 void DropWindowFromQueue(const std::shared_ptr<ThreadQueue>& q, HWND hwnd) {
   std::vector<std::shared_ptr<SentRecord>> released;
+  std::vector<QueuedMessage> dropped;
   {
     std::lock_guard lock(q->m);
     std::erase_if(q->timers, [&](const TimerRecord& t) { return t.hwnd == hwnd; });
-    std::erase_if(q->posted, [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
+    std::erase_if(q->posted, [&](const QueuedMessage& m) {
+      if (m.msg.hwnd != hwnd) return false;
+      if (m.release) dropped.push_back(m);
+      return true;
+    });
     for (auto it = q->incoming.begin(); it != q->incoming.end();) {
       if ((*it)->hwnd == hwnd) {
         released.push_back(*it);
@@ -207,6 +223,13 @@ void DropWindowFromQueue(const std::shared_ptr<ThreadQueue>& q, HWND hwnd) {
     }
   }
   for (auto& rec : released) Complete(rec, 0);
+  ReleaseDropped(dropped);
+}
+
+void ReleaseDropped(std::vector<QueuedMessage>& dropped) {
+  for (auto& m : dropped)
+    if (m.release) m.release(m.msg.lParam);
+  dropped.clear();
 }
 
 void WakeForPaint(const std::shared_ptr<ThreadQueue>& q) {
@@ -258,17 +281,24 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessageWithPayload(hwnd, message, wParam, lParam, nullptr);
+}
+
+BOOL PostMessageWithPayload(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, plat::PayloadRelease release) {
+  bool posted = false;
   if (!hwnd) {
     auto q = CurrentQueue();
     std::lock_guard lock(q->m);
-    if (q->posted.size() >= kPostedLimit) return FALSE;
-    q->posted.push_back({MSG{nullptr, message, wParam, lParam, plat::GetTickCount(), {}}, q->nextSeq++});
-    q->cv.notify_all();
-    return TRUE;
+    if (q->posted.size() < kPostedLimit) {
+      q->posted.push_back({MSG{nullptr, message, wParam, lParam, plat::GetTickCount(), {}}, q->nextSeq++, release});
+      q->cv.notify_all();
+      posted = true;
+    }
+  } else if (auto node = Find(hwnd)) {
+    posted = Post(node, message, wParam, lParam, false, release);
   }
-  auto node = Find(hwnd);
-  if (!node) return FALSE;
-  return Post(node, message, wParam, lParam, false) ? TRUE : FALSE;
+  if (!posted && release) release(lParam);
+  return posted ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exitCode) {

@@ -8,6 +8,7 @@
 // then WM_PAINT of an invalid window, then WM_TIMER of a due timer.
 #include <cstdint>
 
+#include "platform/ui/payload.h"
 #include "platform/ui/window.h"
 
 struct MSG {
@@ -29,6 +30,16 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // the newest is refused). A null window posts to the calling thread.
 // Messages queued for a window that is destroyed are dropped.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// PostMessage for a message whose lParam owns a payload that the handler
+// frees. The payload is never lost: when the message is dropped instead of
+// dispatched, release(lParam) runs exactly once, on the thread that drops it:
+//   - at the post (invalid window, full queue, owner thread ended): before
+//     this returns FALSE;
+//   - later (window destroyed or owner thread ended with it still queued).
+// Once retrieved by GetMessage or PeekMessage(PM_REMOVE) the message and its
+// payload are the retriever's; dispatching it never calls release. A null
+// release makes this PostMessage.
+BOOL PostMessageWithPayload(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, plat::PayloadRelease release);
 void PostQuitMessage(int exitCode);
 
 // Blocks until a message is retrieved; FALSE (0) for WM_QUIT. Filters: a

@@ -60,7 +60,11 @@ struct TimerRecord {
 struct QueuedMessage {
   MSG msg;
   uint64_t seq = 0;
+  PayloadRelease release = nullptr;  // called when the message is dropped
 };
+// Calls the releases of dropped messages. Outside every queue lock: a release
+// is the poster's code.
+void ReleaseDropped(std::vector<QueuedMessage>& dropped);
 
 struct ThreadQueue {
   uint64_t threadId = 0;
@@ -95,7 +99,9 @@ POINT ScreenOriginLocked(const WindowNode& node);
 LRESULT CallHandler(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts to the window's owner; a mouse move replaces a mouse move to the same
 // window still at the end of the queue.
-bool Post(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove);
+// False when refused (the caller then owns any payload).
+bool Post(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove,
+          PayloadRelease release = nullptr);
 HWND RegisterLocked(const std::shared_ptr<WindowNode>& node, const std::shared_ptr<WindowNode>& parent);
 void UnregisterLocked(const std::shared_ptr<WindowNode>& node);
 void DropWindowFromQueue(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);

@@ -83,7 +83,8 @@ LRESULT CallHandler(const std::shared_ptr<WindowNode>& node, UINT message, WPARA
   return object ? object->WindowProc(message, wParam, lParam) : 0;
 }
 
-bool Post(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove) {
+bool Post(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove,
+          PayloadRelease release) {
   ThreadQueue& q = *node->queue;
   std::lock_guard lock(q.m);
   if (!q.alive) return false;
@@ -96,7 +97,7 @@ bool Post(const std::shared_ptr<WindowNode>& node, UINT message, WPARAM wParam, 
     }
   }
   if (q.posted.size() >= kPostedLimit) return false;
-  q.posted.push_back({msg, q.nextSeq++});
+  q.posted.push_back({msg, q.nextSeq++, release});
   q.cv.notify_all();
   return true;
 }
