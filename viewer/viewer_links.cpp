@@ -4,6 +4,7 @@
 
 #include "control/connections/connection_record.h"
 #include "control/threads/decode_worker.h"
+#include "decode/audio_codecs.h"
 #include "decode/decoder.h"
 #include "decode/frame_pacer.h"
 
@@ -71,6 +72,7 @@ class CManagerViewer final : public threads::CHandOffViewer {
     manager_.DrawPanelFrame(monitor, p, true);
   }
   bool IsRecording(int monitor) override { return manager_.IsPanelRecording(monitor) != 0; }
+  void WriteRecord(int monitor, const FrameHandOff& frame) override { manager_.PanelWriteRecord(monitor, &frame); }
 
  private:
   CVORNViewerManager& manager_;
@@ -97,6 +99,16 @@ class CViewerConnectionDecoder final : public CConnectionDecoder, public threads
   ~CViewerConnectionDecoder() override { Stop(); }
 
   bool PushFrame(FrameHandOff* frame) override { return worker_->PushFrame(frame); }
+  bool HandOffAudio(FrameHandOff* frame) override {
+    if (!frame || worker_->IsStopped()) return false;
+    // The record lock keeps this call and the decode thread's apart, so the
+    // hand-off still runs one frame at a time per connection.
+    EnterCriticalSection(worker_->RecordLock());
+    state_.queuedFrames = worker_->Source().QueuedCount();
+    handOff_.HandOff(state_, 1, frame, &decoder_, settings_ ? settings_() : threads::HandOffSettings{});
+    LeaveCriticalSection(worker_->RecordLock());
+    return true;
+  }
   void Stop() override {
     worker_->Stop();
     manager_.SetDecodeLock(state_.monitor, nullptr);
@@ -120,6 +132,20 @@ class CViewerConnectionDecoder final : public CConnectionDecoder, public threads
 };
 
 }  // namespace
+
+void CViewerPanelLink::SetAudioEntry(int monitor, const uint8_t* entry) {
+  std::optional<rec::IPanelRecordingHost::AudioEntry> audio;
+  if (entry) {
+    // Stream type 1 is mu-law on the wire; the entry carries no rate, and
+    // like playback, it is taken as 16-bit mono at 8,000 samples a second.
+    rec::IPanelRecordingHost::AudioEntry a;
+    a.codec = entry[1] == 1 ? uint8_t(audio::kCodecMuLaw) : entry[1];
+    a.bitsAndChannels = 16 | 1u << 16;
+    a.sampleRate = 8000;
+    audio = a;
+  }
+  manager_.SetPanelAudioEntry(monitor, audio);
+}
 
 int CViewerPanelLink::PanelWidth(int monitor) {
   CVORNViewerPanel* p = manager_.Panel(monitor);

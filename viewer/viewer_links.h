@@ -31,6 +31,7 @@ class CViewerPanelLink final : public CPanelLink {
   void SetStatusText(int monitor, const char* text) override { manager_.SetStatusText(monitor, text ? text : ""); }
   int SavedResolution(int monitor) override { return manager_.GetSavedResolution(monitor); }
   void SetChannelInfo(int monitor, int channel, const char*, int) override { manager_.SetChannelInfo(monitor, channel); }
+  void SetAudioEntry(int monitor, const uint8_t* entry) override;
 
  private:
   CVORNViewerManager& manager_;

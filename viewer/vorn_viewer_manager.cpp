@@ -343,6 +343,10 @@ void CVORNViewerManager::CopyLastFrame(int index, FrameHandOff* out) {
   if (CVORNViewerPanel* p = FramePanel(index)) p->CopyLastFrame(out);
 }
 
+void CVORNViewerManager::PanelWriteRecord(int index, const FrameHandOff* record) {
+  if (CVORNViewerPanel* p = FramePanel(index)) p->WriteRecordFrame(record);
+}
+
 int CVORNViewerManager::IsPanelRecording(int index) const {
   CVORNViewerPanel* p = FramePanel(index);
   return p ? p->IsPanelRecording() : 0;
@@ -362,6 +366,10 @@ int CVORNViewerManager::GetPanelState(int index) const {
 
 void CVORNViewerManager::SetChannelInfo(int index, int channel) {
   ForEach(index, [&](CVORNViewerPanel& p) { p.SetChannel(channel); });
+}
+
+void CVORNViewerManager::SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetAudioEntry(entry);
 }
 
 int CVORNViewerManager::SetStatusText(int index, const std::string& text) {

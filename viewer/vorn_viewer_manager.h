@@ -63,11 +63,15 @@ class CVORNViewerManager : public CViewerManagerLink {
   int PanelPopFrame(int index, FrameHandOff* out);
   void CopyLastFrame(int index, FrameHandOff* out);
   int IsPanelRecording(int index) const;
+  // The recording forwarder: frames that reach the panel's recording outside
+  // its intake (audio).
+  void PanelWriteRecord(int index, const FrameHandOff* record);
 
   // --- Per-panel commands (user-interface thread); -1 means every panel where stated.
   void SetPanelState(int index, int state, uint8_t flag, uint64_t a, bool b);  // -1: all
   int GetPanelState(int index) const;
   void SetChannelInfo(int index, int channel);  // -1: all
+  void SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);
   int SetStatusText(int index, const std::string& text);
   void SetErrorShown(int index, int v);
   uint8_t GetSavedResolution(int index) const;

@@ -110,6 +110,7 @@ class CVORNViewerPanel::RecordingHost final : public rec::IPanelRecordingHost {
   }
   void ShowMessageBox(const std::string& text, const std::string& caption) override { p_.ShowMessageBox(text, caption); }
   bool AskYesNo(const std::string& text) override { return p_.AskYesNo(text); }
+  std::optional<AudioEntry> Audio() const override { return p_.AudioEntry(); }
 
  private:
   CVORNViewerPanel& p_;
@@ -212,6 +213,21 @@ bool CVORNViewerPanel::TimerRunning(UINT_PTR id) const {
 }
 
 // --- Frame intake ---------------------------------------------------------
+
+void CVORNViewerPanel::WriteRecordFrame(const FrameHandOff* r) {
+  if (!r || r->header[0] == 0 || !mayDraw_.load()) return;
+  recording_->WriteRecordFrame(r);
+}
+
+void CVORNViewerPanel::SetAudioEntry(const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry) {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  audioEntry_ = entry;
+}
+
+std::optional<rec::IPanelRecordingHost::AudioEntry> CVORNViewerPanel::AudioEntry() const {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  return audioEntry_;
+}
 
 void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, size_t receivedBytes) {
   if (!r) {

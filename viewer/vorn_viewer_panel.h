@@ -123,6 +123,13 @@ class CVORNViewerPanel final {
 
   // --- Recording (the panel's own recording block) ---
   rec::CPanelRecording& Recording() { return *recording_; }
+  // Decode or library thread: a frame that reaches the recording outside the
+  // intake (audio); video frames reach it through OnFrameReceived.
+  void WriteRecordFrame(const FrameHandOff* record);
+  // User-interface thread: the connection's audio entry for the panel's
+  // channel (nullopt: none); any thread reads it through the recording.
+  void SetAudioEntry(const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);
+  std::optional<rec::IPanelRecordingHost::AudioEntry> AudioEntry() const;
   PanelRect Rect() const { return rect_; }
   PanelRect PictureRect() const;
 
@@ -381,6 +388,7 @@ class CVORNViewerPanel final {
   std::atomic<int32_t> decodedWidth_{0}, decodedHeight_{0};
   mutable std::mutex namesLock_;
   std::string siteName_;  // guarded by namesLock_, with cameraTitle_ for other threads
+  std::optional<rec::IPanelRecordingHost::AudioEntry> audioEntry_;  // guarded by namesLock_
   std::unique_ptr<DrawHost> drawHost_;
   std::unique_ptr<RecordingHost> recordingHost_;
   std::unique_ptr<rec::CPanelRecording> recording_;

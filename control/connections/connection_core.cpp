@@ -297,6 +297,15 @@ void CConnectionCore::LogIn(CConnectionRecord* r) {
   if (!panelLess) m_panels->SetConnectionInfo(r->monitor, r->address, r->port);
 }
 
+const uint8_t* CConnectionCore::ChannelAudioEntry(const CConnectionRecord& r, int channel) {
+  const size_t n = r.streamEntries.size() / kStreamEntrySize;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* e = r.streamEntries.data() + i * kStreamEntrySize;
+    if (e[0] == CONTENT_AUDIO && (e[3] == 0xFF || e[3] == 0 || e[3] == channel)) return e;
+  }
+  return nullptr;
+}
+
 bool CConnectionCore::SelectStreamEntry(CConnectionRecord* r, int kind, int channel, uint8_t* entry) {
   bool found = false;
   int matches = 0;
@@ -371,6 +380,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   if (!panelLess) {
     uint8_t mic[kStreamEntrySize];
     m_panels->SetAudioAvailable(r->monitor, SelectStreamEntry(r, 4, channel + 1, mic));
+    m_panels->SetAudioEntry(r->monitor, ChannelAudioEntry(*r, channel));
   }
   return sent;
 }

@@ -130,6 +130,9 @@ class CConnectionCore {
   // The 132-byte content entry of `kind` on `channel` (false when none);
   // sets the record's encoding type from video entries.
   bool SelectStreamEntry(CConnectionRecord* record, int kind, int channel, uint8_t* entry132);
+  // The first audio entry of the content table for `channel` (its own, or
+  // one for every channel: 0xFF or 0); null when there is none.
+  static const uint8_t* ChannelAudioEntry(const CConnectionRecord& record, int channel);
   bool PanelLess() const;
 
   // --- Library side ---

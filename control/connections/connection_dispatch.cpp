@@ -143,8 +143,12 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       }
     }
   }
-  if (msg->param == CONTENT_AUDIO && m_audioSink && r->state.load() != kStateIdle && !m_frozen.load())
-    m_audioSink(r->lKey, *frame, s.AudioReceivingMode);
+  if (msg->param == CONTENT_AUDIO && r->state.load() != kStateIdle && !m_frozen.load()) {
+    if (m_audioSink) m_audioSink(r->lKey, *frame, s.AudioReceivingMode);
+    // Playback has had its look; the panel's recording takes the frame next.
+    std::lock_guard<std::mutex> lock(r->frameLock);
+    if (r->decoder && r->decoder->HandOffAudio(frame)) DetachFrame(msg);
+  }
 }
 
 // --- Drain ---

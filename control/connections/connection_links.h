@@ -46,6 +46,9 @@ class CPanelLink {
     (void)monitor; (void)channel; (void)caption; (void)resolution;
   }
   virtual void SetAudioAvailable(int monitor, bool available) { (void)monitor; (void)available; }
+  // The device's audio stream entry (132 bytes) for the panel's channel, or
+  // null when the channel has none; the panel's recording decodes by it.
+  virtual void SetAudioEntry(int monitor, const uint8_t* entry) { (void)monitor; (void)entry; }
   virtual void SetConnectionInfo(int monitor, const char* address, int port) {
     (void)monitor; (void)address; (void)port;
   }
@@ -82,6 +85,10 @@ class CConnectionDecoder {
   // Library thread. True when the worker took the frame (it frees it);
   // false leaves it with the caller.
   virtual bool PushFrame(FrameHandOff* frame) = 0;
+  // Library thread (or the user-interface thread for deferred frames). An
+  // audio frame goes through the hand-off at once, unpaced. True when it was
+  // taken (it frees it); false leaves it with the caller.
+  virtual bool HandOffAudio(FrameHandOff* frame) { (void)frame; return false; }
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;

@@ -65,6 +65,8 @@ class CDecodeWorker final : public CConnectionDecoder {
   void Stop() override;
   void Reset() override;
   int ThreadsStarted() const override { return threadsStarted_.load(); }
+  // Stop has begun: no frame may reach the host any more.
+  bool IsStopped() const { return stopped_.load(); }
 
   // The hardware-failure callback the decoder calls: back to software.
   void OnHwFailure(int);

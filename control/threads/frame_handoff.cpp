@@ -60,7 +60,7 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
     return;
   }
   const uint8_t* h = frame->header;
-  if (!AcceptByOrder(r.lastAccepted, U64(h, 72))) {
+  if (!AcceptByOrder(kind == 1 ? r.lastAcceptedAudio : r.lastAccepted, U64(h, 72))) {
     FreeFrameHandOff(frame);
     return;
   }

@@ -90,6 +90,9 @@ struct HandOffRecord {
   int audioPayloadMode = 0;
   uint32_t audioCodec = 0;
   uint32_t lastAccepted = 0;    // low 32 bits of the last accepted time stamp
+  // Audio comes unpaced, ahead of the paced video: it keeps its own
+  // reference, or a video frame right behind an audio one would be dropped.
+  uint32_t lastAcceptedAudio = 0;
   bool started = false;         // a key frame has been seen
   int skipDraws = 0;
   // Frames waiting in the pacer (channel 0 draws only below 500).

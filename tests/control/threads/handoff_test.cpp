@@ -17,7 +17,10 @@ struct Viewer : CHandOffViewer {
   bool ShowsPanel(int monitor) override { return shownAlone < 0 || shownAlone == monitor; }
   void FrameReceived(int monitor, const FrameHandOff&, size_t, uint8_t) override { received.push_back(monitor); }
   void DrawPicture(int monitor, const uint8_t*, size_t) override { drawn.push_back(monitor); }
-  bool IsRecording(int) override { return false; }
+  bool recording = false;
+  std::vector<uint8_t> recordedKinds;
+  bool IsRecording(int) override { return recording; }
+  void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header[0]); }
 };
 
 struct CountingDecoder : CHandOffDecoder {
@@ -130,6 +133,25 @@ TEST_F(HandOffFixture, CallbackModeFiresTheFrameEventAndFreesItsCopies) {
   Send(false, 2);
   EXPECT_EQ(events.video, 2);
   EXPECT_EQ(viewer.drawn.size(), 1u);  // modes 2 and 5 never draw
+}
+
+// Audio arrives unpaced, ahead of the video the pacer still holds: the video
+// frame one behind it must still be drawn, and both reach the recording.
+TEST_F(HandOffFixture, AudioAheadOfPacedVideoNeitherDropsItAndBothAreRecorded) {
+  viewer.recording = true;
+  Send(true, 10);
+  vornnet::FrameHeader h;
+  h.content = 1;
+  h.timestamp = 12;
+  handOff.HandOff(record, 1, NewFrame(h, 160), nullptr, settings);
+  Send(false, 11);
+  EXPECT_EQ(viewer.drawn.size(), 2u);
+  EXPECT_EQ(viewer.recordedKinds, (std::vector<uint8_t>{0, 1, 0}));
+  // A status frame is not recorded.
+  h.status = 0x11001;
+  h.timestamp = 14;
+  handOff.HandOff(record, 1, NewFrame(h, 160), nullptr, settings);
+  EXPECT_EQ(viewer.recordedKinds.size(), 3u);
 }
 
 TEST_F(HandOffFixture, AudioOffsetsFromTheDeviceAreChecked) {

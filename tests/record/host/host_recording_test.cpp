@@ -16,6 +16,7 @@
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/core/temp_registry_folder.h"
 #include "tests/control/events/event_sinks.h"
+#include "tests/record/support/media_fixtures.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ TEST_F(HostRecordingTest, RecordsAChannelIntoAviWithCaptionsAndTellsTheHost) {
   }));
   ASSERT_EQ(Call(u"Play", {Variant(int32_t(7)), Variant(int32_t(1)), Variant(int32_t(5)), Variant(int32_t(10))}), S_OK);
   ASSERT_TRUE(Pump(8000, [&] { return ctrl_->Connections().FindByKey(7)->state.load() == kStatePlaying; }));
+  // The channel's sound plays and is recorded with the picture.
+  ASSERT_EQ(Invoke(u"AudioPlay", DISPATCH_PROPERTYPUT, {Variant(int32_t(7)), Variant(int32_t(1))}), S_OK);
   Pump(1000);
 
   const std::u16string dir = U16(folder_.string());
@@ -147,6 +150,17 @@ TEST_F(HostRecordingTest, RecordsAChannelIntoAviWithCaptionsAndTellsTheHost) {
   EXPECT_EQ(probe.rfind("h264,", 0), 0u) << probe;
   const int frames = std::atoi(probe.c_str() + probe.find(',') + 1);
   EXPECT_GE(frames, 20) << probe;  // 10 fps for about three seconds, plus the empty frames between
+  // The device's G.711 track, decoded, lasts as long as the picture.
+  auto v = rectest::ProbeStream(path, "v");
+  auto a = rectest::ProbeStream(path, "a");
+  ASSERT_EQ(a["codec_name"], "pcm_s16le") << "no audio stream";
+  ASSERT_EQ(a["sample_rate"], "8000");
+  const double videoSeconds = std::atof(v["duration"].c_str());
+  const double audioSeconds = std::atof(a["nb_frames"].c_str()) / 8000.0;
+  EXPECT_GT(videoSeconds, 1.5);
+  EXPECT_NEAR(audioSeconds, videoSeconds, 0.5);
+  EXPECT_EQ(rectest::DecodeErrors(path), "");
+
   const std::string smi = (folder_ / "door.smi").string();
   const std::string captions = Capture("ffmpeg -v error -f sami -i '" + smi + "' -f srt - 2>&1", &rc);
   EXPECT_EQ(rc, 0) << captions;
