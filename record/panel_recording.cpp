@@ -1,6 +1,6 @@
 #include "record/panel_recording.h"
 
-#include <errno.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
