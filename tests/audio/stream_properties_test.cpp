@@ -13,6 +13,7 @@
 #include "platform/com/dispatch_table.h"
 #include "platform/sound/direct_sound.h"
 #include "tests/control/connections/connection_doubles.h"
+#include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
 
 namespace {
@@ -39,7 +40,7 @@ class StreamPropertiesTest : public TempRegistryFolderTest {
     EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
     TempRegistryFolderTest::TearDown();
   }
-  IDispatch* Dispatch() { return static_cast<IVORNMonitorCtrl2*>(ctrl_.Get()); }
+  IDispatch* Dispatch() { return host_test::Dispatch(ctrl_.Get()); }
   HRESULT Put(const char16_t* name, int32_t key, Variant value) {
     const std::vector<Variant> args{Variant(key), value};
     return plat::com::InvokeByName(Dispatch(), name, DISPATCH_PROPERTYPUT, args);
@@ -51,40 +52,19 @@ class StreamPropertiesTest : public TempRegistryFolderTest {
     result.ToI4(out);
     return hr;
   }
-  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) {
-    const std::vector<Variant> list(args);
-    return plat::com::InvokeByName(Dispatch(), name, DISPATCH_METHOD, list);
-  }
-  bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      ctrl_->DrainDeferredQueue();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  int State(int key) {
-    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
-    return r ? r->state.load() : -1;
-  }
+  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) { return host_test::Call(ctrl_.Get(), name, args); }
+  bool PumpUntil(const std::function<bool()>& done, int ms = 8000) { return host_test::DrainUntil(ctrl_.Get(), done, ms); }
+  int State(int key) { return host_test::State(ctrl_.Get(), key); }
   // Connects `key` and, with a channel, plays it.
   void Open(devsim::DeviceSimulator& sim, int key, int channel) {
-    ASSERT_EQ(Call(u"ConnectEx2", {Variant(int32_t(key)), Variant(int32_t(0)), Variant(u"127.0.0.1"),
-                                  Variant(int32_t(sim.Port())), Variant(u"admin"), Variant(u"pw"), Variant(int32_t(1))}),
-              S_OK);
+    ASSERT_EQ(host_test::ConnectEx2(ctrl_.Get(), key, sim.Port()), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return State(key) == kStateLoggedIn; }));
     if (channel == 0) return;
-    ASSERT_EQ(Call(u"Play", {Variant(int32_t(key)), Variant(int32_t(channel)), Variant(int32_t(5)), Variant(int32_t(15))}),
-              S_OK);
+    ASSERT_EQ(host_test::Play(ctrl_.Get(), key, channel, 5, 15), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return State(key) == kStatePlaying; }));
   }
   static std::vector<std::vector<uint8_t>> Sent(devsim::DeviceSimulator& sim, uint16_t code) {
-    std::vector<std::vector<uint8_t>> out;
-    for (const auto& r : sim.Requests())
-      if (r.type == w::kRequest && r.bytes.size() >= 16 && (r.bytes[12] | r.bytes[13] << 8) == code)
-        out.push_back(r.bytes);
-    return out;
+    return host_test::Sent(sim, code);
   }
 
   ComPtr<CVORNMonitorCtrl> ctrl_;

@@ -14,6 +14,7 @@
 #include "platform/base/clock.h"
 #include "platform/com/dispatch_table.h"
 #include "tests/control/connections/connection_doubles.h"
+#include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
 #include "tests/control/events/event_sinks.h"
 
@@ -45,18 +46,13 @@ class HostTest : public TempRegistryFolderTest {
     TempRegistryFolderTest::TearDown();
   }
 
-  IDispatch* Dispatch() { return static_cast<IVORNMonitorCtrl2*>(ctrl_.Get()); }
-  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) {
-    const std::vector<Variant> list(args);
-    return plat::com::InvokeByName(Dispatch(), name, DISPATCH_METHOD, list);
-  }
+  IDispatch* Dispatch() { return host_test::Dispatch(ctrl_.Get()); }
+  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) { return host_test::Call(ctrl_.Get(), name, args); }
   HRESULT ConnectEx2(int key, uint16_t port, const char16_t* user = u"admin", const char16_t* password = u"pw") {
-    return Call(u"ConnectEx2", {Variant(int32_t(key)), Variant(int32_t(0)), Variant(u"127.0.0.1"),
-                                Variant(int32_t(port)), Variant(user), Variant(password), Variant(int32_t(1))});
+    return host_test::ConnectEx2(ctrl_.Get(), key, port, user, password);
   }
   HRESULT Play(int key, int channel, int resolution, int fps) {
-    return Call(u"Play", {Variant(int32_t(key)), Variant(int32_t(channel)), Variant(int32_t(resolution)),
-                          Variant(int32_t(fps))});
+    return host_test::Play(ctrl_.Get(), key, channel, resolution, fps);
   }
   // The events seen, as "Name(a,b,...)" with integer arguments.
   std::vector<std::string> Events() {
@@ -78,26 +74,10 @@ class HostTest : public TempRegistryFolderTest {
     auto all = Events();
     return int(std::count(all.begin(), all.end(), e));
   }
-  // The host's loop: timer 100's drain every 5 ms.
-  bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      ctrl_->DrainDeferredQueue();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  int State(int key) {
-    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
-    return r ? r->state.load() : -1;
-  }
+  bool PumpUntil(const std::function<bool()>& done, int ms = 8000) { return host_test::DrainUntil(ctrl_.Get(), done, ms); }
+  int State(int key) { return host_test::State(ctrl_.Get(), key); }
   static std::vector<std::vector<uint8_t>> Sent(devsim::DeviceSimulator& sim, uint16_t code) {
-    std::vector<std::vector<uint8_t>> out;
-    for (const auto& r : sim.Requests())
-      if (r.type == w::kRequest && r.bytes.size() >= 16 && (r.bytes[12] | r.bytes[13] << 8) == code)
-        out.push_back(r.bytes);
-    return out;
+    return host_test::Sent(sim, code);
   }
   static std::vector<uint8_t> PlayRequest(const std::vector<uint8_t>& message) {
     return std::vector<uint8_t>(message.begin() + 24, message.begin() + 64);

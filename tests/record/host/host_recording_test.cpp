@@ -14,6 +14,7 @@
 #include "platform/com/dispatch_table.h"
 #include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
+#include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
 #include "tests/control/events/event_sinks.h"
 #include "tests/record/support/media_fixtures.h"
@@ -61,14 +62,10 @@ class HostRecordingTest : public TempRegistryFolderTest {
     fs::remove_all(folder_);
     TempRegistryFolderTest::TearDown();
   }
-  IDispatch* Dispatch() { return static_cast<IVORNMonitorCtrl2*>(ctrl_.Get()); }
   HRESULT Invoke(const char16_t* name, WORD flags, std::initializer_list<Variant> args) {
-    const std::vector<Variant> list(args);
-    return plat::com::InvokeByName(Dispatch(), name, flags, list);
+    return host_test::Invoke(ctrl_.Get(), name, flags, args);
   }
-  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) {
-    return Invoke(name, DISPATCH_METHOD, args);
-  }
+  HRESULT Call(const char16_t* name, std::initializer_list<Variant> args) { return host_test::Call(ctrl_.Get(), name, args); }
   // The host's loop, for `ms` or until `done`.
   bool Pump(int ms, const std::function<bool()>& done = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -100,9 +97,7 @@ TEST_F(HostRecordingTest, RecordsAChannelIntoAviWithCaptionsAndTellsTheHost) {
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
   ASSERT_EQ(Invoke(u"IconStyle", DISPATCH_PROPERTYPUT, {Variant(int32_t(3))}), S_OK);  // AVI recordings
-  ASSERT_EQ(Call(u"ConnectEx2", {Variant(int32_t(7)), Variant(int32_t(0)), Variant(u"127.0.0.1"),
-                                 Variant(int32_t(sim.Port())), Variant(u"admin"), Variant(u"pw"), Variant(int32_t(1))}),
-            S_OK);
+  ASSERT_EQ(host_test::ConnectEx2(ctrl_.Get(), 7, sim.Port()), S_OK);
   ASSERT_TRUE(Pump(8000, [&] {
     CConnectionRecord* r = ctrl_->Connections().FindByKey(7);
     return r && r->state.load() == kStateLoggedIn;
