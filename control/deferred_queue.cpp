@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "control/services/my_lock.h"
+#include "platform/base/my_lock.h"
 
 int CDeferredQueue::Post(UINT message, WPARAM wParam, LPARAM lParam) {
   CMyLock lock(m_queueLock);

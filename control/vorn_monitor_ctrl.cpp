@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "control/decoder_binding.h"
-#include "control/resources/resolution_size_table.h"
-#include "control/resources/s_registry.h"
-#include "control/services/my_lock.h"
+#include "control/services/resolution_size_table.h"
+#include "control/services/s_registry.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 #include "platform/base/settings.h"
 #include "platform/base/sysinfo.h"
 

@@ -29,6 +29,7 @@
 #include "control/message_map.h"
 #include "control/ole_control.h"
 #include "control/network_object_link.h"
+#include "control/recording_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
 #include "platform/com/dispatch_table.h"
@@ -380,20 +381,9 @@ class CVORNMonitorCtrl
 
   // ---- Recording methods (vorn_monitor_ctrl_record.cpp) ----------------
  public:
-  // How the recording methods reach a panel's recording. Installed by the
-  // code that builds the viewer; without one the methods refuse (S_FALSE).
-  // User-interface thread.
-  class RecordingLink {
-   public:
-    virtual ~RecordingLink() = default;
-    // Gives the panel its folder and plain file name (empty: named from the
-    // first frame) and starts its recording in `mode` (2 with motion areas,
-    // else 4). False when the panel refused.
-    virtual bool StartPanelRecording(int monitor, const std::string& folder, const std::string& name, int mode) = 0;
-    virtual void StopPanelRecording(int monitor) = 0;
-    // The viewer manager's recording folder.
-    virtual void SetRecordingFolder(const std::string& folder) = 0;
-  };
+  // How the recording methods reach a panel's recording; without one the
+  // methods refuse (S_FALSE). User-interface thread.
+  using RecordingLink = CRecordingLink;
   void SetRecordingLink(std::shared_ptr<RecordingLink> link) { m_recordingLink = std::move(link); }
   const std::string& RecordingFolder() const { return m_recordingFolder; }
 

@@ -3,10 +3,10 @@
 #include <string.h>
 
 #include "control/connections/event_source_sink.h"
-#include "control/services/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/codepage.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 #include "platform/com/bstr.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The grid's division and its maximum.
 #include <cstdio>
 
-#include "control/services/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 
 namespace {
 constexpr int kMostPanels = 144;

@@ -3,8 +3,8 @@
 // number or its text, so what Save wrote always comes back.
 #include <cstring>
 
-#include "control/services/text_conversions.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/com/text_conversions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Property bodies whose value the control itself keeps. Where a put also
 // reaches panels or connections, that part arrives with them; with no panel
 // and no connection it has nothing to do.
-#include "control/services/my_lock.h"
+#include "platform/base/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
 

@@ -6,12 +6,12 @@
 
 #include "control/connections/connection_core.h"
 #include "control/connections/connection_record.h"
-#include "control/services/my_lock.h"
+#include "control/recording_link.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "platform/base/my_lock.h"
 #include "platform/com/bstr.h"
-#include "record/panel_recording.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "audio/connection_audio.h"
 #include "control/connections/connection_record.h"
-#include "control/services/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/hresult.h"
+#include "platform/base/my_lock.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the OLE interfaces through which a host places it.
 #include <array>
 
-#include "control/services/byte_order.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/thread.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"

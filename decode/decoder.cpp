@@ -7,10 +7,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "control/services/my_lock.h"
 #include "decode/check_code.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
+#include "platform/base/my_lock.h"
 #include "platform/base/settings.h"
 
 namespace vorn::decode {

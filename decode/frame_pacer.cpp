@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/services/my_lock.h"
 #include "platform/base/clock.h"
+#include "platform/base/my_lock.h"
 
 namespace vorn::decode {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/services/my_lock.h"
+#include "platform/base/my_lock.h"
 
 namespace vorn::decode {
 

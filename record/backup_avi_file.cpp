@@ -6,7 +6,7 @@
 #include <ctime>
 #include <vector>
 
-#include "control/services/my_lock.h"
+#include "platform/base/my_lock.h"
 
 CBackupAviFile::CBackupAviFile() { InitializeCriticalSection(&m_lock); }
 

@@ -7,11 +7,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "control/services/my_lock.h"
 #include "decode/decoder.h"
 #include "imports/vornnet/frame_header.h"
 #include "platform/base/clock.h"
 #include "platform/base/file.h"
+#include "platform/base/my_lock.h"
 #include "record/record_file_io.h"
 
 namespace rec {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "control/recording_link.h"  // kMsgRecordingFileMade, to the control
 #include "imports/backup/ds_re_file.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
@@ -42,15 +43,7 @@ namespace rec {
 constexpr uint32_t kMsgStopRecordingRequest = 0x4D3;  // to the panel itself
 constexpr uint32_t kMsgRecordingState = 0x4DF;        // to the control: 1 start, 0 stop
 constexpr uint32_t kMsgStreamChosen = 0x4E1;
-constexpr uint32_t kMsgRecordingFileMade = 0x4EA;     // to the control, with a RecordingFileMadeBlock
 constexpr int kAviMode = 3;
-
-// The second parameter of 0x4EA: allocated with new by the panel, deleted by
-// the control after it raised RecordingFileMade.
-struct RecordingFileMadeBlock {
-  int32_t status = 0;  // 1 = file made, 0 = failed
-  std::string path;    // empty on failure
-};
 
 // A frame copied out of the panel's group queue.
 struct QueuedRecordFrame {

@@ -5,12 +5,12 @@
 #include <map>
 #include <string>
 
-#include "control/vorn_monitor_ctrl.h"
+#include "control/recording_link.h"
 #include "record/panel_recording.h"
 
 namespace rec {
 
-class CPanelRecordingDirectory : public CVORNMonitorCtrl::RecordingLink {
+class CPanelRecordingDirectory : public CRecordingLink {
  public:
   // The recording stays the caller's; Remove it before it goes.
   void Add(int monitor, CPanelRecording* recording) { m_panels[monitor] = recording; }

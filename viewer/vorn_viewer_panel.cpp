@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/resources/language.h"
-#include "control/resources/resolution_size_table.h"
+#include "control/language/language.h"
+#include "control/services/resolution_size_table.h"
 #include "platform/base/clock.h"
 #include "platform/base/file.h"
 #include "platform/base/settings.h"

@@ -6,10 +6,10 @@
 #include <deque>
 #include <string.h>
 
-#include "control/resources/language.h"
-#include "control/services/my_lock.h"
+#include "control/language/language.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 #include "platform/base/thread.h"
 
 void CopyBounded(char* out, size_t capacity, const char* text) {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "control/connections/connection_core.h"
-#include "control/resources/language.h"
-#include "control/services/my_lock.h"
+#include "control/language/language.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 
 namespace {
 

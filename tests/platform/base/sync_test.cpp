@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "control/services/my_lock.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 #include "platform/base/sync.h"
 #include "platform/base/thread.h"
 

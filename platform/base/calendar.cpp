@@ -1,4 +1,4 @@
-#include "control/services/calendar.h"
+#include "platform/base/calendar.h"
 
 #include <ctime>
 

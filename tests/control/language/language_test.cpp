@@ -1,9 +1,9 @@
-#include "control/resources/language.h"
+#include "control/language/language.h"
 
 #include <cstring>
 #include <filesystem>
 
-#include "control/resources/english_strings.h"
+#include "control/language/english_strings.h"
 #include "platform/base/codepage.h"
 #include "platform/base/debug.h"
 #include "platform/base/file.h"

@@ -1,4 +1,4 @@
-#include "control/resources/language.h"
+#include "control/language/language.h"
 
 #include <atomic>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "control/resources/s_registry.h"
+#include "control/services/s_registry.h"
 #include "platform/base/debug.h"
 #include "platform/base/file.h"
 #include "platform/base/library.h"

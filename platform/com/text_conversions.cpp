@@ -1,4 +1,4 @@
-#include "control/services/text_conversions.h"
+#include "platform/com/text_conversions.h"
 
 #include <cstring>
 #include <string>

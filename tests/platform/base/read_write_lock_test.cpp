@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "control/services/cpu_usage.h"
-#include "control/services/read_write_lock.h"
 #include "platform/base/clock.h"
+#include "platform/base/cpu_usage.h"
+#include "platform/base/read_write_lock.h"
 
 namespace {
 

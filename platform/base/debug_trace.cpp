@@ -1,4 +1,4 @@
-#include "control/resources/debug_trace.h"
+#include "platform/base/debug_trace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // thread.
 #include <string>
 
-#include "control/resources/language_module.h"
+#include "control/language/language_module.h"
 #include "platform/base/types.h"
 
 // put_Language/get_Language; 0x0409 at start.

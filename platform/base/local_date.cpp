@@ -1,4 +1,4 @@
-#include "control/services/local_date.h"
+#include "platform/base/local_date.h"
 
 #include <cstdio>
 #include <cstring>

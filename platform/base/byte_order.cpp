@@ -1,4 +1,4 @@
-#include "control/services/byte_order.h"
+#include "platform/base/byte_order.h"
 
 #include <cstdint>
 #include <cstring>

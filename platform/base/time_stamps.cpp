@@ -1,4 +1,4 @@
-#include "control/services/time_stamps.h"
+#include "platform/base/time_stamps.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/resources/english_strings.h"
-#include "control/resources/language_module.h"
+#include "control/language/english_strings.h"
+#include "control/language/language_module.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,6 +1,6 @@
-#include "control/services/read_write_lock.h"
+#include "platform/base/read_write_lock.h"
 
-#include "control/services/my_lock.h"
+#include "platform/base/my_lock.h"
 
 CReadWriteLock::CReadWriteLock() {
   InitializeCriticalSectionAndSpinCount(&m_writerSection, 2000);

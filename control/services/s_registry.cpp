@@ -1,4 +1,4 @@
-#include "control/resources/s_registry.h"
+#include "control/services/s_registry.h"
 
 #include <cstring>
 

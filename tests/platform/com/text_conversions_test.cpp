@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/services/text_conversions.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "platform/com/text_conversions.h"
 #include "tests/platform/base/iconv_reference.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "control/services/cpu_usage.h"
+#include "platform/base/cpu_usage.h"
 
 #include "platform/base/sysinfo.h"
 

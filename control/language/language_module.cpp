@@ -1,6 +1,6 @@
-#include "control/resources/language_module.h"
+#include "control/language/language_module.h"
 
-#include "control/resources/english_strings.h"
+#include "control/language/english_strings.h"
 #include "platform/base/codepage.h"
 
 namespace {

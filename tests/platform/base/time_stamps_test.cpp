@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "control/services/calendar.h"
-#include "control/services/time_stamps.h"
+#include "platform/base/calendar.h"
 #include "platform/base/clock.h"
 #include "platform/base/file.h"
-#include "tests/control/services/time_zone_fixture.h"
+#include "platform/base/time_stamps.h"
+#include "tests/platform/base/time_zone_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "control/resources/socket_context.h"
+#include "platform/base/socket_context.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "control/resources/resolution_size_table.h"
+#include "control/services/resolution_size_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/resources/language_module.h"
+#include "control/language/language_module.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

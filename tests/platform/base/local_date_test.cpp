@@ -4,7 +4,7 @@
 #include <ctime>
 #include <locale.h>
 
-#include "control/services/local_date.h"
+#include "platform/base/local_date.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "control/resources/english_strings.h"
+#include "control/language/english_strings.h"
 
 namespace {
 
