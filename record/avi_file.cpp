@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/byte_io.h"
 #include "record/record_file_io.h"
 
 namespace avi {
@@ -32,13 +33,8 @@ uint64_t SteadyMs() {
 class Writer {
  public:
   explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void U16(uint16_t v) {
-    out_.push_back(static_cast<uint8_t>(v));
-    out_.push_back(static_cast<uint8_t>(v >> 8));
-  }
+  void U32(uint32_t v) { plat::AppendLE32(out_, v); }
+  void U16(uint16_t v) { plat::AppendLE16(out_, v); }
   void Code(const char* c) { out_.insert(out_.end(), c, c + 4); }
   void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
   size_t Size() const { return out_.size(); }
@@ -82,7 +78,7 @@ int WriteChunk(AviFile* f, const char* code, const void* data, uint32_t length, 
     return Fail(f, kErrMemory);
   }
   std::memcpy(chunk.data(), code, 4);
-  for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+  plat::WriteLE32(chunk.data() + 4, length);
   if (length) std::memcpy(chunk.data() + 8, data, length);
   // Written before it is indexed: a failed write leaves no entry pointing at
   // bytes the next chunk will overwrite. The bytes past pos are cut at close,
@@ -331,15 +327,13 @@ int Close(AviFile* f) {
       idx.resize(8 + f->index.size() * 16);
       std::memcpy(idx.data(), "idx1", 4);
       const uint32_t len = static_cast<uint32_t>(f->index.size() * 16);
-      for (int i = 0; i < 4; ++i) idx[4 + i] = static_cast<uint8_t>(len >> (8 * i));
+      plat::WriteLE32(idx.data() + 4, len);
       uint8_t* p = idx.data() + 8;
       for (const IndexEntry& e : f->index) {
         std::memcpy(p, e.code, 4);
-        for (int i = 0; i < 4; ++i) {
-          p[4 + i] = static_cast<uint8_t>(e.flags >> (8 * i));
-          p[8 + i] = static_cast<uint8_t>(e.offset >> (8 * i));
-          p[12 + i] = static_cast<uint8_t>(e.length >> (8 * i));
-        }
+        plat::WriteLE32(p + 4, e.flags);
+        plat::WriteLE32(p + 8, e.offset);
+        plat::WriteLE32(p + 12, e.length);
         p += 16;
       }
       indexOk = rec::WriteAt(f->fd, f->pos, idx.data(), idx.size()) == idx.size();

@@ -9,6 +9,7 @@
 
 #include "decode/decoder.h"
 #include "imports/vornnet/frame_header.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 #include "platform/base/file.h"
 #include "platform/base/my_lock.h"
@@ -22,9 +23,6 @@ constexpr char kJpegMessage[] = "JPEG stream is not supported for recording.";
 constexpr char kTempPrefix[] = "cv2_qb";
 constexpr size_t kMaxNameLength = 31;
 constexpr size_t kAudioBufferSize = 20480;
-
-uint32_t U32(const uint8_t* p) { return vornnet::GetU32(p); }
-int16_t I16(const uint8_t* p) { return int16_t(vornnet::GetU16(p)); }
 
 std::string WithExtension(const std::string& path, const char* ext) {
   const size_t slash = path.find_last_of('/');
@@ -409,11 +407,11 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
   if (!m_recording || m_stopRequested) return;
   const uint8_t* h = r->header;
   const bool isVideo = h[0] == 0;
-  const uint32_t length = U32(h + 60);
+  const uint32_t length = plat::ReadLE32(h + 60);
   if (length && !r->data) return;
   if (length > vornnet::kMaxFrameData) return;
-  const uint32_t seconds = U32(h + 44);
-  const uint32_t ms = U32(h + 48) / 1000;
+  const uint32_t seconds = plat::ReadLE32(h + 44);
+  const uint32_t ms = plat::ReadLE32(h + 48) / 1000;
   // A clock that goes back starts a new file, in both formats.
   if (isVideo && m_lastFrameSec != 0 && (seconds < m_lastFrameSec || (seconds == m_lastFrameSec && m_lastFrameMs > ms))) {
     Restart();
@@ -431,7 +429,7 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
   }
   if (!m_recording || m_stopRequested) return;
   if (m_folderSet && !m_nameGiven && m_fileName.empty() && m_framesRecorded > 0)
-    m_fileName = FileNameFromTime(seconds, I16(h + 88), U32(h + 84) != 0, m_mode == kAviMode);
+    m_fileName = FileNameFromTime(seconds, plat::ReadLE16s(h + 88), plat::ReadLE32(h + 84) != 0, m_mode == kAviMode);
   const bool aviFull = m_videoFile && m_videoFile->IsOpen() && m_videoFile->BytesRemaining() < kAviSplitMargin;
   if (m_bytesWritten > m_splitBytes || aviFull) {
     Restart();
@@ -441,7 +439,7 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
 void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
   const uint8_t* h = r->header;
   const uint8_t encoding = h[33] & 0x7F;
-  const uint32_t length = U32(h + 60);
+  const uint32_t length = plat::ReadLE32(h + 60);
   if (isVideo && encoding < 4) {
     // Motion JPEG and the wavelet types have no AVI form here.
     m_host.PostMessageBox(kJpegMessage);
@@ -457,7 +455,7 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     // The audio stream declares the rate the decoder gives, so it plays at speed.
     int32_t rate = 16000;
     if (auto audio = m_host.Audio(); audio && (audio->sampleRate & 0xFFFF)) rate = int32_t(audio->sampleRate & 0xFFFF);
-    if (!file->Open(m_tempPath.c_str(), (m_tempPath + ".smi").c_str(), width, height, int32_t(U32(h + 92)), 1,
+    if (!file->Open(m_tempPath.c_str(), (m_tempPath + ".smi").c_str(), width, height, int32_t(plat::ReadLE32(h + 92)), 1,
                     encoding, 0, true, true, true, false, 0, 0, 16, rate, "", 0)) {
       RequestStop();
       return;
@@ -465,13 +463,13 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     m_videoFile = std::move(file);
   }
   if (!m_videoFile) return;
-  const uint64_t timeMs = uint64_t(U32(h + 44)) * 1000 + U32(h + 48) / 1000;
+  const uint64_t timeMs = uint64_t(plat::ReadLE32(h + 44)) * 1000 + plat::ReadLE32(h + 48) / 1000;
   const uint8_t* payload = nullptr;
   uint32_t payloadLength = 0;
   if (!PayloadOf(h, r->data, length, isVideo, payload, payloadLength)) return;
   if (isVideo) {
-    const int n = m_videoFile->WriteVideoFrame(payloadLength, U32(h + 112) == 1, payload, timeMs, I16(h + 56),
-                                               U32(h + 52) != 0, encoding, 0, 0);
+    const int n = m_videoFile->WriteVideoFrame(payloadLength, plat::ReadLE32(h + 112) == 1, payload, timeMs, plat::ReadLE16s(h + 56),
+                                               plat::ReadLE32(h + 52) != 0, encoding, 0, 0);
     if (n == 0) {
       const int error = m_videoFile->LastWriteError();
       if (error == avi::kErrSizeLimit) Restart();
@@ -480,8 +478,8 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     }
     m_bytesWritten += uint64_t(n);
     ++m_framesRecorded;
-    m_lastFrameSec = U32(h + 44);
-    m_lastFrameMs = U32(h + 48) / 1000;
+    m_lastFrameSec = plat::ReadLE32(h + 44);
+    m_lastFrameMs = plat::ReadLE32(h + 48) / 1000;
   } else {
     if (!m_audioDecoder || m_framesRecorded == 0) return;
     std::vector<uint8_t> pcm(kAudioBufferSize, 0);
@@ -523,9 +521,9 @@ void CPanelRecording::WriteBackupFrame(const FrameHandOff* r, bool isVideo) {
   if (isVideo) {
     if (!m_streamHeaderDone && encoding > 2) {
       m_re4Writer->SetFrameRate(channel, m_host.FrameRate());
-      if (U32(h + 112) != 1) {
+      if (plat::ReadLE32(h + 112) != 1) {
         for (const QueuedRecordFrame& q : m_host.CopyQueuedFrames()) {
-          const uint32_t qLength = U32(q.header.data() + 60);
+          const uint32_t qLength = plat::ReadLE32(q.header.data() + 60);
           if (qLength != q.data.size()) continue;
           if (write(q.header.data(), q.data.data(), qLength) == 0) return;
           ++m_framesRecorded;
@@ -533,18 +531,18 @@ void CPanelRecording::WriteBackupFrame(const FrameHandOff* r, bool isVideo) {
       }
       m_streamHeaderDone = 1;
     }
-    if (write(h, r->data, U32(h + 60)) == 0) return;
+    if (write(h, r->data, plat::ReadLE32(h + 60)) == 0) return;
     ++m_framesRecorded;
-    m_lastFrameSec = U32(h + 44);
-    m_lastFrameMs = U32(h + 48) / 1000;
+    m_lastFrameSec = plat::ReadLE32(h + 44);
+    m_lastFrameMs = plat::ReadLE32(h + 48) / 1000;
     LogEvents(h);
   } else {
-    write(h, r->data, U32(h + 60));
+    write(h, r->data, plat::ReadLE32(h + 60));
   }
 }
 
 void CPanelRecording::LogEvents(const uint8_t* h) {
-  const uint64_t mask = vornnet::GetU64(h + 16);
+  const uint64_t mask = plat::ReadLE64(h + 16);
   const std::vector<uint32_t> map = m_host.EventMap();
   const uint8_t channel = m_host.Channel() == 254 ? 1 : uint8_t(m_host.Channel());
   for (size_t i = 0; i < map.size() && i < 64; ++i) {
@@ -569,7 +567,7 @@ void CPanelRecording::LogEvents(const uint8_t* h) {
         m_motionLogged = 0;
       }
     }
-    if (code) m_bytesWritten += m_re4Writer->WriteLog(1, channel, code, U32(h + 44), U32(h + 48));
+    if (code) m_bytesWritten += m_re4Writer->WriteLog(1, channel, code, plat::ReadLE32(h + 44), plat::ReadLE32(h + 48));
   }
 }
 

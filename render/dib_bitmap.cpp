@@ -6,20 +6,12 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/base/byte_io.h"
 #include "platform/base/debug.h"
 #include "render/resources.h"
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
 size_t RowBytes(int width, int bitCount) { return ((size_t(width) * size_t(bitCount) + 31) / 32) * 4; }
 
 }  // namespace
@@ -41,23 +33,23 @@ void CDIBitmap::Clear() {
 
 bool CDIBitmap::Read(const uint8_t* data, size_t size) {
   if (!data || size < 14 || data[0] != 'B' || data[1] != 'M') return Fail("Error:Unexpected file type, not a DIB\n");
-  const uint32_t offBits = U32(data + 10);
+  const uint32_t offBits = plat::ReadLE32(data + 10);
   if (size < 18) return Fail("Error:Truncated bitmap header\n");
-  const uint32_t infoSize = U32(data + 14);
+  const uint32_t infoSize = plat::ReadLE32(data + 14);
   if (infoSize == 12) return Fail("Error:OS2 PM BMP Format not supported\n");
   if (infoSize < 40 || infoSize > size - 14) return Fail("Error:Truncated bitmap header\n");
   const uint8_t* h = data + 14;
   BITMAPINFOHEADER hdr;
   hdr.biSize = 40;
-  hdr.biWidth = LONG(U32(h + 4));
-  hdr.biHeight = LONG(U32(h + 8));
-  hdr.biPlanes = U16(h + 12);
-  hdr.biBitCount = U16(h + 14);
-  hdr.biCompression = U32(h + 16);
-  hdr.biXPelsPerMeter = LONG(U32(h + 24));
-  hdr.biYPelsPerMeter = LONG(U32(h + 28));
-  hdr.biClrUsed = U32(h + 32);
-  hdr.biClrImportant = U32(h + 36);
+  hdr.biWidth = LONG(plat::ReadLE32(h + 4));
+  hdr.biHeight = LONG(plat::ReadLE32(h + 8));
+  hdr.biPlanes = plat::ReadLE16(h + 12);
+  hdr.biBitCount = plat::ReadLE16(h + 14);
+  hdr.biCompression = plat::ReadLE32(h + 16);
+  hdr.biXPelsPerMeter = LONG(plat::ReadLE32(h + 24));
+  hdr.biYPelsPerMeter = LONG(plat::ReadLE32(h + 28));
+  hdr.biClrUsed = plat::ReadLE32(h + 32);
+  hdr.biClrImportant = plat::ReadLE32(h + 36);
   const int64_t height = hdr.biHeight < 0 ? -int64_t(hdr.biHeight) : int64_t(hdr.biHeight);
   if (hdr.biWidth <= 0 || height == 0 || hdr.biWidth > 32768 || height > 32768 || hdr.biPlanes != 1)
     return Fail("Error:Invalid bitmap size\n");
@@ -113,21 +105,21 @@ bool CDIBitmap::Save(const std::string& path) const {
   const uint32_t offBits = 14 + 40 + uint32_t(colors_.size()) * 4;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, offBits + uint32_t(bits_.size()));
-  Put32(out, 0);
-  Put32(out, offBits);
-  Put32(out, 40);
-  Put32(out, uint32_t(header_.biWidth));
-  Put32(out, uint32_t(header_.biHeight));
-  Put16(out, 1);
-  Put16(out, header_.biBitCount);
-  Put32(out, BI_RGB);
-  Put32(out, uint32_t(bits_.size()));
-  Put32(out, uint32_t(header_.biXPelsPerMeter));
-  Put32(out, uint32_t(header_.biYPelsPerMeter));
-  Put32(out, uint32_t(colors_.size()));
-  Put32(out, 0);
-  for (const RGBQUAD& c : colors_) Put32(out, uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16);
+  plat::AppendLE32(out, offBits + uint32_t(bits_.size()));
+  plat::AppendLE32(out, 0);
+  plat::AppendLE32(out, offBits);
+  plat::AppendLE32(out, 40);
+  plat::AppendLE32(out, uint32_t(header_.biWidth));
+  plat::AppendLE32(out, uint32_t(header_.biHeight));
+  plat::AppendLE16(out, 1);
+  plat::AppendLE16(out, header_.biBitCount);
+  plat::AppendLE32(out, BI_RGB);
+  plat::AppendLE32(out, uint32_t(bits_.size()));
+  plat::AppendLE32(out, uint32_t(header_.biXPelsPerMeter));
+  plat::AppendLE32(out, uint32_t(header_.biYPelsPerMeter));
+  plat::AppendLE32(out, uint32_t(colors_.size()));
+  plat::AppendLE32(out, 0);
+  for (const RGBQUAD& c : colors_) plat::AppendLE32(out, uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16);
   out.insert(out.end(), bits_.begin(), bits_.end());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));

@@ -9,20 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+#include "platform/base/byte_io.h"
 
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
-}
-void Put64(std::vector<uint8_t>& v, uint64_t x) {
-  Put32(v, uint32_t(x));
-  Put32(v, uint32_t(x >> 32));
-}
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+namespace {
 
 bool WriteAll(int fd, uint64_t offset, const uint8_t* p, size_t n) {
   size_t done = 0;
@@ -72,13 +61,13 @@ int CDSRe3File::Open(const char* path, bool create) {
 bool CDSRe3File::WriteHeader() {
   std::vector<uint8_t> h;
   h.insert(h.end(), m_version >= 4 ? kMagic4 : kMagic3, (m_version >= 4 ? kMagic4 : kMagic3) + 4);
-  Put16(h, m_version);
-  Put16(h, kBackupFileHeaderSize);
-  Put64(h, uint64_t(m_createdMs));
-  Put32(h, m_flags);
-  Put32(h, m_records);
-  Put32(h, m_attribute);
-  Put32(h, 0);
+  plat::AppendLE16(h, m_version);
+  plat::AppendLE16(h, kBackupFileHeaderSize);
+  plat::AppendLE64(h, uint64_t(m_createdMs));
+  plat::AppendLE32(h, m_flags);
+  plat::AppendLE32(h, m_records);
+  plat::AppendLE32(h, m_attribute);
+  plat::AppendLE32(h, 0);
   return WriteAll(m_fd, 0, h.data(), h.size());
 }
 
@@ -93,8 +82,8 @@ uint32_t CDSRe3File::AppendRecord(const char (&tag)[5], const uint8_t* a, uint32
   std::vector<uint8_t> rec;
   rec.reserve(kBackupRecordHeaderSize + payload);
   rec.insert(rec.end(), tag, tag + 4);
-  Put32(rec, uint32_t(payload));
-  Put32(rec, m_records);
+  plat::AppendLE32(rec, uint32_t(payload));
+  plat::AppendLE32(rec, m_records);
   if (aLength) rec.insert(rec.end(), a, a + aLength);
   if (bLength) rec.insert(rec.end(), b, b + bLength);
   if (!WriteAll(m_fd, m_pos, rec.data(), rec.size())) {
@@ -113,7 +102,7 @@ uint32_t CDSRe3File::AppendRecord(const char (&tag)[5], const std::vector<uint8_
 }
 
 uint32_t CDSRe3File::WriteFrame(const BackupFrame& frame) {
-  if (!frame.header || (frame.dataLength && !frame.data) || Get32(frame.header + 60) != frame.dataLength) {
+  if (!frame.header || (frame.dataLength && !frame.data) || plat::ReadLE32(frame.header + 60) != frame.dataLength) {
     m_dwLastError = EINVAL;
     return 0;
   }
@@ -122,8 +111,8 @@ uint32_t CDSRe3File::WriteFrame(const BackupFrame& frame) {
 
 uint32_t CDSRe3File::SetFrameRate(int channel, int frameRate) {
   std::vector<uint8_t> p;
-  Put32(p, uint32_t(channel));
-  Put32(p, uint32_t(frameRate));
+  plat::AppendLE32(p, uint32_t(channel));
+  plat::AppendLE32(p, uint32_t(frameRate));
   return AppendRecord("FRAT", p);
 }
 
@@ -141,8 +130,8 @@ CDSRe4File::CDSRe4File() : CDSRe3File(4) {}
 uint32_t CDSRe4File::SetEventMap(uint32_t count, const uint32_t* entries) {
   if (count > 64 || (count && !entries)) return 0;
   std::vector<uint8_t> p;
-  Put32(p, count);
-  for (uint32_t i = 0; i < count; ++i) Put32(p, entries[i]);
+  plat::AppendLE32(p, count);
+  for (uint32_t i = 0; i < count; ++i) plat::AppendLE32(p, entries[i]);
   return AppendRecord("EVMP", p);
 }
 
@@ -150,7 +139,7 @@ uint32_t CDSRe4File::SetTimezoneInfo(int16_t bias, int8_t daylightFlag, int16_t 
                                      int32_t startRule, int32_t endRule) {
   std::vector<uint8_t> p;
   for (int32_t v : {int32_t(bias), int32_t(daylightFlag), int32_t(daylightBias), int32_t(zoneIndex), startRule, endRule})
-    Put32(p, uint32_t(v));
+    plat::AppendLE32(p, uint32_t(v));
   return AppendRecord("TZIN", p);
 }
 
@@ -158,27 +147,27 @@ uint32_t CDSRe4File::SetProhibitPlayEventOnly(int on) {
   if (on) m_flags |= kFlagProhibitPlayEventOnly;
   else m_flags &= ~kFlagProhibitPlayEventOnly;
   std::vector<uint8_t> p;
-  Put32(p, on ? 1 : 0);
+  plat::AppendLE32(p, on ? 1 : 0);
   return AppendRecord("PPEO", p);
 }
 
 uint32_t CDSRe4File::WriteLog(int kind, int channel, uint32_t code, uint32_t seconds, uint32_t micros) {
   std::vector<uint8_t> p;
-  for (uint32_t v : {uint32_t(kind), uint32_t(channel), code, seconds, micros}) Put32(p, v);
+  for (uint32_t v : {uint32_t(kind), uint32_t(channel), code, seconds, micros}) plat::AppendLE32(p, v);
   return AppendRecord("LOG ", p);
 }
 
 uint32_t CDSRe4File::SetAttribute(uint32_t attribute) {
   m_attribute = attribute;
   std::vector<uint8_t> p;
-  Put32(p, attribute);
+  plat::AppendLE32(p, attribute);
   return AppendRecord("ATTR", p);
 }
 
 uint32_t CDSRe4File::SetFishEyeInfo(uint32_t count, const uint8_t* entries) {
   if (count > 16 || (count && !entries)) return 0;
   std::vector<uint8_t> p;
-  Put32(p, count);
+  plat::AppendLE32(p, count);
   p.insert(p.end(), entries, entries + count * kBackupFisheyeEntrySize);
   return AppendRecord("FISH", p);
 }
@@ -201,13 +190,13 @@ CDSReReader::Status CDSReReader::OpenBytes(std::vector<uint8_t> bytes) {
   if (m_bytes.size() < kBackupFileHeaderSize) return Status::NotABackupFile;
   const bool re4 = std::memcmp(m_bytes.data(), kMagic4, 4) == 0;
   if (!re4 && std::memcmp(m_bytes.data(), kMagic3, 4) != 0) return Status::NotABackupFile;
-  m_version = uint16_t(m_bytes[4] | m_bytes[5] << 8);
-  const uint16_t headerSize = uint16_t(m_bytes[6] | m_bytes[7] << 8);
+  m_version = plat::ReadLE16(&m_bytes[4]);
+  const uint16_t headerSize = plat::ReadLE16(&m_bytes[6]);
   if (headerSize < kBackupFileHeaderSize || headerSize > m_bytes.size()) return Status::NotABackupFile;
-  m_createdMs = int64_t(uint64_t(Get32(&m_bytes[8])) | uint64_t(Get32(&m_bytes[12])) << 32);
-  m_flags = Get32(&m_bytes[16]);
-  m_records = Get32(&m_bytes[20]);
-  m_attribute = Get32(&m_bytes[24]);
+  m_createdMs = int64_t(plat::ReadLE64(&m_bytes[8]));
+  m_flags = plat::ReadLE32(&m_bytes[16]);
+  m_records = plat::ReadLE32(&m_bytes[20]);
+  m_attribute = plat::ReadLE32(&m_bytes[24]);
   m_at = headerSize;
   return Status::Ok;
 }
@@ -219,7 +208,7 @@ bool CDSReReader::Next(Record& out) {
     m_truncated = true;
     return false;
   }
-  const uint32_t length = Get32(&m_bytes[m_at + 4]);
+  const uint32_t length = plat::ReadLE32(&m_bytes[m_at + 4]);
   if (length > kBackupMaxPayload || length > left - kBackupRecordHeaderSize) {
     m_truncated = true;
     return false;

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "imports/codecs/codec_api.h"
 #include "imports/codecs/export.h"
+#include "platform/base/byte_io.h"
 
 namespace {
 
@@ -75,15 +76,12 @@ struct Decoder {
 
 void WriteHeader(uint8_t* out, int32_t w, int32_t h, int bits, uint32_t size) {
   std::memset(out, 0, kHeader);
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-  };
-  put(0, 40);
-  put(4, uint32_t(w));
-  put(8, uint32_t(h));
+  plat::WriteLE32(out, 40);
+  plat::WriteLE32(out + 4, uint32_t(w));
+  plat::WriteLE32(out + 8, uint32_t(h));
   out[12] = 1;
   out[14] = uint8_t(bits);
-  put(20, size);
+  plat::WriteLE32(out + 20, size);
 }
 
 int DecodeImage(void* instance, AVCodecID id, uint32_t length, const uint8_t* payload, uint32_t* capacity,

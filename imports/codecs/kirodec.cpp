@@ -7,14 +7,13 @@
 
 #include "imports/codecs/codec_api.h"
 #include "imports/codecs/export.h"
+#include "platform/base/byte_io.h"
 
 namespace {
 
 struct Decoder {
   uint32_t frames = 0;
 };
-
-int32_t Le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
 }  // namespace
 
@@ -26,8 +25,8 @@ VORN_CODEC_EXPORT int decompress601_ex(void* handle, const ZideParams* p) {
   if (handle == nullptr || p == nullptr || p->inputHeader == nullptr || p->pictureHeader == nullptr ||
       p->pixels == nullptr || p->data == nullptr)
     return 3;
-  const int32_t inW = Le32(p->inputHeader + 4), inH = std::abs(Le32(p->inputHeader + 8));
-  const int32_t outW = Le32(p->pictureHeader + 4), outH = std::abs(Le32(p->pictureHeader + 8));
+  const int32_t inW = plat::ReadLE32s(p->inputHeader + 4), inH = std::abs(plat::ReadLE32s(p->inputHeader + 8));
+  const int32_t outW = plat::ReadLE32s(p->pictureHeader + 4), outH = std::abs(plat::ReadLE32s(p->pictureHeader + 8));
   if (inW <= 0 || inH <= 0 || outW <= 0 || outH <= 0) return 3;
   if (p->dataLength < uint64_t(inW) * uint64_t(inH)) return 2;
   const int bpp = p->outputFormat == 2 ? 4 : 3;

@@ -5,6 +5,7 @@
 
 #include "imports/codecs/codec_api.h"
 #include "imports/codecs/export.h"
+#include "platform/base/byte_io.h"
 
 VORN_CODEC_EXPORT int HI_VOICE_DecReset(HiVoiceState* state, int mode) {
   if (state == nullptr) return -1;
@@ -18,7 +19,7 @@ VORN_CODEC_EXPORT int HI_VOICE_DecodeFrame(HiVoiceState* state, const uint8_t* s
   if (state == nullptr || source == nullptr || destination == nullptr || sourceLength < 4) return -1;
   if (count > source[2] || 4 + 2 * uint64_t(count) > sourceLength) return -1;
   for (uint32_t i = 0; i < count; ++i)
-    destination[i] = int16_t(uint16_t(source[4 + 2 * i]) | uint16_t(source[5 + 2 * i]) << 8);
+    destination[i] = plat::ReadLE16s(source + 4 + 2 * i);
   ++state->frames;
   return int(count);
 }
@@ -32,10 +33,7 @@ VORN_CODEC_EXPORT int HI_VOICE_EncodeFrame(HiVoiceState* state, const int16_t* s
   out[1] = 0x01;
   out[2] = uint8_t(count);
   out[3] = 0x00;
-  for (uint32_t i = 0; i < count; ++i) {
-    out[4 + 2 * i] = uint8_t(uint16_t(samples[i]));
-    out[5 + 2 * i] = uint8_t(uint16_t(samples[i]) >> 8);
-  }
+  for (uint32_t i = 0; i < count; ++i) plat::WriteLE16(out + 4 + 2 * i, uint16_t(samples[i]));
   ++state->frames;
   return int(4 + 2 * count);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/byte_io.h"
+
 namespace {
 std::atomic<long> g_blocks{0};
 
@@ -40,11 +42,11 @@ long VornOutstandingBlocks() { return g_blocks.load(); }
 void BuildErrorRecord(const vornnet_error_t& e, uint8_t* out) {
   using namespace vornnet;
   std::memset(out, 0, kErrorRecordSize);
-  PutU16(out + 0, e.kind);
-  PutU32(out + 4, e.code);
+  plat::WriteLE16(out + 0, e.kind);
+  plat::WriteLE32(out + 4, e.code);
   if (e.code == MON_ERR_REDIRECT) {
     PutText(out + 8, 24, e.address);
-    PutU16(out + 32, e.port);
+    plat::WriteLE16(out + 32, e.port);
     PutText(out + 34, 24, e.user);
     PutText(out + 58, 24, e.password);
   } else {
@@ -56,14 +58,14 @@ bool ParseErrorRecord(const uint8_t* in, size_t size, vornnet_error_t& e) {
   using namespace vornnet;
   if (in == nullptr || size < kErrorRecordSize) return false;
   vornnet_error_t r;
-  r.kind = GetU16(in + 0);
-  r.code = GetU32(in + 4);
+  r.kind = plat::ReadLE16(in + 0);
+  r.code = plat::ReadLE32(in + 4);
   r.channel = in[8];
   if (r.code == MON_ERR_REDIRECT) {
     if (!GetText(in + 8, 24, r.address) || !GetText(in + 34, 24, r.user) ||
         !GetText(in + 58, 24, r.password))
       return false;
-    r.port = GetU16(in + 32);
+    r.port = plat::ReadLE16(in + 32);
   }
   e = r;
   return true;

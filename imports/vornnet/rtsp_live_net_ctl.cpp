@@ -11,6 +11,7 @@ extern "C" {
 #include <new>
 
 #include "imports/vornnet/frame_header.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 
 using namespace vornnet;
@@ -201,8 +202,8 @@ void CRTSPLiveNetCtl::RtspSession() {
   {
     std::lock_guard<std::mutex> lock(loginEndMu_);
     loginEnd_ = msg_login_end();
-    PutU32(loginEnd_.bytes + login_end::kDeviceType, 2);
-    PutU16(loginEnd_.bytes + login_end::kChannelCount, 1);
+    plat::WriteLE32(loginEnd_.bytes + login_end::kDeviceType, 2);
+    plat::WriteLE16(loginEnd_.bytes + login_end::kChannelCount, 1);
     loginEnd_.bytes[login_end::kUserCount] = 1;
     std::strncpy(reinterpret_cast<char*>(loginEnd_.bytes + login_end::kModel), "RTSP", 31);
   }
@@ -219,18 +220,18 @@ void CRTSPLiveNetCtl::RtspSession() {
   if (void* p = VornAlloc(sizeof(vornnet_content_info_t))) {
     auto* info = new (p) vornnet_content_info_t();
     info->count = 1;
-    PutU16(info->header, 1);
+    plat::WriteLE16(info->header, 1);
     info->entries = static_cast<uint8_t*>(VornAlloc(kStreamEntrySize));
     if (info->entries) {
       info->entries[0] = kFrameVideo;
       info->entries[1] = uint8_t(encoding);
       info->entries[3] = 1;
-      PutU16(info->entries + 4, uint16_t(par->width));
-      PutU16(info->entries + 6, uint16_t(par->height));
+      plat::WriteLE16(info->entries + 4, uint16_t(par->width));
+      plat::WriteLE16(info->entries + 6, uint16_t(par->height));
       std::strncpy(reinterpret_cast<char*>(info->entries + 12), "RTSP", 63);
     } else {
       info->count = 0;
-      PutU16(info->header, 0);
+      plat::WriteLE16(info->header, 0);
     }
     DeliverReply(ACK_CONTENT_INFO, info);
   }

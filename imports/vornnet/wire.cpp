@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/byte_io.h"
+
 namespace vornnet::wire {
 
 uint32_t MaxBody(uint16_t type) {
@@ -35,10 +37,10 @@ static bool KnownType(uint16_t t) {
 
 Parse ParseEnvelope(const uint8_t* p, size_t n, Envelope& out) {
   if (n < kEnvelopeSize) return Parse::NeedMore;
-  if (GetU32(p) != kMagic) return Parse::Malformed;
-  const uint16_t type = GetU16(p + 4);
-  const uint32_t length = GetU32(p + 8);
-  if (!KnownType(type) || GetU16(p + 6) != 0 || length > MaxBody(type)) return Parse::Malformed;
+  if (plat::ReadLE32(p) != kMagic) return Parse::Malformed;
+  const uint16_t type = plat::ReadLE16(p + 4);
+  const uint32_t length = plat::ReadLE32(p + 8);
+  if (!KnownType(type) || plat::ReadLE16(p + 6) != 0 || length > MaxBody(type)) return Parse::Malformed;
   out.type = type;
   out.length = length;
   return Parse::Ok;
@@ -56,13 +58,8 @@ std::vector<uint8_t> Message(uint16_t type, const std::vector<uint8_t>& body) {
 }
 
 void AppendU8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
-void AppendU16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+void AppendU16(std::vector<uint8_t>& b, uint16_t v) { plat::AppendLE16(b, v); }
+void AppendU32(std::vector<uint8_t>& b, uint32_t v) { plat::AppendLE32(b, v); }
 void AppendBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
   const auto* c = static_cast<const uint8_t*>(p);
   b.insert(b.end(), c, c + n);
@@ -159,8 +156,8 @@ bool ParseLive(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case ACK_CONTENT_INFO: {
       if (n < 140) return false;
       vornnet_content_info_t* t = nullptr;
-      if (!ParseTable(p, n, GetU16(p), kMaxStreamEntries, kStreamEntrySize, out, t)) return false;
-      t->count = GetU16(p);
+      if (!ParseTable(p, n, plat::ReadLE16(p), kMaxStreamEntries, kStreamEntrySize, out, t)) return false;
+      t->count = plat::ReadLE16(p);
       return true;
     }
     case ACK_STREAM_LIST: {
@@ -187,14 +184,14 @@ bool ParseLive(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case ACK_SITE_INFO: {
       if (n < 604) return false;
       vornnet_site_info_t* t = nullptr;
-      if (!ParseTable(p, n, GetU32(p + 464), kMaxSiteEntries, kStreamEntrySize, out, t))
+      if (!ParseTable(p, n, plat::ReadLE32(p + 464), kMaxSiteEntries, kStreamEntrySize, out, t))
         return false;
-      t->count = GetU32(p + 464);
+      t->count = plat::ReadLE32(p + 464);
       return true;
     }
     case ACK_CHANNEL_TITLES: {
       if (n < 4) return false;
-      const uint32_t count = GetU32(p);
+      const uint32_t count = plat::ReadLE32(p);
       if (count > kMaxTitleEntries || n != 4 + size_t(count) * kTitleEntrySize) return false;
       auto* t = NewBlock<vornnet_channel_titles_t>();
       if (!t) return false;
@@ -212,7 +209,7 @@ bool ParseConfig(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case CONFIG_LOGGED_IN: case CONFIG_LOGGED_OUT: case CONFIG_APPLIED: return n == 0;
     case CONFIG_FILES: {
       if (n < 12) return false;
-      const uint32_t count = GetU32(p), s1 = GetU32(p + 4), s2 = GetU32(p + 8);
+      const uint32_t count = plat::ReadLE32(p), s1 = plat::ReadLE32(p + 4), s2 = plat::ReadLE32(p + 8);
       if (count < 1 || count > 2 || s1 > kMaxConfigFile || s2 > kMaxConfigFile) return false;
       if (count == 1 && s2 != 0) return false;
       if (n != 12 + size_t(s1) + s2) return false;
@@ -271,7 +268,7 @@ bool ParseErrorBody(const uint8_t* p, size_t n, vornnet_error_t*& error, uint32_
   error = nullptr;
   word = 0;
   if (n == 4) {
-    word = GetU32(p);
+    word = plat::ReadLE32(p);
     return word == kErrorResumable;
   }
   if (n != kErrorRecordSize && n != kErrorRecordSize + kStreamEntrySize) return false;

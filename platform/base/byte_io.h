@@ -3,6 +3,7 @@
 // that cross a boundary (wire records, frame headers, files on disk). The
 // caller has checked the bounds; these never cast a pointer onto a buffer.
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -42,6 +43,20 @@ inline void WriteBE32(uint8_t* p, uint32_t v) {
 inline void WriteBE64(uint8_t* p, uint64_t v) {
   WriteBE32(p, uint32_t(v >> 32));
   WriteBE32(p + 4, uint32_t(v));
+}
+
+// The same, appended to a buffer that grows as a record or file is built.
+inline void AppendLE16(std::vector<uint8_t>& out, uint16_t v) {
+  out.resize(out.size() + 2);
+  WriteLE16(out.data() + out.size() - 2, v);
+}
+inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
+  out.resize(out.size() + 4);
+  WriteLE32(out.data() + out.size() - 4, v);
+}
+inline void AppendLE64(std::vector<uint8_t>& out, uint64_t v) {
+  out.resize(out.size() + 8);
+  WriteLE64(out.data() + out.size() - 8, v);
 }
 
 }  // namespace plat

@@ -3,21 +3,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/byte_io.h"
+
 namespace {
 
-template <typename T>
-void StoreBigEndian(uint8_t* p, T v) {
-  for (size_t i = sizeof(T); i-- > 0;) {
-    p[i] = uint8_t(v);
-    v = T(v >> 8);
-  }
-}
+void StoreBigEndian(uint8_t* p, uint8_t v) { *p = v; }
+void StoreBigEndian(uint8_t* p, uint16_t v) { plat::WriteBE16(p, v); }
+void StoreBigEndian(uint8_t* p, uint32_t v) { plat::WriteBE32(p, v); }
+void StoreBigEndian(uint8_t* p, uint64_t v) { plat::WriteBE64(p, v); }
 
 template <typename T>
 T LoadBigEndian(const uint8_t* p) {
-  T v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v = T((v << 8) | p[i]);
-  return v;
+  if constexpr (sizeof(T) == 1) return *p;
+  else if constexpr (sizeof(T) == 2) return plat::ReadBE16(p);
+  else if constexpr (sizeof(T) == 4) return plat::ReadBE32(p);
+  else return plat::ReadBE64(p);
 }
 
 template <typename T>

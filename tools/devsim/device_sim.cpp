@@ -17,6 +17,7 @@
 #include "imports/vornnet/frame_header.h"
 #include "imports/vornnet/vornnet.h"
 #include "imports/vornnet/wire.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 
 namespace w = vornnet::wire;
@@ -364,19 +365,19 @@ namespace {
 std::vector<uint8_t> LoginEnd(const SimConfig& c) {
   std::vector<uint8_t> b(kLoginEndSize, 0);
   using namespace vornnet::login_end;
-  PutU32(&b[kDeviceType], c.deviceType);
-  PutU16(&b[kChannelCount], uint16_t(c.channels));
+  plat::WriteLE32(&b[kDeviceType], c.deviceType);
+  plat::WriteLE16(&b[kChannelCount], uint16_t(c.channels));
   b[kUserCount] = c.userCount;
   b[kOneUserOnly] = c.oneUserOnly;
-  PutU32(&b[kPermissions], c.permissions);
-  PutU32(&b[kProtocolLevel], c.protocolLevel);
-  PutU32(&b[kHubValue], c.hubValue);
-  PutU32(&b[kCapabilities], c.capabilities);
+  plat::WriteLE32(&b[kPermissions], c.permissions);
+  plat::WriteLE32(&b[kProtocolLevel], c.protocolLevel);
+  plat::WriteLE32(&b[kHubValue], c.hubValue);
+  plat::WriteLE32(&b[kCapabilities], c.capabilities);
   b[kServiceChannels] = uint8_t(c.channels);
   std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "devsim");
   std::snprintf(reinterpret_cast<char*>(&b[kDeviceName]), 64, "Simulated recorder");
-  PutU32(&b[kValueA], c.valueA);
-  PutU32(&b[kValueB], c.valueB);
+  plat::WriteLE32(&b[kValueA], c.valueA);
+  plat::WriteLE32(&b[kValueB], c.valueB);
   std::snprintf(reinterpret_cast<char*>(&b[kText]), 40, "devsim");
   return b;
 }
@@ -390,8 +391,8 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
     v[0] = 0;
     v[1] = EncodingType(c.codec);
     v[3] = uint8_t(ch);
-    PutU16(&v[4], uint16_t(c.width));
-    PutU16(&v[6], uint16_t(c.height));
+    plat::WriteLE16(&v[4], uint16_t(c.width));
+    plat::WriteLE16(&v[6], uint16_t(c.height));
     v[9] = uint8_t(c.fps);
     std::snprintf(reinterpret_cast<char*>(&v[12]), 64, "CH%d", ch);
     a[0] = 1;
@@ -406,7 +407,7 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
     entries.push_back(m);
   }
   std::vector<uint8_t> b(140, 0);
-  PutU16(b.data(), uint16_t(entries.size()));
+  plat::WriteLE16(b.data(), uint16_t(entries.size()));
   for (auto& e : entries) b.insert(b.end(), e.begin(), e.end());
   return b;
 }
@@ -421,10 +422,10 @@ std::vector<uint8_t> StreamList(const SimConfig& c, int current) {
     std::vector<uint8_t> e(kStreamListEntrySize, 0);
     e[0] = uint8_t(i);
     e[1] = EncodingType(c.codec);
-    PutU32(&e[4], uint32_t(c.fps) << 24);
+    plat::WriteLE32(&e[4], uint32_t(c.fps) << 24);
     e[8] = i == 1 ? code : 6;
     e[9] = 5;
-    PutU32(&e[12], uint32_t(c.fps) << 24);
+    plat::WriteLE32(&e[12], uint32_t(c.fps) << 24);
     e[18] = uint8_t(standard);
     b.insert(b.end(), e.begin(), e.end());
   }
@@ -440,7 +441,7 @@ std::vector<uint8_t> ResolutionMap(const SimConfig& c) {
     std::vector<uint8_t> e(kResolutionEntrySize, 0);
     const int w = i ? 352 : c.width, h = i ? 288 : c.height;
     std::snprintf(reinterpret_cast<char*>(e.data()), 20, "%dx%d", w, h);
-    PutU16(&e[20], i ? 6 : code);
+    plat::WriteLE16(&e[20], i ? 6 : code);
     b.insert(b.end(), e.begin(), e.end());
   }
   return b;
@@ -529,8 +530,8 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
   std::vector<uint8_t> body;
   do {
     if (!next(env, body, 10000) || env.type != w::kHello || body.size() != w::MaxBody(w::kHello)) break;
-    if (GetU16(body.data()) != w::kProtocolVersion) break;
-    s->object = GetU16(body.data() + 2);
+    if (plat::ReadLE16(body.data()) != w::kProtocolVersion) break;
+    s->object = plat::ReadLE16(body.data() + 2);
     if (s->object < w::kObjectLive || s->object > w::kObjectConfig) break;
     std::string userName;
     if (!w::ReadText(body.data() + 4, w::kNameField, userName)) break;
@@ -612,7 +613,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       }
       if (env.type == w::kKeepAlive) continue;
       if (env.type != w::kRequest || body.size() < 4) break;
-      const uint16_t code = GetU16(body.data());
+      const uint16_t code = plat::ReadLE16(body.data());
       const uint8_t* a = body.data() + 4;
       const size_t an = body.size() - 4;
       const int want = ArgsSize(code);
@@ -666,7 +667,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqStreamInfo: good = s->Reply(*this, ACK_STREAM_LIST, StreamList(cfg_, s->playStream.load())); break;
         case w::kReqPlayStream: {
-          const int32_t stream = int32_t(GetU32(a + 4));
+          const int32_t stream = int32_t(plat::ReadLE32(a + 4));
           if (stream < 1 || stream > 2) break;
           s->playStream.store(stream);
           std::vector<uint8_t> ack(kPlayAckSize, 0);
@@ -686,8 +687,8 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqDeviceName: {
           std::vector<uint8_t> n(kDeviceNameSize, 0);
-          PutU32(&n[0], GetU32(a));
-          PutU32(&n[4], uint32_t(cfg_.channels));
+          plat::WriteLE32(&n[0], plat::ReadLE32(a));
+          plat::WriteLE32(&n[4], uint32_t(cfg_.channels));
           for (int ch = 0; ch < cfg_.channels && ch < 64; ++ch)
             std::snprintf(reinterpret_cast<char*>(&n[8 + 64 * ch]), 64, "Camera %d", ch + 1);
           good = s->Reply(*this, ACK_DEVICE_NAME, n);
@@ -708,7 +709,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqFisheye: {
           std::vector<uint8_t> f(kFisheyeInfoSize, 0);
-          f[0] = uint8_t(GetU32(a));
+          f[0] = uint8_t(plat::ReadLE32(a));
           good = s->Reply(*this, ACK_FISHEYE_INFO, f);
           break;
         }
@@ -725,7 +726,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           std::vector<uint8_t> info(604, 0);
           std::memcpy(&info[36], a, 24);
           std::snprintf(reinterpret_cast<char*>(&info[220]), 32, "devsim");
-          PutU32(&info[464], 1);
+          plat::WriteLE32(&info[464], 1);
           std::vector<uint8_t> e(kStreamEntrySize, 0);
           e[1] = EncodingType(cfg_.codec);
           e[3] = 1;
@@ -735,7 +736,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqNvsChannels: good = s->Reply(*this, ACK_NVS_CHANNELS, std::vector<uint8_t>(kNvsChannelsSize, 0)); break;
         case w::kReqServiceChannels: {
-          if (an < 4 || GetU32(a) > w::kMaxServiceChannels || an != 4 + GetU32(a)) {
+          if (an < 4 || plat::ReadLE32(a) > w::kMaxServiceChannels || an != 4 + plat::ReadLE32(a)) {
             good = false;
             break;
           }
@@ -745,7 +746,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           break;
         }
         case w::kReqTalkAudio:
-          good = an >= 12 && GetU32(a + 8) <= w::kMaxTalkAudio && an == 12 + GetU32(a + 8);
+          good = an >= 12 && plat::ReadLE32(a + 8) <= w::kMaxTalkAudio && an == 12 + plat::ReadLE32(a + 8);
           break;
         case w::kReqGetConfig: {
           std::vector<std::vector<uint8_t>> files = ConfigFiles();
@@ -767,7 +768,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
             good = false;
             break;
           }
-          const uint32_t count = GetU32(a), s1 = GetU32(a + 4), s2 = GetU32(a + 8);
+          const uint32_t count = plat::ReadLE32(a), s1 = plat::ReadLE32(a + 4), s2 = plat::ReadLE32(a + 8);
           if (count < 1 || count > 2 || s1 > w::kMaxConfigFile || s2 > w::kMaxConfigFile ||
               an != 12 + size_t(s1) + s2) {
             good = false;

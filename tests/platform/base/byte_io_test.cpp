@@ -23,4 +23,14 @@ TEST(ByteIo, BothOrdersReadWhatTheyWrite) {
   EXPECT_EQ(plat::ReadLE32s(b), INT32_MIN);
 }
 
+TEST(ByteIo, AppendsGrowTheBufferInLittleEndianOrder) {
+  std::vector<uint8_t> out = {0xAA};
+  plat::AppendLE16(out, 0x0102);
+  plat::AppendLE32(out, 0x03040506u);
+  plat::AppendLE64(out, 0x0708090A0B0C0D0Eull);
+  const std::vector<uint8_t> expected = {0xAA, 0x02, 0x01, 0x06, 0x05, 0x04, 0x03,
+                                         0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0x09, 0x08, 0x07};
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
