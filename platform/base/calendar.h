@@ -3,6 +3,7 @@
 // 0 (Sunday) to 6 (Saturday). Pure functions of their arguments, except that
 // the rule instants read the local time zone and the current year from the
 // active clock.
+// Caller: the time-zone facility, which comes later; the control calls none of these.
 #include <cstdint>
 
 // Weekday of a date, or -1 when the month has no such day.

@@ -1,5 +1,6 @@
 #pragma once
 // System probes: the platform kind and the machine's processor load.
+// No caller yet: nothing in the control asks for a load value.
 
 // 0 Windows NT 4, 1 a later NT, 2 the Windows 95 family, 3 any other platform
 // (always 3 here).

@@ -3,6 +3,7 @@
 // another, a writer waits until the readers inside have left and keeps new
 // ones out until it leaves. Not recursive for writing, and a writer must not
 // enter for reading while it holds the lock.
+// No caller yet: nothing in the control constructs one.
 #include <cstdint>
 
 #include "platform/base/sync.h"

@@ -1,5 +1,6 @@
 #pragma once
 // A socket with a chain of receive buffers, an event and a lock of its own.
+// No caller yet: the network library keeps its own sockets and buffers.
 #include <cstdint>
 #include <memory>
 

@@ -2,6 +2,7 @@
 // Wall-clock readings and time-stamp texts. Readings come from the active
 // clock (platform/base/clock.h), so a test's virtual clock pins them. Every
 // routine may be called from any thread.
+// Caller: the console log (PrintLog), which comes later; panels and pacer time on the steady clock.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
