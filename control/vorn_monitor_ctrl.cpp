@@ -62,7 +62,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
       m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
         vorn::threads::HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
-        s.callbackFrames = m_VideoReceivingMode == 2 || m_VideoReceivingMode == 5;
+        s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
         return s;
       })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {

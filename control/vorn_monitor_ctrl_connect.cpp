@@ -34,8 +34,6 @@ struct HostTexts {
   }
 };
 
-bool PanelLessMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
-
 void PutByte(video_req_param& q, size_t offset, uint8_t v) {
   uint32_t& w = q.words[offset / 4];
   const unsigned shift = unsigned(offset % 4) * 8;
@@ -139,8 +137,7 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
   HostTexts t;
   if (!t.Convert(IP, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
-  const int mode = m_VideoReceivingMode;
-  const bool withPanels = mode != 2 && mode != 5;
+  const bool withPanels = !HandsFramesToHost(m_VideoReceivingMode);
   int panel = 0, next = 0;
   if (withPanels) {
     panel = core.Panels().SelectedPanel();
@@ -297,7 +294,7 @@ HRESULT CVORNMonitorCtrl::GetCurrentServerTimeEx(LONG lKey) {
 // --- Play and stop ---
 
 void CVORNMonitorCtrl::ApplyAudioProhibition(CConnectionRecord* r) {
-  if (PanelLessMode(m_VideoReceivingMode) || !r || !r->net) return;
+  if (IsPanelLessMode(m_VideoReceivingMode) || !r || !r->net) return;
   CConnectionCore& core = Connections();
   if (r->net->GetProhibitAudio()) {
     core.Panels().SetAudioAvailable(r->monitor, false);

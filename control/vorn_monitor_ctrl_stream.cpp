@@ -87,8 +87,8 @@ HRESULT CVORNMonitorCtrl::put_resolution(LONG lKey, SHORT newVal) {
   r->net->SetVideoServiceParam(q);
   // Replay on the same session: the play request carries the new block.
   if (r->channel != 255) r->net->Play(CONTENT_VIDEO, uint8_t(r->channel), 1);
-  const int32_t state = r->unitCompany == UNIT_COMPANY_RTSP ? kStatePlaying : kStatePlayAsked;
-  r->state.store(state);
+  const ConnectionState state = r->unitCompany == UNIT_COMPANY_RTSP ? kStatePlaying : kStatePlayAsked;
+  r->SetState(state);
   core.Panels().SetPanelState(r->monitor, state);
   return S_OK;
 }

@@ -76,7 +76,7 @@ struct PanelFields {
   std::string siteName;
   std::string cameraTitle;      // as the device sent it; copied bounded
   uint32_t captionFlags[12] = {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
-  int32_t viewMode = 2;         // 1 full, 2 ratio, 3 caption area
+  int32_t viewMode = VIEWMODE_RATIO;  // a ViewMode
   int32_t topStrip = 15, bottomStrip = 15;
   bool eventHighlight1 = false, eventHighlight2 = false;
   std::vector<ResolutionEntry> resolutionMap;

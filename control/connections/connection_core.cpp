@@ -115,8 +115,7 @@ void CConnectionCore::ReturnMessage(vornnet_msg_t* msg) {
 }
 
 bool CConnectionCore::PanelLess() const {
-  const int mode = m_settings().VideoReceivingMode;
-  return mode == 2 || mode == 4 || mode == 5;
+  return IsPanelLessMode(m_settings().VideoReceivingMode);
 }
 
 void CConnectionCore::SetSecurityType(int32_t lKey, uint16_t type) {
@@ -244,7 +243,7 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
   CopyBounded(r->user, sizeof r->user, user);
   CopyBounded(r->password, sizeof r->password, password);
   r->port = port;
-  r->state.store(kStateConnecting);
+  r->SetState(kStateConnecting);
   r->dvrs = dvrs;
   r->channelOverride[0] = '\0';
   r->applyAutoLevel = 1;
@@ -282,16 +281,16 @@ void CConnectionCore::LogIn(CConnectionRecord* r) {
     r->net->RegisterMessageCallback(2, &CConnectionCore::OnNetMessage, this);
     r->net->SetUserDefinedValue(uint32_t(r->lKey));
     r->net->SetSecurityType(r->securityType);
-    r->net->SetClientPullingMode(s.ClientPullingMode == 1 || s.ClientPullingMode == 4);
+    r->net->SetClientPullingMode(IsPullingMode(s.ClientPullingMode));
     r->net->SetIsDvrs(r->dvrs == 1);
     int result;
     if (alt) result = r->net->Login(user, password, 1);
     else if (r->radius == 1) result = r->net->Login4RADIUS(user, password, r->additionalCode, 1);
     else result = r->net->Login(user, password, 1);
-    if (result < 0) r->state.store(kStateClosed);
+    if (result < 0) r->SetState(kStateClosed);
   } else {
     r->net = nullptr;
-    r->state.store(kStateIdle);
+    r->SetState(kStateIdle);
   }
   r->audioLevel = 100;
   if (!panelLess) m_panels->SetConnectionInfo(r->monitor, r->address, r->port);
@@ -355,7 +354,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
       if (choice == 20 && m_panels->Division() >= 9) choice = 2;
     }
   }
-  if (mode != 2 && mode != 5 && r->applyAutoLevel) {
+  if (!HandsFramesToHost(mode) && r->applyAutoLevel) {
     r->resolutionChoice = choice;
     // Byte 12 and byte 20: the normal and the alarm resolution.
     params.words[3] = (params.words[3] & ~0xFFu) | uint8_t(choice);
@@ -365,12 +364,12 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   r->savedParams = params;
   r->playSaved = true;
   const int pulling = m_settings().ClientPullingMode;
-  if (pulling == 2 && !single) r->net->SetClientPullingMode(false);
-  else if (pulling == 1) r->net->SetClientPullingMode(true);
-  else if (pulling == 4) r->net->PlayClientPullingMode(true, true);
+  if (pulling == kPullingWatched && !single) r->net->SetClientPullingMode(false);
+  else if (pulling == kPullingOn) r->net->SetClientPullingMode(true);
+  else if (pulling == kPullingPlay) r->net->PlayClientPullingMode(true, true);
   else if (single) r->net->PlayClientPullingMode(false, false);
   r->net->SetVideoServiceParam(params);
-  r->state.store(kStatePlayAsked);
+  r->SetState(kStatePlayAsked);
   const bool sent = r->net->Play(CONTENT_VIDEO, uint8_t(channel), 1) >= 0;
   r->net->GetStreamInfo(channel);
   {
@@ -387,7 +386,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
 
 void CConnectionCore::StopChannel(CConnectionRecord* r) {
   if (!r || r->state.load() < kStatePlaying) return;
-  r->state.store(kStateStopping);
+  r->SetState(kStateStopping);
   if (r->net) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
   if (!PanelLess()) m_panels->SetPanelState(r->monitor, kStateStopping);
 }
@@ -407,7 +406,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool 
   const int mode = m_settings().VideoReceivingMode;
   const int monitor = r->monitor;
   const int32_t key = r->lKey;
-  r->state.store(kStateIdle);
+  r->SetState(kStateIdle);
   if (m_audioStop) m_audioStop(r);
   if (m_panels->IsSingleMode() && m_panels->SingleMonitor() == monitor) m_panels->LeaveSingleMode();
   if (r->net && r->net->GetState() == NET_STATE_PLAYING) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
@@ -433,7 +432,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool 
     --m_connectionCount;
     if (notify && !panelLess) PostDeferredMessage(kMsgCleaned, WPARAM(uint32_t(key)), 0);
   }
-  if (mode != 2 && mode != 5 && m_panels->PanelExists(monitor)) m_panels->SetPanelState(monitor, kStateIdle);
+  if (!HandsFramesToHost(mode) && m_panels->PanelExists(monitor)) m_panels->SetPanelState(monitor, kStateIdle);
 }
 
 void CConnectionCore::CloseAllConnections() {

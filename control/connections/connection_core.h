@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "control/connections/connection_links.h"
+#include "control/connections/connection_modes.h"
 #include "control/connections/connection_record.h"
 #include "control/deferred_queue.h"
 #include "imports/vornnet/vornnet.h"
@@ -45,8 +46,8 @@ enum : UINT {
 
 // The control's settings the connection layer reads, at the moment it reads.
 struct ConnectionSettings {
-  int VideoReceivingMode = 1;
-  int ClientPullingMode = 0;
+  int VideoReceivingMode = kReceiveToPanels;
+  int ClientPullingMode = kPullingOff;
   bool UseDirectShow = false;
   int NoClearMode = 0;
   bool Reconnect = true;       // automatic reconnection
@@ -212,6 +213,6 @@ class CConnectionCore {
   // never read from another thread.
   void RefreshThreadSettings();
   ConnectionSettings ThreadSettings() const;
-  std::atomic<int> m_threadMode{1}, m_threadPulling{0};
+  std::atomic<int> m_threadMode{kReceiveToPanels}, m_threadPulling{kPullingOff};
   std::atomic<bool> m_threadDirectShow{false}, m_threadHasWindow{false};
 };

@@ -245,7 +245,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         m_panels->SetPanelState(r->monitor, kStateLoggedIn);
         if (deviceType == 1) m_panels->SetStatusText(r->monitor, "");
       }
-      r->state.store(kStateLoggedIn);
+      r->SetState(kStateLoggedIn);
       if (!wasReconnecting && key >= 0 && !r->silent) {
         FireAck(key, ACK_CONNECT, word);
         if (!alive()) return FreeMessage(msg);
@@ -258,7 +258,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       break;
     }
     case ACK_DISCONNECT:
-      r->state.store(kStateClosed);
+      r->SetState(kStateClosed);
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateClosed);
       FireAck(key, ACK_DISCONNECT, word);
       break;
@@ -285,7 +285,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       } else if (!r->silent) {
         FireAck(key, ACK_CONTENT_INFO, 0);
       } else {
-        r->state.store(kStatePlaying);
+        r->SetState(kStatePlaying);
         video_req_param p;
         p.words[2] = uint32_t(r->silentFrameRate) << 24;
         p.words[3] = uint8_t(r->silentResolution) | 10u << 8;
@@ -304,7 +304,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       const int32_t state = r->state.load();
       if (state == kStatePlayAsked || deviceType == 2 || deviceType == 3) {
         if (state != kStatePlaying) {
-          r->state.store(kStatePlaying);
+          r->SetState(kStatePlaying);
           if (!panelLess) m_panels->SetPanelState(r->monitor, kStatePlaying);
         }
         if (!reconnecting || r->retryConnect) {
@@ -335,13 +335,13 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
     }
     case ACK_STOPVIDEO:
       if (r->state.load() != kStateStopping) break;
-      r->state.store(kStateStopped);
+      r->SetState(kStateStopped);
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateStopped);
       if (!r->silent) FireAck(key, ACK_STOPVIDEO, word);
       break;
     case ACK_STREAM_LIST: {
       auto* list = static_cast<const vornnet_stream_list_t*>(msg->payload);
-      if (!list || r->state.load() <= 3 || !m_panels->PanelExists(r->monitor)) break;
+      if (!list || r->state.load() < kStateLoggedIn || !m_panels->PanelExists(r->monitor)) break;
       m_panels->SetStreamTable(r->monitor, *list);
       for (size_t i = 0; i < list->count; ++i)
         if (list->entries[i * kStreamListEntrySize + 1] == 3) r->secondStream = 1;
@@ -411,7 +411,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
     r->reconnect.reconnecting = true;
     r->reconnect.attempt = false;
     r->altEndpoint = true;
-    r->state.store(kStateIdle);
+    r->SetState(kStateIdle);
     const uint64_t redirected = r->serial;
     Reconnect(r, true);
     if (IsLive(r, redirected)) {
@@ -462,7 +462,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
       } else {
         r->hubAnswered = false;
         const int32_t st = r->state.load();
-        if (s.Reconnect && st >= 4 && st <= 8) {
+        if (s.Reconnect && st >= kStateLoggedIn && st <= kStateStopped) {
           if (!r->reconnect.reconnecting) {
             r->reconnect.reconnecting = true;
             Reconnect(r, false);
@@ -508,7 +508,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
       }
       uint32_t last = r->net ? r->net->GetLastErrorNo() : 0;
       if (last == 0xF0000001) last = 0;
-      if (s.Reconnect && st >= 4 && st <= 8 && last == 0 && s.ReconnectTimeout >= 0) {
+      if (s.Reconnect && st >= kStateLoggedIn && st <= kStateStopped && last == 0 && s.ReconnectTimeout >= 0) {
         r->reconnect.lastAttemptMs = 0;
         load(61603);
         if (r->channel != 0) {
