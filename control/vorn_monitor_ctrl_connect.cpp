@@ -120,15 +120,15 @@ HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR P
   if (!t.Convert(IPAddr, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, true, true, true);
-  core.OpenConnection(1, -1, t.address, PortNum, t.user, t.password, 0, 0, 0, "");
+  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, {.notify = true, .clearPanel = true});
+  core.OpenConnection({.lKey = -1, .address = t.address, .port = PortNum, .user = t.user, .password = t.password});
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) {
   HostTexts t;
   if (!t.Convert(IP, UserID, Password)) return S_FALSE;
-  const LONG company = std::strstr(t.address, "rtsp://") ? 100 : 1;
+  const LONG company = std::strstr(t.address, "rtsp://") ? UNIT_COMPANY_RTSP : UNIT_COMPANY_DEFAULT;
   return static_cast<IVORNMonitorCtrl2*>(this)->ConnectEx2(lKey, bDvrs, IP, Port, UserID, Password, company);
 }
 
@@ -151,7 +151,8 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
       m_securityTypes.erase(st);
     }
   }
-  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, 0, "");
+  core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
+                       .password = t.password, .monitor = panel, .dvrs = bDvrs});
   if (withPanels) {
     if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
     if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
@@ -178,8 +179,9 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
       m_securityTypes.erase(st);
     }
   }
-  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, Type,
-                      m_lastAdditionalCode.text);
+  core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
+                       .password = t.password, .monitor = panel, .dvrs = bDvrs, .radius = Type,
+                       .additionalCode = m_lastAdditionalCode.text});
   if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
   if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
   return S_OK;
@@ -203,7 +205,7 @@ HRESULT CVORNMonitorCtrl::Disconnect() {
   CMyLock lock(&m_controlLock);
   CConnectionRecord* head = core.Head();
   if (!head) return S_FALSE;
-  core.ReleaseConnection(head, false, true, true);
+  core.ReleaseConnection(head, {.clearPanel = true});
   return S_OK;
 }
 
@@ -211,7 +213,7 @@ HRESULT CVORNMonitorCtrl::DisconnectEx(LONG lKey) {
   if (!m_connections) return S_OK;
   CConnectionCore& core = *m_connections;
   CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, false, true, true);
+  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, {.clearPanel = true});
   return S_OK;
 }
 

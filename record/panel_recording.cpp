@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "control/connections/connection_state.h"
 #include "control/services/my_lock.h"
 #include "decode/decoder.h"
 #include "imports/vornnet/frame_header.h"
@@ -574,7 +575,7 @@ void CPanelRecording::LogEvents(const uint8_t* h) {
 }
 
 void CPanelRecording::ToggleQuickRecording(bool noRecordingState) {
-  if (m_host.PanelStatus() < 6 || noRecordingState || m_host.Channel() == 255) return;
+  if (m_host.PanelStatus() < kStatePlaying || noRecordingState || m_host.Channel() == 255) return;
   if (m_host.ConnectionMode() == kAviMode && m_host.LastVideoEncoding() < 4) {
     m_host.ShowMessageBox(kJpegMessage, "");
     return;
@@ -584,7 +585,7 @@ void CPanelRecording::ToggleQuickRecording(bool noRecordingState) {
 }
 
 void CPanelRecording::OnStreamMenuCommand(int commandId) {
-  if (m_host.PanelStatus() < 6) return;
+  if (m_host.PanelStatus() < kStatePlaying) return;
   const int index = commandId - 33000;
   if (index < 0 || index > 100) return;
   if (index > 0) {

@@ -422,12 +422,13 @@ void CPanelDrawing::ClearPicture() {
 
 int CPanelDrawing::DrawFrame(const BITMAPINFOHEADER* header, const void* pixels, int code, int, int, bool count,
                              bool redraw, bool merge) {
-  return Draw(header, pixels, nullptr, code, 0, count, redraw, merge);
+  return Draw(header, pixels, nullptr, code, {.countFrame = count, .redraw = redraw, .mergeYV12 = merge});
 }
 
 int CPanelDrawing::DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePlanes* planes, int code,
                                    uint16_t fieldDoubling, int, int, bool count, bool redraw, bool merge) {
-  return Draw(header, nullptr, planes, code, fieldDoubling, count, redraw, merge);
+  return Draw(header, nullptr, planes, code,
+              {.fieldDoubling = fieldDoubling, .countFrame = count, .redraw = redraw, .mergeYV12 = merge});
 }
 
 void CPanelDrawing::Redraw() {
@@ -437,16 +438,18 @@ void CPanelDrawing::Redraw() {
     return;
   }
   const BITMAPINFOHEADER header = m_header;
-  if (m_inSurface && m_display)
-    Draw(&header, nullptr, nullptr, m_lastResolution, m_fieldDoubling, false, true, false);  // the renderer keeps it
+  if (m_inSurface && m_display)  // the renderer keeps it
+    Draw(&header, nullptr, nullptr, m_lastResolution, {.fieldDoubling = m_fieldDoubling, .redraw = true});
   else if (m_planesFlag)
-    Draw(&header, nullptr, &m_planes, m_lastResolution, m_fieldDoubling, false, true, false);
+    Draw(&header, nullptr, &m_planes, m_lastResolution, {.fieldDoubling = m_fieldDoubling, .redraw = true});
   else
-    Draw(&header, m_pixels.data(), nullptr, m_lastResolution, 0, false, true, false);
+    Draw(&header, m_pixels.data(), nullptr, m_lastResolution, {.redraw = true});
 }
 
 int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes, int code,
-                        uint16_t fieldDoubling, bool count, bool redraw, bool merge) {
+                        const DrawOptions& options) {
+  const uint16_t fieldDoubling = options.fieldDoubling;
+  const bool count = options.countFrame, redraw = options.redraw, merge = options.mergeYV12;
   if (!header) return -1;
   RECT wr{};
   if (!GetWindowRect(m_fields->window, &wr) || IsRectEmpty(wr)) return -1;

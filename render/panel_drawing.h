@@ -193,8 +193,15 @@ class CPanelDrawing {
   bool PictureAccepted() const { return m_pictureAccepted; }
 
  private:
+  // How one draw treats its picture.
+  struct DrawOptions {
+    uint16_t fieldDoubling = 0;
+    bool countFrame = false;  // the frame counts towards the panel's rate
+    bool redraw = false;      // a repeat of the stored picture: skipped when the stamp barely moved
+    bool mergeYV12 = false;
+  };
   int Draw(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes, int resolutionCode,
-           uint16_t fieldDoubling, bool countFrame, bool redraw, bool mergeYV12);
+           const DrawOptions& options);
   void StorePicture(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes);
   bool DrawThroughGdi(const BITMAPINFOHEADER& header, const void* pixels);
   void FillBands();

@@ -103,7 +103,7 @@ CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& 
 CConnectionCore::~CConnectionCore() {
   {
     CMyLock lock(m_controlLock);
-    while (m_head) ReleaseConnection(m_head, false, true, false);
+    while (m_head) ReleaseConnection(m_head, {});
   }
   m_queue.DiscardAll();
 }
@@ -219,9 +219,11 @@ void CConnectionCore::ReleaseFromMessage(CConnectionRecord* r) {
 
 // --- Sessions ---
 
-void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* address, int port,
-                                     const char* user, const char* password, int monitor, int dvrs,
-                                     int radius, const char* additionalCode) {
+void CConnectionCore::OpenConnection(const ConnectionRequest& request) {
+  int unitCompany = request.unitCompany;
+  const int32_t lKey = request.lKey;
+  const char *address = request.address, *user = request.user, *password = request.password;
+  const int port = request.port, monitor = request.monitor;
   CMyLock lock(m_controlLock);
   RefreshThreadSettings();
   if (std::strstr(address, "rtsp://")) unitCompany = UNIT_COMPANY_RTSP;
@@ -231,11 +233,11 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
         old->port == port && std::strcmp(old->user, user) == 0 && std::strcmp(old->password, password) == 0)
       return;
     released = old;
-    ReleaseConnection(old, true, true, true);
+    ReleaseConnection(old, {.notify = true, .clearPanel = true});
   }
   if (!PanelLess()) {
     CConnectionRecord* holder = FindByMonitor(monitor);
-    if (holder && holder != released) ReleaseConnection(holder, true, true, true);
+    if (holder && holder != released) ReleaseConnection(holder, {.notify = true, .clearPanel = true});
   }
   CConnectionRecord* r = AllocConnection(lKey, monitor);
   if (!r) return;
@@ -244,7 +246,7 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
   CopyBounded(r->password, sizeof r->password, password);
   r->port = port;
   r->SetState(kStateConnecting);
-  r->dvrs = dvrs;
+  r->dvrs = request.dvrs;
   r->channelOverride[0] = '\0';
   r->applyAutoLevel = 1;
   auto st = m_securityTypes.find(lKey);
@@ -252,9 +254,9 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
     r->securityType = st->second;
     m_securityTypes.erase(st);
   }
-  if (radius == 1) {
+  if (request.radius == 1) {
     r->radius = 1;
-    CopyBounded(r->additionalCode, sizeof r->additionalCode, additionalCode);
+    CopyBounded(r->additionalCode, sizeof r->additionalCode, request.additionalCode);
   }
   r->reconnect = {};
   r->unitCompany = unitCompany;
@@ -398,7 +400,8 @@ void CConnectionCore::SetAutoPlay(CConnectionRecord* r, int channel, int resolut
   r->silentFrameRate = frameRate;
 }
 
-void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool unlink, bool clearPanel) {
+void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptions& options) {
+  const bool notify = options.notify, unlink = options.unlink, clearPanel = options.clearPanel;
   if (!r || r->monitor < -1 || r->monitor > 10000) return;
   CMyLock lock(m_controlLock);
   RefreshThreadSettings();
@@ -440,7 +443,7 @@ void CConnectionCore::CloseAllConnections() {
   if (!m_head && !PanelLess()) return;
   for (CConnectionRecord* p = m_head; p; p = p->next)
     if (p->net) p->net->Stop(CONTENT_VIDEO, uint8_t(p->channel));
-  while (m_head) ReleaseConnection(m_head, false, true, false);
+  while (m_head) ReleaseConnection(m_head, {});
   m_recordCount = 0;
   if (!PanelLess()) {
     m_panels->SetPanelState(-1, kStateIdle);

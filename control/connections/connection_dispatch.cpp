@@ -426,7 +426,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
   bool closed = false;  // the record is gone: only the key and the monitor number remain
   bool fire = true;
   auto close = [&] {
-    ReleaseConnection(r, true, true, true);
+    ReleaseConnection(r, {.notify = true, .clearPanel = true});
     closed = true;
   };
   const bool channelCode = code == 0x5 || code == 0xF0005 || code == 0x10001 || code == 0xF0006 ||
@@ -557,7 +557,7 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
       now - r->reconnect.firstAttemptMs > int64_t(s.ReconnectTimeout) * 1000) {
     r->reconnect = {};
     FireError(key, LONG(MON_ERR_DISCONNECTED), 0);
-    if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, true, true, true);
+    if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, {.notify = true, .clearPanel = true});
     if (!PanelLess()) ShowText(monitor, 61603);
     return;
   }
