@@ -11,6 +11,19 @@
 
 namespace {
 
+// The host's texts must be shorter than these, in characters; the converted
+// texts have the same sizes in bytes (the additional code keeps 21).
+constexpr size_t kAddressLimit = 128, kUserLimit = 24, kPasswordLimit = 128, kAdditionalCodeLimit = 24;
+constexpr size_t kAdditionalCodeBytes = 21;
+// A device sends at most this many frames a second.
+constexpr LONG kMaxFrameRate = 30;
+// The largest resolution code a host may ask for.
+constexpr LONG kMaxResolutionCode = 100;
+// The error a play request outside these limits reports to the host.
+constexpr LONG kPlayRefusedError = 3;
+// The quality the Play request asks for with its encoding type.
+constexpr uint8_t kRequestQuality = 10;
+
 // Converts a host text into a fixed buffer; false when the text has `limit`
 // characters or more, or its converted form (terminator included) does not
 // fit: a credential is never cut short.
@@ -24,13 +37,14 @@ bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity) {
 }
 
 struct HostTexts {
-  char address[128];
-  char user[24];
-  char password[128];
+  char address[kAddressLimit];
+  char user[kUserLimit];
+  char password[kPasswordLimit];
   ~HostTexts() { explicit_bzero(password, sizeof password); }
   bool Convert(BSTR ip, BSTR user, BSTR password) {
-    return ConvertText(ip, 128, address, sizeof address) && ConvertText(user, 24, this->user, sizeof this->user) &&
-           ConvertText(password, 128, this->password, sizeof this->password);
+    return ConvertText(ip, kAddressLimit, address, sizeof address) &&
+           ConvertText(user, kUserLimit, this->user, sizeof this->user) &&
+           ConvertText(password, kPasswordLimit, this->password, sizeof this->password);
   }
 };
 
@@ -50,9 +64,9 @@ video_req_param MakeRequest(int frameRate, int resolution, bool withEncoding, ui
   PutByte(q, 20, uint8_t(resolution));
   if (withEncoding) {
     PutByte(q, 6, encoding);
-    PutByte(q, 13, 10);
+    PutByte(q, 13, kRequestQuality);
     PutByte(q, 14, encoding);
-    PutByte(q, 21, 10);
+    PutByte(q, 21, kRequestQuality);
   }
   q.words[6] = q.words[7] = 0xFFFFFFFFu;
   return q;
@@ -163,8 +177,9 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
 HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
                                           LONG extcompany, LONG Type, BSTR AdditionalCode) {
   HostTexts t;
-  char code[21];
-  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
+  char code[kAdditionalCodeBytes];
+  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, kAdditionalCodeLimit, code, sizeof code))
+    return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;
   std::memcpy(m_lastAdditionalCode.text, code, sizeof code);
@@ -305,7 +320,7 @@ void CVORNMonitorCtrl::ApplyAudioProhibition(CConnectionRecord* r) {
   bool audio = false;
   for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize) {
     const uint8_t ch = r->streamEntries[i + 3];
-    if (r->streamEntries[i] == 1 && (ch == 255 || ch == 0 || ch == r->channel)) audio = true;
+    if (r->streamEntries[i] == CONTENT_AUDIO && (ch == kAllChannels || ch == 0 || ch == r->channel)) audio = true;
   }
   core.Panels().SetAudioAvailable(r->monitor, audio);
 }
@@ -339,12 +354,12 @@ HRESULT CVORNMonitorCtrl::Play(LONG lKey, LONG channelNum, LONG resolution, LONG
   }
   const bool accepted = state >= kStateLoggedIn &&
                         ((channelNum == 0 && r->net->IsSupportRemoteDVR()) ||
-                         (channelNum >= 1 && channelNum < 255 && FrameRate > 0 && FrameRate <= 30 &&
-                          (r->autoResolution || (resolution >= 0 && resolution <= 100))));
+                         (channelNum >= 1 && channelNum < kAllChannels && FrameRate > 0 && FrameRate <= kMaxFrameRate &&
+                          (r->autoResolution || (resolution >= 0 && resolution <= kMaxResolutionCode))));
   if (!accepted) {
     LeaveCriticalSection(&m_controlLock);
-    if (lKey >= 0) core.Events().ErrorReceived2(lKey, 3, 0);
-    else core.Events().ErrorReceived(3, 0);
+    if (lKey >= 0) core.Events().ErrorReceived2(lKey, kPlayRefusedError, 0);
+    else core.Events().ErrorReceived(kPlayRefusedError, 0);
     return S_FALSE;
   }
   uint8_t entry[kStreamEntrySize] = {};
@@ -366,7 +381,8 @@ HRESULT CVORNMonitorCtrl::PlayVideo(LONG channelNum, LONG resolution, LONG Frame
     LeaveCriticalSection(&m_controlLock);
     return S_FALSE;
   }
-  if (r->state.load() >= kStateLoggedIn && channelNum >= 1 && channelNum < 255 && FrameRate >= 0 && FrameRate <= 30) {
+  if (r->state.load() >= kStateLoggedIn && channelNum >= 1 && channelNum < kAllChannels && FrameRate >= 0 &&
+      FrameRate <= kMaxFrameRate) {
     const video_req_param q = MakeRequest(FrameRate, resolution, false, 0);
     r->frameRate = int16_t(FrameRate);
     r->resolution = int16_t(resolution);
@@ -378,7 +394,7 @@ HRESULT CVORNMonitorCtrl::PlayVideo(LONG channelNum, LONG resolution, LONG Frame
     return sent ? S_OK : S_FALSE;
   }
   LeaveCriticalSection(&m_controlLock);
-  core.Events().ErrorReceived(3, 0);
+  core.Events().ErrorReceived(kPlayRefusedError, 0);
   return S_FALSE;
 }
 
@@ -395,7 +411,8 @@ HRESULT CVORNMonitorCtrl::PlayFromVideoType(CConnectionRecord* r, IDispatch* vid
       !read(u"nServiceStartTimeSec", &startSec) || !read(u"nServiceStartTimeMSec", &startMs) ||
       !read(u"nAlarmDuration", &duration))
     return S_FALSE;
-  if (channel < 1 || channel >= 255 || fps < 0 || fps > 30 || alarmFps < 0 || alarmFps > 30 || duration < 0)
+  if (channel < 1 || channel >= kAllChannels || fps < 0 || fps > kMaxFrameRate || alarmFps < 0 ||
+      alarmFps > kMaxFrameRate || duration < 0)
     return S_FALSE;
   video_req_param q;
   q.words[0] = uint32_t(startSec);

@@ -23,6 +23,11 @@ constexpr char kJpegMessage[] = "JPEG stream is not supported for recording.";
 constexpr char kTempPrefix[] = "cv2_qb";
 constexpr size_t kMaxNameLength = 31;
 constexpr size_t kAudioBufferSize = 20480;
+// A made-up name gets "_1", "_2" ... until a free one; past this the part
+// keeps its temporary name.
+constexpr int kNameSuffixTries = 1000;
+// The stream menu's commands: the first id, and how many entries follow it.
+constexpr int kStreamMenuFirstCommand = 33000, kStreamMenuEntries = 100;
 
 uint32_t U32(const uint8_t* p) { return vornnet::GetU32(p); }
 int16_t I16(const uint8_t* p) { return int16_t(vornnet::GetU16(p)); }
@@ -320,7 +325,7 @@ int CPanelRecording::StoreFile(const FinishedPart& part, const std::string& want
     if (generatedName) {
       // A name made from a frame time can meet an earlier part of the same
       // second (a split, a clock set back): never replace that one.
-      for (int n = 1; n < 1000 && !moved; ++n) {
+      for (int n = 1; n < kNameSuffixTries && !moved; ++n) {
         moved = MoveFileNoReplace(part.tempPath, target);
         if (!moved && errno != EEXIST) break;
         if (!moved) target = WithExtension(wanted, ("_" + std::to_string(n) + (part.avi ? ".avi" : ".re4")).c_str());
@@ -586,8 +591,8 @@ void CPanelRecording::ToggleQuickRecording(bool noRecordingState) {
 
 void CPanelRecording::OnStreamMenuCommand(int commandId) {
   if (m_host.PanelStatus() < kStatePlaying) return;
-  const int index = commandId - 33000;
-  if (index < 0 || index > 100) return;
+  const int index = commandId - kStreamMenuFirstCommand;
+  if (index < 0 || index > kStreamMenuEntries) return;
   if (index > 0) {
     auto entry = m_host.StreamEntry(index - 1);
     if (!entry) return;

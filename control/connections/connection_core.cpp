@@ -29,6 +29,17 @@ void WipeSecrets(CConnectionRecord& r) {
 
 namespace {
 
+// The null worker keeps no more frames than the pacer would.
+constexpr size_t kNullWorkerDepth = 45;
+// A join that takes longer than this is worth a line in the debugger output.
+constexpr DWORD kJoinWarningMs = 3000;
+// The level a new connection's audio starts at (the full volume).
+constexpr uint16_t kStartAudioLevel = 100;
+// Below this width a panel asks for the smaller of the two stream sizes.
+constexpr int kNarrowPanelWidth = 871;
+// The caption of a content entry: 64 bytes from byte 12.
+constexpr size_t kEntryCaptionOffset = 12, kEntryCaptionLength = 64;
+
 // The decode worker while no decoder is bound: a thread that takes frames
 // from a bounded queue (45, the pacer's size; the oldest goes when full) and
 // drops them.
@@ -41,7 +52,7 @@ class CNullDecoder final : public CConnectionDecoder {
   bool PushFrame(FrameHandOff* frame) override {
     std::lock_guard<std::mutex> lock(m_mu);
     if (m_stop) return false;
-    if (m_frames.size() >= 45) {
+    if (m_frames.size() >= kNullWorkerDepth) {
       FreeFrameHandOff(m_frames.front());
       m_frames.pop_front();
     }
@@ -56,7 +67,7 @@ class CNullDecoder final : public CConnectionDecoder {
       m_cv.notify_all();
     }
     if (m_thread) {
-      if (!m_thread->Join(3000)) OutputDebugStringA("decode thread: join takes more than 3 s\n");
+      if (!m_thread->Join(kJoinWarningMs)) OutputDebugStringA("decode thread: join takes more than 3 s\n");
       m_thread->Join(INFINITE);
       m_thread.reset();
     }
@@ -163,7 +174,7 @@ CConnectionRecord* CConnectionCore::FindByKey(int32_t lKey) {
 }
 
 CConnectionRecord* CConnectionCore::FindByMonitor(int32_t monitor) {
-  if (monitor < 0 || monitor > 143) return nullptr;
+  if (monitor < 0 || monitor >= kMonitorCount) return nullptr;
   std::lock_guard<std::mutex> lock(m_listLock);
   auto it = m_monitorMap.find(uint16_t(monitor));
   return it == m_monitorMap.end() ? nullptr : it->second;
@@ -207,7 +218,7 @@ CConnectionRecord* CConnectionCore::AcquireForMessage(int32_t lKey) {
   auto it = m_keyMap.find(lKey);
   if (it == m_keyMap.end()) return nullptr;
   CConnectionRecord* r = it->second;
-  if (!r->inUse || r->monitor < 0 || r->monitor > 143) return nullptr;
+  if (!r->inUse || r->monitor < 0 || r->monitor >= kMonitorCount) return nullptr;
   ++r->busy;
   return r;
 }
@@ -294,7 +305,7 @@ void CConnectionCore::LogIn(CConnectionRecord* r) {
     r->net = nullptr;
     r->SetState(kStateIdle);
   }
-  r->audioLevel = 100;
+  r->audioLevel = kStartAudioLevel;
   if (!panelLess) m_panels->SetConnectionInfo(r->monitor, r->address, r->port);
 }
 
@@ -334,10 +345,10 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   const bool single = m_panels->IsSingleMode() && m_panels->SingleMonitor() == r->monitor;
   uint8_t entry[kStreamEntrySize] = {};
   if (selectStream) {
-    if (channel != 255) {
+    if (channel != kAllChannels) {
       if (SelectStreamEntry(r, 0, channel, entry)) {
-        char name[65] = {};
-        std::memcpy(name, entry + 12, 64);
+        char name[kEntryCaptionLength + 1] = {};
+        std::memcpy(name, entry + kEntryCaptionOffset, kEntryCaptionLength);
         CopyBounded(r->channelCaption, sizeof r->channelCaption, name);
       }
       if (r->channelCaption[0] == '\0') snprintf(r->channelCaption, sizeof r->channelCaption, "CH%d", channel);
@@ -352,7 +363,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
     if (r->applyAutoLevel) {
       const int entryValue = m_panels->StreamEntryValue(r->monitor);
       choice = entryValue >= 0 ? entryValue : 25;
-      if (choice == 3) choice = m_panels->PanelWidth(r->monitor) < 871 ? 4 : 9;
+      if (choice == 3) choice = m_panels->PanelWidth(r->monitor) < kNarrowPanelWidth ? 4 : 9;
       if (choice == 20 && m_panels->Division() >= 9) choice = 2;
     }
   }
@@ -402,7 +413,7 @@ void CConnectionCore::SetAutoPlay(CConnectionRecord* r, int channel, int resolut
 
 void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptions& options) {
   const bool notify = options.notify, unlink = options.unlink, clearPanel = options.clearPanel;
-  if (!r || r->monitor < -1 || r->monitor > 10000) return;
+  if (!r || r->monitor < -1 || r->monitor > kReleaseMonitorLimit) return;
   CMyLock lock(m_controlLock);
   RefreshThreadSettings();
   const bool panelLess = PanelLess();
@@ -455,26 +466,26 @@ int CConnectionCore::FindNextFreePanel(int skip) {
   const int count = m_panels->PanelCount();
   const int sel = m_panels->SelectedPanel();
   if (sel < 0 || count < 1 || m_panels->IsEnlarged()) return 0;
-  bool used[144] = {};
+  bool used[kMonitorCount] = {};
   {
     // Always under the control lock (re-entrant on this thread): the scan
     // never reads the list while another thread changes it.
     CMyLock lock(m_controlLock);
     std::lock_guard<std::mutex> list(m_listLock);
     for (CConnectionRecord* p = m_head; p; p = p->next)
-      if (p->state.load() != kStateIdle && p->monitor >= 0 && p->monitor < 144) used[p->monitor] = true;
+      if (p->state.load() != kStateIdle && p->monitor >= 0 && p->monitor < kMonitorCount) used[p->monitor] = true;
   }
   const int start = skip ? (sel + 1) % count : sel % count;
   for (int i = 0; i < count; ++i) {
     const int panel = (start + i) % count;
     if (skip && panel == sel) break;
-    if (panel < 144 && !used[panel]) return panel;
+    if (panel < kMonitorCount && !used[panel]) return panel;
   }
   return start;
 }
 
 void CConnectionCore::ShowText(int monitor, UINT id) {
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   LoadResString(id, text, sizeof text);
   m_panels->SetStatusText(monitor, text);
 }

@@ -191,6 +191,8 @@ class CConnectionCore {
   CRITICAL_SECTION* ControlLock() { return m_controlLock; }
 
  private:
+  // Language texts are loaded into buffers of this size.
+  static constexpr size_t kTextCapacity = 1024;
   void Unlink(CConnectionRecord* record);
   void FreeRecord(CConnectionRecord* record);
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/connections/connection_core.h"
+#include "control/control_window.h"
 #include "control/resources/language.h"
 #include "control/services/my_lock.h"
 #include "platform/base/clock.h"
@@ -12,6 +13,10 @@
 namespace {
 
 int64_t NowMs() { return plat::ActiveClock().WallMs(); }
+
+// Reconnection tries a lost device at most this often, so a device that is
+// down is not flooded with logins.
+constexpr int64_t kReconnectIntervalMs = 30000;
 
 uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -326,7 +331,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
-          m_events->PlayStreamChanged(key, ack[132]);
+          m_events->PlayStreamChanged(key, ack[kStreamEntrySize]);  // the stream number after the entry
           if (!alive()) return FreeMessage(msg);
           PostDeferredMessage(kMsgLayout, 0, 1);
         }
@@ -395,7 +400,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
   vornnet_error_t& e = *msg->error;
   uint32_t code = e.code;
   const int monitor = r->monitor;
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   bool showText = true, markPanel = true;
   auto load = [&](UINT id) { LoadResString(id, text, sizeof text); };
 
@@ -483,7 +488,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
         fire = false;
         break;
       }
-      if (r->channel != 0 && r->channel != 254) {
+      if (r->channel != 0 && r->channel != kRemoteChannel) {
         r->reconnect.reconnecting = true;
         r->retryConnect = true;
         Reconnect(r, false);
@@ -550,7 +555,7 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   if (r->unitCompany != UNIT_COMPANY_RECONNECTING && r->reconnect.attempt) return;
   if (!force && (!s.Reconnect || (!r->playSaved && !r->retryConnect))) return;
   const int64_t now = NowMs();
-  if (!force && r->reconnect.lastAttemptMs != 0 && now - r->reconnect.lastAttemptMs < 30000) return;
+  if (!force && r->reconnect.lastAttemptMs != 0 && now - r->reconnect.lastAttemptMs < kReconnectIntervalMs) return;
   const int32_t key = r->lKey;
   const int monitor = r->monitor;
   if (!force && r->reconnect.firstAttemptMs != 0 && s.ReconnectTimeout > 0 &&
@@ -599,7 +604,7 @@ void CConnectionCore::OnTimer(UINT id) {
   RefreshThreadSettings();
   const ConnectionSettings s = m_settings();
   switch (id) {
-    case 1: {
+    case ctrltimer::FrameRateCheck: {
       CMyLock lock(m_controlLock);
       if (s.FrameRateAdaptation) {
         double total = 0.0;
@@ -623,7 +628,8 @@ void CConnectionCore::OnTimer(UINT id) {
         const int64_t now = NowMs();
         std::vector<std::pair<CConnectionRecord*, uint64_t>> due;
         for (CConnectionRecord* p = m_head; p; p = p->next)
-          if (p->reconnect.reconnecting && now - p->reconnect.lastAttemptMs >= 30000) due.push_back({p, p->serial});
+          if (p->reconnect.reconnecting && now - p->reconnect.lastAttemptMs >= kReconnectIntervalMs)
+            due.push_back({p, p->serial});
         for (auto& [p, serial] : due) {
           if (!IsLive(p, serial)) continue;
           p->reconnect.attempt = false;
@@ -632,7 +638,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 2: {
+    case ctrltimer::FrameRateSample: {
       if (!s.FrameRateAdaptation) break;
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
@@ -642,7 +648,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 3: {
+    case ctrltimer::UserStatus: {
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
         if (!p->net || !m_panels->WantsUserStatus(p->monitor) || !p->net->IsOneUserOnly()) continue;
@@ -651,7 +657,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 4: {
+    case ctrltimer::RestartPlay: {
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
         {
@@ -662,12 +668,12 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 5: {
+    case ctrltimer::DefaultFrameRate: {
       CMyLock lock(m_controlLock);
       ApplyFrameRateLevel(-1);
       break;
     }
-    case 100:
+    case ctrltimer::DrainQueue:
       DrainDeferredQueue();
       break;
     default:
@@ -698,7 +704,7 @@ int CConnectionCore::HandleFrameStatus(const FrameHandOff* frame, CConnectionRec
     case 0x11005: id = 61568; break;
     default: break;
   }
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   if (id) LoadResString(id, text, sizeof text);
   m_panels->SetStatusText(r->monitor, text);
   if (status != 7 && status != 0xF0000001) m_panels->MarkPanelFailed(r->monitor);

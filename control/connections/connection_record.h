@@ -18,6 +18,15 @@
 
 class CConnectionDecoder;
 
+// Monitor numbers are panel indexes: 0 to kMonitorCount - 1.
+constexpr int kMonitorCount = 144;
+// Release takes any number from -1 to this, so a record made with a number
+// no panel has still goes.
+constexpr int kReleaseMonitorLimit = 10000;
+// Channel numbers with a meaning of their own.
+constexpr int kAllChannels = 255;
+constexpr int kRemoteChannel = 254;
+
 struct CConnectionRecord {
   int32_t monitor = -1;  // panel index; fixed from allocation on
   int32_t lKey = 0;
