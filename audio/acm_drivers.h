@@ -1,5 +1,7 @@
 #pragma once
 // The lookup of compression drivers by format tag. Any thread.
+// Called by the TrueSpeech paths still to come: the decoder's ACM stream for
+// audio codec 1 and the microphone talk-back's TrueSpeech encoder.
 #include <cstdint>
 
 #include "platform/sound/wave_format.h"

@@ -6,6 +6,18 @@
 #include "decode/audio_codecs.h"
 #include "platform/ui/message_loop.h"
 
+namespace {
+
+// An expected frame length of this accepts frames of any length, and a frame
+// of kAlwaysAcceptedLength is taken whatever length is expected.
+constexpr uint32_t kAnyFrameLength = 2144;
+constexpr int kAlwaysAcceptedLength = 2148;
+// The queue depths that TrueSpeech, and G.723 and the voice engine, take
+// once their first frame is in; other codecs keep the depth they opened with.
+constexpr uint32_t kTrueSpeechQueueDepth = 5, kLongFrameQueueDepth = 2;
+
+}  // namespace
+
 CAudioCtrl::CAudioCtrl(HWND owner)
     : owner_(owner), filled_(kBlockCount, 0), blockLength_(kBlockCount, 0), blocks_(kBlockCount) {
   InitializeCriticalSection(&controlLock_);
@@ -103,7 +115,8 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
   // 1. Bounded: the ring over its maximum drops the frame.
   if (QueuedBlocks() > maxQueued_) return nullptr;
   // 2. Frame length.
-  if (codec_ != vorn::audio::kCodecImaAdpcm && expectedFrameLength_ != 2144 && length != 2148 &&
+  if (codec_ != vorn::audio::kCodecImaAdpcm && expectedFrameLength_ != kAnyFrameLength &&
+      length != kAlwaysAcceptedLength &&
       uint32_t(length) != expectedFrameLength_)
     return nullptr;
   // 3. The write slot must be free.
@@ -155,8 +168,9 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
   queuedBytes_ += produced;
   renderer_.UnlockAudio();
   // 6. Codecs with their own depth.
-  if (codec_ == vorn::audio::kCodecTrueSpeech) maxQueued_ = 5;
-  else if (codec_ == vorn::audio::kCodecG723 || codec_ == vorn::audio::kCodecVoiceEngine) maxQueued_ = 2;
+  if (codec_ == vorn::audio::kCodecTrueSpeech) maxQueued_ = kTrueSpeechQueueDepth;
+  else if (codec_ == vorn::audio::kCodecG723 || codec_ == vorn::audio::kCodecVoiceEngine)
+    maxQueued_ = kLongFrameQueueDepth;
   // 7. Start once more than the maximum waits.
   if (play != 0 && renderer_.IsStopped() && opened_) {
     if (prebuffer_ && QueuedBlocks() <= maxQueued_) return result;

@@ -196,10 +196,14 @@ unsigned long CAudioRenderer::AudioTimeFunc2(void* renderer) {
   return 0;
 }
 
+// The play thread's rests: after a refill or a reset, while another holds
+// the buffer, and when nothing was due.
+constexpr int kRefillRestMs = 20, kIdleRestMs = 10;
+
 void CAudioRenderer::PlayThreadLoop() {
   while (!stopThread_) {
     if (busy_.exchange(1) != 0) {
-      SleepReal(20);
+      SleepReal(kRefillRestMs);
       continue;
     }
     t_busyHolder = this;
@@ -214,7 +218,7 @@ void CAudioRenderer::PlayThreadLoop() {
         ResetAudio();
         t_busyHolder = nullptr;
         ReleaseBusy();
-        SleepReal(20);
+        SleepReal(kRefillRestMs);
         continue;
       }
       bytesAhead_ = ahead;
@@ -224,13 +228,13 @@ void CAudioRenderer::PlayThreadLoop() {
         hasData_ = n != 0;
         t_busyHolder = nullptr;
         ReleaseBusy();
-        SleepReal(20);
+        SleepReal(kRefillRestMs);
         continue;
       }
     }
     t_busyHolder = nullptr;
     ReleaseBusy();
-    SleepReal(10);
+    SleepReal(kIdleRestMs);
   }
 }
 

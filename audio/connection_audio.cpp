@@ -15,15 +15,21 @@ AudioDescription DescriptionFromEntry(const uint8_t* entry) {
   return d;
 }
 
+// The audio delay without a setting, and the longest a setting may ask for.
+constexpr uint32_t kDefaultAudioDelayMs = 400, kMaxAudioDelayMs = 60000;
+// Each queued block holds about this much sound.
+constexpr uint32_t kBlockDurationMs = 200;
+
 uint32_t AudioDelayMs() {
   const std::string text = plat::Setting("VORN_AUDIO_DELAY");
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || end == text.c_str() || *end != '\0' || v <= 0 || v > 60000) return 400;
+  if (text.empty() || end == text.c_str() || *end != '\0' || v <= 0 || v > long(kMaxAudioDelayMs))
+    return kDefaultAudioDelayMs;
   return uint32_t(v);
 }
 
-uint32_t MaxQueuedFor(uint32_t audioDelayMs) { return std::max<uint32_t>(1, audioDelayMs / 200); }
+uint32_t MaxQueuedFor(uint32_t audioDelayMs) { return std::max<uint32_t>(1, audioDelayMs / kBlockDurationMs); }
 
 CConnectionAudio::CConnectionAudio(HWND parent, HWND owner) : parent_(parent), owner_(owner) {}
 

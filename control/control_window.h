@@ -20,13 +20,17 @@ constexpr UINT MonitorCleaned = 0x436;    // key, 0
 
 // The control window's timers and their periods in milliseconds.
 namespace ctrltimer {
-constexpr UINT_PTR FrameRateCheck = 1;     // 10000
-constexpr UINT_PTR FrameRateSample = 2;    // 2000
-constexpr UINT_PTR UserStatus = 3;         // 3000
-constexpr UINT_PTR RestartPlay = 4;        // set when a restart is due
-constexpr UINT_PTR DefaultFrameRate = 5;   // 500, once; set by the play path
-constexpr UINT_PTR DrainQueue = 100;       // 10
-constexpr UINT_PTR RemoteControl = 101;    // 1000; set while remote control runs
+constexpr UINT_PTR FrameRateCheck = 1;
+constexpr UINT FrameRateCheckMs = 10000;  // long enough for five rate samples
+constexpr UINT_PTR FrameRateSample = 2;
+constexpr UINT FrameRateSampleMs = 2000;
+constexpr UINT_PTR UserStatus = 3;
+constexpr UINT UserStatusMs = 3000;       // one-user devices are asked for their user count this often
+constexpr UINT_PTR RestartPlay = 4;       // set when a restart is due
+constexpr UINT_PTR DefaultFrameRate = 5;  // 500, once; set by the play path
+constexpr UINT_PTR DrainQueue = 100;
+constexpr UINT DrainQueueMs = 10;         // how long a reply or an error may wait for the user-interface thread
+constexpr UINT_PTR RemoteControl = 101;   // 1000; set while remote control runs
 }  // namespace ctrltimer
 
 class CControlWindow : public plat::Window {

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr DWORD kLockSpinCount = 2000;
+// Room the lookup maps make at once; a host rarely opens more connections.
+constexpr size_t kExpectedConnections = 10;
+// The persisted "src" keeps at most this many characters.
+constexpr size_t kSrcLimit = 256;
 
 // The control's dialog is laid out at 640 x 480 pixels; the extent is kept in
 // HIMETRIC (0.01 mm) at 96 pixels per inch.
@@ -62,12 +66,12 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
       m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
         vorn::threads::HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
-        s.callbackFrames = m_VideoReceivingMode == 2 || m_VideoReceivingMode == 5;
+        s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
         return s;
       })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {
-  m_keyMap.reserve(10);
-  m_monitorMap.reserve(10);
+  m_keyMap.reserve(kExpectedConnections);
+  m_monitorMap.reserve(kExpectedConnections);
 
   const plat::SystemFacts& facts = plat::GetSystemFacts();
   m_processorCount = uint16_t(facts.processorCount);
@@ -143,5 +147,5 @@ std::string CVORNMonitorCtrl::FindSdkFolder() const {
 
 void CVORNMonitorCtrl::SetSrc(const char* text) {
   std::memset(m_src, 0, sizeof m_src);
-  if (text) std::strncpy(m_src, text, 256);
+  if (text) std::strncpy(m_src, text, kSrcLimit);
 }

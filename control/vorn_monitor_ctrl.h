@@ -308,7 +308,7 @@ class CVORNMonitorCtrl
   CConnectionRecord* m_pRecordHead = nullptr;
   int32_t m_Reconnect = 1;
   CRITICAL_SECTION m_controlLock;
-  uint16_t m_VideoReceivingMode = 1;
+  uint16_t m_VideoReceivingMode = kReceiveToPanels;
   std::unordered_map<int32_t, CConnectionRecord*> m_keyMap;
   std::unordered_map<uint16_t, CConnectionRecord*> m_monitorMap;
   std::string m_caption;
@@ -324,7 +324,7 @@ class CVORNMonitorCtrl
   uint16_t m_word2 = 1;
   uint16_t m_RGBMode = 100;  // 100: follow the display bit depth
   std::string m_texts[4];
-  uint16_t m_ClientPullingMode = 0;  // also reported as LowBandwidthMode
+  uint16_t m_ClientPullingMode = kPullingOff;  // also reported as LowBandwidthMode
   uint16_t m_AutoPerformanceMode = 0;
   uint16_t m_playWord0 = 0;
   int32_t m_playWord1 = 0;

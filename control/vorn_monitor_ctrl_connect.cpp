@@ -11,6 +11,19 @@
 
 namespace {
 
+// The host's texts must be shorter than these, in characters; the converted
+// texts have the same sizes in bytes (the additional code keeps 21).
+constexpr size_t kAddressLimit = 128, kUserLimit = 24, kPasswordLimit = 128, kAdditionalCodeLimit = 24;
+constexpr size_t kAdditionalCodeBytes = 21;
+// A device sends at most this many frames a second.
+constexpr LONG kMaxFrameRate = 30;
+// The largest resolution code a host may ask for.
+constexpr LONG kMaxResolutionCode = 100;
+// The error a play request outside these limits reports to the host.
+constexpr LONG kPlayRefusedError = 3;
+// The quality the Play request asks for with its encoding type.
+constexpr uint8_t kRequestQuality = 10;
+
 // Converts a host text into a fixed buffer; false when the text has `limit`
 // characters or more, or its converted form (terminator included) does not
 // fit: a credential is never cut short.
@@ -24,17 +37,16 @@ bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity) {
 }
 
 struct HostTexts {
-  char address[128];
-  char user[24];
-  char password[128];
+  char address[kAddressLimit];
+  char user[kUserLimit];
+  char password[kPasswordLimit];
   ~HostTexts() { explicit_bzero(password, sizeof password); }
   bool Convert(BSTR ip, BSTR user, BSTR password) {
-    return ConvertText(ip, 128, address, sizeof address) && ConvertText(user, 24, this->user, sizeof this->user) &&
-           ConvertText(password, 128, this->password, sizeof this->password);
+    return ConvertText(ip, kAddressLimit, address, sizeof address) &&
+           ConvertText(user, kUserLimit, this->user, sizeof this->user) &&
+           ConvertText(password, kPasswordLimit, this->password, sizeof this->password);
   }
 };
-
-bool PanelLessMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
 
 void PutByte(video_req_param& q, size_t offset, uint8_t v) {
   uint32_t& w = q.words[offset / 4];
@@ -52,9 +64,9 @@ video_req_param MakeRequest(int frameRate, int resolution, bool withEncoding, ui
   PutByte(q, 20, uint8_t(resolution));
   if (withEncoding) {
     PutByte(q, 6, encoding);
-    PutByte(q, 13, 10);
+    PutByte(q, 13, kRequestQuality);
     PutByte(q, 14, encoding);
-    PutByte(q, 21, 10);
+    PutByte(q, 21, kRequestQuality);
   }
   q.words[6] = q.words[7] = 0xFFFFFFFFu;
   return q;
@@ -122,15 +134,15 @@ HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR P
   if (!t.Convert(IPAddr, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, true, true, true);
-  core.OpenConnection(1, -1, t.address, PortNum, t.user, t.password, 0, 0, 0, "");
+  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, {.notify = true, .clearPanel = true});
+  core.OpenConnection({.lKey = -1, .address = t.address, .port = PortNum, .user = t.user, .password = t.password});
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password) {
   HostTexts t;
   if (!t.Convert(IP, UserID, Password)) return S_FALSE;
-  const LONG company = std::strstr(t.address, "rtsp://") ? 100 : 1;
+  const LONG company = std::strstr(t.address, "rtsp://") ? UNIT_COMPANY_RTSP : UNIT_COMPANY_DEFAULT;
   return static_cast<IVORNMonitorCtrl2*>(this)->ConnectEx2(lKey, bDvrs, IP, Port, UserID, Password, company);
 }
 
@@ -139,8 +151,7 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
   HostTexts t;
   if (!t.Convert(IP, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
-  const int mode = m_VideoReceivingMode;
-  const bool withPanels = mode != 2 && mode != 5;
+  const bool withPanels = !HandsFramesToHost(m_VideoReceivingMode);
   int panel = 0, next = 0;
   if (withPanels) {
     panel = core.Panels().SelectedPanel();
@@ -154,7 +165,8 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
       m_securityTypes.erase(st);
     }
   }
-  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, 0, "");
+  core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
+                       .password = t.password, .monitor = panel, .dvrs = bDvrs});
   if (withPanels) {
     if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
     if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
@@ -165,8 +177,9 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
 HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
                                           LONG extcompany, LONG Type, BSTR AdditionalCode) {
   HostTexts t;
-  char code[21];
-  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
+  char code[kAdditionalCodeBytes];
+  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, kAdditionalCodeLimit, code, sizeof code))
+    return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;
   std::memcpy(m_lastAdditionalCode.text, code, sizeof code);
@@ -181,8 +194,9 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
       m_securityTypes.erase(st);
     }
   }
-  core.OpenConnection(extcompany, lKey, t.address, Port, t.user, t.password, panel, bDvrs, Type,
-                      m_lastAdditionalCode.text);
+  core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
+                       .password = t.password, .monitor = panel, .dvrs = bDvrs, .radius = Type,
+                       .additionalCode = m_lastAdditionalCode.text});
   if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
   if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
   return S_OK;
@@ -206,7 +220,7 @@ HRESULT CVORNMonitorCtrl::Disconnect() {
   CMyLock lock(&m_controlLock);
   CConnectionRecord* head = core.Head();
   if (!head) return S_FALSE;
-  core.ReleaseConnection(head, false, true, true);
+  core.ReleaseConnection(head, {.clearPanel = true});
   return S_OK;
 }
 
@@ -214,7 +228,7 @@ HRESULT CVORNMonitorCtrl::DisconnectEx(LONG lKey) {
   if (!m_connections) return S_OK;
   CConnectionCore& core = *m_connections;
   CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, false, true, true);
+  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, {.clearPanel = true});
   return S_OK;
 }
 
@@ -297,7 +311,7 @@ HRESULT CVORNMonitorCtrl::GetCurrentServerTimeEx(LONG lKey) {
 // --- Play and stop ---
 
 void CVORNMonitorCtrl::ApplyAudioProhibition(CConnectionRecord* r) {
-  if (PanelLessMode(m_VideoReceivingMode) || !r || !r->net) return;
+  if (IsPanelLessMode(m_VideoReceivingMode) || !r || !r->net) return;
   CConnectionCore& core = Connections();
   if (r->net->GetProhibitAudio()) {
     core.Panels().SetAudioAvailable(r->monitor, false);
@@ -306,7 +320,7 @@ void CVORNMonitorCtrl::ApplyAudioProhibition(CConnectionRecord* r) {
   bool audio = false;
   for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize) {
     const uint8_t ch = r->streamEntries[i + 3];
-    if (r->streamEntries[i] == 1 && (ch == 255 || ch == 0 || ch == r->channel)) audio = true;
+    if (r->streamEntries[i] == CONTENT_AUDIO && (ch == kAllChannels || ch == 0 || ch == r->channel)) audio = true;
   }
   core.Panels().SetAudioAvailable(r->monitor, audio);
 }
@@ -340,12 +354,12 @@ HRESULT CVORNMonitorCtrl::Play(LONG lKey, LONG channelNum, LONG resolution, LONG
   }
   const bool accepted = state >= kStateLoggedIn &&
                         ((channelNum == 0 && r->net->IsSupportRemoteDVR()) ||
-                         (channelNum >= 1 && channelNum < 255 && FrameRate > 0 && FrameRate <= 30 &&
-                          (r->autoResolution || (resolution >= 0 && resolution <= 100))));
+                         (channelNum >= 1 && channelNum < kAllChannels && FrameRate > 0 && FrameRate <= kMaxFrameRate &&
+                          (r->autoResolution || (resolution >= 0 && resolution <= kMaxResolutionCode))));
   if (!accepted) {
     LeaveCriticalSection(&m_controlLock);
-    if (lKey >= 0) core.Events().ErrorReceived2(lKey, 3, 0);
-    else core.Events().ErrorReceived(3, 0);
+    if (lKey >= 0) core.Events().ErrorReceived2(lKey, kPlayRefusedError, 0);
+    else core.Events().ErrorReceived(kPlayRefusedError, 0);
     return S_FALSE;
   }
   uint8_t entry[kStreamEntrySize] = {};
@@ -367,7 +381,8 @@ HRESULT CVORNMonitorCtrl::PlayVideo(LONG channelNum, LONG resolution, LONG Frame
     LeaveCriticalSection(&m_controlLock);
     return S_FALSE;
   }
-  if (r->state.load() >= kStateLoggedIn && channelNum >= 1 && channelNum < 255 && FrameRate >= 0 && FrameRate <= 30) {
+  if (r->state.load() >= kStateLoggedIn && channelNum >= 1 && channelNum < kAllChannels && FrameRate >= 0 &&
+      FrameRate <= kMaxFrameRate) {
     const video_req_param q = MakeRequest(FrameRate, resolution, false, 0);
     r->frameRate = int16_t(FrameRate);
     r->resolution = int16_t(resolution);
@@ -379,7 +394,7 @@ HRESULT CVORNMonitorCtrl::PlayVideo(LONG channelNum, LONG resolution, LONG Frame
     return sent ? S_OK : S_FALSE;
   }
   LeaveCriticalSection(&m_controlLock);
-  core.Events().ErrorReceived(3, 0);
+  core.Events().ErrorReceived(kPlayRefusedError, 0);
   return S_FALSE;
 }
 
@@ -396,7 +411,8 @@ HRESULT CVORNMonitorCtrl::PlayFromVideoType(CConnectionRecord* r, IDispatch* vid
       !read(u"nServiceStartTimeSec", &startSec) || !read(u"nServiceStartTimeMSec", &startMs) ||
       !read(u"nAlarmDuration", &duration))
     return S_FALSE;
-  if (channel < 1 || channel >= 255 || fps < 0 || fps > 30 || alarmFps < 0 || alarmFps > 30 || duration < 0)
+  if (channel < 1 || channel >= kAllChannels || fps < 0 || fps > kMaxFrameRate || alarmFps < 0 ||
+      alarmFps > kMaxFrameRate || duration < 0)
     return S_FALSE;
   video_req_param q;
   q.words[0] = uint32_t(startSec);

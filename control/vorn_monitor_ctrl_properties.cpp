@@ -39,7 +39,7 @@ HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, ne
 
 HRESULT CVORNMonitorCtrl::get_VideoReceivingMode(SHORT* pVal) { return Read(pVal, m_VideoReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
-  if (newVal < 0 || newVal > 5) return S_FALSE;
+  if (newVal < kReceiveMode0 || newVal > kReceiveModeLast) return S_FALSE;
   m_VideoReceivingMode = uint16_t(newVal);
   return S_OK;
 }
@@ -56,10 +56,10 @@ HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT newVal) {
 }
 
 HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
-  return Read(pVal, (m_ClientPullingMode == 1 || m_ClientPullingMode == 4) ? 1 : 0);
+  return Read(pVal, IsPullingMode(m_ClientPullingMode) ? 1 : 0);
 }
 HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT newVal) {
-  m_deferredQueue.Post(kApplyBandwidthModeMessage, newVal != 0 ? 1 : 2, 1);
+  m_deferredQueue.Post(kApplyBandwidthModeMessage, newVal != 0 ? kPullingOn : kPullingWatched, 1);
   return S_OK;
 }
 

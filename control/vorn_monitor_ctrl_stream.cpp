@@ -10,6 +10,9 @@
 
 namespace {
 
+// The loudest volume a connection's audio takes (the playback gain's scale).
+constexpr SHORT kMaxAudioVolume = 128;
+
 // Byte `offset` of the 40-byte request, as the device reads it.
 void SetRequestByte(video_req_param& q, size_t offset, uint8_t value) {
   uint32_t& word = q.words[offset / 4];
@@ -86,9 +89,9 @@ HRESULT CVORNMonitorCtrl::put_resolution(LONG lKey, SHORT newVal) {
   // The stored request stays as it was; the device gets the new one.
   r->net->SetVideoServiceParam(q);
   // Replay on the same session: the play request carries the new block.
-  if (r->channel != 255) r->net->Play(CONTENT_VIDEO, uint8_t(r->channel), 1);
-  const int32_t state = r->unitCompany == UNIT_COMPANY_RTSP ? kStatePlaying : kStatePlayAsked;
-  r->state.store(state);
+  if (r->channel != kAllChannels) r->net->Play(CONTENT_VIDEO, uint8_t(r->channel), 1);
+  const ConnectionState state = r->unitCompany == UNIT_COMPANY_RTSP ? kStatePlaying : kStatePlayAsked;
+  r->SetState(state);
   core.Panels().SetPanelState(r->monitor, state);
   return S_OK;
 }
@@ -170,7 +173,7 @@ HRESULT CVORNMonitorCtrl::get_AudioVolume(LONG lKey, SHORT* pVal) {
 HRESULT CVORNMonitorCtrl::put_AudioVolume(LONG lKey, SHORT newVal) {
   CMyLock lock(&m_controlLock);
   CConnectionRecord* r = Connections().FindByKey(lKey);
-  if (r == nullptr || newVal < 0 || newVal > 128) return S_FALSE;
+  if (r == nullptr || newVal < 0 || newVal > kMaxAudioVolume) return S_FALSE;
   r->audioLevel = uint16_t(newVal);
   if (!m_connectionAudio || !m_connectionAudio->SetVolume(lKey, uint16_t(newVal))) return S_FALSE;
   return S_OK;

@@ -15,10 +15,10 @@ constexpr COLORREF kBackgroundColour = RGB(0, 0, 0);
 
 // The timers the window starts when it is created, with their periods.
 constexpr std::array<std::pair<UINT_PTR, UINT>, 4> kCreationTimers{{
-    {ctrltimer::FrameRateCheck, 10000},
-    {ctrltimer::FrameRateSample, 2000},
-    {ctrltimer::UserStatus, 3000},
-    {ctrltimer::DrainQueue, 10},
+    {ctrltimer::FrameRateCheck, ctrltimer::FrameRateCheckMs},
+    {ctrltimer::FrameRateSample, ctrltimer::FrameRateSampleMs},
+    {ctrltimer::UserStatus, ctrltimer::UserStatusMs},
+    {ctrltimer::DrainQueue, ctrltimer::DrainQueueMs},
 }};
 constexpr std::array<UINT_PTR, 7> kAllTimers{ctrltimer::FrameRateCheck, ctrltimer::FrameRateSample,
                                              ctrltimer::UserStatus,     ctrltimer::RestartPlay,

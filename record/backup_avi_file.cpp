@@ -43,7 +43,7 @@ bool CBackupAviFile::Open(const char* path, const char* captionPath, int32_t wid
     default:
       break;
   }
-  m_fps = 240.0f;
+  m_fps = float(kFileFrameRate);
   if (hasVideo) avi::SetVideo(m_aviFile, width, height, m_fps, m_compressor);
   if (hasAudio) avi::SetAudio(m_aviFile, 1, audioRate, audioBits, 1);
   m_kind = kind;
@@ -135,7 +135,7 @@ int CBackupAviFile::WriteVideoFrame(uint32_t length, bool isKey, const void* dat
       int64_t missing = 0;
       if (!backwards) {
         // 64-bit integers: exact however long the recording runs.
-        const uint64_t expected = m_baseFrames + (timeMs - m_baseMs) * 240 / 1000;
+        const uint64_t expected = m_baseFrames + (timeMs - m_baseMs) * kFileFrameRate / 1000;
         missing = int64_t(expected) - int64_t(m_framesWritten);
       }
       const bool discontinuity = backwards || missing > int64_t(kMaxFillFrames);
@@ -147,7 +147,7 @@ int CBackupAviFile::WriteVideoFrame(uint32_t length, bool isKey, const void* dat
       if (discontinuity) {
         m_baseFrames = m_framesWritten;
         m_baseMs = timeMs;
-        const int64_t fileSec = int64_t(uint64_t(m_framesWritten) * 1000 / 240 / 1000);
+        const int64_t fileSec = int64_t(uint64_t(m_framesWritten) * 1000 / kFileFrameRate / 1000);
         const int64_t wallSec = int64_t(timeMs / 1000) - int64_t(m_startMs / 1000);
         m_captionShiftSec = fileSec - wallSec;
       }

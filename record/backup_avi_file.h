@@ -20,7 +20,10 @@
 
 class CBackupAviFile {
  public:
-  static constexpr uint32_t kMaxFillFrames = 1200;  // 5 s at 240 a second
+  // The file's frame rate: fine enough that each frame lands within about
+  // 4 ms of its time, whatever rate the device sends.
+  static constexpr uint32_t kFileFrameRate = 240;
+  static constexpr uint32_t kMaxFillFrames = 1200;  // 5 s at kFileFrameRate
   static constexpr uint32_t kSilencePiece = 65536;  // bytes per silence chunk
 
   CBackupAviFile();

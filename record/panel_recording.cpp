@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "control/connections/connection_state.h"
 #include "decode/decoder.h"
 #include "imports/vornnet/frame_header.h"
 #include "platform/base/byte_io.h"
@@ -23,6 +24,11 @@ constexpr char kJpegMessage[] = "JPEG stream is not supported for recording.";
 constexpr char kTempPrefix[] = "cv2_qb";
 constexpr size_t kMaxNameLength = 31;
 constexpr size_t kAudioBufferSize = 20480;
+// A made-up name gets "_1", "_2" ... until a free one; past this the part
+// keeps its temporary name.
+constexpr int kNameSuffixTries = 1000;
+// The stream menu's commands: the first id, and how many entries follow it.
+constexpr int kStreamMenuFirstCommand = 33000, kStreamMenuEntries = 100;
 
 std::string WithExtension(const std::string& path, const char* ext) {
   const size_t slash = path.find_last_of('/');
@@ -317,7 +323,7 @@ int CPanelRecording::StoreFile(const FinishedPart& part, const std::string& want
     if (generatedName) {
       // A name made from a frame time can meet an earlier part of the same
       // second (a split, a clock set back): never replace that one.
-      for (int n = 1; n < 1000 && !moved; ++n) {
+      for (int n = 1; n < kNameSuffixTries && !moved; ++n) {
         moved = MoveFileNoReplace(part.tempPath, target);
         if (!moved && errno != EEXIST) break;
         if (!moved) target = WithExtension(wanted, ("_" + std::to_string(n) + (part.avi ? ".avi" : ".re4")).c_str());
@@ -572,7 +578,7 @@ void CPanelRecording::LogEvents(const uint8_t* h) {
 }
 
 void CPanelRecording::ToggleQuickRecording(bool noRecordingState) {
-  if (m_host.PanelStatus() < 6 || noRecordingState || m_host.Channel() == 255) return;
+  if (m_host.PanelStatus() < kStatePlaying || noRecordingState || m_host.Channel() == 255) return;
   if (m_host.ConnectionMode() == kAviMode && m_host.LastVideoEncoding() < 4) {
     m_host.ShowMessageBox(kJpegMessage, "");
     return;
@@ -582,9 +588,9 @@ void CPanelRecording::ToggleQuickRecording(bool noRecordingState) {
 }
 
 void CPanelRecording::OnStreamMenuCommand(int commandId) {
-  if (m_host.PanelStatus() < 6) return;
-  const int index = commandId - 33000;
-  if (index < 0 || index > 100) return;
+  if (m_host.PanelStatus() < kStatePlaying) return;
+  const int index = commandId - kStreamMenuFirstCommand;
+  if (index < 0 || index > kStreamMenuEntries) return;
   if (index > 0) {
     auto entry = m_host.StreamEntry(index - 1);
     if (!entry) return;

@@ -89,16 +89,16 @@ BOOL OnDeviceEnumerated(GUID* guid, char* description, char*, void* context, HMO
 }  // namespace
 
 RECT PlacePicture(int wo, int ho, float aw, float ah, int mode, int band) {
-  const int hp = mode == 3 ? ho - 15 - band : ho - 2 * band;
+  const int hp = mode == VIEWMODE_CAPTIONAREA ? ho - kCaptionAreaStrip - band : ho - 2 * band;
   int pw = wo, ph = hp;
-  if (mode != 1) {
+  if (mode != VIEWMODE_FULL) {
     const double s = std::min(double(wo) / aw, double(hp) / ah);
     pw = int(aw * s);
     ph = int(ah * s);
   }
   RECT r;
   r.left = (wo - pw) / 2 - 1;
-  r.top = (hp - ph) / 2 + (mode == 3 ? 15 : band);
+  r.top = (hp - ph) / 2 + (mode == VIEWMODE_CAPTIONAREA ? kCaptionAreaStrip : band);
   r.right = r.left + pw + 1;
   r.bottom = r.top + ph;
   return r;

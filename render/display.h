@@ -15,6 +15,7 @@
 #include "platform/com/unknown.h"
 #include "platform/ddraw/ddraw.h"
 #include "render/panel_draw_record.h"
+#include "render/view_mode.h"
 
 class CDIBitmap;
 
@@ -150,7 +151,7 @@ class CDisplay {
   RECT m_surfaceRect{};
   int32_t m_lastClientWidth = 0, m_lastClientHeight = 0;
   const LineMark* m_lineMark = nullptr;
-  uint16_t m_viewMode = 1;
+  uint16_t m_viewMode = VIEWMODE_FULL;
   int16_t m_captionBand = 0;
 };
 

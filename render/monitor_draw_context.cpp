@@ -94,9 +94,16 @@ bool CMonitorDrawContext::CopyYV12Doubled(const uint8_t* src, size_t bytes, cons
 
 namespace {
 
+struct PlaneCopy {
+  bool tinted = false;
+  bool upsideDown = false;
+  bool fieldDoubling = false;  // every second line, doubled
+};
+
 // Plain or tinted copy of planes into a surface of the same layout.
 void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const Planes& s, int w, int h,
-                    bool tinted, bool upsideDown, bool fieldDoubling) {
+                    const PlaneCopy& copy) {
+  const bool tinted = copy.tinted, upsideDown = copy.upsideDown, fieldDoubling = copy.fieldDoubling;
   const int step = fieldDoubling ? 2 : 1;
   const size_t cols = size_t(std::min(w, s.width));
   const int rows = std::min(h, s.rows);
@@ -128,7 +135,7 @@ void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const P
 bool CMonitorDrawContext::CopyPlanesTinted(const FramePlanes* p, const DDSURFACEDESC2& d, int w, int h) {
   if (!p || !p->data[0]) return true;
   if (!PlanesReadable(p, w, h)) return false;
-  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, true, false, false);
+  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, {.tinted = true});
   return true;
 }
 
@@ -138,7 +145,7 @@ bool CMonitorDrawContext::CopyYV12Tinted(const uint8_t* src, size_t bytes, const
   const int cw = (w + 1) / 2;
   const uint8_t* data[3] = {src, src + size_t(w) * size_t(h) + size_t(cw) * size_t(h / 2), src + size_t(w) * size_t(h)};
   const int lines[3] = {w, cw, cw};
-  CopyPlanesInto(data, lines, SurfacePlanes(d), w, h, true, false, false);
+  CopyPlanesInto(data, lines, SurfacePlanes(d), w, h, {.tinted = true});
   return true;
 }
 
@@ -147,7 +154,8 @@ bool CMonitorDrawContext::CopyPlanes(const FramePlanes* p, const DDSURFACEDESC2&
   const int w = p->width;
   const int h = p->height == 1088 ? 1080 : p->height;
   if (!PlanesReadable(p, w, h)) return false;
-  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, false, upsideDown, fieldDoubling);
+  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h,
+                 {.upsideDown = upsideDown, .fieldDoubling = fieldDoubling});
   return true;
 }
 
@@ -161,7 +169,7 @@ bool CMonitorDrawContext::CopyYV12(const uint8_t* src, size_t bytes, const DDSUR
   const int cw = (w + 1) / 2;
   const uint8_t* data[3] = {src, src + size_t(w) * size_t(h) + size_t(cw) * size_t(h / 2), src + size_t(w) * size_t(h)};
   const int lines[3] = {w, cw, cw};
-  CopyPlanesInto(data, lines, s, w, h, false, false, false);
+  CopyPlanesInto(data, lines, s, w, h, {});
   return true;
 }
 

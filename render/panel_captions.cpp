@@ -26,7 +26,7 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
   const PanelFields& f = *m_fields;
   const uint32_t* sw = f.captionFlags;
   const FrameFacts& frame = f.frame;
-  if (f.viewMode != 3) {
+  if (f.viewMode != VIEWMODE_CAPTIONAREA) {
     if (sw[0]) CopyBounded(r->topLeftLine1, sizeof r->topLeftLine1, f.siteName.c_str());
     if (ShowsTitle(f) && !(m_labelCount && m_labelsVisible)) {
       std::string line;
@@ -201,7 +201,7 @@ void CPanelDrawing::DrawOverlays(HDC hdc) {
     DeleteObject(hatch);
     DeleteObject(grey);
   }
-  if (m_fields->viewMode != 3) {
+  if (m_fields->viewMode != VIEWMODE_CAPTIONAREA) {
     std::string top = r.topLeftLine1;
     if (r.topLeftLine2[0]) top += (top.empty() ? "" : " ") + std::string(r.topLeftLine2);
     DrawCaptionText(hdc, left, topY, top.c_str(), RGB(255, 255, 255), f, true);

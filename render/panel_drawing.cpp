@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/connections/connection_state.h"
 #include "platform/base/debug.h"
 #include "platform/ui/input.h"
 #include "render/resources.h"
@@ -103,10 +104,10 @@ void CPanelDrawing::SetAspectForPicture(int code, int width, int height) {
 void CPanelDrawing::ComputePictureRect(int w, int h) {
   const int mode = m_fields->viewMode;
   int usable = h;
-  if (mode == 3) usable = h - m_fields->topStrip - m_fields->bottomStrip;
+  if (mode == VIEWMODE_CAPTIONAREA) usable = h - m_fields->topStrip - m_fields->bottomStrip;
   const bool exact = (w == 90 && h == 60) || (w == 180 && h == 121) || (w == 360 && h == 243) || (w == 720 && h == 486);
   int x = 0, y = 0, pw = w, ph = usable;
-  if (mode != 1 && !exact && m_aspectWidth > 0 && m_aspectHeight > 0) {
+  if (mode != VIEWMODE_FULL && !exact && m_aspectWidth > 0 && m_aspectHeight > 0) {
     const float ah = (m_aspectWidth > 700 && m_aspectHeight < 400) ? 480.0f : m_aspectHeight;
     const double s = std::min(double(w) / m_aspectWidth, double(usable) / ah);
     pw = int(m_aspectWidth * s);
@@ -114,7 +115,7 @@ void CPanelDrawing::ComputePictureRect(int w, int h) {
     x = (w - pw) / 2;
     y = (usable - ph) / 2;
   }
-  if (mode == 3) y += m_fields->topStrip;
+  if (mode == VIEWMODE_CAPTIONAREA) y += m_fields->topStrip;
   if (m_fields->eventBorder) ph -= 1;
   m_picX = x, m_picY = y, m_picW = std::max(0, pw), m_picH = std::max(0, ph);
   if (m_labelCount) LayoutSubCells();
@@ -127,7 +128,7 @@ int CPanelDrawing::UpdateCaptionBand(bool force) {
   m_fontHeight = font;
   const int mode = m_manager ? m_manager->captionMode : 0;
   m_bandHeight = font + font / 3;
-  if (mode == 0 || (mode != 1 && m_fields->viewMode == 3)) m_bandHeight = 0;
+  if (mode == 0 || (mode != 1 && m_fields->viewMode == VIEWMODE_CAPTIONAREA)) m_bandHeight = 0;
   if (m_display) {
     m_display->SetViewMode(uint16_t(m_fields->viewMode), int16_t(mode == 1 ? m_bandHeight : 0));
     m_display->UpdatePictureRect(m_aspectWidth, m_aspectHeight);
@@ -141,14 +142,14 @@ void CPanelDrawing::GetPictureRectInWindow(RECT* out) const {
   RECT wr{};
   GetClientRect(m_fields->window, &wr);
   const int w = RectWidth(wr);
-  const bool mode3 = m_fields->viewMode == 3;
-  const int usable = mode3 ? RectHeight(wr) - 15 - m_bandHeight : RectHeight(wr) - 2 * m_bandHeight;
+  const bool mode3 = m_fields->viewMode == VIEWMODE_CAPTIONAREA;
+  const int usable = mode3 ? RectHeight(wr) - kCaptionAreaStrip - m_bandHeight : RectHeight(wr) - 2 * m_bandHeight;
   int pw = w, ph = usable;
-  if (m_fields->viewMode != 1 && m_aspectWidth > 0 && m_aspectHeight > 0) {
+  if (m_fields->viewMode != VIEWMODE_FULL && m_aspectWidth > 0 && m_aspectHeight > 0) {
     const double s = std::min(double(w) / m_aspectWidth, double(usable) / m_aspectHeight);
     pw = int(m_aspectWidth * s), ph = int(m_aspectHeight * s);
   }
-  const int x = (w - pw) / 2, y = (usable - ph) / 2 + (mode3 ? 15 : m_bandHeight);
+  const int x = (w - pw) / 2, y = (usable - ph) / 2 + (mode3 ? kCaptionAreaStrip : m_bandHeight);
   *out = {x, y, x + pw, y + ph};
 }
 
@@ -268,7 +269,7 @@ void CPanelDrawing::PaintNow() {
 void CPanelDrawing::FillBands() {
   if (!m_backDc || m_bandHeight <= 0) return;
   HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
-  if (m_fields->viewMode != 3) {
+  if (m_fields->viewMode != VIEWMODE_CAPTIONAREA) {
     RECT top{0, 0, m_backW, m_picY};
     FillRect(m_backDc, &top, black);
   }
@@ -282,7 +283,7 @@ bool CPanelDrawing::SetCaptionFlags(const uint32_t flags[12]) {
     if (std::equal(flags, flags + 12, m_fields->captionFlags)) return false;
     std::copy(flags, flags + 12, m_fields->captionFlags);
   }
-  if (m_fields->status >= 4 && m_fields->viewMode == 3)
+  if (m_fields->status >= kStateLoggedIn && m_fields->viewMode == VIEWMODE_CAPTIONAREA)
     Redraw();
   else if (m_fields->window)
     InvalidateRect(m_fields->window, nullptr, FALSE);
@@ -315,7 +316,7 @@ void CPanelDrawing::OnPaint(HDC hdc) {
   if (!m_backDc) return;
   HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
   if (m_hasPicture) {
-    if (m_fields->viewMode != 1 && !m_display) {
+    if (m_fields->viewMode != VIEWMODE_FULL && !m_display) {
       const RECT margins[4] = {{0, 0, m_backW, m_picY}, {0, m_picY + m_picH, m_backW, m_backH},
                                {0, m_picY, m_picX, m_picY + m_picH}, {m_picX + m_picW, m_picY, m_backW, m_picY + m_picH}};
       for (const RECT& r : margins) FillRect(m_backDc, &r, black);
@@ -421,12 +422,13 @@ void CPanelDrawing::ClearPicture() {
 
 int CPanelDrawing::DrawFrame(const BITMAPINFOHEADER* header, const void* pixels, int code, int, int, bool count,
                              bool redraw, bool merge) {
-  return Draw(header, pixels, nullptr, code, 0, count, redraw, merge);
+  return Draw(header, pixels, nullptr, code, {.countFrame = count, .redraw = redraw, .mergeYV12 = merge});
 }
 
 int CPanelDrawing::DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePlanes* planes, int code,
                                    uint16_t fieldDoubling, int, int, bool count, bool redraw, bool merge) {
-  return Draw(header, nullptr, planes, code, fieldDoubling, count, redraw, merge);
+  return Draw(header, nullptr, planes, code,
+              {.fieldDoubling = fieldDoubling, .countFrame = count, .redraw = redraw, .mergeYV12 = merge});
 }
 
 void CPanelDrawing::Redraw() {
@@ -436,16 +438,18 @@ void CPanelDrawing::Redraw() {
     return;
   }
   const BITMAPINFOHEADER header = m_header;
-  if (m_inSurface && m_display)
-    Draw(&header, nullptr, nullptr, m_lastResolution, m_fieldDoubling, false, true, false);  // the renderer keeps it
+  if (m_inSurface && m_display)  // the renderer keeps it
+    Draw(&header, nullptr, nullptr, m_lastResolution, {.fieldDoubling = m_fieldDoubling, .redraw = true});
   else if (m_planesFlag)
-    Draw(&header, nullptr, &m_planes, m_lastResolution, m_fieldDoubling, false, true, false);
+    Draw(&header, nullptr, &m_planes, m_lastResolution, {.fieldDoubling = m_fieldDoubling, .redraw = true});
   else
-    Draw(&header, m_pixels.data(), nullptr, m_lastResolution, 0, false, true, false);
+    Draw(&header, m_pixels.data(), nullptr, m_lastResolution, {.redraw = true});
 }
 
 int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes, int code,
-                        uint16_t fieldDoubling, bool count, bool redraw, bool merge) {
+                        const DrawOptions& options) {
+  const uint16_t fieldDoubling = options.fieldDoubling;
+  const bool count = options.countFrame, redraw = options.redraw, merge = options.mergeYV12;
   if (!header) return -1;
   RECT wr{};
   if (!GetWindowRect(m_fields->window, &wr) || IsRectEmpty(wr)) return -1;

@@ -76,7 +76,7 @@ struct PanelFields {
   std::string siteName;
   std::string cameraTitle;      // as the device sent it; copied bounded
   uint32_t captionFlags[12] = {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
-  int32_t viewMode = 2;         // 1 full, 2 ratio, 3 caption area
+  int32_t viewMode = VIEWMODE_RATIO;  // a ViewMode
   int32_t topStrip = 15, bottomStrip = 15;
   bool eventHighlight1 = false, eventHighlight2 = false;
   std::vector<ResolutionEntry> resolutionMap;
@@ -193,8 +193,15 @@ class CPanelDrawing {
   bool PictureAccepted() const { return m_pictureAccepted; }
 
  private:
+  // How one draw treats its picture.
+  struct DrawOptions {
+    uint16_t fieldDoubling = 0;
+    bool countFrame = false;  // the frame counts towards the panel's rate
+    bool redraw = false;      // a repeat of the stored picture: skipped when the stamp barely moved
+    bool mergeYV12 = false;
+  };
   int Draw(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes, int resolutionCode,
-           uint16_t fieldDoubling, bool countFrame, bool redraw, bool mergeYV12);
+           const DrawOptions& options);
   void StorePicture(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes);
   bool DrawThroughGdi(const BITMAPINFOHEADER& header, const void* pixels);
   void FillBands();

@@ -29,6 +29,17 @@ void WipeSecrets(CConnectionRecord& r) {
 
 namespace {
 
+// The null worker keeps no more frames than the pacer would.
+constexpr size_t kNullWorkerDepth = 45;
+// A join that takes longer than this is worth a line in the debugger output.
+constexpr DWORD kJoinWarningMs = 3000;
+// The level a new connection's audio starts at (the full volume).
+constexpr uint16_t kStartAudioLevel = 100;
+// Below this width a panel asks for the smaller of the two stream sizes.
+constexpr int kNarrowPanelWidth = 871;
+// The caption of a content entry: 64 bytes from byte 12.
+constexpr size_t kEntryCaptionOffset = 12, kEntryCaptionLength = 64;
+
 // The decode worker while no decoder is bound: a thread that takes frames
 // from a bounded queue (45, the pacer's size; the oldest goes when full) and
 // drops them.
@@ -41,7 +52,7 @@ class CNullDecoder final : public CConnectionDecoder {
   bool PushFrame(FrameHandOff* frame) override {
     std::lock_guard<std::mutex> lock(m_mu);
     if (m_stop) return false;
-    if (m_frames.size() >= 45) {
+    if (m_frames.size() >= kNullWorkerDepth) {
       FreeFrameHandOff(m_frames.front());
       m_frames.pop_front();
     }
@@ -56,7 +67,7 @@ class CNullDecoder final : public CConnectionDecoder {
       m_cv.notify_all();
     }
     if (m_thread) {
-      if (!m_thread->Join(3000)) OutputDebugStringA("decode thread: join takes more than 3 s\n");
+      if (!m_thread->Join(kJoinWarningMs)) OutputDebugStringA("decode thread: join takes more than 3 s\n");
       m_thread->Join(INFINITE);
       m_thread.reset();
     }
@@ -103,7 +114,7 @@ CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& 
 CConnectionCore::~CConnectionCore() {
   {
     CMyLock lock(m_controlLock);
-    while (m_head) ReleaseConnection(m_head, false, true, false);
+    while (m_head) ReleaseConnection(m_head, {});
   }
   m_queue.DiscardAll();
 }
@@ -115,8 +126,7 @@ void CConnectionCore::ReturnMessage(vornnet_msg_t* msg) {
 }
 
 bool CConnectionCore::PanelLess() const {
-  const int mode = m_settings().VideoReceivingMode;
-  return mode == 2 || mode == 4 || mode == 5;
+  return IsPanelLessMode(m_settings().VideoReceivingMode);
 }
 
 void CConnectionCore::SetSecurityType(int32_t lKey, uint16_t type) {
@@ -164,7 +174,7 @@ CConnectionRecord* CConnectionCore::FindByKey(int32_t lKey) {
 }
 
 CConnectionRecord* CConnectionCore::FindByMonitor(int32_t monitor) {
-  if (monitor < 0 || monitor > 143) return nullptr;
+  if (monitor < 0 || monitor >= kMonitorCount) return nullptr;
   std::lock_guard<std::mutex> lock(m_listLock);
   auto it = m_monitorMap.find(uint16_t(monitor));
   return it == m_monitorMap.end() ? nullptr : it->second;
@@ -208,7 +218,7 @@ CConnectionRecord* CConnectionCore::AcquireForMessage(int32_t lKey) {
   auto it = m_keyMap.find(lKey);
   if (it == m_keyMap.end()) return nullptr;
   CConnectionRecord* r = it->second;
-  if (!r->inUse || r->monitor < 0 || r->monitor > 143) return nullptr;
+  if (!r->inUse || r->monitor < 0 || r->monitor >= kMonitorCount) return nullptr;
   ++r->busy;
   return r;
 }
@@ -220,9 +230,11 @@ void CConnectionCore::ReleaseFromMessage(CConnectionRecord* r) {
 
 // --- Sessions ---
 
-void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* address, int port,
-                                     const char* user, const char* password, int monitor, int dvrs,
-                                     int radius, const char* additionalCode) {
+void CConnectionCore::OpenConnection(const ConnectionRequest& request) {
+  int unitCompany = request.unitCompany;
+  const int32_t lKey = request.lKey;
+  const char *address = request.address, *user = request.user, *password = request.password;
+  const int port = request.port, monitor = request.monitor;
   CMyLock lock(m_controlLock);
   RefreshThreadSettings();
   if (std::strstr(address, "rtsp://")) unitCompany = UNIT_COMPANY_RTSP;
@@ -232,11 +244,11 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
         old->port == port && std::strcmp(old->user, user) == 0 && std::strcmp(old->password, password) == 0)
       return;
     released = old;
-    ReleaseConnection(old, true, true, true);
+    ReleaseConnection(old, {.notify = true, .clearPanel = true});
   }
   if (!PanelLess()) {
     CConnectionRecord* holder = FindByMonitor(monitor);
-    if (holder && holder != released) ReleaseConnection(holder, true, true, true);
+    if (holder && holder != released) ReleaseConnection(holder, {.notify = true, .clearPanel = true});
   }
   CConnectionRecord* r = AllocConnection(lKey, monitor);
   if (!r) return;
@@ -244,8 +256,8 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
   CopyBounded(r->user, sizeof r->user, user);
   CopyBounded(r->password, sizeof r->password, password);
   r->port = port;
-  r->state.store(kStateConnecting);
-  r->dvrs = dvrs;
+  r->SetState(kStateConnecting);
+  r->dvrs = request.dvrs;
   r->channelOverride[0] = '\0';
   r->applyAutoLevel = 1;
   auto st = m_securityTypes.find(lKey);
@@ -253,9 +265,9 @@ void CConnectionCore::OpenConnection(int unitCompany, int32_t lKey, const char* 
     r->securityType = st->second;
     m_securityTypes.erase(st);
   }
-  if (radius == 1) {
+  if (request.radius == 1) {
     r->radius = 1;
-    CopyBounded(r->additionalCode, sizeof r->additionalCode, additionalCode);
+    CopyBounded(r->additionalCode, sizeof r->additionalCode, request.additionalCode);
   }
   r->reconnect = {};
   r->unitCompany = unitCompany;
@@ -282,18 +294,18 @@ void CConnectionCore::LogIn(CConnectionRecord* r) {
     r->net->RegisterMessageCallback(2, &CConnectionCore::OnNetMessage, this);
     r->net->SetUserDefinedValue(uint32_t(r->lKey));
     r->net->SetSecurityType(r->securityType);
-    r->net->SetClientPullingMode(s.ClientPullingMode == 1 || s.ClientPullingMode == 4);
+    r->net->SetClientPullingMode(IsPullingMode(s.ClientPullingMode));
     r->net->SetIsDvrs(r->dvrs == 1);
     int result;
     if (alt) result = r->net->Login(user, password, 1);
     else if (r->radius == 1) result = r->net->Login4RADIUS(user, password, r->additionalCode, 1);
     else result = r->net->Login(user, password, 1);
-    if (result < 0) r->state.store(kStateClosed);
+    if (result < 0) r->SetState(kStateClosed);
   } else {
     r->net = nullptr;
-    r->state.store(kStateIdle);
+    r->SetState(kStateIdle);
   }
-  r->audioLevel = 100;
+  r->audioLevel = kStartAudioLevel;
   if (!panelLess) m_panels->SetConnectionInfo(r->monitor, r->address, r->port);
 }
 
@@ -333,10 +345,10 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   const bool single = m_panels->IsSingleMode() && m_panels->SingleMonitor() == r->monitor;
   uint8_t entry[kStreamEntrySize] = {};
   if (selectStream) {
-    if (channel != 255) {
+    if (channel != kAllChannels) {
       if (SelectStreamEntry(r, 0, channel, entry)) {
-        char name[65] = {};
-        std::memcpy(name, entry + 12, 64);
+        char name[kEntryCaptionLength + 1] = {};
+        std::memcpy(name, entry + kEntryCaptionOffset, kEntryCaptionLength);
         CopyBounded(r->channelCaption, sizeof r->channelCaption, name);
       }
       if (r->channelCaption[0] == '\0') snprintf(r->channelCaption, sizeof r->channelCaption, "CH%d", channel);
@@ -351,11 +363,11 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
     if (r->applyAutoLevel) {
       const int entryValue = m_panels->StreamEntryValue(r->monitor);
       choice = entryValue >= 0 ? entryValue : 25;
-      if (choice == 3) choice = m_panels->PanelWidth(r->monitor) < 871 ? 4 : 9;
+      if (choice == 3) choice = m_panels->PanelWidth(r->monitor) < kNarrowPanelWidth ? 4 : 9;
       if (choice == 20 && m_panels->Division() >= 9) choice = 2;
     }
   }
-  if (mode != 2 && mode != 5 && r->applyAutoLevel) {
+  if (!HandsFramesToHost(mode) && r->applyAutoLevel) {
     r->resolutionChoice = choice;
     // Byte 12 and byte 20: the normal and the alarm resolution.
     params.words[3] = (params.words[3] & ~0xFFu) | uint8_t(choice);
@@ -365,12 +377,12 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   r->savedParams = params;
   r->playSaved = true;
   const int pulling = m_settings().ClientPullingMode;
-  if (pulling == 2 && !single) r->net->SetClientPullingMode(false);
-  else if (pulling == 1) r->net->SetClientPullingMode(true);
-  else if (pulling == 4) r->net->PlayClientPullingMode(true, true);
+  if (pulling == kPullingWatched && !single) r->net->SetClientPullingMode(false);
+  else if (pulling == kPullingOn) r->net->SetClientPullingMode(true);
+  else if (pulling == kPullingPlay) r->net->PlayClientPullingMode(true, true);
   else if (single) r->net->PlayClientPullingMode(false, false);
   r->net->SetVideoServiceParam(params);
-  r->state.store(kStatePlayAsked);
+  r->SetState(kStatePlayAsked);
   const bool sent = r->net->Play(CONTENT_VIDEO, uint8_t(channel), 1) >= 0;
   r->net->GetStreamInfo(channel);
   {
@@ -387,7 +399,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
 
 void CConnectionCore::StopChannel(CConnectionRecord* r) {
   if (!r || r->state.load() < kStatePlaying) return;
-  r->state.store(kStateStopping);
+  r->SetState(kStateStopping);
   if (r->net) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
   if (!PanelLess()) m_panels->SetPanelState(r->monitor, kStateStopping);
 }
@@ -399,15 +411,16 @@ void CConnectionCore::SetAutoPlay(CConnectionRecord* r, int channel, int resolut
   r->silentFrameRate = frameRate;
 }
 
-void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool unlink, bool clearPanel) {
-  if (!r || r->monitor < -1 || r->monitor > 10000) return;
+void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptions& options) {
+  const bool notify = options.notify, unlink = options.unlink, clearPanel = options.clearPanel;
+  if (!r || r->monitor < -1 || r->monitor > kReleaseMonitorLimit) return;
   CMyLock lock(m_controlLock);
   RefreshThreadSettings();
   const bool panelLess = PanelLess();
   const int mode = m_settings().VideoReceivingMode;
   const int monitor = r->monitor;
   const int32_t key = r->lKey;
-  r->state.store(kStateIdle);
+  r->SetState(kStateIdle);
   if (m_audioStop) m_audioStop(r);
   if (m_panels->IsSingleMode() && m_panels->SingleMonitor() == monitor) m_panels->LeaveSingleMode();
   if (r->net && r->net->GetState() == NET_STATE_PLAYING) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
@@ -433,7 +446,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, bool notify, bool 
     --m_connectionCount;
     if (notify && !panelLess) PostDeferredMessage(kMsgCleaned, WPARAM(uint32_t(key)), 0);
   }
-  if (mode != 2 && mode != 5 && m_panels->PanelExists(monitor)) m_panels->SetPanelState(monitor, kStateIdle);
+  if (!HandsFramesToHost(mode) && m_panels->PanelExists(monitor)) m_panels->SetPanelState(monitor, kStateIdle);
 }
 
 void CConnectionCore::CloseAllConnections() {
@@ -441,7 +454,7 @@ void CConnectionCore::CloseAllConnections() {
   if (!m_head && !PanelLess()) return;
   for (CConnectionRecord* p = m_head; p; p = p->next)
     if (p->net) p->net->Stop(CONTENT_VIDEO, uint8_t(p->channel));
-  while (m_head) ReleaseConnection(m_head, false, true, false);
+  while (m_head) ReleaseConnection(m_head, {});
   m_recordCount = 0;
   if (!PanelLess()) {
     m_panels->SetPanelState(-1, kStateIdle);
@@ -453,26 +466,26 @@ int CConnectionCore::FindNextFreePanel(int skip) {
   const int count = m_panels->PanelCount();
   const int sel = m_panels->SelectedPanel();
   if (sel < 0 || count < 1 || m_panels->IsEnlarged()) return 0;
-  bool used[144] = {};
+  bool used[kMonitorCount] = {};
   {
     // Always under the control lock (re-entrant on this thread): the scan
     // never reads the list while another thread changes it.
     CMyLock lock(m_controlLock);
     std::lock_guard<std::mutex> list(m_listLock);
     for (CConnectionRecord* p = m_head; p; p = p->next)
-      if (p->state.load() != kStateIdle && p->monitor >= 0 && p->monitor < 144) used[p->monitor] = true;
+      if (p->state.load() != kStateIdle && p->monitor >= 0 && p->monitor < kMonitorCount) used[p->monitor] = true;
   }
   const int start = skip ? (sel + 1) % count : sel % count;
   for (int i = 0; i < count; ++i) {
     const int panel = (start + i) % count;
     if (skip && panel == sel) break;
-    if (panel < 144 && !used[panel]) return panel;
+    if (panel < kMonitorCount && !used[panel]) return panel;
   }
   return start;
 }
 
 void CConnectionCore::ShowText(int monitor, UINT id) {
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   LoadResString(id, text, sizeof text);
   m_panels->SetStatusText(monitor, text);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "control/connections/connection_links.h"
+#include "control/connections/connection_modes.h"
 #include "control/connections/connection_record.h"
 #include "control/deferred_queue.h"
 #include "imports/vornnet/vornnet.h"
@@ -45,8 +46,8 @@ enum : UINT {
 
 // The control's settings the connection layer reads, at the moment it reads.
 struct ConnectionSettings {
-  int VideoReceivingMode = 1;
-  int ClientPullingMode = 0;
+  int VideoReceivingMode = kReceiveToPanels;
+  int ClientPullingMode = kPullingOff;
   bool UseDirectShow = false;
   int NoClearMode = 0;
   bool Reconnect = true;       // automatic reconnection
@@ -66,6 +67,27 @@ struct FrameRateLevel {
   int fps;
 };
 extern const FrameRateLevel kFrameRateLevels[8];  // level L is kFrameRateLevels[L - 1]
+
+// What a connect asks of OpenConnection.
+struct ConnectionRequest {
+  int unitCompany = UNIT_COMPANY_DEFAULT;  // becomes UNIT_COMPANY_RTSP for an "rtsp://" address
+  int32_t lKey = -1;
+  const char* address = "";
+  int port = 0;
+  const char* user = "";
+  const char* password = "";
+  int monitor = 0;  // the panel that shows the connection
+  int dvrs = 0;     // 1: through a recorder hub
+  int radius = 0;   // 1: log in with the additional code
+  const char* additionalCode = "";
+};
+
+// How ReleaseConnection lets a record go.
+struct ReleaseOptions {
+  bool notify = false;      // tell the host the panel was cleaned (kMsgCleaned)
+  bool unlink = true;       // unlink and free the record; without it only the states are reset
+  bool clearPanel = false;  // clear the record's panel
+};
 
 class CConnectionCore {
  public:
@@ -113,16 +135,14 @@ class CConnectionCore {
   bool IsLive(const CConnectionRecord* record, uint64_t serial);
 
   // --- Sessions ---
-  void OpenConnection(int unitCompany, int32_t lKey, const char* address, int port, const char* user,
-                      const char* password, int monitor, int dvrs, int radius, const char* additionalCode);
+  void OpenConnection(const ConnectionRequest& request);
   void LogIn(CConnectionRecord* record);
   // False when the record has no network object or the library refused
   // the play request.
   bool PlayChannel(CConnectionRecord* record, int channel, const video_req_param& params, bool selectStream);
   void StopChannel(CConnectionRecord* record);
-  // Release steps with the notify, unlink and clear-panel flags. Waits for
-  // library threads that hold the record, then joins its worker.
-  void ReleaseConnection(CConnectionRecord* record, bool notify, bool unlink, bool clearPanel);
+  // Waits for library threads that hold the record, then joins its worker.
+  void ReleaseConnection(CConnectionRecord* record, const ReleaseOptions& options);
   void CloseAllConnections();
   // Automatic play: the record plays these values when its content table
   // arrives and reports none of the acknowledgements.
@@ -171,6 +191,8 @@ class CConnectionCore {
   CRITICAL_SECTION* ControlLock() { return m_controlLock; }
 
  private:
+  // Language texts are loaded into buffers of this size.
+  static constexpr size_t kTextCapacity = 1024;
   void Unlink(CConnectionRecord* record);
   void FreeRecord(CConnectionRecord* record);
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
@@ -212,6 +234,6 @@ class CConnectionCore {
   // never read from another thread.
   void RefreshThreadSettings();
   ConnectionSettings ThreadSettings() const;
-  std::atomic<int> m_threadMode{1}, m_threadPulling{0};
+  std::atomic<int> m_threadMode{kReceiveToPanels}, m_threadPulling{kPullingOff};
   std::atomic<bool> m_threadDirectShow{false}, m_threadHasWindow{false};
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/connections/connection_core.h"
+#include "control/control_window.h"
 #include "control/language/language.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -12,6 +13,10 @@
 namespace {
 
 int64_t NowMs() { return plat::ActiveClock().WallMs(); }
+
+// Reconnection tries a lost device at most this often, so a device that is
+// down is not flooded with logins.
+constexpr int64_t kReconnectIntervalMs = 30000;
 
 uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -245,7 +250,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         m_panels->SetPanelState(r->monitor, kStateLoggedIn);
         if (deviceType == 1) m_panels->SetStatusText(r->monitor, "");
       }
-      r->state.store(kStateLoggedIn);
+      r->SetState(kStateLoggedIn);
       if (!wasReconnecting && key >= 0 && !r->silent) {
         FireAck(key, ACK_CONNECT, word);
         if (!alive()) return FreeMessage(msg);
@@ -258,7 +263,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       break;
     }
     case ACK_DISCONNECT:
-      r->state.store(kStateClosed);
+      r->SetState(kStateClosed);
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateClosed);
       FireAck(key, ACK_DISCONNECT, word);
       break;
@@ -285,7 +290,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       } else if (!r->silent) {
         FireAck(key, ACK_CONTENT_INFO, 0);
       } else {
-        r->state.store(kStatePlaying);
+        r->SetState(kStatePlaying);
         video_req_param p;
         p.words[2] = uint32_t(r->silentFrameRate) << 24;
         p.words[3] = uint8_t(r->silentResolution) | 10u << 8;
@@ -304,7 +309,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       const int32_t state = r->state.load();
       if (state == kStatePlayAsked || deviceType == 2 || deviceType == 3) {
         if (state != kStatePlaying) {
-          r->state.store(kStatePlaying);
+          r->SetState(kStatePlaying);
           if (!panelLess) m_panels->SetPanelState(r->monitor, kStatePlaying);
         }
         if (!reconnecting || r->retryConnect) {
@@ -326,7 +331,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
-          m_events->PlayStreamChanged(key, ack[132]);
+          m_events->PlayStreamChanged(key, ack[kStreamEntrySize]);  // the stream number after the entry
           if (!alive()) return FreeMessage(msg);
           PostDeferredMessage(kMsgLayout, 0, 1);
         }
@@ -335,13 +340,13 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
     }
     case ACK_STOPVIDEO:
       if (r->state.load() != kStateStopping) break;
-      r->state.store(kStateStopped);
+      r->SetState(kStateStopped);
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateStopped);
       if (!r->silent) FireAck(key, ACK_STOPVIDEO, word);
       break;
     case ACK_STREAM_LIST: {
       auto* list = static_cast<const vornnet_stream_list_t*>(msg->payload);
-      if (!list || r->state.load() <= 3 || !m_panels->PanelExists(r->monitor)) break;
+      if (!list || r->state.load() < kStateLoggedIn || !m_panels->PanelExists(r->monitor)) break;
       m_panels->SetStreamTable(r->monitor, *list);
       for (size_t i = 0; i < list->count; ++i)
         if (list->entries[i * kStreamListEntrySize + 1] == 3) r->secondStream = 1;
@@ -395,7 +400,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
   vornnet_error_t& e = *msg->error;
   uint32_t code = e.code;
   const int monitor = r->monitor;
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   bool showText = true, markPanel = true;
   auto load = [&](UINT id) { LoadResString(id, text, sizeof text); };
 
@@ -411,7 +416,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
     r->reconnect.reconnecting = true;
     r->reconnect.attempt = false;
     r->altEndpoint = true;
-    r->state.store(kStateIdle);
+    r->SetState(kStateIdle);
     const uint64_t redirected = r->serial;
     Reconnect(r, true);
     if (IsLive(r, redirected)) {
@@ -426,7 +431,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
   bool closed = false;  // the record is gone: only the key and the monitor number remain
   bool fire = true;
   auto close = [&] {
-    ReleaseConnection(r, true, true, true);
+    ReleaseConnection(r, {.notify = true, .clearPanel = true});
     closed = true;
   };
   const bool channelCode = code == 0x5 || code == 0xF0005 || code == 0x10001 || code == 0xF0006 ||
@@ -462,7 +467,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
       } else {
         r->hubAnswered = false;
         const int32_t st = r->state.load();
-        if (s.Reconnect && st >= 4 && st <= 8) {
+        if (s.Reconnect && st >= kStateLoggedIn && st <= kStateStopped) {
           if (!r->reconnect.reconnecting) {
             r->reconnect.reconnecting = true;
             Reconnect(r, false);
@@ -483,7 +488,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
         fire = false;
         break;
       }
-      if (r->channel != 0 && r->channel != 254) {
+      if (r->channel != 0 && r->channel != kRemoteChannel) {
         r->reconnect.reconnecting = true;
         r->retryConnect = true;
         Reconnect(r, false);
@@ -508,7 +513,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
       }
       uint32_t last = r->net ? r->net->GetLastErrorNo() : 0;
       if (last == 0xF0000001) last = 0;
-      if (s.Reconnect && st >= 4 && st <= 8 && last == 0 && s.ReconnectTimeout >= 0) {
+      if (s.Reconnect && st >= kStateLoggedIn && st <= kStateStopped && last == 0 && s.ReconnectTimeout >= 0) {
         r->reconnect.lastAttemptMs = 0;
         load(61603);
         if (r->channel != 0) {
@@ -550,14 +555,14 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   if (r->unitCompany != UNIT_COMPANY_RECONNECTING && r->reconnect.attempt) return;
   if (!force && (!s.Reconnect || (!r->playSaved && !r->retryConnect))) return;
   const int64_t now = NowMs();
-  if (!force && r->reconnect.lastAttemptMs != 0 && now - r->reconnect.lastAttemptMs < 30000) return;
+  if (!force && r->reconnect.lastAttemptMs != 0 && now - r->reconnect.lastAttemptMs < kReconnectIntervalMs) return;
   const int32_t key = r->lKey;
   const int monitor = r->monitor;
   if (!force && r->reconnect.firstAttemptMs != 0 && s.ReconnectTimeout > 0 &&
       now - r->reconnect.firstAttemptMs > int64_t(s.ReconnectTimeout) * 1000) {
     r->reconnect = {};
     FireError(key, LONG(MON_ERR_DISCONNECTED), 0);
-    if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, true, true, true);
+    if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, {.notify = true, .clearPanel = true});
     if (!PanelLess()) ShowText(monitor, 61603);
     return;
   }
@@ -599,7 +604,7 @@ void CConnectionCore::OnTimer(UINT id) {
   RefreshThreadSettings();
   const ConnectionSettings s = m_settings();
   switch (id) {
-    case 1: {
+    case ctrltimer::FrameRateCheck: {
       CMyLock lock(m_controlLock);
       if (s.FrameRateAdaptation) {
         double total = 0.0;
@@ -623,7 +628,8 @@ void CConnectionCore::OnTimer(UINT id) {
         const int64_t now = NowMs();
         std::vector<std::pair<CConnectionRecord*, uint64_t>> due;
         for (CConnectionRecord* p = m_head; p; p = p->next)
-          if (p->reconnect.reconnecting && now - p->reconnect.lastAttemptMs >= 30000) due.push_back({p, p->serial});
+          if (p->reconnect.reconnecting && now - p->reconnect.lastAttemptMs >= kReconnectIntervalMs)
+            due.push_back({p, p->serial});
         for (auto& [p, serial] : due) {
           if (!IsLive(p, serial)) continue;
           p->reconnect.attempt = false;
@@ -632,7 +638,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 2: {
+    case ctrltimer::FrameRateSample: {
       if (!s.FrameRateAdaptation) break;
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
@@ -642,7 +648,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 3: {
+    case ctrltimer::UserStatus: {
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
         if (!p->net || !m_panels->WantsUserStatus(p->monitor) || !p->net->IsOneUserOnly()) continue;
@@ -651,7 +657,7 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 4: {
+    case ctrltimer::RestartPlay: {
       CMyLock lock(m_controlLock);
       for (CConnectionRecord* p = m_head; p; p = p->next) {
         {
@@ -662,12 +668,12 @@ void CConnectionCore::OnTimer(UINT id) {
       }
       break;
     }
-    case 5: {
+    case ctrltimer::DefaultFrameRate: {
       CMyLock lock(m_controlLock);
       ApplyFrameRateLevel(-1);
       break;
     }
-    case 100:
+    case ctrltimer::DrainQueue:
       DrainDeferredQueue();
       break;
     default:
@@ -698,7 +704,7 @@ int CConnectionCore::HandleFrameStatus(const FrameHandOff* frame, CConnectionRec
     case 0x11005: id = 61568; break;
     default: break;
   }
-  char text[1024] = {};
+  char text[kTextCapacity] = {};
   if (id) LoadResString(id, text, sizeof text);
   m_panels->SetStatusText(r->monitor, text);
   if (status != 7 && status != 0xF0000001) m_panels->MarkPanelFailed(r->monitor);

@@ -13,26 +13,19 @@
 #include <mutex>
 #include <vector>
 
+#include "control/connections/connection_state.h"
 #include "imports/vornnet/vornnet.h"
 
-// Record states. Transitions (who sets them):
-//   0 idle --connect--> 1 connecting --ACK_CONNECT--> 4 logged in
-//   4 --PlayChannel--> 5 play asked --ACK_PLAYVIDEO--> 6 playing
-//   6 --StopChannel--> 7 stopping --ACK_STOPVIDEO--> 8 stopped
-//   any --ACK_DISCONNECT, or a login refused at once--> 9
-//   a failed create, a release or a redirect --> 0
-enum RecordState : int32_t {
-  kStateIdle = 0,
-  kStateConnecting = 1,
-  kStateLoggedIn = 4,
-  kStatePlayAsked = 5,
-  kStatePlaying = 6,
-  kStateStopping = 7,
-  kStateStopped = 8,
-  kStateClosed = 9,
-};
-
 class CConnectionDecoder;
+
+// Monitor numbers are panel indexes: 0 to kMonitorCount - 1.
+constexpr int kMonitorCount = 144;
+// Release takes any number from -1 to this, so a record made with a number
+// no panel has still goes.
+constexpr int kReleaseMonitorLimit = 10000;
+// Channel numbers with a meaning of their own.
+constexpr int kAllChannels = 255;
+constexpr int kRemoteChannel = 254;
 
 struct CConnectionRecord {
   int32_t monitor = -1;  // panel index; fixed from allocation on
@@ -56,7 +49,10 @@ struct CConnectionRecord {
   bool playSaved = false;  // savedParams holds a request sent to the device
 
   CVornLiveNetCtl* net = nullptr;
+  // Read anywhere; changed only by SetState, on the user-interface thread
+  // under the control lock.
   std::atomic<int32_t> state{kStateIdle};
+  void SetState(ConnectionState next) { state.store(next); }
 
   std::vector<uint8_t> streamEntries;  // count x 132 bytes, the device's content table
   char channelOverride[128] = {};

@@ -73,7 +73,8 @@ class DispatcherTest : public ::testing::Test {
     devsim::SimConfig c = SimConfigWithAdmin();
     c.deviceType = deviceType;
     ASSERT_TRUE(sim.Start(c));
-    h.core->OpenConnection(1, key, "127.0.0.1", sim.Port(), "admin", "pw", 0, 0, 0, "");
+    h.core->OpenConnection({.lKey = key, .address = "127.0.0.1", .port = sim.Port(),
+                            .user = "admin", .password = "pw"});
   }
   bool LoggedIn(int32_t key = 7) {
     return h.PumpUntil([&] { return h.State(key) == kStateLoggedIn && h.events.All().size() >= 2; });
@@ -141,7 +142,7 @@ TEST_F(DispatcherTest, ReplyForAKeyReleasedBeforeTheDrainIsOnlyFreed) {
   for (int i = 0; i < 400 && h.queue->Size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GT(h.queue->Size(), 0u);
   EnterCriticalSection(&h.controlLock);
-  h.core->ReleaseConnection(h.core->FindByKey(7), false, true, true);
+  h.core->ReleaseConnection(h.core->FindByKey(7), {.clearPanel = true});
   LeaveCriticalSection(&h.controlLock);
   h.core->DrainDeferredQueue();
   h.core->DrainDeferredQueue();
@@ -198,7 +199,8 @@ TEST_F(DispatcherTest, DeviceErrorCodes) {
   };
   for (const Row& row : rows) {
     if (!h.core->FindByKey(7)) {
-      h.core->OpenConnection(1, 7, "127.0.0.1", sim.Port(), "admin", "pw", 0, 0, 0, "");
+      h.core->OpenConnection({.lKey = 7, .address = "127.0.0.1", .port = sim.Port(),
+                              .user = "admin", .password = "pw"});
       ASSERT_TRUE(h.PumpUntil([&] { return h.State(7) == kStateLoggedIn; }));
     }
     h.events.Clear();
@@ -243,7 +245,7 @@ TEST_F(DispatcherTest, HostDisconnectingInsideAnEvent) {
   h.events.hook = [&](const std::string& e) {
     if (e == "Ack2(7,1)") {
       EnterCriticalSection(&h.controlLock);
-      h.core->ReleaseConnection(h.core->FindByKey(7), false, true, true);
+      h.core->ReleaseConnection(h.core->FindByKey(7), {.clearPanel = true});
       LeaveCriticalSection(&h.controlLock);
     }
   };

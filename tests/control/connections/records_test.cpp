@@ -43,16 +43,16 @@ TEST(ConnectionRecords, ListOrderAndUnlinking) {
   EXPECT_EQ(b->next, d) << "the second 7 goes after the first";
   ExpectIndexesAgree(core);
 
-  core.ReleaseConnection(b, false, true, false);  // head
+  core.ReleaseConnection(b, {});  // head
   EXPECT_EQ(Monitors(core), (std::vector<int>{7, 5, 3}));
   ExpectIndexesAgree(core);
-  core.ReleaseConnection(c, false, true, false);  // middle
+  core.ReleaseConnection(c, {});  // middle
   EXPECT_EQ(Monitors(core), (std::vector<int>{7, 3}));
   ExpectIndexesAgree(core);
-  core.ReleaseConnection(a, false, true, false);  // tail
+  core.ReleaseConnection(a, {});  // tail
   EXPECT_EQ(Monitors(core), (std::vector<int>{7}));
   EXPECT_EQ(core.FindByMonitor(7), d);
-  core.ReleaseConnection(d, false, true, false);
+  core.ReleaseConnection(d, {});
   EXPECT_EQ(core.Head(), nullptr);
   ExpectIndexesAgree(core);
 
@@ -68,7 +68,7 @@ TEST(ConnectionRecords, ReleaseOutsideTheMonitorRangeDoesNothing) {
   EnterCriticalSection(&h.controlLock);
   for (int monitor : {-2, 10001}) {
     CConnectionRecord* r = h.core->AllocConnection(monitor + 50000, monitor);
-    h.core->ReleaseConnection(r, true, true, true);
+    h.core->ReleaseConnection(r, {.notify = true, .clearPanel = true});
     EXPECT_EQ(h.core->FindByKey(monitor + 50000), r);
   }
   EXPECT_EQ(h.core->RecordCount(), 2);
@@ -77,7 +77,7 @@ TEST(ConnectionRecords, ReleaseOutsideTheMonitorRangeDoesNothing) {
   EnterCriticalSection(&h.controlLock);
   for (CConnectionRecord* r = h.core->Head(); r; r = h.core->Head()) {
     r->monitor = 0;
-    h.core->ReleaseConnection(r, false, true, false);
+    h.core->ReleaseConnection(r, {});
   }
   LeaveCriticalSection(&h.controlLock);
 }
@@ -90,7 +90,7 @@ TEST(ConnectionRecords, PanelLessRecordsShareMonitorZeroSafely) {
   EnterCriticalSection(&h.controlLock);
   CConnectionRecord* first = h.core->AllocConnection(10, 0);
   CConnectionRecord* second = h.core->AllocConnection(11, 0);
-  h.core->ReleaseConnection(first, false, true, true);
+  h.core->ReleaseConnection(first, {.clearPanel = true});
   EXPECT_EQ(h.core->FindByKey(11), second);
   EXPECT_EQ(h.core->FindByMonitor(0), nullptr);
   EXPECT_EQ(h.core->RecordCount(), 1);
@@ -101,7 +101,7 @@ TEST(ConnectionRecords, PanelLessRecordsShareMonitorZeroSafely) {
   EnterCriticalSection(&g.controlLock);
   CConnectionRecord* x = g.core->AllocConnection(1, 2);
   CConnectionRecord* y = g.core->AllocConnection(2, 2);  // the newer holder
-  g.core->ReleaseConnection(x, false, true, true);
+  g.core->ReleaseConnection(x, {.clearPanel = true});
   EXPECT_EQ(g.core->FindByMonitor(2), y);
   LeaveCriticalSection(&g.controlLock);
 }
@@ -136,7 +136,7 @@ TEST(ConnectionRecords, ReleaseWaitsForTheLibraryThreadHoldingTheRecord) {
   SlowLink link;  // outlives the core
   CoreHarness h;
   h.core->SetDecodeLink(&link);
-  h.core->OpenConnection(1, 7, "127.0.0.1", sim.Port(), "admin", "pw", 0, 0, 0, "");
+  h.core->OpenConnection({.lKey = 7, .address = "127.0.0.1", .port = sim.Port(), .user = "admin", .password = "pw"});
   ASSERT_TRUE(h.PumpUntil([&] { return h.State(7) == kStateLoggedIn && h.events.Has("Ack2(7,4)"); }));
   EnterCriticalSection(&h.controlLock);
   video_req_param p;
@@ -147,7 +147,7 @@ TEST(ConnectionRecords, ReleaseWaitsForTheLibraryThreadHoldingTheRecord) {
   while (link.inside.load() != 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(link.inside.load(), 1) << "no frame reached the decode worker";
   EnterCriticalSection(&h.controlLock);
-  h.core->ReleaseConnection(h.core->FindByKey(7), false, true, true);
+  h.core->ReleaseConnection(h.core->FindByKey(7), {.clearPanel = true});
   EXPECT_EQ(link.inside.load(), 2) << "release returned while the library thread held the record";
   EXPECT_EQ(h.core->FindByKey(7), nullptr);
   LeaveCriticalSection(&h.controlLock);

@@ -47,7 +47,8 @@ class SessionTest : public ::testing::Test {
     EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
   }
   void Open(int32_t key, int monitor = 0, const char* password = "pw") {
-    h.core->OpenConnection(1, key, "127.0.0.1", sim.Port(), "admin", password, monitor, 0, 0, "");
+    h.core->OpenConnection({.lKey = key, .address = "127.0.0.1", .port = sim.Port(),
+                            .user = "admin", .password = password, .monitor = monitor});
   }
   bool LoggedIn(int32_t key) { return h.PumpUntil([&] { return h.State(key) == kStateLoggedIn; }); }
   std::vector<std::vector<uint8_t>> Plays() {
@@ -248,7 +249,7 @@ TEST_F(SessionTest, MessageRouting) {
       EXPECT_GT(repliesQueued, 0) << "replies still reach the dispatcher through the queue";
     }
     EnterCriticalSection(&h.controlLock);
-    h.core->ReleaseConnection(h.core->FindByKey(key), false, true, true);
+    h.core->ReleaseConnection(h.core->FindByKey(key), {.clearPanel = true});
     LeaveCriticalSection(&h.controlLock);
   }
 }

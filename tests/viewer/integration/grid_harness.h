@@ -96,7 +96,8 @@ struct GridHarness {
 
   // Connects `key` to panel `monitor` and plays `channel`.
   bool Play(int32_t key, int monitor, int channel) {
-    core->OpenConnection(1, key, "127.0.0.1", sim.Port(), "admin", "pw", monitor, 0, 0, "");
+    core->OpenConnection({.lKey = key, .address = "127.0.0.1", .port = sim.Port(),
+                          .user = "admin", .password = "pw", .monitor = monitor});
     const bool in = PumpUntil([&] {
       CConnectionRecord* r = core->FindByKey(key);
       return r && r->state.load() == kStateLoggedIn;
