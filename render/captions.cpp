@@ -113,34 +113,48 @@ void FormatStreamInfo(const StreamInfoInput& in, char* out, size_t size) {
   CopyBounded(out, size, text.c_str());
 }
 
+namespace {
+
+// Sources that send a fixed four-bit event word instead of an event map.
+constexpr int kFixedEventSource = 101;
+// The event map's width: one mask bit per entry.
+constexpr uint32_t kEventMapEntries = 64;
+// Entry layout: top byte 0xF0 marks a group entry (first index, count, kind);
+// other entries carry their index in the low byte and their type above it.
+constexpr uint32_t kGroupEntryTag = 0xF0;
+enum EventEntryType { kTypeSensor = 16, kTypeMotion = 18, kTypeFlame = 115, kTypeThermal = 118 };
+enum SensorGroupKind { kGroupFlame = 1, kGroupThermal = 2 };
+
+}  // namespace
+
 EventMarks BuildEventText(const uint32_t* entries, uint32_t count, uint64_t mask, int eventSource) {
   EventMarks m;
   std::string sensors;
-  if (eventSource == 101) {
+  if (eventSource == kFixedEventSource) {
     m.motion = mask & 1;
     if (mask & 2) m.sensor = true, sensors = " S1";
     m.flame = mask & 4;
     m.thermal = mask & 8;
   } else if (entries) {
-    count = std::min<uint32_t>(count, 64);
+    count = std::min<uint32_t>(count, kEventMapEntries);
     for (uint32_t i = 0; i < count; ++i) {
       if (!(mask >> i & 1)) continue;
       const uint32_t e = entries[i];
-      if ((e >> 24) == 0xF0) continue;  // group entries carry no event of their own
+      if ((e >> 24) == kGroupEntryTag) continue;  // group entries carry no event of their own
       const int index = int(e & 0xFF), type = int(e >> 8 & 0xFF);
-      if (type == 18) {
+      if (type == kTypeMotion) {
         m.motion = true;
-      } else if (type == 16) {
+      } else if (type == kTypeSensor) {
         int groupKind = 0;
         for (uint32_t g = 0; g < count; ++g) {
           const uint32_t ge = entries[g];
-          if ((ge >> 24) != 0xF0) continue;
+          if ((ge >> 24) != kGroupEntryTag) continue;
           const int first = int(ge & 0xFF), n = int(ge >> 8 & 0xFF);
           if (index >= first && index < first + n) groupKind = int(ge >> 16 & 0xFF);
         }
-        if (groupKind == 1) {
+        if (groupKind == kGroupFlame) {
           m.flame = true;
-        } else if (groupKind == 2) {
+        } else if (groupKind == kGroupThermal) {
           m.thermal = true;
         } else {
           char s[8];
@@ -149,9 +163,9 @@ EventMarks BuildEventText(const uint32_t* entries, uint32_t count, uint64_t mask
           sensors += s;
           m.sensor = true;
         }
-      } else if (type == 115) {
+      } else if (type == kTypeFlame) {
         m.flame = true;
-      } else if (type == 118) {
+      } else if (type == kTypeThermal) {
         m.thermal = true;
       }
     }
