@@ -34,6 +34,9 @@ struct HostTexts {
   }
 };
 
+// A TCP port a connection can reach; anything else would only retry for ever.
+bool IsPortNumber(LONG port) { return port >= 1 && port <= 65535; }
+
 bool PanelLessMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
 
 void PutByte(video_req_param& q, size_t offset, uint8_t v) {
@@ -119,7 +122,7 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
 
 HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) {
   HostTexts t;
-  if (!t.Convert(IPAddr, UserID, Password)) return S_FALSE;
+  if (!IsPortNumber(PortNum) || !t.Convert(IPAddr, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   CMyLock lock(&m_controlLock);
   if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, true, true, true);
@@ -137,7 +140,7 @@ HRESULT CVORNMonitorCtrl::ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, B
 HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
                                      LONG extcompany) {
   HostTexts t;
-  if (!t.Convert(IP, UserID, Password)) return S_FALSE;
+  if (!IsPortNumber(Port) || !t.Convert(IP, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   const int mode = m_VideoReceivingMode;
   const bool withPanels = mode != 2 && mode != 5;
@@ -166,7 +169,8 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
                                           LONG extcompany, LONG Type, BSTR AdditionalCode) {
   HostTexts t;
   char code[21];
-  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code)) return S_FALSE;
+  if (!IsPortNumber(Port) || !t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, 24, code, sizeof code))
+    return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;
   std::memcpy(m_lastAdditionalCode.text, code, sizeof code);
