@@ -184,6 +184,7 @@ TEST_F(KilledRecordingTest, RecordingKilledMidwayIsRecoveredAtTheNextStart) {
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
+  fs::remove_all(fs::temp_directory_path() / ("vorn_host_rec_" + std::to_string(child)));  // its fixture's folder
   ASSERT_EQ(intended.size(), 2u) << "the child did not record";
   ASSERT_EQ(intended[recFolder], "door.avi");
   fs::path channelFolder;
