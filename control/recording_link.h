@@ -25,11 +25,24 @@ namespace rec {
 // RecordingFileMadeBlock.
 constexpr uint32_t kMsgRecordingFileMade = 0x4EA;
 
+// RecordingFileMade's status.
+enum RecordingFileStatus : int32_t {
+  kFileFailed = 0,
+  kFileMade = 1,
+  // A recording cut off by the end of an earlier process, found beside a new
+  // one and moved to its name.
+  kFileRecovered = 2,
+};
+// The error the host hears (ErrorReceived2) when a recording ended because a
+// write failed: the file it is told of holds only what was written before.
+constexpr uint32_t kErrRecordWriteFailed = 0xFFFF0001;
+
 // Allocated with new by the panel, deleted by the control after it raised
 // RecordingFileMade.
 struct RecordingFileMadeBlock {
-  int32_t status = 0;  // 1 = file made, 0 = failed
-  std::string path;    // empty on failure
+  int32_t status = kFileFailed;
+  std::string path;          // empty on failure
+  bool writeFailed = false;  // the recording stopped on a failed write
 };
 
 }  // namespace rec

@@ -388,10 +388,14 @@ class CVORNMonitorCtrl
   const std::string& RecordingFolder() const { return m_recordingFolder; }
 
   // S_FALSE, with nothing written and the stored folder unchanged, for a
-  // name that is not a plain file name, a folder that is not an existing
-  // directory, texts of 260 characters or more, or no such connection.
+  // name that is not a plain file name (control characters included), a
+  // folder that is not an existing directory, texts of 260 characters or
+  // more, or no such connection. An empty folder means SetRecordingPath's,
+  // made when missing; S_FALSE when there is none or it cannot be made.
   HRESULT StartRecording(BSTR DirPath, BSTR filename) override;
   HRESULT StartRecordingEx(LONG lKey, BSTR DirPath, BSTR filename, LONG bSaveMotionArea) override;
+  // Makes the folder when missing; S_FALSE, the stored one unchanged, when it
+  // cannot be made.
   HRESULT SetRecordingPath(BSTR DirPath) override;
   HRESULT StopRecording() override;
   HRESULT StopRecordingEx(LONG lKey) override;
@@ -399,7 +403,9 @@ class CVORNMonitorCtrl
  private:
   HRESULT StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR filename, int mode);
   // 0x4EA from a panel (relayed by the manager): wParam the panel's number,
-  // lParam a rec::RecordingFileMadeBlock that this handler deletes.
+  // lParam a rec::RecordingFileMadeBlock that this handler deletes. A block
+  // of a recording that a failed write ended fires ErrorReceived2 with
+  // rec::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;

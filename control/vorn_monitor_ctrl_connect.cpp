@@ -48,6 +48,9 @@ struct HostTexts {
   }
 };
 
+// A TCP port a connection can reach; anything else would only retry for ever.
+bool IsPortNumber(LONG port) { return port >= 1 && port <= 65535; }
+
 void PutByte(video_req_param& q, size_t offset, uint8_t v) {
   uint32_t& w = q.words[offset / 4];
   const unsigned shift = unsigned(offset % 4) * 8;
@@ -131,7 +134,7 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
 
 HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR Password) {
   HostTexts t;
-  if (!t.Convert(IPAddr, UserID, Password)) return S_FALSE;
+  if (!IsPortNumber(PortNum) || !t.Convert(IPAddr, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   CMyLock lock(&m_controlLock);
   if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, {.notify = true, .clearPanel = true});
@@ -149,7 +152,7 @@ HRESULT CVORNMonitorCtrl::ConnectEx(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, B
 HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password,
                                      LONG extcompany) {
   HostTexts t;
-  if (!t.Convert(IP, UserID, Password)) return S_FALSE;
+  if (!IsPortNumber(Port) || !t.Convert(IP, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
   const bool withPanels = !HandsFramesToHost(m_VideoReceivingMode);
   int panel = 0, next = 0;
@@ -178,7 +181,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
                                           LONG extcompany, LONG Type, BSTR AdditionalCode) {
   HostTexts t;
   char code[kAdditionalCodeBytes];
-  if (!t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, kAdditionalCodeLimit, code, sizeof code))
+  if (!IsPortNumber(Port) || !t.Convert(IP, UserID, Password) || !ConvertText(AdditionalCode, kAdditionalCodeLimit, code, sizeof code))
     return S_FALSE;
   CConnectionCore& core = Connections();
   m_lastConnectType = Type;

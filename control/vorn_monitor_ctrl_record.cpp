@@ -26,10 +26,13 @@ std::optional<std::string> HostPath(BSTR text) {
   return plat::EncodeText(plat::CP_UTF8, std::u16string_view(text, n));
 }
 
-// Only a name inside the folder: no separator of either kind, not "." or "..".
+// Only a name inside the folder: no separator of either kind, no control
+// character, not "." or "..".
 bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return name.find_first_of("/\\") == std::string::npos;
 }
 
 }  // namespace
@@ -40,9 +43,14 @@ HRESULT CVORNMonitorCtrl::StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR 
   if (!folder || !name || !IsPlainFileName(*name)) return S_FALSE;
   // Any existing directory counts as this computer's, network mounts too.
   if (!folder->empty() && !plat::DirectoryExists(*folder)) return S_FALSE;
+  // No folder: the one SetRecordingPath gave, made again if it went away.
+  // Without either there is nowhere to store the file, and a recording that
+  // could only be lost is refused.
+  const std::string target = folder->empty() ? m_recordingFolder : *folder;
+  if (target.empty() || !plat::CreateDirectories(target)) return S_FALSE;
   if (!m_recordingLink) return S_FALSE;
-  if (!m_recordingLink->StartPanelRecording(monitor, *folder, *name, mode)) return S_FALSE;
-  m_recordingFolder = *folder;
+  if (!m_recordingLink->StartPanelRecording(monitor, target, *name, mode)) return S_FALSE;
+  m_recordingFolder = target;
   return S_OK;
 }
 
@@ -63,7 +71,7 @@ HRESULT CVORNMonitorCtrl::StartRecordingEx(LONG lKey, BSTR DirPath, BSTR filenam
 
 HRESULT CVORNMonitorCtrl::SetRecordingPath(BSTR DirPath) {
   const auto folder = HostPath(DirPath);
-  if (!folder) return S_FALSE;
+  if (!folder || (!folder->empty() && !plat::CreateDirectories(*folder))) return S_FALSE;
   m_recordingFolder = *folder;
   if (m_recordingLink) m_recordingLink->SetRecordingFolder(*folder);
   return S_OK;
@@ -102,6 +110,13 @@ LRESULT CVORNMonitorCtrl::OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam
   }
   const std::u16string path = plat::DecodeText(plat::CP_UTF8, block->path).value_or(std::u16string());
   plat::com::Bstr name = plat::com::Bstr::Attach(SysAllocStringLen(path.data(), UINT(path.size())));
+  // The error comes first: a host that acts on the file already knows that
+  // it ends early.
+  if (block->writeFailed) {
+    const LONG code = LONG(rec::kErrRecordWriteFailed);
+    if (key < 0) Fire_ErrorReceived(code, 0);
+    else Fire_ErrorReceived2(key, code, 0);
+  }
   Fire_RecordingFileMade(key, SHORT(block->status), name.Get());
   return 0;
 }

@@ -22,6 +22,8 @@ namespace {
 
 constexpr char kJpegMessage[] = "JPEG stream is not supported for recording.";
 constexpr char kTempPrefix[] = "cv2_qb";
+constexpr char kNameFile[] = "cv2_qb.name";
+constexpr char kRecoveredStem[] = "recovered";
 constexpr size_t kMaxNameLength = 31;
 constexpr size_t kAudioBufferSize = 20480;
 // A made-up name gets "_1", "_2" ... until a free one; past this the part
@@ -35,6 +37,13 @@ std::string WithExtension(const std::string& path, const char* ext) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
   return path.substr(0, dot) + ext;
+}
+
+// "door.avi", 0 -> "door_recovered.avi"; 2 -> "door_recovered_2.avi".
+std::string RecoveredName(const std::string& name, int n) {
+  const size_t dot = name.find_last_of('.');
+  const size_t cut = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, cut) + "_recovered" + (n ? "_" + std::to_string(n) : "") + name.substr(cut);
 }
 
 // Where the coded payload of a received frame lies; false for a frame too
@@ -77,9 +86,9 @@ CPanelRecording::~CPanelRecording() {
       m_recording = 0;
       if (m_re4Writer) m_re4Writer->Close();
       if (m_videoFile) m_videoFile->Close();
-      DiscardTemporary(m_tempPath, m_privateFolder);
+      DiscardTemporary(TakeCurrentPart());
     }
-    for (const FinishedPart& p : m_pendingSaves) DiscardTemporary(p.tempPath, p.privateFolder);
+    for (const FinishedPart& p : m_pendingSaves) DiscardTemporary(p);
   }
   DeleteCriticalSection(&m_lock);
 }
@@ -89,8 +98,11 @@ bool CPanelRecording::OnFrameThread() const { return std::this_thread::get_id() 
 bool CPanelRecording::IsPlainFileName(const std::string& name) {
   if (name.empty()) return true;
   if (name == "." || name == "..") return false;
-  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name.find('\0') == std::string::npos;
+  // Control characters (a carriage return, a line feed) make names that
+  // neither a listing nor the host's log shows as they are.
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
 bool CPanelRecording::SetRecordingFolderAndName(const std::string& folder, const std::string& name) {
@@ -179,18 +191,93 @@ int64_t CPanelRecording::StartTime() const {
   return m_startTime;
 }
 
-void CPanelRecording::PostFileMade(int32_t status, const std::string& path) {
-  auto* block = new RecordingFileMadeBlock{status, status ? path : std::string()};
+void CPanelRecording::PostFileMade(int32_t status, const std::string& path, bool writeFailed) {
+  auto* block = new RecordingFileMadeBlock{status, status ? path : std::string(), writeFailed};
   m_host.PostToParentWithPayload(kMsgRecordingFileMade, m_host.PanelKey(), reinterpret_cast<intptr_t>(block),
                                  plat::DeletePayload<RecordingFileMadeBlock>);
 }
 
-void CPanelRecording::DiscardTemporary(const std::string& tempPath, const std::string& privateFolder) {
-  if (!tempPath.empty()) {
-    UnlinkFile(tempPath);
-    UnlinkFile(tempPath + ".smi");
+CPanelRecording::FinishedPart CPanelRecording::TakeCurrentPart() {
+  FinishedPart part{m_tempPath, m_privateFolder, m_mode == kAviMode, m_nameFd, m_stopRequested};
+  m_tempPath.clear();
+  m_privateFolder.clear();
+  m_nameFd = -1;
+  return part;
+}
+
+void CPanelRecording::DiscardTemporary(const FinishedPart& part) {
+  if (!part.tempPath.empty()) {
+    UnlinkFile(part.tempPath);
+    UnlinkFile(part.tempPath + ".smi");
   }
-  if (!privateFolder.empty()) RemoveEmptyFolder(privateFolder);
+  if (!part.privateFolder.empty()) {
+    // The name file goes first and its lock last, so no one takes the rest
+    // for a leftover while it is removed.
+    UnlinkFile(part.privateFolder + "/" + kNameFile);
+    RemoveEmptyFolder(part.privateFolder);
+  }
+  CloseDescriptor(part.nameFd);
+}
+
+void CPanelRecording::RecoverLeftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  const size_t nameLength = std::strlen(kTempPrefix) + 6;  // the private folder's random suffix
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (name.size() == nameLength && name.rfind(kTempPrefix, 0) == 0 && !it->is_symlink(kind) &&
+        it->is_directory(kind))
+      found.push_back(it->path().string());
+  }
+  std::sort(found.begin(), found.end());  // the same names in the same order, whatever the listing
+  for (const std::string& privateFolder : found) RecoverLeftover(folder, privateFolder);
+}
+
+void CPanelRecording::RecoverLeftover(const std::string& folder, const std::string& privateFolder) {
+  const int nameFd = OpenForReading(privateFolder + "/" + kNameFile);
+  if (nameFd >= 0 && !TryLockFile(nameFd)) {
+    CloseDescriptor(nameFd);  // still recording, here or in another process
+    return;
+  }
+  std::string intended;
+  if (nameFd >= 0) {
+    intended = ReadSmallFile(nameFd, 255).value_or("");
+    if (!IsPlainFileName(intended)) intended.clear();
+  }
+  bool left = false;
+  for (const char* ext : {".avi", ".re4"}) {
+    const std::string temp = privateFolder + "/" + kTempPrefix + ext;
+    if (!plat::FileExists(temp)) continue;
+    if (plat::FileSize(temp).value_or(1) == 0) {
+      UnlinkFile(temp);  // made but never written: nothing to keep
+      continue;
+    }
+    // Its own name first; "recovered..." when that is taken, or when it was
+    // killed before its first frame named it.
+    auto candidate = [&](int n) {
+      if (!intended.empty()) return n == 0 ? intended : RecoveredName(intended, n - 1);
+      return kRecoveredStem + (n ? "_" + std::to_string(n) : std::string()) + ext;
+    };
+    std::string target;
+    bool moved = false;
+    for (int n = 0; n < 1000 && !moved; ++n) {
+      target = folder + "/" + candidate(n);
+      moved = MoveFileNoReplace(temp, target);
+      if (!moved && errno != EEXIST) break;
+    }
+    if (!moved) {
+      left = true;
+      continue;
+    }
+    if (plat::FileExists(temp + ".smi") && !MoveFileNoReplace(temp + ".smi", WithExtension(target, ".smi")))
+      left = true;
+    PostFileMade(kFileRecovered, target);
+  }
+  // What could not be moved keeps its name file, for the next start.
+  if (!left && nameFd >= 0) UnlinkFile(privateFolder + "/" + kNameFile);
+  RemoveEmptyFolder(privateFolder);
+  CloseDescriptor(nameFd);
 }
 
 int CPanelRecording::StartRecordingFile() {
@@ -199,9 +286,14 @@ int CPanelRecording::StartRecordingFile() {
   if (!m_nameGiven) m_fileName.clear();
   m_mode = m_host.ConnectionMode();
   std::string tempFolder;
-  if (m_folderSet && !m_folder.empty()) {
-    tempFolder = TargetFolder(m_folder, m_host.SiteName(), m_host.Channel(), m_host.CameraTitle());
+  const bool intoFolder = m_folderSet && !m_folder.empty();
+  if (intoFolder) {
+    // Beside where the file will be stored: a given name goes into the
+    // folder itself, a name from the frame time into the channel's folder.
+    tempFolder = m_nameGiven ? m_folder
+                             : TargetFolder(m_folder, m_host.SiteName(), m_host.Channel(), m_host.CameraTitle());
     CreateNestedFolders(tempFolder + "/");
+    RecoverLeftovers(tempFolder);
   } else {
     tempFolder = plat::TempDirectory();
   }
@@ -213,6 +305,13 @@ int CPanelRecording::StartRecordingFile() {
   }
   m_privateFolder = *priv;
   m_tempPath = m_privateFolder + "/" + kTempPrefix + (m_mode == kAviMode ? ".avi" : ".re4");
+  // Held for as long as the file records: an unlocked one marks a leftover.
+  m_nameFd = CreateNewFile(m_privateFolder + "/" + kNameFile);
+  if (m_nameFd < 0 || !TryLockFile(m_nameFd) || (m_nameGiven && !ReplaceContent(m_nameFd, m_fileName))) {
+    DiscardTemporary(TakeCurrentPart());
+    PostFileMade(0, "");
+    return -1;
+  }
   m_currentPathText = m_tempPath;
   if (!m_audioDecoder) m_audioDecoder = std::make_unique<vorn::decode::CDecoder>();
   if (auto audio = m_host.Audio())
@@ -222,9 +321,7 @@ int CPanelRecording::StartRecordingFile() {
     m_re4Writer = std::make_unique<CDSRe4File>();
     if (m_re4Writer->Open(m_tempPath.c_str(), true) != 0) {
       m_re4Writer.reset();
-      DiscardTemporary(m_tempPath, m_privateFolder);
-      m_tempPath.clear();
-      m_privateFolder.clear();
+      DiscardTemporary(TakeCurrentPart());
       PostFileMade(0, "");
       return -1;
     }
@@ -278,17 +375,15 @@ int CPanelRecording::StopRecordingFile() {
     m_videoFile->Close();
   }
   m_host.PostToParent(kMsgRecordingState, m_host.PanelKey(), 0);
-  FinishedPart part{m_tempPath, m_privateFolder, avi};
+  const FinishedPart part = TakeCurrentPart();
   const bool continuing = m_continuing;
   m_continuing = false;
-  m_tempPath.clear();
-  m_privateFolder.clear();
   const bool anyFrame = m_framesRecorded > 0;
   int result;
   if (!anyFrame || (m_folderSet && !m_folder.empty() && !m_nameGiven && m_fileName.empty())) {
     // Nothing recorded (and so, without a given name, no name): nothing to store.
-    DiscardTemporary(part.tempPath, part.privateFolder);
-    PostFileMade(0, "");
+    DiscardTemporary(part);
+    PostFileMade(0, "", part.writeFailed);
     LeaveCriticalSection(&m_lock);
     return -1;
   }
@@ -334,12 +429,12 @@ int CPanelRecording::StoreFile(const FinishedPart& part, const std::string& want
   }
   if (moved) {
     if (part.avi) MoveFileReplacing(part.tempPath + ".smi", WithExtension(target, ".smi"));
-    PostFileMade(1, target);
+    PostFileMade(kFileMade, target, part.writeFailed);
     result = 0;
   } else {
-    PostFileMade(0, "");
+    PostFileMade(kFileFailed, "", part.writeFailed);
   }
-  DiscardTemporary(part.tempPath, part.privateFolder);
+  DiscardTemporary(part);
   return result;
 }
 
@@ -350,12 +445,12 @@ int CPanelRecording::SaveWithDialog(const FinishedPart& part) {
     auto chosen = m_host.ChooseSaveFile("QuickRecording", ext, filter);
     if (!chosen) {
       CMyLock lock(&m_lock);
-      DiscardTemporary(part.tempPath, part.privateFolder);
+      DiscardTemporary(part);
       return m_host.PanelStatus() == 0 ? 1 : -1;
     }
     if (m_host.PanelStatus() == 0) {
       CMyLock lock(&m_lock);
-      DiscardTemporary(part.tempPath, part.privateFolder);
+      DiscardTemporary(part);
       return 1;
     }
     const auto size = plat::FileSize(part.tempPath).value_or(0);
@@ -434,8 +529,10 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
     WriteBackupFrame(r, isVideo);
   }
   if (!m_recording || m_stopRequested) return;
-  if (m_folderSet && !m_nameGiven && m_fileName.empty() && m_framesRecorded > 0)
+  if (m_folderSet && !m_nameGiven && m_fileName.empty() && m_framesRecorded > 0) {
     m_fileName = FileNameFromTime(seconds, plat::ReadLE16s(h + 88), plat::ReadLE32(h + 84) != 0, m_mode == kAviMode);
+    ReplaceContent(m_nameFd, m_fileName);  // from here a leftover knows its name
+  }
   const bool aviFull = m_videoFile && m_videoFile->IsOpen() && m_videoFile->BytesRemaining() < kAviSplitMargin;
   if (m_bytesWritten > m_splitBytes || aviFull) {
     Restart();

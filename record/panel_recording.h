@@ -129,11 +129,18 @@ class CPanelRecording {
 
   // User-interface thread. Stores the folder and the name (cut to 31
   // characters). False, with nothing changed, for a name that is not a plain
-  // file name (a separator, "." or "..") or a folder that cannot be made.
+  // file name (a separator, a control character, "." or "..") or a folder
+  // that cannot be made.
   bool SetRecordingFolderAndName(const std::string& folder, const std::string& name);
   bool SetRecordingFolder(const std::string& folder);
   // 0 when recording; -1 when the temporary file or its writer could not be
-  // made (the host hears 0x4EA with status 0).
+  // made (the host hears 0x4EA with status 0). The temporary file lies in a
+  // private folder in the folder the file will be stored in, beside a name
+  // file that holds its intended name and stays locked while it records.
+  // Before that, recordings an ended process left in that folder (their name
+  // file unlocked) are moved to their intended names, or to
+  // "<name>_recovered..." when those are taken, and reported with
+  // kFileRecovered; none is deleted unless it is empty.
   int StartRecordingFile();
   // 0; -1 when the file was not stored (no frame was recorded, or it could
   // not be moved; the host hears 0x4EA with status 0); 1 when the save dialog
@@ -142,7 +149,9 @@ class CPanelRecording {
   // frame time, and every part after a split, never replaces an existing
   // file: "_1", "_2" ... go before the extension.
   int StopRecordingFile();
-  // Frame thread. Does nothing while not recording.
+  // Frame thread. Does nothing while not recording. A write that fails asks
+  // for the stop (0x4D3 to the panel); the stored file's report then carries
+  // writeFailed.
   void WriteRecordFrame(const FrameHandOff* record);
   void ToggleQuickRecording(bool noRecordingState);
   void OnStopRecordingRequest();
@@ -180,13 +189,20 @@ class CPanelRecording {
   struct FinishedPart {
     std::string tempPath, privateFolder;
     bool avi = false;
+    int nameFd = -1;  // the locked name file; closed by DiscardTemporary
+    bool writeFailed = false;
   };
   bool OnFrameThread() const;
   void Restart();
-  void DiscardTemporary(const std::string& tempPath, const std::string& privateFolder);
+  // Gives up the current temporary file, its folder and name file.
+  FinishedPart TakeCurrentPart();
+  // Removes what is left of a part and releases its name file.
+  void DiscardTemporary(const FinishedPart& part);
+  void RecoverLeftovers(const std::string& folder);
+  void RecoverLeftover(const std::string& folder, const std::string& privateFolder);
   int StoreFile(const FinishedPart& part, const std::string& target, bool generatedName);
   int SaveWithDialog(const FinishedPart& part);
-  void PostFileMade(int32_t status, const std::string& path);
+  void PostFileMade(int32_t status, const std::string& path, bool writeFailed = false);
   void RequestStop();
   void WriteAviFrame(const FrameHandOff* r, bool isVideo);
   void WriteBackupFrame(const FrameHandOff* r, bool isVideo);
@@ -201,6 +217,7 @@ class CPanelRecording {
   std::unique_ptr<CDSRe3File> m_re3Writer;
   std::unique_ptr<CDSRe4File> m_re4Writer;
   std::string m_tempPath, m_privateFolder;
+  int m_nameFd = -1;  // the name file beside m_tempPath, locked while recording
   int m_streamHeaderDone = 0;
   int m_folderSet = 0;
   std::string m_folder;

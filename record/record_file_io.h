@@ -13,7 +13,16 @@ namespace rec {
 // exists (a symbolic link included), so a planted link cannot redirect it.
 // The descriptor, or -1.
 int CreateNewFile(const std::string& path);
+// An existing file for reading (never through a link as the last part), or -1.
+int OpenForReading(const std::string& path);
 void CloseDescriptor(int fd);
+// An exclusive lock on the open file, without waiting; false while another
+// open of it holds one. Released by the last close, a kill included.
+bool TryLockFile(int fd);
+// The whole content when it is at most `limit` bytes; nullopt otherwise.
+std::optional<std::string> ReadSmallFile(int fd, uint64_t limit);
+// Replaces the file's content with `text`.
+bool ReplaceContent(int fd, const std::string& text);
 
 // Writes all of `size` bytes at `offset`, retrying short writes. The count of
 // bytes written: less than `size` means the rest failed (disk full, file-size

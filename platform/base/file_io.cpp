@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -42,6 +43,12 @@ std::optional<uint64_t> ReadDescriptor(int fd, void* data, uint64_t size) {
 bool TruncateDescriptor(int fd, uint64_t size) { return ::ftruncate(fd, off_t(size)) == 0; }
 
 bool FlushDescriptor(int fd) { return ::fsync(fd) == 0; }
+
+bool TryLockDescriptor(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
 
 std::optional<uint64_t> DescriptorSize(int fd) {
   struct stat st {};

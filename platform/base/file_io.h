@@ -28,6 +28,10 @@ bool TruncateDescriptor(int fd, uint64_t size);
 // Flushes the file's data to the device.
 bool FlushDescriptor(int fd);
 std::optional<uint64_t> DescriptorSize(int fd);
+// Takes an exclusive advisory lock on the open file without waiting; false
+// when another open of the file (in this process or another) holds it. The
+// lock goes with the last close, also when the process is killed.
+bool TryLockDescriptor(int fd);
 
 // Owns one descriptor; move-only, closes on destruction.
 class FileHandle {

@@ -58,6 +58,7 @@ TEST_F(RecordingMethodsTest, RefusedFoldersAndNamesWriteNothingAndKeepTheStoredF
   } cases[] = {
       {Path("rec"), "../x.avi"}, {Path("rec"), "sub/x.avi"}, {Path("rec"), ".."}, {Path("rec"), "/tmp/x.avi"},
       {Path("missing"), "x.avi"}, {Path("plain.txt"), "x.avi"}, {Path("rec"), std::string(260, 'n')},
+      {Path("rec"), "x\r.avi"}, {Path("rec"), "x.avi\n"}, {Path("rec"), "\x7f"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " in " + c.folder);

@@ -1,12 +1,15 @@
 #include "record/panel_recording.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -60,7 +63,8 @@ TEST(PanelRecordingNames, TargetFoldersAndFileNames) {
     const char* name;
     bool plain;
   } names[] = {{"", true}, {"a.avi", true}, {"a..b.avi", true}, {"..", false}, {".", false},
-               {"../x.avi", false}, {"a/b.avi", false}, {"/abs.avi", false}, {"..\\x.avi", false}};
+               {"../x.avi", false}, {"a/b.avi", false}, {"/abs.avi", false}, {"..\\x.avi", false},
+               {"a\rb.avi", false}, {"a.avi\n", false}, {"\x01.avi", false}, {"a\x7f.avi", false}};
   for (const Case& c : names) EXPECT_EQ(CPanelRecording::IsPlainFileName(c.name), c.plain) << c.name;
 }
 
@@ -89,7 +93,8 @@ TEST_F(PanelRecordingTest, AviRecordingIsStoredUnderItsFrameTimeAndReportedOnce)
     ASSERT_TRUE(r.SetRecordingFolder(folder));
     auto coded = rectest::EncodeVideo(codec, 176, 144, 50);
     ASSERT_EQ(r.StartRecordingFile(), 0);
-    EXPECT_EQ(FilesUnder(folder).size(), 2u);  // Site1_Door/cv2_qbXXXXXX
+    // Site1_Door/cv2_qbXXXXXX and the name file in it.
+    EXPECT_EQ(FilesUnder(folder).size(), 3u);
     EXPECT_NE(FilesUnder(folder)[1].find("Site1_Door/cv2_qb"), std::string::npos);
     for (int i = 0; i < 50; ++i) {
       const uint64_t us = uint64_t(i) * 40000;
@@ -151,7 +156,9 @@ TEST_F(PanelRecordingTest, StopWithoutFramesOrWithAnUnusableTargetReportsFailure
     auto made = panel.Of(rec::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 0);
-    EXPECT_EQ(FilesUnder(Path("taken")), (std::vector<std::string>{"Site1_Door", "clip.avi", "clip.avi/inside"}));
+    EXPECT_FALSE(made[0].writeFailed);
+    // A given name makes no channel folder.
+    EXPECT_EQ(FilesUnder(Path("taken")), (std::vector<std::string>{"clip.avi", "clip.avi/inside"}));
   }
 }
 
@@ -264,6 +271,7 @@ TEST_F(PanelRecordingTest, FullDiskAsksForTheStopAndWhatWasWrittenPlays) {
     auto made = panel.Of(rec::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 1);
+    EXPECT_TRUE(made[0].writeFailed);  // the host hears the file ends early
     if (mode == rec::kAviMode) {
       EXPECT_EQ(rectest::DecodeErrors(made[0].path), "");
       EXPECT_GT(std::stoi(rectest::ProbeStream(made[0].path, "v")["nb_read_frames"]), 10);
@@ -278,6 +286,50 @@ TEST_F(PanelRecordingTest, FullDiskAsksForTheStopAndWhatWasWrittenPlays) {
     }
     fs::remove(made[0].path);
   }
+}
+
+// What an ended process left in the folder is moved out at the next start;
+// a recording still running (its name file locked) is left alone.
+TEST_F(PanelRecordingTest, LeftoversAreRecoveredUnderTheirNamesAtTheNextStart) {
+  const std::string folder = Path("left");
+  auto leftover = [&](const std::string& suffix, const char* name, const std::string& data) {
+    const std::string dir = folder + "/cv2_qb" + suffix;
+    fs::create_directories(dir);
+    if (name) std::ofstream(dir + "/cv2_qb.name") << name;
+    std::ofstream(dir + "/cv2_qb.re4") << data;
+    return dir;
+  };
+  fs::create_directories(folder);
+  std::ofstream(folder + "/door.re4") << "taken";
+  std::ofstream(folder + "/door_recovered.re4") << "taken too";
+  leftover("AAAAAA", "door.re4", "door data");
+  leftover("BBBBBB", "", "unnamed data");   // killed before its first frame
+  leftover("CCCCCC", nullptr, "old data");  // from before name files
+  leftover("DDDDDD", "empty.re4", "");      // nothing was written
+  const std::string live = leftover("EEEEEE", "live.re4", "live data");
+  const int liveLock = open((live + "/cv2_qb.name").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(liveLock, LOCK_EX | LOCK_NB), 0);
+
+  FakePanel panel;
+  panel.mode = 4;
+  CPanelRecording r(panel);
+  ASSERT_TRUE(r.SetRecordingFolderAndName(folder, "new.re4"));
+  ASSERT_EQ(r.StartRecordingFile(), 0);
+  std::map<std::string, std::string> recovered;
+  for (const auto& m : panel.Of(rec::kMsgRecordingFileMade)) {
+    EXPECT_EQ(m.status, rec::kFileRecovered);
+    auto bytes = rectest::ReadFile(m.path);
+    recovered[fs::path(m.path).filename().string()] = std::string(bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(recovered, (std::map<std::string, std::string>{{"door_recovered_1.re4", "door data"},
+                                                           {"recovered.re4", "unnamed data"},
+                                                           {"recovered_1.re4", "old data"}}));
+  EXPECT_EQ(rectest::ReadFile(folder + "/door.re4").size(), 5u);
+  EXPECT_FALSE(fs::exists(folder + "/cv2_qbDDDDDD"));
+  EXPECT_EQ(rectest::ReadFile(live + "/cv2_qb.re4").size(), 9u);  // untouched
+  EXPECT_TRUE(fs::exists(live + "/cv2_qb.name"));
+  close(liveLock);
+  r.StopRecordingFile();
 }
 
 TEST_F(PanelRecordingTest, BackupRecordingStartsWithTheQueuedGroupAndLogsEventEdges) {

@@ -13,6 +13,7 @@ struct Posted {
   intptr_t w, l;
   int32_t status = -1;
   std::string path;
+  bool writeFailed = false;
 };
 
 // A panel as the recording sees it, with every posted message kept.
@@ -40,6 +41,7 @@ class FakePanel : public rec::IPanelRecordingHost {
       auto* block = reinterpret_cast<rec::RecordingFileMadeBlock*>(l);
       p.status = block->status;
       p.path = block->path;
+      p.writeFailed = block->writeFailed;
       delete block;
     }
     std::lock_guard<std::mutex> lock(m);
