@@ -349,8 +349,8 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
       std::string title(reinterpret_cast<const char*>(d + start), count);
       title.resize(std::strlen(title.c_str()));
       if (title != cameraTitle_) {
-        cameraTitle_ = title;
         std::lock_guard<std::mutex> names(namesLock_);
+        cameraTitle_ = title;
         DrawGuard g(renderer_->Lock());
         fields_.cameraTitle = title;
       }

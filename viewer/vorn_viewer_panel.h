@@ -204,7 +204,7 @@ class CVORNViewerPanel final {
   // Read by tests and the manager.
   bool DragMark() const { return dragMark_; }
   void ClearDragMark() { dragMark_ = false; }
-  const std::string& CameraTitle() const { return cameraTitle_; }
+  std::string CameraTitle() const { return RecordingCameraTitle(); }
   const std::string& FpsText() const { return fpsText_; }
   const std::string& KbpsText() const { return kbpsText_; }
   int AspectCode() const { return aspectCode_; }

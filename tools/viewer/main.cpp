@@ -45,6 +45,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch_table.h"
 #include "platform/gdi/gdi.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/presenter.h"
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
@@ -69,8 +70,9 @@ std::string LibraryBesideProgram() {
 
 std::string Utf8(std::u16string_view text) { return plat::EncodeText(plat::CP_UTF8, text).value_or("?"); }
 
-int Fail(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "vorn-viewer: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
+int Fail(const char* what, HRESULT hr, const std::string& why = {}) {
+  std::fprintf(stderr, "vorn-viewer: %s failed (0x%08X)%s%s\n", what, static_cast<unsigned>(hr), why.empty() ? "" : ": ",
+               why.c_str());
   return 1;
 }
 
@@ -489,7 +491,9 @@ int main(int argc, char** argv) {
   }
   auto registerServer = library->Function<HRESULT (*)()>("DllRegisterServer");
   if (!registerServer) return Fail("finding DllRegisterServer", CO_E_ERRORINDLL);
-  if (const HRESULT hr = registerServer(); FAILED(hr)) return Fail("DllRegisterServer", hr);
+  // The code alone says only that the registry failed; the tree says which file and why.
+  if (const HRESULT hr = registerServer(); FAILED(hr))
+    return Fail("DllRegisterServer", hr, plat::registry::TreeProblem(plat::registry::Tree::LocalMachine));
 
   plat::com::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ComPtr<IDispatch> control;

@@ -149,6 +149,26 @@ TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
   EXPECT_NE(run.out.find("BufferingTime = 200\n"), std::string::npos);
 }
 
+// A damaged registry stops the start with the file and the reason, and the
+// file stays as it was; an empty one is an empty registry.
+TEST_F(ViewerRun, DamagedRegistryIsNamedWithItsReasonAndEmptyOneStarts) {
+  const std::string machine = dir_ + "/machine.reg";
+  const std::string damaged = "VORNREG\t1\nsz\tv\tx\nend\n";
+  std::ofstream(machine, std::ios::binary) << damaged;
+  const ViewerOutput bad = Viewer("--defaults");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("DllRegisterServer failed (0x80040150): registry file " + machine +
+                         " is damaged (line 2: a value before any key); it is left as it is"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(ReadFile(machine), damaged);
+
+  std::ofstream(machine, std::ios::trunc);
+  const ViewerOutput empty = Viewer("--defaults");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.out.find("RGBMode = 100\n"), std::string::npos);
+}
+
 TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string png = dir_ + "/shown.png";
