@@ -151,6 +151,7 @@ class CPanelRecording {
   int StopRecordingFile();
   // Frame thread. Does nothing while not recording.
   void WriteRecordFrame(const FrameHandOff* record);
+  // Not called yet: the panel's record button and its REC menu command will call it.
   void ToggleQuickRecording(bool noRecordingState);
   void OnStopRecordingRequest();
   void OnStreamMenuCommand(int commandId);

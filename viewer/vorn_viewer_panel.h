@@ -191,7 +191,7 @@ class CVORNViewerPanel final {
   bool JapaneseLocale() const { return settings_.japaneseLocale; }
   // Position 0..11 of the resolution-table row holding the size (`pair` 0 or
   // 1: which of its two sizes); 2 when none does.
-  // Nothing calls it yet; it is kept for the panel's menus and commands.
+  // Not called yet: kept for the panel's menus and commands, still to come.
   static int FindResolutionCode(int width, int height, int* pair);
   void SetRecordingPath(const std::string& p) { recording_.SetRecordingPath(p); }
   void SetSaveImagePath(const std::string& p, uint16_t type) {
