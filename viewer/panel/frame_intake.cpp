@@ -179,8 +179,8 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
       std::string title(reinterpret_cast<const char*>(d + start), count);
       title.resize(std::strlen(title.c_str()));
       if (title != cameraTitle_) {
-        cameraTitle_ = title;
         std::lock_guard<std::mutex> names(namesLock_);
+        cameraTitle_ = title;
         DrawGuard g(drawing_.RendererLock());
         drawing_.Fields().cameraTitle = title;
       }

@@ -12,8 +12,8 @@
 //     intake under the drawing lock (CPanelDrawingGlue::DrawingLock), which
 //     readers on other threads take too.
 //   The group queue and its limits: guarded by queueLock_; any thread.
-//   The camera title: written under the drawing lock; readers on other
-//     threads copy it under namesLock_ (CameraTitleCopy).
+//   The camera title: written under the drawing lock and namesLock_;
+//     readers on other threads copy it under namesLock_ (CameraTitleCopy).
 #include <atomic>
 #include <cstdint>
 #include <deque>

@@ -2,8 +2,9 @@
 // What every part of a viewer panel shares: its index and window side, the
 // timers it runs on that window, and the panel state that more than one part
 // reads (state, channel, host style, caption flags, status text, geometry).
-// The parts of the panel take it by reference; only the panel's own state
-// change and setters write it.
+// The parts of the panel take it by reference and read it; the panel's state
+// change and setters write it. Two parts write one field each: the drawing
+// clears the status text, the statistics ask for a redraw.
 #include <atomic>
 #include <cstdint>
 #include <memory>
