@@ -153,6 +153,7 @@ class CPanelRecording {
   // for the stop (0x4D3 to the panel); the stored file's report then carries
   // writeFailed.
   void WriteRecordFrame(const FrameHandOff* record);
+  // Not called yet: the panel's record button and its REC menu command will call it.
   void ToggleQuickRecording(bool noRecordingState);
   void OnStopRecordingRequest();
   void OnStreamMenuCommand(int commandId);
