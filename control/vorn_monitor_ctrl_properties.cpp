@@ -66,6 +66,12 @@ HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT newVal) {
 HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
 HRESULT CVORNMonitorCtrl::put_MicVolume(LONG newVal) { return Store(m_MicVolume, newVal); }
 
+// The view mode is the viewer manager's: it hands it to every panel.
+HRESULT CVORNMonitorCtrl::get_ViewMode(SHORT* pVal) { return Read(pVal, m_viewerManager->ViewMode()); }
+HRESULT CVORNMonitorCtrl::put_ViewMode(SHORT newVal) {
+  return m_viewerManager->SetViewMode(uint16_t(newVal)) ? S_OK : E_NOTIMPL;
+}
+
 HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) { return Read(pVal, m_hwDecoding); }
 HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) { return Store(m_hwDecoding, newVal); }
 

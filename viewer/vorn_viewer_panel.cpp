@@ -768,8 +768,11 @@ void CVORNViewerPanel::SetIconStyle(uint16_t style) {
 
 void CVORNViewerPanel::SetViewMode(uint16_t mode) {
   viewMode_ = mode;
-  DrawGuard g(renderer_->Lock());
-  fields_.viewMode = mode;
+  {
+    DrawGuard g(renderer_->Lock());
+    fields_.viewMode = mode;
+  }
+  renderer_->RefitPicture();
 }
 
 void CVORNViewerPanel::SetStatusText(const std::string& text) {
