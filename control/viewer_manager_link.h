@@ -39,6 +39,15 @@ class CViewerManagerLink {
   // User-interface thread: the panels' icon style, whose low 12 bits are the
   // connection mode (3 records AVI).
   virtual void SetIconStyle(uint16_t style) { (void)style; }
+  // User-interface thread: the view mode by which every panel, and every
+  // panel made later, places its picture (1 full, 2 keep the aspect, 3 keep
+  // it below the caption strip). False when there are no panels to keep it.
+  virtual bool SetViewMode(uint16_t mode) {
+    (void)mode;
+    return false;
+  }
+  // The view mode last set; 1 (full) before any.
+  virtual uint16_t ViewMode() const { return 1; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

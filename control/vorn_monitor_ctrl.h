@@ -232,6 +232,8 @@ class CVORNMonitorCtrl
   // IVORNMonitorCtrl2
   HRESULT get_MicVolume(LONG* pVal) override;
   HRESULT put_MicVolume(LONG newVal) override;
+  HRESULT get_ViewMode(SHORT* pVal) override;
+  HRESULT put_ViewMode(SHORT newVal) override;
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
   HRESULT get_DecodeingTypeAutoSwitching(LONG* pVal) override;

@@ -156,6 +156,10 @@ class CPanelDrawing {
   void PaintNow();
   int UpdateCaptionBand(bool force);
   void ComputePictureRect(int clientWidth, int clientHeight);
+  // User-interface thread, after the panel's view mode changed: blanks the
+  // back buffer, places the picture again and has the renderer made anew for
+  // it, so the next picture is drawn in the new place.
+  void RefitPicture();
   void SetAspectForPicture(int resolutionCode, int width, int height);
   void SetSubCellInfo(int count, const std::string* names, const uint32_t* states);
   void SetSubCellLabelsVisible(bool visible);

@@ -25,6 +25,8 @@ class CControlViewer final : public CViewerManagerLink {
   void AttachConnections(CConnectionCore& core) override;
   void AttachControl(CVORNMonitorCtrl& control) override;
   void SetIconStyle(uint16_t style) override { Manager().SetIconStyle(style); }
+  bool SetViewMode(uint16_t mode) override { return Manager().SetViewMode(mode); }
+  uint16_t ViewMode() const override { return const_cast<CManagerWindow&>(window_).Manager().ViewMode(); }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
 

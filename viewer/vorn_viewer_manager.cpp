@@ -403,9 +403,10 @@ void CVORNViewerManager::SetDecodeLock(int index, CRITICAL_SECTION* lock) {
 
 // --- Settings -------------------------------------------------------------------
 
-void CVORNViewerManager::SetViewMode(uint16_t mode) {
+bool CVORNViewerManager::SetViewMode(uint16_t mode) {
   viewMode_ = mode;
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetViewMode(mode); });
+  return true;
 }
 
 void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {

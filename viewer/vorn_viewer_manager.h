@@ -80,7 +80,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetDecodeLock(int index, CRITICAL_SECTION* lock);
 
   // --- Settings kept here and pushed to every panel.
-  void SetViewMode(uint16_t mode);
+  bool SetViewMode(uint16_t mode) override;
+  uint16_t ViewMode() const override { return viewMode_; }
   void SetCaptionFlags(const int32_t (&flags)[12]);
   void SetMenuButtons(const int32_t (&flags)[5]);
   void SetEnableDragDrop(int on);

@@ -258,6 +258,7 @@ void CVORNViewerPanel::SetIconStyle(uint16_t style) {
 void CVORNViewerPanel::SetViewMode(uint16_t mode) {
   ctx_.viewMode = mode;
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.viewMode = mode; });
+  drawing_.Renderer().RefitPicture();
 }
 
 void CVORNViewerPanel::SetStatusText(const std::string& text) {

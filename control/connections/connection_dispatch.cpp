@@ -230,7 +230,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
 
   if (r->reconnect.reconnecting && kind == ACK_PLAYVIDEO && fromMain) {
     if (deviceType == 1) {
-      r->reconnect = {};
+      r->ClearReconnect();
       if (key >= 0) m_events->Reconnected2(key);
       else m_events->Reconnected();
       if (!alive()) return FreeMessage(msg);
@@ -560,7 +560,7 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   const int monitor = r->monitor;
   if (!force && r->reconnect.firstAttemptMs != 0 && s.ReconnectTimeout > 0 &&
       now - r->reconnect.firstAttemptMs > int64_t(s.ReconnectTimeout) * 1000) {
-    r->reconnect = {};
+    r->ClearReconnect();
     FireError(key, LONG(MON_ERR_DISCONNECTED), 0);
     if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, {.notify = true, .clearPanel = true});
     if (!PanelLess()) ShowText(monitor, 61603);

@@ -93,6 +93,8 @@ TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
                            "wait 30\n"
                            "put_RGBMode \"32\"\n"
                            "get_RGBMode\n"
+                           "put_AudioPlay 7 1\n"
+                           "put_Stretch 1 2\n"
                            "NoSuchMember 1 \"a\"\n"
                            "put_Stretch \"unclosed\n";
   const ViewerOutput run = Viewer("--script '" + script + "'");
@@ -103,8 +105,11 @@ TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
             "get_Stretch -> 0x00000000 1\n"
             "put_RGBMode \"32\" -> 0x00000000\n"
             "get_RGBMode -> 0x00000000 32\n"
+            "put_AudioPlay 7 1 -> 0x00000001\n"
             "NoSuchMember 1 \"a\" -> 0x80020006\n");
-  EXPECT_NE(run.err.find("script line 9"), std::string::npos) << run.err;
+  // A call that does not fit its member is refused by the script, not sent.
+  EXPECT_NE(run.err.find("script line 9: put_Stretch takes newVal"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("script line 11"), std::string::npos) << run.err;
 
   std::ofstream(dir_ + "/stdin.txt") << "get_MicVolume\n";
   const ViewerOutput fromStdin = Viewer("--script -", "VORN_HEADLESS=1", dir_ + "/stdin.txt");
