@@ -60,7 +60,7 @@ int32_t CVORNMonitorCtrl::InstanceCount() {
 CVORNMonitorCtrl::CVORNMonitorCtrl()
     : CMonitorCtrlEventSource(this),
       m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
-        vorn::threads::HandOffSettings s;
+        HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
         s.callbackFrames = m_VideoReceivingMode == 2 || m_VideoReceivingMode == 5;
         return s;

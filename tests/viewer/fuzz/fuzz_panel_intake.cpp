@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/threads/frame_handoff.h"
+#include "pipeline/frame_handoff.h"
 #include "viewer/vorn_viewer_panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FrameHandOff out;
   if (panel->PopQueuedFrame(&out)) VornFree(out.data);
   size_t start = 0, length = 0;
-  const bool ok = vorn::threads::CFrameHandOff::AudioPayload(data + 128, size - 128, data[0] & 1 ? 5 : 0,
+  const bool ok = vorn::pipeline::CFrameHandOff::AudioPayload(data + 128, size - 128, data[0] & 1 ? 5 : 0,
                                                              data[1] & 1 ? 9 : 0, start, length);
   // A payload said to be there must lie inside the data.
   if (ok && start + length > size - 128) __builtin_trap();

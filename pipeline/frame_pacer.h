@@ -11,7 +11,7 @@
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 
-namespace vorn::decode {
+namespace vorn::pipeline {
 
 // Results of Pop.
 constexpr int kPacerReleased = 0;
@@ -86,4 +86,4 @@ class CFramePacer {
   double lastReleasedTime_ = 0.0;
 };
 
-}  // namespace vorn::decode
+}  // namespace vorn::pipeline

@@ -1,4 +1,4 @@
-#include "decode/frame_pacer.h"
+#include "pipeline/frame_pacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "control/services/my_lock.h"
 #include "platform/base/clock.h"
 
-namespace vorn::decode {
+namespace vorn::pipeline {
 
 namespace offs = vornnet::offs;
 
@@ -210,4 +210,4 @@ void CFramePacer::DiscardHead() {
   readPos_ = (readPos_ + 1) % capacity_;
 }
 
-}  // namespace vorn::decode
+}  // namespace vorn::pipeline

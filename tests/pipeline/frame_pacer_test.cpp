@@ -4,11 +4,11 @@
 #include <cmath>
 #include <thread>
 
-#include "decode/frame_pacer.h"
+#include "pipeline/frame_pacer.h"
 #include "platform/base/clock.h"
 #include "tests/decode/frame_records.h"
 
-using namespace vorn::decode;
+using namespace vorn::pipeline;
 using namespace vorn::test;
 
 namespace {

@@ -1,8 +1,8 @@
-#include "control/threads/frame_handoff.h"
+#include "pipeline/frame_handoff.h"
 
 #include <cstring>
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 namespace {
 
@@ -72,8 +72,8 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
   if (kind == 0) HandOffVideo(r, *frame, decoder, s);
   else if (kind == 1) HandOffAudio(r, *frame, s);
 
-  if (!CallbackMode(s.displayMode) && U32(h, 4) == 0 && viewer_.IsRecording(r.monitor))
-    viewer_.WriteRecord(r.monitor, *frame);
+  if (!CallbackMode(s.displayMode) && U32(h, 4) == 0 && panel_.IsRecording(r.monitor))
+    panel_.WriteRecord(r.monitor, *frame);
   FreeFrameHandOff(frame);
 }
 
@@ -89,13 +89,13 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     return;
   }
   const int mode = s.displayMode;
-  if (!(mode == 2 || mode == 4 || mode == 5 || viewer_.ShowsPanel(r.monitor))) {
+  if (!(mode == 2 || mode == 4 || mode == 5 || panel_.ShowsPanel(r.monitor))) {
     r.started = false;
     return;
   }
   // The panel counts and keeps every frame it is shown, whether or not a
   // picture comes of it.
-  if (!CallbackMode(mode)) viewer_.FrameReceived(r.monitor, f, DataLength(f), 0);
+  if (!CallbackMode(mode)) panel_.FrameReceived(r.monitor, f, DataLength(f), 0);
 
   bool ready = false;
   if (decoder && !(CallbackMode(mode) && s.callbackFrames)) ready = decoder->Decode(f);
@@ -122,7 +122,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   // On channel 0 the pacer never holds 500 frames, so this only guards.
   if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < 500)) {
     size_t capacity = 0;
-    if (const uint8_t* picture = decoder->Picture(&capacity)) viewer_.DrawPicture(r.monitor, picture, capacity);
+    if (const uint8_t* picture = decoder->Picture(&capacity)) panel_.DrawPicture(r.monitor, picture, capacity);
   }
 }
 
@@ -146,4 +146,4 @@ bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const 
   return true;
 }
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

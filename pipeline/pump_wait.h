@@ -5,8 +5,8 @@
 // Any thread that owns windows; it never sleeps, so keep waits short.
 #include <cstdint>
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 uint32_t PumpWait(uint32_t ms);
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

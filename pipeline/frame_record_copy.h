@@ -9,4 +9,8 @@
 // received; a length above the protocol's maximum copies no data. When the
 // data block cannot be had the copy's data pointer is null: callers test it.
 // Null when the record itself cannot be had. Free with FreeFrameHandOff.
+namespace vorn::pipeline {
+
 FrameHandOff* CopyFrameRecord(const FrameHandOff& source);
+
+}  // namespace vorn::pipeline

@@ -2,16 +2,16 @@
 // panel and the host, and that every frame record is freed exactly once.
 #include <gtest/gtest.h>
 
-#include "control/threads/frame_handoff.h"
-#include "tests/control/threads/frames.h"
+#include "pipeline/frame_handoff.h"
+#include "tests/pipeline/frames.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 namespace {
 
 using test::NewFrame;
 using test::VideoHeader;
 
-struct Viewer : CHandOffViewer {
+struct Viewer : CPanelEnd {
   int shownAlone = -1;  // -1: every panel shown
   std::vector<int> received, drawn;
   bool ShowsPanel(int monitor) override { return shownAlone < 0 || shownAlone == monitor; }
@@ -21,6 +21,7 @@ struct Viewer : CHandOffViewer {
   std::vector<uint8_t> recordedKinds;
   bool IsRecording(int) override { return recording; }
   void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header[0]); }
+  void SetDecodeLock(int, CRITICAL_SECTION*) override {}
 };
 
 struct CountingDecoder : CHandOffDecoder {
@@ -31,6 +32,7 @@ struct CountingDecoder : CHandOffDecoder {
     *capacity = sizeof picture;
     return picture;
   }
+  bool IsHardware() const override { return false; }
 };
 
 struct Events : CHandOffEvents {
@@ -44,6 +46,7 @@ struct Events : CHandOffEvents {
     ++audio;
     audioData = data;
   }
+  void Reconnected(LONG) override {}
 };
 
 struct HandOffFixture : testing::Test {
@@ -186,4 +189,4 @@ TEST_F(HandOffFixture, AudioOffsetsFromTheDeviceAreChecked) {
 }
 
 }  // namespace
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

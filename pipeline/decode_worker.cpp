@@ -1,11 +1,11 @@
-#include "control/threads/decode_worker.h"
+#include "pipeline/decode_worker.h"
 
 #include <cstdio>
 
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 namespace {
 constexpr uint32_t kJoinStepMs = 2000;
@@ -154,4 +154,4 @@ int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on) {
   return 1;
 }
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

@@ -1,4 +1,4 @@
-#include "control/resources/frame_record_copy.h"
+#include "pipeline/frame_record_copy.h"
 
 #include <cstring>
 #include <new>
@@ -9,6 +9,8 @@ namespace {
 // Room after the frame that the decoders may read ahead into.
 constexpr size_t kTailPadding = 1024;
 }  // namespace
+
+namespace vorn::pipeline {
 
 FrameHandOff* CopyFrameRecord(const FrameHandOff& source) {
   void* block = VornAlloc(sizeof(FrameHandOff));
@@ -29,3 +31,5 @@ FrameHandOff* CopyFrameRecord(const FrameHandOff& source) {
   copy->data = data;
   return copy;
 }
+
+}  // namespace vorn::pipeline
