@@ -16,7 +16,6 @@
 namespace vorn::decode {
 
 using vornnet::FrameHeader;
-namespace offs = vornnet::offs;
 
 // FFmpeg objects of one decoder and the binding that made them, so they are
 // always freed through the libraries they came from.
@@ -144,8 +143,7 @@ std::string CDecoder::GetModuleFolder() {
 
 int64_t CDecoder::GetPayloadLength(const FrameHandOff* record) {
   if (record == nullptr) return -1;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   if (h.dataLength != 0 && record->data == nullptr) return -1;
   if (vornnet::CheckFrame(h, record->data, h.dataLength) != vornnet::FrameCheck::Ok) return -1;
   return int64_t(vornnet::FramePayloadSize(h, record->data, h.dataLength));
@@ -248,10 +246,11 @@ void CDecoder::FlipPicture() {
 // ---------------------------------------------------------------- check code
 
 int CDecoder::VerifyCheckCode(FrameHandOff* record, const FrameHeader& h) {
-  uint8_t* header = record->header;
   const bool key = (h.keyFrame & 0xFF) != 0;
-  if (header[offs::kCheckCode] == 0 && header[offs::kCheckCode + 1] == 0) {
-    if (!key) vornnet::PutU32(header + offs::kVerify, uint32_t(checkFailed_));
+  // The code is two bytes; the word's upper half is not part of it.
+  const uint8_t code[2] = {uint8_t(h.checkCode), uint8_t(h.checkCode >> 8)};
+  if (code[0] == 0 && code[1] == 0) {
+    if (!key) record->header.verify = uint32_t(checkFailed_);
     return 0;
   }
   const uint8_t type = h.encoding & 0x7F;
@@ -261,28 +260,32 @@ int CDecoder::VerifyCheckCode(FrameHandOff* record, const FrameHeader& h) {
     size_t text = h.version >= 5 && trailer > 0 ? trailer - 1 : trailer;
     if (trailer <= length) ConvertTitle(record->data + length - trailer, text);
   }
-  const uint8_t code[2] = {header[offs::kCheckCode], header[offs::kCheckCode + 1]};
   if (CheckFrameCode(type, h.version, h.channel, record->data, length, code, key)) {
     checkFailed_ = 0;
     return 1;
   }
-  vornnet::PutU32(header + offs::kVerify, 1);
+  record->header.verify = 1;
   checkFailed_ = 1;
   return 0;
 }
 
 // ---------------------------------------------------------------- entry
 
-int CDecoder::DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolutionOverride,
-                          uint16_t deinterlaceArg, uint8_t verify, uint8_t flip, uint16_t arg7) {
+int CDecoder::DecodeVideo(FrameHandOff* record, const DecodeOptions& options) {
   if (record == nullptr) return kSkipped;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const int outputFormat = options.outputFormat;
+  const uint8_t resolutionOverride = options.resolutionOverride;
+  const uint16_t deinterlaceArg = options.deinterlaceArg;
+  const uint8_t flip = options.flip;
+  const uint16_t arg7 = options.arg7;
+  // The stages below rewrite fields of the record; they read the frame as
+  // it came, from this copy.
+  FrameHeader h = record->header;
   if (GetPayloadLength(record) < 0) {
     lastResult_ = kSkipped;
     return kSkipped;
   }
-  if (verify) VerifyCheckCode(record, h);
+  if (options.verify) VerifyCheckCode(record, h);
   EnsureFfmpeg();
   const bool bound = IsFfmpegBound();
   const uint8_t type = h.encoding & 0x7F;
@@ -293,8 +296,7 @@ int CDecoder::DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolu
   } else if (!bound) {
     result = type == 6 ? DecodeIppH264(record, h, outputFormat, deinterlaceArg, flip, arg7) : kNoPicture;
   } else if (type == 3) {
-    // 255 asks for the frame's own code.
-    if (resolutionOverride != 0xFF) lastResolution_ = resolutionOverride;
+    if (resolutionOverride != kOwnResolution) lastResolution_ = resolutionOverride;
     result = DecodeFfmpeg(record, h, outputFormat, flip, false);
   } else if (type == 4 || type == 5) {
     if (hwRequested_) ReportHwFailure();
@@ -325,7 +327,7 @@ void CDecoder::StoreResolution(FrameHeader& h, FrameHandOff* record) {
     if (w < 200) code = 1;
     else if (w < 400) code = 2;
     else if (w < 800) code = (w != 640 && headerHeight_ < 400) ? 3 : 4;
-    record->header[offs::kResolution] = code;
+    record->header.resolution = code;
     h.resolution = code;
   }
 }
@@ -695,8 +697,10 @@ int CDecoder::PostProcess(FrameHandOff* record, const FrameHeader& h, uint16_t d
 // ---------------------------------------------------------------- wavelet and IPP
 
 int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat, uint8_t resolutionOverride) {
-  record->header[offs::kEncoding] = 1;
-  record->header[offs::kPictureFlags] = 0;
+  // Every wavelet frame is stored as the plain wavelet type, whole byte.
+  record->header.encoding = vornnet::kEncWavelet;
+  record->header.encodingHighBit = 0;
+  record->header.pictureFlags = 0;
   if (!zide_.handle) {
     EnsureOptionalLibraries(GetModuleFolder());
     zide_ = Zide();
@@ -707,10 +711,10 @@ int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat,
   const bool key = h.keyFrame != 0;
   if (key) lastGop_ = h.gopId;
   else if (h.gopId != lastGop_) return kNoPicture;
-  uint8_t code = resolutionOverride == 0xFF ? h.resolution : resolutionOverride;
-  if (code == 0) record->header[offs::kResolution] = 1;
+  uint8_t code = resolutionOverride == kOwnResolution ? h.resolution : resolutionOverride;
+  if (code == 0) record->header.resolution = 1;
   if (code == 3) {
-    record->header[offs::kResolution] = 4;
+    record->header.resolution = 4;
     code = 4;
   }
   if (!key && lastResolution_ != code && lastResolution_ != 0xFF) code = lastResolution_;
@@ -797,8 +801,7 @@ int CDecoder::DecodeIppH264(FrameHandOff* record, const FrameHeader& h, int outp
 int CDecoder::ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info) {
   *info = StreamInfo{};
   if (record == nullptr) return -1;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   const uint8_t type = h.encoding & 0x7F;
   const int standard = h.standard != 0 ? 1 : 0;
   if (type < 3 || type > 7) {
@@ -824,8 +827,8 @@ int CDecoder::ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info) {
 int CDecoder::ProbeFrameSize(const FrameHandOff* record, StreamInfo* info) {
   *info = StreamInfo{};
   if (record == nullptr) return -1;
-  const uint8_t type = record->header[offs::kEncoding] & 0x7F;
-  if (type < 4 || type > 7 || vornnet::GetU32(record->header + offs::kKeyFrame) == 0) return -1;
+  const uint8_t type = record->header.encoding;
+  if (type < 4 || type > 7 || !record->header.IsKeyFrame()) return -1;
   return ProbeStreamInfo(record, info);
 }
 
@@ -843,8 +846,7 @@ bool CDecoder::CreateIppDecoder() {
 int CDecoder::DecodeIppImage(FrameHandOff* record, int outputFormat, uint8_t flip, bool mpeg4) {
   const int64_t length = GetPayloadLength(record);
   if (length <= 0) return kSkipped;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   const uint8_t* payload = record->data + vornnet::kVideoPrefixSize;
   StreamInfo probe = streamInfo_;
   if (mpeg4 && h.keyFrame != 0) ProbeMpeg4(payload, size_t(length), &probe);

@@ -44,6 +44,17 @@ enum DecodeState : int32_t {
   kStateSwPicture = 6,
 };
 
+// How DecodeVideo treats one frame.
+struct DecodeOptions {
+  int outputFormat = 0;            // 2: 32-bit pixels; otherwise 24-bit
+  uint8_t resolutionOverride = 0;  // picture-size code to use; kOwnResolution: the frame's own
+  uint16_t deinterlaceArg = 0;     // 0 off, 1 or 2 line doubling (interlaced sizes only)
+  uint8_t verify = 0;              // non-zero: test the check code first
+  uint8_t flip = 0;                // row order inversion (wavelet), top-down output (FFmpeg)
+  uint16_t arg7 = 0;               // handed to the IPP library as its last argument
+};
+constexpr uint8_t kOwnResolution = 0xFF;
+
 class CDecoder {
  public:
   CDecoder();
@@ -55,8 +66,7 @@ class CDecoder {
   // (or, in planar output, the queue got one); the header's check mark,
   // encoding and resolution bytes may be rewritten. Never reads past the
   // frame's data length.
-  int DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolutionOverride, uint16_t deinterlaceArg,
-                  uint8_t verify, uint8_t flip, uint16_t arg7);
+  int DecodeVideo(FrameHandOff* record, const DecodeOptions& options);
 
   // The picture buffer (header then pixels), null before the first picture;
   // valid until the next DecodeVideo. Capacity in bytes.

@@ -25,7 +25,7 @@ class CPacerSource final : public CFrameSource {
 class CDecoderAdapter final : public CHandOffDecoder {
  public:
   bool Decode(FrameHandOff& frame) override {
-    return decoder_.DecodeVideo(&frame, 0, 0, 0, 0, 0, 0) == decode::kNewPicture;
+    return decoder_.DecodeVideo(&frame, decode::DecodeOptions{}) == decode::kNewPicture;
   }
   const uint8_t* Picture(size_t* capacity) override {
     *capacity = decoder_.GetPictureCapacity();

@@ -10,11 +10,6 @@ namespace vorn::pipeline {
 namespace {
 constexpr uint32_t kJoinStepMs = 2000;
 
-uint32_t StatusOf(const FrameHandOff* f) {
-  return uint32_t(f->header[4]) | uint32_t(f->header[5]) << 8 | uint32_t(f->header[6]) << 16 |
-         uint32_t(f->header[7]) << 24;
-}
-
 class RecordLockGuard {
  public:
   explicit RecordLockGuard(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
@@ -81,7 +76,7 @@ void CDecodeWorker::RunDecode() {
       plat::SleepMs(1);
       continue;
     }
-    if (StatusOf(frame) == 0) {
+    if (frame->header.status == 0) {
       if (!seen) {
         hwByte_.store(host_.HardwareDecodingSetting());
         seen = true;
@@ -99,7 +94,7 @@ void CDecodeWorker::RunDecode() {
     }
     {
       RecordLockGuard lock(&recordLock_);
-      host_.HandOff(*this, frame->header[0], frame);
+      host_.HandOff(*this, frame->header.content, frame);
     }
     if (hwByte_.load()) slowHardware_.store(0);
   }

@@ -6,17 +6,11 @@ namespace vorn::pipeline {
 
 namespace {
 
-uint32_t U32(const uint8_t* h, size_t offset) {
-  return uint32_t(h[offset]) | uint32_t(h[offset + 1]) << 8 | uint32_t(h[offset + 2]) << 16 |
-         uint32_t(h[offset + 3]) << 24;
-}
-uint64_t U64(const uint8_t* h, size_t offset) { return uint64_t(U32(h, offset)) | uint64_t(U32(h, offset + 4)) << 32; }
-
 bool CallbackMode(int mode) { return mode == 2 || mode == 5; }
 
 }  // namespace
 
-size_t CFrameHandOff::DataLength(const FrameHandOff& f) { return f.data ? U32(f.header, 60) : 0; }
+size_t CFrameHandOff::DataLength(const FrameHandOff& f) { return f.data ? f.header.dataLength : 0; }
 
 bool CFrameHandOff::AcceptByOrder(uint32_t& last, uint64_t t) {
   const uint32_t low = uint32_t(t);
@@ -59,31 +53,31 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
     FreeFrameHandOff(frame);
     return;
   }
-  const uint8_t* h = frame->header;
-  if (!AcceptByOrder(kind == 1 ? r.lastAcceptedAudio : r.lastAccepted, U64(h, 72))) {
+  const vornnet::FrameHeader& h = frame->header;
+  if (!AcceptByOrder(kind == vornnet::kFrameAudio ? r.lastAcceptedAudio : r.lastAccepted, h.timestamp)) {
     FreeFrameHandOff(frame);
     return;
   }
-  if (h[0] == 1 && h[2] != 0xFF) r.channel = h[2];
+  if (h.content == vornnet::kFrameAudio && h.channel != vornnet::kNoChannel) r.channel = h.channel;
   if (r.reconnecting) {
     r.reconnecting = false;
     events_.Reconnected(r.key);
   }
-  if (kind == 0) HandOffVideo(r, *frame, decoder, s);
-  else if (kind == 1) HandOffAudio(r, *frame, s);
+  if (kind == vornnet::kFrameVideo) HandOffVideo(r, *frame, decoder, s);
+  else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s);
 
-  if (!CallbackMode(s.displayMode) && U32(h, 4) == 0 && panel_.IsRecording(r.monitor))
+  if (!CallbackMode(s.displayMode) && h.status == 0 && panel_.IsRecording(r.monitor))
     panel_.WriteRecord(r.monitor, *frame);
   FreeFrameHandOff(frame);
 }
 
 void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s) {
-  const uint8_t* h = f.header;
-  const bool key = U32(h, 112) != 0;
-  const uint32_t status = U32(h, 4);
+  const vornnet::FrameHeader& h = f.header;
+  const bool key = h.IsKeyFrame();
+  const uint32_t status = h.status;
   if (key) r.started = true;
   if (!r.started) return;
-  if (r.clientPullingDeviceType1 && !key && (h[33] & 0x7F) >= 4) return;
+  if (r.clientPullingDeviceType1 && !key && h.encoding >= vornnet::kEncMpeg4) return;
   if (r.frameRate == 0 && status == 0) {
     r.started = false;
     return;
@@ -117,7 +111,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     --r.skipDraws;
     return;
   }
-  if (!ready || CallbackMode(mode) || U32(h, 108) != 0 || status != 0) return;
+  if (!ready || CallbackMode(mode) || h.noDraw != 0 || status != 0) return;
   if (decoder->IsHardware() || r.noDraw) return;
   // On channel 0 the pacer never holds 500 frames, so this only guards.
   if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < 500)) {
@@ -133,12 +127,12 @@ bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const 
   if (!AudioPayload(f.data, length, r.audioPayloadMode, r.audioCodec, start, payload)) return false;
   if (s.displayMode != 1) {
     AudioFrameInfo info;
-    const uint8_t* h = f.header;
-    info.sampleRate = U32(h, 56) & 0xFFFF;
-    info.formatWord = U32(h, 52) & 0xFFFF;
-    info.seconds = U32(h, 44);
-    info.milliseconds = U32(h, 48) / 1000;
-    info.channel = h[2];
+    const vornnet::FrameHeader& h = f.header;
+    info.sampleRate = h.AudioSampleRate();
+    info.formatWord = h.AudioFormatWord();
+    info.seconds = h.seconds;
+    info.milliseconds = h.micros / 1000;
+    info.channel = h.channel;
     info.codec = r.audioCodec;
     info.payloadLength = uint32_t(payload);
     events_.AudioFrameReceived(r.key, info, f.data + start, payload);

@@ -8,8 +8,6 @@
 
 namespace vorn::pipeline {
 
-namespace offs = vornnet::offs;
-
 CFramePacer::CFramePacer() : slots_(size_t(kDefaultCapacity)) {
   InitializeCriticalSectionAndSpinCount(&lock_, 2000);
 }
@@ -23,11 +21,10 @@ CFramePacer::~CFramePacer() {
 }
 
 double CFramePacer::TimeOf(const FrameHandOff* r) {
-  return double(vornnet::GetU32(r->header + offs::kSeconds)) +
-         double(vornnet::GetU32(r->header + offs::kMicros)) / 1000000.0;
+  return double(r->header.seconds) + double(r->header.micros) / 1000000.0;
 }
 
-bool CFramePacer::IsKey(const FrameHandOff* r) { return vornnet::GetU32(r->header + offs::kKeyFrame) != 0; }
+bool CFramePacer::IsKey(const FrameHandOff* r) { return r->header.IsKeyFrame(); }
 
 // Pacing follows the steady clock, so a step of the wall clock never stalls video.
 double CFramePacer::NowSeconds() { return double(plat::ActiveClock().SteadyMs()) / 1000.0; }
@@ -77,9 +74,9 @@ int CFramePacer::Pop(FrameHandOff** out) {
   const double ft = TimeOf(record);
   const double now = NowSeconds();
   const double d = ft - lastReleasedTime_;
-  const uint32_t status = vornnet::GetU32(record->header + offs::kStatus);
+  const uint32_t status = record->header.status;
   if (status == 0) {
-    if (!pullingMode_ && record->header[offs::kContent] == 0) {
+    if (!pullingMode_ && record->header.content == vornnet::kFrameVideo) {
       const double e = elapsed_ == -1.0 ? 0.0 : elapsed_ + d;
       if (bufferingTime_ != 0.0 || QueuedCountLocked() < 1) {
         if (now < wallBase_ + bufferingTime_ + e) return kPacerNotDue;
@@ -92,9 +89,9 @@ int CFramePacer::Pop(FrameHandOff** out) {
       return kPacerDropped;
     }
     if (IsKey(record)) FindNextKey();
-  } else if (vornnet::GetU32(record->header + offs::kSeconds) == 0) {
+  } else if (record->header.seconds == 0) {
     // A status frame carries no time of its own: it gets the current time.
-    vornnet::PutU32(record->header + offs::kSeconds, uint32_t(plat::ActiveClock().WallMs() / 1000));
+    record->header.seconds = uint32_t(plat::ActiveClock().WallMs() / 1000);
   }
   head = Slot{};
   readPos_ = (readPos_ + 1) % capacity_;
@@ -177,11 +174,7 @@ uint32_t CFramePacer::GetQueuedSpanMs() const {
   const Slot& head = slots_[size_t(readPos_)];
   const Slot& newest = slots_[size_t(Before(writePos_))];
   if (head.record == nullptr || newest.record == nullptr) return 0;
-  auto ms = [](const FrameHandOff* r) {
-    return int64_t(vornnet::GetU32(r->header + offs::kSeconds)) * 1000 +
-           int64_t(vornnet::GetU32(r->header + offs::kMicros)) / 1000;
-  };
-  const int64_t span = ms(newest.record) - ms(head.record);
+  const int64_t span = int64_t(newest.record->header.TimeMs()) - int64_t(head.record->header.TimeMs());
   return span <= 0 ? 0u : uint32_t(std::min<int64_t>(span, 0xFFFFFFFF));
 }
 

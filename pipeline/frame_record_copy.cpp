@@ -18,11 +18,9 @@ FrameHandOff* CopyFrameRecord(const FrameHandOff& source) {
   auto* copy = new (block) FrameHandOff();
   copy->arrivalMs = source.arrivalMs;
   copy->secondTime = source.secondTime;
-  std::memcpy(copy->header, source.header, sizeof copy->header);
+  copy->header = source.header;
 
-  vornnet::FrameHeader header;
-  if (!vornnet::ParseFrameHeader(source.header, sizeof source.header, header)) return copy;
-  const size_t length = header.dataLength;
+  const size_t length = source.header.dataLength;
   if (length > vornnet::kMaxFrameData || (length > 0 && source.data == nullptr)) return copy;
   auto* data = static_cast<uint8_t*>(VornAlloc(length + kTailPadding));
   if (data == nullptr) return copy;

@@ -54,7 +54,7 @@ struct RecordingFileMadeBlock {
 
 // A frame copied out of the panel's group queue.
 struct QueuedRecordFrame {
-  std::array<uint8_t, 128> header{};
+  vornnet::FrameHeader header = vornnet::ZeroFrameHeader();
   std::vector<uint8_t> data;
 };
 
@@ -197,7 +197,7 @@ class CPanelRecording {
   void RequestStop();
   void WriteAviFrame(const FrameHandOff* r, bool isVideo);
   void WriteBackupFrame(const FrameHandOff* r, bool isVideo);
-  void LogEvents(const uint8_t* header);
+  void LogEvents(const vornnet::FrameHeader& header);
 
   IPanelRecordingHost& m_host;
   mutable CRITICAL_SECTION m_lock;

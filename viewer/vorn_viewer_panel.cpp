@@ -18,10 +18,6 @@ namespace vorn::viewer {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 constexpr size_t kSpareBytes = 1024;
 constexpr size_t kFirstBufferBytes = 32768;
 constexpr UINT_PTR kTimerPtzMove = 2, kTimerPtzHover = 3, kTimerPtzIdle = 8, kTimerWheel = 103,
@@ -62,7 +58,7 @@ bool CopyOut(const FrameHandOff& from, const uint8_t* data, size_t length, Frame
   if (length) std::memcpy(block, data, length);
   out->arrivalMs = from.arrivalMs;
   out->secondTime = from.secondTime;
-  std::memcpy(out->header, from.header, sizeof out->header);
+  out->header = from.header;
   out->data = block;
   return true;
 }
@@ -215,7 +211,7 @@ bool CVORNViewerPanel::TimerRunning(UINT_PTR id) const {
 // --- Frame intake ---------------------------------------------------------
 
 void CVORNViewerPanel::WriteRecordFrame(const FrameHandOff* r) {
-  if (!r || r->header[0] == 0 || !mayDraw_.load()) return;
+  if (!r || r->header.content == vornnet::kFrameVideo || !mayDraw_.load()) return;
   recording_->WriteRecordFrame(r);
 }
 
@@ -232,13 +228,13 @@ std::optional<rec::IPanelRecordingHost::AudioEntry> CVORNViewerPanel::AudioEntry
 void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, size_t receivedBytes) {
   if (!r) {
     EnterCriticalSection(&drawingLock_);
-    std::memset(lastFrame_.header, 0, sizeof lastFrame_.header);
+    lastFrame_.header = vornnet::ZeroFrameHeader();
     LeaveCriticalSection(&drawingLock_);
     return;
   }
-  const uint8_t* h = r->header;
-  const uint8_t format = h[33];
-  const size_t length = ReadU32(h + 60);
+  const vornnet::FrameHeader& h = r->header;
+  const uint8_t format = h.EncodingByte();
+  const size_t length = h.dataLength;
   // The length is the device's word: never copy more than was received.
   if (length > receivedBytes || (length && !r->data)) return;
   if (format >= 4 && length < 130) return;
@@ -256,13 +252,13 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
     lastCapacity_ = 0;
     lastBuffer_.reset(new (std::nothrow) uint8_t[std::max(length, size_t(1))]());
     if (!lastBuffer_) {
-      std::memset(lastFrame_.header, 0, sizeof lastFrame_.header);
+      lastFrame_.header = vornnet::ZeroFrameHeader();
       LeaveCriticalSection(&drawingLock_);
       return;
     }
     lastCapacity_ = std::max(length, size_t(1));
   }
-  const uint32_t seconds = ReadU32(h + 44);
+  const uint32_t seconds = h.seconds;
   if (seconds != lastSeconds_) {
     lastSeconds_ = seconds;
     lastChangeSeconds_ = int64_t(NowMs() / 1000);
@@ -270,16 +266,16 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
   lastFrame_.arrivalMs = r->arrivalMs;
   lastFrame_.secondTime = r->secondTime;
   if (length) std::memcpy(lastBuffer_.get(), r->data, length);
-  std::memcpy(lastFrame_.header, h, sizeof lastFrame_.header);
+  lastFrame_.header = h;
   lastFrame_.data = lastBuffer_.get();
   lastArrivalMs_ = NowMs();
   const int aspect = format & 0x7F;
-  if (h[0] == 0) lastVideoEncoding_.store(format);
-  resolutionCode_.store(h[90]);
+  if (h.content == vornnet::kFrameVideo) lastVideoEncoding_.store(format);
+  resolutionCode_.store(h.resolution);
   UpdateFrameFacts(h);
 
   // Any non-zero key word counts, so a device writing 2 still starts a group.
-  const bool key = ReadU32(h + 112) != 0;
+  const bool key = h.IsKeyFrame();
   if (key || format >= 4) {
     std::lock_guard<std::mutex> lock(queueLock_);
     if (key) {
@@ -296,7 +292,7 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
         QueuedFrame q;
         q.record = *r;
         q.record.data = nullptr;
-        WriteU32(q.record.header + 108, 1);
+        q.record.header.noDraw = 1;
         q.data.reset(new (std::nothrow) uint8_t[length + kSpareBytes]());
         if (q.data && length) std::memcpy(q.data.get(), r->data, length);
         q.length = q.data ? length : 0;
@@ -305,7 +301,7 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
       }
     }
   }
-  panelWord104_ = ReadU32(h + 104);
+  panelWord104_ = h.panelWord;
 
   if (aspect != aspectCode_) {
     // The drawing surface belongs to the connection's lock; a frame that
@@ -315,7 +311,7 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
       LeaveCriticalSection(lock);
     }
     aspectCode_ = aspect;
-    const uint8_t code = h[90];
+    const uint8_t code = h.resolution;
     if (code < kResolutionCodeCount) {
       const PictureSize size = ResolutionSizeTable()[code][1];
       if (size.width > 0 && size.height > 0) {
@@ -325,14 +321,14 @@ void CVORNViewerPanel::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, si
     }
   }
   ptzBox_ = ptzBox;
-  const uint32_t ptz = ReadU32(h + 96);
+  const uint32_t ptz = h.attribute;
   const bool ptzChanged = ptzAvailable_.exchange(ptz) != ptz;
   byteCounters_[counterIndex_.load() % 5].fetch_add(uint32_t(length));
 
-  if (cameraTitle_.empty() && h[1] >= 3) {
+  if (cameraTitle_.empty() && h.version >= 3) {
     const uint8_t* d = r->data;
     size_t start = 0, count = 0;
-    if (h[1] >= 5) {
+    if (h.version >= 5) {
       if (length >= 1) {
         const size_t n = d[length - 1];
         if (n <= length - 1) {
@@ -387,7 +383,7 @@ void CVORNViewerPanel::SetFrameQueueLimits(const FrameQueueLimits& limits) {
 void CVORNViewerPanel::CopyLastFrame(FrameHandOff* out) {
   if (!out) return;
   EnterCriticalSection(&drawingLock_);
-  if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(ReadU32(lastFrame_.header + 60), lastCapacity_), out);
+  if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(lastFrame_.header.dataLength, lastCapacity_), out);
   LeaveCriticalSection(&drawingLock_);
 }
 
@@ -404,8 +400,6 @@ void CVORNViewerPanel::FreeFrameBuffers() {
   FreeLastFrame();
   ClearFrameQueue();
 }
-
-uint32_t CVORNViewerPanel::HeaderWord(size_t offset) const { return ReadU32(lastFrame_.header + offset); }
 
 // --- Drawing ----------------------------------------------------------------
 
@@ -429,20 +423,20 @@ PanelRect CVORNViewerPanel::PictureRect() const {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-void CVORNViewerPanel::UpdateFrameFacts(const uint8_t* h) {
-  const auto i16 = [&](size_t o) { return int16_t(uint16_t(h[o] | h[o + 1] << 8)); };
+void CVORNViewerPanel::UpdateFrameFacts(const vornnet::FrameHeader& h) {
   DrawGuard g(renderer_->Lock());
   render::FrameFacts& f = fields_.frame;
   f.present = true;
   f.stamp = lastFrame_.arrivalMs;
-  f.time = int64_t(ReadU32(h + 44));
-  f.zoneA = i16(56);
-  f.daylightA = h[52];
-  f.eventMask = uint64_t(ReadU32(h + 16)) | uint64_t(ReadU32(h + 20)) << 32;
-  std::memcpy(f.cells, h + 25, sizeof f.cells);
-  f.tamper = h[36];
-  f.encodingType = h[33];
-  f.keyFrame = ReadU32(h + 112) != 0;
+  f.time = int64_t(h.seconds);
+  f.zoneA = h.ZoneA();
+  f.daylightA = uint8_t(h.word52);
+  f.eventMask = h.eventMask;
+  static_assert(sizeof f.cells == vornnet::kSubCellBytes);
+  vornnet::SubCellBytes(h, f.cells);
+  f.tamper = uint8_t(h.verify);
+  f.encodingType = h.EncodingByte();
+  f.keyFrame = h.IsKeyFrame();
 }
 
 int CVORNViewerPanel::DrawFrame(const PanelPicture& p, bool throttle) {
@@ -894,7 +888,7 @@ void CVORNViewerPanel::OnStatisticsTimer() {
 
   int count = frameCounter_.load();
   EnterCriticalSection(&drawingLock_);
-  const uint32_t standard = HeaderWord(92);
+  const uint32_t standard = lastFrame_.header.standard;
   const uint64_t arrival = lastArrivalMs_;
   const int pictureWidth = pictureWidth_;
   LeaveCriticalSection(&drawingLock_);
@@ -1262,8 +1256,7 @@ std::vector<rec::QueuedRecordFrame> CVORNViewerPanel::CopyQueuedFrames() const {
   frames.reserve(queue_.size());
   for (const QueuedFrame& q : queue_) {
     rec::QueuedRecordFrame f;
-    static_assert(sizeof q.record.header == 128);
-    std::memcpy(f.header.data(), q.record.header, f.header.size());
+    f.header = q.record.header;
     if (q.data && q.length) f.data.assign(q.data.get(), q.data.get() + q.length);
     frames.push_back(std::move(f));
   }

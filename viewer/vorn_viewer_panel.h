@@ -274,7 +274,7 @@ class CVORNViewerPanel final {
 
   void InitMembers();
   void ResizeDrawing();
-  void UpdateFrameFacts(const uint8_t* header);
+  void UpdateFrameFacts(const vornnet::FrameHeader& header);
   void FirstConnectionInit();
   void ResetPanel(bool keepNames);
   void FreeFrameBuffers();
@@ -297,7 +297,6 @@ class CVORNViewerPanel final {
   void OnButtonVisibilityTimer();
   void OnButtonShowTimer();
   void ResetPtzBlock();
-  uint32_t HeaderWord(size_t offset) const;
   void SetButtonImage(int i, ButtonImage image) { buttons_[i].image = image; }
   void ApplyMove(uint64_t wParam, uint64_t lParam);
   int HostStyle() const { return iconStyle_ & 0xFFF; }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "imports/vornnet/frame_header.h"
+
 namespace {
 
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
@@ -113,7 +115,9 @@ uint32_t CDSRe3File::AppendRecord(const char (&tag)[5], const std::vector<uint8_
 }
 
 uint32_t CDSRe3File::WriteFrame(const BackupFrame& frame) {
-  if (!frame.header || (frame.dataLength && !frame.data) || Get32(frame.header + 60) != frame.dataLength) {
+  vornnet::FrameHeader fields;
+  if (!frame.header || (frame.dataLength && !frame.data) ||
+      !vornnet::ParseFrameHeader(frame.header, kBackupFrameHeaderSize, fields) || fields.dataLength != frame.dataLength) {
     m_dwLastError = EINVAL;
     return 0;
   }

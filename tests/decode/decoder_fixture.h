@@ -37,7 +37,7 @@ inline DecodeRun DecodeAll(decode::CDecoder& d, const std::vector<EncodedPacket>
     fields.key = packets[i].key;
     fields.seconds = 1000 + uint32_t(i / 25);
     RecordPtr record = MakeRecord(packets[i].data, fields);
-    int r = d.DecodeVideo(record.get(), outputFormat, 0xFF, 0, 0, 0, 0);
+    int r = d.DecodeVideo(record.get(), vorn::decode::DecodeOptions{.outputFormat = outputFormat, .resolutionOverride = vorn::decode::kOwnResolution});
     run.results.push_back(r);
     if (r == decode::kNewPicture) run.pictures.push_back(CurrentPicture(d));
   }

@@ -13,7 +13,7 @@ namespace vorn::pipeline::test {
 inline FrameHandOff* NewFrame(vornnet::FrameHeader h, size_t length, uint8_t fill = 0) {
   auto* f = new (VornAlloc(sizeof(FrameHandOff))) FrameHandOff;
   h.dataLength = uint32_t(length);
-  vornnet::BuildFrameHeader(h, f->header);
+  f->header = h;
   if (length) {
     f->data = static_cast<uint8_t*>(VornAlloc(length));
     std::memset(f->data, fill, length);

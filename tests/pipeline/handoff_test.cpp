@@ -20,7 +20,7 @@ struct Viewer : CPanelEnd {
   bool recording = false;
   std::vector<uint8_t> recordedKinds;
   bool IsRecording(int) override { return recording; }
-  void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header[0]); }
+  void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header.content); }
   void SetDecodeLock(int, CRITICAL_SECTION*) override {}
 };
 

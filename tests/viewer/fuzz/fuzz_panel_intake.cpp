@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vorn::viewer::CVORNViewerPanel* panel = new vorn::viewer::CVORNViewerPanel(0);
   if (size < 128) return 0;
   FrameHandOff record;
-  std::memcpy(record.header, data, 128);
+  vornnet::ParseFrameHeader(data, 128, record.header);
   record.data = const_cast<uint8_t*>(data + 128);
   panel->OnFrameReceived(&record, 0, size - 128);
   FrameHandOff out;

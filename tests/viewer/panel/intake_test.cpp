@@ -73,7 +73,7 @@ TEST(PanelIntake, PopAndCopyHandOutOwnBlocks) {
   EXPECT_EQ(std::memcmp(a.data, b.data, 300), 0);
   EXPECT_EQ(a.data[299], 0x5A);
   EXPECT_EQ(a.data[300 + 1023], 0);  // the spare 1,024 bytes are there (ASan)
-  EXPECT_EQ(a.header[108], 1);       // queued copies are marked not to draw
+  EXPECT_EQ(a.header.noDraw, 1u);    // queued copies are marked not to draw
   VornFree(a.data);
   VornFree(b.data);
   FrameHandOff last;
@@ -116,7 +116,7 @@ TEST(PanelIntake, CameraTitleFromTheTrailer) {
 TEST(PanelIntake, LengthBeyondTheReceivedBytesIsRefused) {
   PanelWithLink p;
   TestFrame f = MakeFrame(Video(6, true), Bytes(200));
-  f.record.header[61] = 0x10;  // claims 4,296 bytes
+  f.record.header.dataLength += 0x1000;  // claims 4,296 bytes
   p.panel->OnFrameReceived(&f.record, 0, f.Received());
   EXPECT_EQ(p.panel->QueuedFrames(), 0u);
   EXPECT_EQ(p.panel->ByteCounter(0), 0u);
