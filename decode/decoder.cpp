@@ -205,6 +205,7 @@ bool CDecoder::AllocPicture(uint64_t size) {
   FreeFieldBuffers();
   buffers_[pictureIndex_].reset();
   pictureCapacity_ = 0;
+  described_ = {};
   auto* p = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
   if (p == nullptr) return false;
   buffers_[pictureIndex_].reset(p);
@@ -224,9 +225,25 @@ void CDecoder::FinishHeader() {
   if (headerHeight_ == 1088) headerHeight_ = 1080;
   uint32_t sizeImage = vornnet::GetU32(pictureHeader_.data() + 20);
   WriteBitmapHeader(pictureHeader_.data(), headerWidth_, headerHeight_, headerBits_, sizeImage);
-  if (picture() != nullptr && pictureCapacity_ >= kPictureHeaderSize)
+  if (picture() != nullptr && pictureCapacity_ >= kPictureHeaderSize) {
     std::memcpy(picture(), pictureHeader_.data(), kPictureHeaderSize);
+    DescribeBuffer();
+  }
   if (!copyBuffer_.empty()) std::memcpy(copyBuffer_.data(), pictureHeader_.data(), kPictureHeaderSize);
+}
+
+Picture CDecoder::CurrentPicture() const {
+  const uint8_t* buffer = picture();
+  if (buffer == nullptr || pictureCapacity_ < kPictureHeaderSize) return {};
+  const Described& d = described_;
+  const PixelFormat format = d.bits == 24 ? PixelFormat::Bgr24 : d.bits == 32 ? PixelFormat::Bgrx32 : PixelFormat::None;
+  if (d.width <= 0 || d.height == 0 || format == PixelFormat::None) return {};
+  const int stride = d.width * Picture::BytesPerPixel(format);
+  // Never more rows than the buffer holds, whatever was described.
+  const size_t fit = (pictureCapacity_ - kPictureHeaderSize) / size_t(stride);
+  const int rows = int(std::min<size_t>(size_t(std::abs(d.height)), fit));
+  return Picture::Packed(format, buffer + kPictureHeaderSize, d.width, rows, stride,
+                         d.height > 0 ? RowOrder::BottomUp : RowOrder::TopDown);
 }
 
 void CDecoder::FlipPicture() {
@@ -743,6 +760,7 @@ int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat,
   int result = zide_.decode(zideHandle_, &params);
   if (key) lastResolution_ = code;
   std::memcpy(picture(), pictureHeader_.data(), kPictureHeaderSize);
+  DescribeBuffer();
   if (!copyBuffer_.empty()) std::memcpy(copyBuffer_.data(), pictureHeader_.data(), kPictureHeaderSize);
   return result;
 }

@@ -16,6 +16,7 @@
 #include "decode/audio_codecs.h"
 #include "decode/ffmpeg_binding.h"
 #include "decode/optional_libraries.h"
+#include "decode/picture.h"
 #include "decode/picture_queue.h"
 #include "decode/size_probe.h"
 #include "imports/codecs/codec_api.h"
@@ -72,6 +73,9 @@ class CDecoder {
   // valid until the next DecodeVideo. Capacity in bytes.
   const uint8_t* GetPicture() const { return picture(); }
   uint32_t GetPictureCapacity() const { return pictureCapacity_; }
+  // The picture in the buffer, as packed rows; format None before the first
+  // (or when its rows would not fit the buffer). Valid like GetPicture.
+  Picture CurrentPicture() const;
   const uint8_t* GetPictureHeader() const { return pictureHeader_.data(); }
   // A second buffer that receives a copy of every finished picture header.
   void SetCopyBuffer(bool on);
@@ -190,6 +194,11 @@ class CDecoder {
   std::array<uint8_t, kPictureHeaderSize> pictureHeader_{};
   std::vector<uint8_t> copyBuffer_;
   int32_t headerWidth_ = 0, headerHeight_ = 0, headerBits_ = 24;
+  // What the picture buffer's own header says, kept as it is written there.
+  struct Described {
+    int32_t width = 0, height = 0, bits = 0;
+  } described_;
+  void DescribeBuffer() { described_ = {headerWidth_, headerHeight_, headerBits_}; }
 
   uint8_t lastEncoding_ = 0;
   StreamInfo streamInfo_, changeInfo_;

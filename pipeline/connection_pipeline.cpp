@@ -27,10 +27,11 @@ class CDecoderAdapter final : public CHandOffDecoder {
   bool Decode(FrameHandOff& frame) override {
     return decoder_.DecodeVideo(&frame, decode::DecodeOptions{}) == decode::kNewPicture;
   }
-  const uint8_t* Picture(size_t* capacity) override {
+  const uint8_t* PictureBuffer(size_t* capacity) override {
     *capacity = decoder_.GetPictureCapacity();
     return decoder_.GetPicture();
   }
+  decode::Picture CurrentPicture() override { return decoder_.CurrentPicture(); }
   bool IsHardware() const override { return decoder_.IsHardwareDecode(); }
   decode::CDecoder& Decoder() { return decoder_; }
 

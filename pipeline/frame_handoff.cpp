@@ -8,6 +8,10 @@ namespace {
 
 bool CallbackMode(int mode) { return mode == 2 || mode == 5; }
 
+// A channel-0 connection with this many frames waiting in its pacer is
+// behind; its pictures are not drawn until it catches up.
+constexpr int kMaxQueuedForDrawing = 500;
+
 }  // namespace
 
 size_t CFrameHandOff::DataLength(const FrameHandOff& f) { return f.data ? f.header.dataLength : 0; }
@@ -97,7 +101,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   if (ready && mode != 1) {
     CallbackFrame block;
     size_t capacity = 0;
-    if (const uint8_t* picture = decoder->Picture(&capacity)) {
+    if (const uint8_t* picture = decoder->PictureBuffer(&capacity)) {
       std::memcpy(block.pictureDescription, picture, sizeof block.pictureDescription);
       block.picture.assign(picture, picture + capacity);
     }
@@ -113,10 +117,10 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   }
   if (!ready || CallbackMode(mode) || h.noDraw != 0 || status != 0) return;
   if (decoder->IsHardware() || r.noDraw) return;
-  // On channel 0 the pacer never holds 500 frames, so this only guards.
-  if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < 500)) {
-    size_t capacity = 0;
-    if (const uint8_t* picture = decoder->Picture(&capacity)) panel_.DrawPicture(r.monitor, picture, capacity);
+  // The pacer never holds that many (its ring is smaller), so this only guards.
+  if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < kMaxQueuedForDrawing)) {
+    const decode::Picture picture = decoder->CurrentPicture();
+    if (picture.IsValid()) panel_.DrawPicture(r.monitor, picture);
   }
 }
 

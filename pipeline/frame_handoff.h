@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "control/connections/frame_event_link.h"
+#include "decode/picture.h"
 #include "imports/vornnet/messages.h"
 #include "pipeline/panel_end.h"
 #include "platform/base/types.h"
@@ -26,8 +27,11 @@ class CHandOffDecoder {
   virtual ~CHandOffDecoder() = default;
   // True when a new picture is ready.
   virtual bool Decode(FrameHandOff& frame) = 0;
-  // The last picture buffer and its capacity; null before the first.
-  virtual const uint8_t* Picture(size_t* capacity) = 0;
+  // The last picture buffer as hosts see it (48-byte description, then the
+  // pixels) and its capacity; null before the first.
+  virtual const uint8_t* PictureBuffer(size_t* capacity) = 0;
+  // The same picture as planes to draw; format None when there is none.
+  virtual decode::Picture CurrentPicture() = 0;
   virtual bool IsHardware() const = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode/picture.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 
@@ -22,8 +23,8 @@ class CPanelEnd {
   // The panel's intake; `received` is the number of data bytes that exist.
   // The frame is read during the call only.
   virtual void FrameReceived(int monitor, const FrameHandOff& frame, size_t received, uint8_t ptzBox) = 0;
-  // A decoded picture buffer: 48-byte header (bitmap info first), then pixels.
-  virtual void DrawPicture(int monitor, const uint8_t* picture, size_t capacity) = 0;
+  // A valid decoded picture, read during the call only.
+  virtual void DrawPicture(int monitor, const decode::Picture& picture) = 0;
   virtual bool IsRecording(int monitor) = 0;
   // The panel's recording takes a frame the intake did not see (audio).
   virtual void WriteRecord(int monitor, const FrameHandOff& frame) = 0;

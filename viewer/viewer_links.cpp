@@ -9,10 +9,6 @@ namespace vorn::viewer {
 
 namespace {
 
-int32_t I32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 }  // namespace
 
 void CViewerPanelLink::SetAudioEntry(int monitor, const uint8_t* entry) {
@@ -43,21 +39,8 @@ void CViewerPanelEnd::FrameReceived(int monitor, const FrameHandOff& frame, size
   manager_.PanelFrameReceived(monitor, &frame, ptzBox, received);
 }
 
-void CViewerPanelEnd::DrawPicture(int monitor, const uint8_t* picture, size_t capacity) {
-  if (!picture || capacity < decode::kPictureHeaderSize) return;
-  const int width = I32(picture + 4), height = I32(picture + 8);
-  const int bits = picture[14] | picture[15] << 8;
-  if (width <= 0 || height == 0 || (bits != 24 && bits != 32)) return;
-  PanelPicture p;
-  p.bits = picture + decode::kPictureHeaderSize;
-  p.width = width;
-  p.bytesPerPixel = bits / 8;
-  p.stride = width * p.bytesPerPixel;
-  // Never read past the buffer, whatever the header says.
-  const int rows = int(std::min<size_t>(size_t(std::abs(height)), (capacity - decode::kPictureHeaderSize) / size_t(p.stride)));
-  p.height = rows;
-  p.bottomUp = height > 0;
-  manager_.DrawPanelFrame(monitor, p, true);
+void CViewerPanelEnd::DrawPicture(int monitor, const decode::Picture& picture) {
+  manager_.DrawPanelFrame(monitor, picture, true);
 }
 
 }  // namespace vorn::viewer

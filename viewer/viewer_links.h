@@ -38,7 +38,7 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   explicit CViewerPanelEnd(CVORNViewerManager& manager) : manager_(manager) {}
   bool ShowsPanel(int monitor) override;
   void FrameReceived(int monitor, const FrameHandOff& frame, size_t received, uint8_t ptzBox) override;
-  void DrawPicture(int monitor, const uint8_t* picture, size_t capacity) override;
+  void DrawPicture(int monitor, const decode::Picture& picture) override;
   bool IsRecording(int monitor) override { return manager_.IsPanelRecording(monitor) != 0; }
   void WriteRecord(int monitor, const FrameHandOff& frame) override { manager_.PanelWriteRecord(monitor, &frame); }
   void SetDecodeLock(int monitor, CRITICAL_SECTION* lock) override { manager_.SetDecodeLock(monitor, lock); }

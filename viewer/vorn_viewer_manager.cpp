@@ -321,7 +321,7 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
 
 // --- Frame path ---------------------------------------------------------------
 
-int CVORNViewerManager::DrawPanelFrame(int index, const PanelPicture& picture, bool throttle) {
+int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);
   if (!p) return -1;
   if (!p->MayDraw()) return 0;

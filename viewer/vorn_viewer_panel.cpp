@@ -439,7 +439,7 @@ void CVORNViewerPanel::UpdateFrameFacts(const vornnet::FrameHeader& h) {
   f.keyFrame = h.IsKeyFrame();
 }
 
-int CVORNViewerPanel::DrawFrame(const PanelPicture& p, bool throttle) {
+int CVORNViewerPanel::DrawFrame(const decode::Picture& picture, bool throttle) {
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
@@ -460,26 +460,28 @@ int CVORNViewerPanel::DrawFrame(const PanelPicture& p, bool throttle) {
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     result = 0;
-  } else if (p.bits && p.width > 0 && p.height > 0 && (p.bytesPerPixel == 3 || p.bytesPerPixel == 4) &&
-             p.stride >= p.width * p.bytesPerPixel) {
-    const size_t row = size_t(p.width) * size_t(p.bytesPerPixel);
-    const uint8_t* bits = p.bits;
+  } else if (picture.IsPacked() && picture.IsValid()) {
+    const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
+    const int stride = picture.strides[0];
+    const size_t row = size_t(picture.width) * size_t(bytesPerPixel);
+    const uint8_t* bits = picture.planes[0];
     // The renderer takes rows without gaps.
-    if (size_t(p.stride) != row) {
-      packed_.resize(row * size_t(p.height));
-      for (int y = 0; y < p.height; ++y) std::memcpy(packed_.data() + row * size_t(y), p.bits + size_t(p.stride) * size_t(y), row);
+    if (size_t(stride) != row) {
+      packed_.resize(row * size_t(picture.height));
+      for (int y = 0; y < picture.height; ++y)
+        std::memcpy(packed_.data() + row * size_t(y), picture.planes[0] + size_t(stride) * size_t(y), row);
       bits = packed_.data();
     }
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
-    header.biWidth = p.width;
-    header.biHeight = p.bottomUp ? p.height : -p.height;
+    header.biWidth = picture.width;
+    header.biHeight = picture.order == decode::RowOrder::BottomUp ? picture.height : -picture.height;
     header.biPlanes = 1;
-    header.biBitCount = WORD(p.bytesPerPixel * 8);
+    header.biBitCount = WORD(bytesPerPixel * 8);
     header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(row * size_t(p.height));
-    decodedWidth_.store(p.width);
-    decodedHeight_.store(p.height);
+    header.biSizeImage = DWORD(row * size_t(picture.height));
+    decodedWidth_.store(picture.width);
+    decodedHeight_.store(picture.height);
     const bool recording = recording_->IsRecording();
     const int64_t recordingStart = recording ? recording_->StartTime() : 0;
     {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/picture.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 #include "record/panel_recording.h"
@@ -32,16 +33,6 @@
 namespace vorn::viewer {
 
 class CVORNViewerManager;
-
-// A decoded picture to draw: packed 24-bit BGR rows (bottom-up when asked), or
-// 32-bit BGRX. The bits are read during the call only.
-struct PanelPicture {
-  const uint8_t* bits = nullptr;
-  int width = 0, height = 0;
-  int stride = 0;            // bytes from one row to the next as stored
-  int bytesPerPixel = 3;     // 3 or 4
-  bool bottomUp = true;
-};
 
 // Bounds of the frame queue (frames and bytes). Hitting either empties the
 // queue and queues nothing until the next key frame, because a recording
@@ -108,8 +99,9 @@ class CVORNViewerPanel final {
   // back buffer), with the captions and marks. -1 when the panel has no area
   // or no window, or another thread is drawing it (it returns at once), or
   // the renderer did not draw; 0 otherwise (also when the 30 ms throttle
-  // skipped the picture, or drawing is suspended).
-  int DrawFrame(const PanelPicture& picture, bool throttle);
+  // skipped the picture, drawing is suspended, or the picture is not packed
+  // rows). The planes are read during the call only.
+  int DrawFrame(const decode::Picture& picture, bool throttle);
   bool MayDraw() const { return mayDraw_.load(); }
   // What the panel's window shows (0x00RRGGBB), client size, read back from
   // the window; empty without a window. User-interface thread.

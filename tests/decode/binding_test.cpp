@@ -176,7 +176,7 @@ TEST_F(OptionalDecoders, WaveletFramesGetTheirTableSizeAndWaitForTheirGroup) {
   fields.gopId = 5;
   RecordPtr key = MakeRecord(grey, fields);
   ASSERT_EQ(decoder.DecodeVideo(key.get(), DecodeOptions{.outputFormat = 2, .resolutionOverride = kOwnResolution}), 0);
-  Picture p = CurrentPicture(decoder);
+  vorn::test::Picture p = CurrentPicture(decoder);
   EXPECT_EQ(p.width, 720);
   EXPECT_EQ(p.height, 576);  // 625-line pictures come out full height
   EXPECT_EQ(p.pixels[4 * 3], 1);  // output column 3 shows source column 1

@@ -26,6 +26,15 @@ inline Picture CurrentPicture(const decode::CDecoder& d) {
   const size_t bytes = size_t(p.width) * p.height * (vornnet::GetU16(h + 14) / 8);
   if (buffer != nullptr && bytes + decode::kPictureHeaderSize <= d.GetPictureCapacity())
     p.pixels.assign(buffer + decode::kPictureHeaderSize, buffer + decode::kPictureHeaderSize + bytes);
+  // What is drawn describes the same rows the host's copy does.
+  const decode::Picture drawn = d.CurrentPicture();
+  if (!p.pixels.empty()) {
+    EXPECT_EQ(drawn.width, p.width);
+    EXPECT_EQ(drawn.height, std::abs(p.height));
+    EXPECT_EQ(drawn.planes[0], buffer + decode::kPictureHeaderSize);
+    EXPECT_EQ(drawn.strides[0], p.width * (vornnet::GetU16(h + 14) / 8));
+    EXPECT_EQ(drawn.order, p.height > 0 ? decode::RowOrder::BottomUp : decode::RowOrder::TopDown);
+  }
   return p;
 }
 

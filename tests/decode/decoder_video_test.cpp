@@ -230,7 +230,7 @@ TEST(DecodeVideo, WeaveNeedsTwoPicturesAndSurvivesASizeChange) {
   auto reference = ReferenceDecode(AV_CODEC_ID_H264, d1, 3);
   // Rows alternate between the previous and the newest picture.
   const size_t row = 720 * 3;
-  const Picture& woven = run.pictures.back();
+  const vorn::test::Picture& woven = run.pictures.back();
   EXPECT_TRUE(std::equal(woven.pixels.begin(), woven.pixels.begin() + row, reference[2].pixels.begin()));
   EXPECT_TRUE(std::equal(woven.pixels.begin() + row, woven.pixels.begin() + 2 * row, reference[3].pixels.begin() + row));
   // A new capacity makes all three buffers again and restarts the weave.
@@ -333,7 +333,7 @@ TEST(DecoderHelpers, FlipMirrorTurnsThePictureHalfRound) {
   RecordPtr record = MakeRecord(packets[0].data, fields);
   ASSERT_EQ(decoder.DecodeVideo(record.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution}), kNewPicture);
   decoder.FlipMirror();
-  Picture turned = CurrentPicture(decoder);
+  vorn::test::Picture turned = CurrentPicture(decoder);
   const std::vector<uint8_t>& src = reference[0].pixels;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x)

@@ -16,7 +16,7 @@ struct Viewer : CPanelEnd {
   std::vector<int> received, drawn;
   bool ShowsPanel(int monitor) override { return shownAlone < 0 || shownAlone == monitor; }
   void FrameReceived(int monitor, const FrameHandOff&, size_t, uint8_t) override { received.push_back(monitor); }
-  void DrawPicture(int monitor, const uint8_t*, size_t) override { drawn.push_back(monitor); }
+  void DrawPicture(int monitor, const decode::Picture&) override { drawn.push_back(monitor); }
   bool recording = false;
   std::vector<uint8_t> recordedKinds;
   bool IsRecording(int) override { return recording; }
@@ -28,9 +28,12 @@ struct CountingDecoder : CHandOffDecoder {
   int decoded = 0;
   uint8_t picture[64] = {};
   bool Decode(FrameHandOff&) override { return ++decoded > 0; }
-  const uint8_t* Picture(size_t* capacity) override {
+  const uint8_t* PictureBuffer(size_t* capacity) override {
     *capacity = sizeof picture;
     return picture;
+  }
+  decode::Picture CurrentPicture() override {
+    return decode::Picture::Packed(decode::PixelFormat::Bgrx32, picture, 4, 4, 16, decode::RowOrder::BottomUp);
   }
   bool IsHardware() const override { return false; }
 };

@@ -152,7 +152,7 @@ TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   p.panel->SetState(6, 0, 0, false);  // only a playing panel draws
   // A 2x1 BGR picture, bottom-up: left pixel red, right pixel blue.
   const uint8_t bits[8] = {0, 0, 255, 255, 0, 0, 0, 0};
-  PanelPicture pic{bits, 2, 1, 8, 3, true};
+  const decode::Picture pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 1, 8, decode::RowOrder::BottomUp);
   EXPECT_EQ(p.panel->DrawFrame(pic, false), 0);
   const std::vector<uint32_t> fb = p.panel->FramebufferCopy();
   ASSERT_EQ(fb.size(), 8u);
@@ -160,7 +160,7 @@ TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   EXPECT_EQ(fb[3], 0x0000FFu);
   EXPECT_EQ(p.panel->FrameCounter(), 1);
   // A zero-size picture draws nothing and divides by nothing.
-  PanelPicture empty{bits, 0, 0, 0, 3, true};
+  const decode::Picture empty = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 0, 0, 0, decode::RowOrder::BottomUp);
   EXPECT_EQ(p.panel->DrawFrame(empty, false), 0);
   EXPECT_EQ(p.panel->FrameCounter(), 1);
   // No area: -1.
@@ -172,7 +172,7 @@ TEST(PanelTeardown, WaitsForARunningDrawAndStopsIntake) {
   auto p = std::make_unique<PanelWithLink>();
   p->Move(640, 480);
   std::vector<uint8_t> big(1920 * 1080 * 3, 0x80);
-  PanelPicture pic{big.data(), 1920, 1080, 1920 * 3, 3, true};
+  const decode::Picture pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, big.data(), 1920, 1080, 1920 * 3, decode::RowOrder::BottomUp);
   std::atomic<bool> stop{false};
   std::atomic<int> draws{0};
   std::thread decoder([&] {
