@@ -9,6 +9,7 @@
 
 #include "control/services/my_lock.h"
 #include "decode/check_code.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
 #include "platform/base/settings.h"
@@ -72,17 +73,28 @@ AVCodecID CodecIdFor(uint8_t type) {
   }
 }
 
+// The picture description hosts receive at the front of the picture buffer:
+// a bitmap info header (its own size first), then zeros.
+namespace bitmap {
+constexpr size_t kSize = 0, kWidth = 4, kHeight = 8, kPlanes = 12, kBitCount = 14, kCompression = 16,
+                 kSizeImage = 20;
+constexpr uint32_t kInfoHeaderSize = 40;
+}  // namespace bitmap
+
 void WriteBitmapHeader(uint8_t* out, int32_t width, int32_t height, int bits, uint32_t sizeImage,
                        uint32_t compression = 0) {
   std::memset(out, 0, kPictureHeaderSize);
-  vornnet::PutU32(out, 40);
-  vornnet::PutU32(out + 4, uint32_t(width));
-  vornnet::PutU32(out + 8, uint32_t(height));
-  vornnet::PutU16(out + 12, 1);
-  vornnet::PutU16(out + 14, uint16_t(bits));
-  vornnet::PutU32(out + 16, compression);
-  vornnet::PutU32(out + 20, sizeImage);
+  plat::WriteLE32(out + bitmap::kSize, bitmap::kInfoHeaderSize);
+  plat::WriteLE32(out + bitmap::kWidth, uint32_t(width));
+  plat::WriteLE32(out + bitmap::kHeight, uint32_t(height));
+  plat::WriteLE16(out + bitmap::kPlanes, 1);
+  plat::WriteLE16(out + bitmap::kBitCount, uint16_t(bits));
+  plat::WriteLE32(out + bitmap::kCompression, compression);
+  plat::WriteLE32(out + bitmap::kSizeImage, sizeImage);
 }
+
+// The byte count a written description holds (kept when only the size changes).
+uint32_t BitmapSizeImage(const uint8_t* header) { return plat::ReadLE32(header + bitmap::kSizeImage); }
 
 // Converts a camera title from the ANSI code page to UTF-8 within its bytes.
 void ConvertTitle(uint8_t* title, size_t size) {
@@ -223,7 +235,7 @@ void CDecoder::SetHeaderSize(int32_t width, int32_t height, int bits) {
 
 void CDecoder::FinishHeader() {
   if (headerHeight_ == 1088) headerHeight_ = 1080;
-  uint32_t sizeImage = vornnet::GetU32(pictureHeader_.data() + 20);
+  uint32_t sizeImage = BitmapSizeImage(pictureHeader_.data());
   WriteBitmapHeader(pictureHeader_.data(), headerWidth_, headerHeight_, headerBits_, sizeImage);
   if (picture() != nullptr && pictureCapacity_ >= kPictureHeaderSize) {
     std::memcpy(picture(), pictureHeader_.data(), kPictureHeaderSize);

@@ -9,6 +9,8 @@ namespace vorn::pipeline {
 
 namespace {
 constexpr uint32_t kJoinStepMs = 2000;
+// The hardware-decode threads one process can run for fisheye views.
+constexpr int kMaxFisheyePanels = 16;
 
 class RecordLockGuard {
  public:
@@ -135,7 +137,7 @@ void CDecodeWorker::RunHwDecode() {
 
 int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on) {
   if (!on) return 0;
-  if (*on && records.CountFisheyePanels() >= 16) {
+  if (*on && records.CountFisheyePanels() >= kMaxFisheyePanels) {
     records.ShowLimitMessage();
     return 0;
   }

@@ -118,6 +118,7 @@ class CFisheyeRecords {
 };
 // The fisheye switch a panel calls (mode 0 from its commands, 2 when it stops
 // the view). 1 when done; 0 when refused or the key is unknown.
+// Nothing calls it yet: the panel's Dewarp commands come with the fisheye view.
 int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on);
 
 }  // namespace vorn::pipeline

@@ -6,7 +6,22 @@ namespace vorn::pipeline {
 
 namespace {
 
-bool CallbackMode(int mode) { return mode == 2 || mode == 5; }
+// The control's video receiving modes the hand-off tells apart.
+constexpr int kModePanelsOnly = 1;       // panels draw; no frame events to the host
+constexpr int kModeCallback = 2;         // frames go to the host instead of panels
+constexpr int kModeInformationOnly = 4;  // the host is told of frames; no panel choice
+constexpr int kModeCallbackDeferred = 5; // as 2, through the control's deferred queue
+bool CallbackMode(int mode) { return mode == kModeCallback || mode == kModeCallbackDeferred; }
+
+// Monitor numbers are panel indexes.
+constexpr int kLastMonitor = 143;
+// Audio payload mode 5: the device's own block header, whose byte 8 tells how
+// much more to skip.
+constexpr int kPayloadModeHeaded = 5;
+constexpr size_t kHeadedSkipAt = 8, kHeadedSkipBase = 37;
+// Audio codec 9 comes as a run of blocks, each 4 + 2 x (its byte 2) bytes.
+constexpr uint32_t kCodecBlocks = 9;
+constexpr size_t kBlockHeaderBytes = 4, kBlockCountAt = 2;
 
 // A channel-0 connection with this many frames waiting in its pacer is
 // behind; its pictures are not drawn until it catches up.
@@ -28,21 +43,21 @@ bool CFrameHandOff::AudioPayload(const uint8_t* data, size_t length, int mode, u
   start = 0;
   payloadLength = length;
   if (!data || length == 0) return false;
-  if (mode == 5) {
-    if (length <= 8) return false;
-    start = size_t(data[8]) + 37;
+  if (mode == kPayloadModeHeaded) {
+    if (length <= kHeadedSkipAt) return false;
+    start = size_t(data[kHeadedSkipAt]) + kHeadedSkipBase;
     if (start >= length) return false;
     size_t end = length;
     while (end > start && data[end - 1] == 0) --end;
     payloadLength = end - start;
   }
-  if (codec == 9) {
-    // A run of blocks, each 4 + 2 x (its byte 2) bytes: every block must fit.
+  if (codec == kCodecBlocks) {
+    // Every block must fit.
     size_t at = start;
     const size_t end = start + payloadLength;
     while (at < end) {
-      if (end - at < 4) return false;
-      const size_t block = 4 + 2 * size_t(data[at + 2]);
+      if (end - at < kBlockHeaderBytes) return false;
+      const size_t block = kBlockHeaderBytes + 2 * size_t(data[at + kBlockCountAt]);
       if (block > end - at) return false;
       at += block;
     }
@@ -53,7 +68,7 @@ bool CFrameHandOff::AudioPayload(const uint8_t* data, size_t length, int mode, u
 void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
                             const HandOffSettings& s) {
   if (!frame) return;
-  if (r.monitor < 0 || r.monitor > 143 || !r.hasNetwork) {
+  if (r.monitor < 0 || r.monitor > kLastMonitor || !r.hasNetwork) {
     FreeFrameHandOff(frame);
     return;
   }
@@ -87,7 +102,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     return;
   }
   const int mode = s.displayMode;
-  if (!(mode == 2 || mode == 4 || mode == 5 || panel_.ShowsPanel(r.monitor))) {
+  if (!(CallbackMode(mode) || mode == kModeInformationOnly || panel_.ShowsPanel(r.monitor))) {
     r.started = false;
     return;
   }
@@ -98,7 +113,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   bool ready = false;
   if (decoder && !(CallbackMode(mode) && s.callbackFrames)) ready = decoder->Decode(f);
 
-  if (ready && mode != 1) {
+  if (ready && mode != kModePanelsOnly) {
     CallbackFrame block;
     size_t capacity = 0;
     if (const uint8_t* picture = decoder->PictureBuffer(&capacity)) {
@@ -129,7 +144,7 @@ bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const 
   if (length == 0 || !r.audioOn) return false;
   size_t start = 0, payload = 0;
   if (!AudioPayload(f.data, length, r.audioPayloadMode, r.audioCodec, start, payload)) return false;
-  if (s.displayMode != 1) {
+  if (s.displayMode != kModePanelsOnly) {
     AudioFrameInfo info;
     const vornnet::FrameHeader& h = f.header;
     info.sampleRate = h.AudioSampleRate();

@@ -8,8 +8,16 @@
 
 namespace vorn::pipeline {
 
+namespace {
+// A frame further from the head than the buffering time plus this is from
+// another stretch of the stream (a jump or a restart): the ring starts over.
+constexpr double kJumpSlackSeconds = 1.5;
+constexpr int32_t kMaxCapacity = 10000;
+constexpr DWORD kLockSpinCount = 2000;
+}  // namespace
+
 CFramePacer::CFramePacer() : slots_(size_t(kDefaultCapacity)) {
-  InitializeCriticalSectionAndSpinCount(&lock_, 2000);
+  InitializeCriticalSectionAndSpinCount(&lock_, kLockSpinCount);
 }
 
 CFramePacer::~CFramePacer() {
@@ -39,7 +47,7 @@ bool CFramePacer::Push(FrameHandOff* record) {
   CMyLock guard(&lock_);
   const double t = TimeOf(record);
   const Slot& head = slots_[size_t(readPos_)];
-  if ((head.record != nullptr && std::fabs(TimeOf(head.record) - t) > 1.5 + bufferingTime_) ||
+  if ((head.record != nullptr && std::fabs(TimeOf(head.record) - t) > kJumpSlackSeconds + bufferingTime_) ||
       slots_[size_t(writePos_)].occupied)
     Reset();
   if (IsKey(record)) {
@@ -77,10 +85,10 @@ int CFramePacer::Pop(FrameHandOff** out) {
   const uint32_t status = record->header.status;
   if (status == 0) {
     if (!pullingMode_ && record->header.content == vornnet::kFrameVideo) {
-      const double e = elapsed_ == -1.0 ? 0.0 : elapsed_ + d;
+      const double e = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
       if (bufferingTime_ != 0.0 || QueuedCountLocked() < 1) {
         if (now < wallBase_ + bufferingTime_ + e) return kPacerNotDue;
-        elapsed_ = elapsed_ == -1.0 ? 0.0 : elapsed_ + d;
+        elapsed_ = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
         lastReleasedTime_ = ft;
       }
     }
@@ -155,12 +163,12 @@ void CFramePacer::Reset() {
   started_ = false;
   for (Slot& s : slots_) FreeSlot(s);
   wallBase_ = 0.0;
-  elapsed_ = -1.0;
+  elapsed_ = kNoElapsed;
   rebase_ = true;
 }
 
 void CFramePacer::SetCapacity(int32_t count) {
-  if (count < 1 || count > 10000) return;
+  if (count < 1 || count > kMaxCapacity) return;
   CMyLock guard(&lock_);
   if (count == capacity_) return;
   for (Slot& s : slots_) FreeSlot(s);

@@ -7,7 +7,7 @@
 
 #include "control/viewer_manager_link.h"
 #include "record/panel_recording_directory.h"
-#include "pipeline/connection_pipeline.h"
+#include "pipeline/pipeline.h"
 #include "viewer/viewer_links.h"
 #include "viewer/viewer_windows.h"
 

@@ -57,11 +57,12 @@ std::vector<uint8_t> Message(uint16_t type, const std::vector<uint8_t>& body) {
 
 void AppendU8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
 void AppendU16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
+  b.resize(b.size() + 2);
+  plat::WriteLE16(b.data() + b.size() - 2, v);
 }
 void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  b.resize(b.size() + 4);
+  plat::WriteLE32(b.data() + b.size() - 4, v);
 }
 void AppendBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
   const auto* c = static_cast<const uint8_t*>(p);
