@@ -45,7 +45,7 @@ class CWorkerHost {
   // Under the record lock. Applies hardware (true) or software decoding;
   // returns what it could apply (it may also clear the worker's byte).
   virtual bool SetHardwareDecoding(CDecodeWorker& worker, bool on) = 0;
-  // Under the record lock. Owns the frame. `kind` is header byte 0.
+  // Under the record lock. Owns the frame. `kind` is its content (FrameContent).
   virtual void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) = 0;
   // One round of the hardware-decode thread; `hardware` is the worker's byte.
   virtual void HardwarePictureStep(CDecodeWorker& worker, bool hardware) = 0;

@@ -26,6 +26,7 @@ struct Viewer : CPanelEnd {
 
 struct CountingDecoder : CHandOffDecoder {
   int decoded = 0;
+  bool drawable = true;  // false: the decoder's picture has no rows to draw
   uint8_t picture[64] = {};
   bool Decode(FrameHandOff&) override { return ++decoded > 0; }
   const uint8_t* PictureBuffer(size_t* capacity) override {
@@ -33,7 +34,8 @@ struct CountingDecoder : CHandOffDecoder {
     return picture;
   }
   decode::Picture CurrentPicture() override {
-    return decode::Picture::Packed(decode::PixelFormat::Bgrx32, picture, 4, 4, 16, decode::RowOrder::BottomUp);
+    return decode::Picture::Packed(decode::PixelFormat::Bgrx32, picture, 4, drawable ? 4 : 0, 16,
+                                   decode::RowOrder::BottomUp);
   }
   bool IsHardware() const override { return false; }
 };
@@ -100,6 +102,11 @@ TEST_F(HandOffFixture, NothingIsDecodedBeforeTheFirstKeyFrame) {
   EXPECT_EQ(viewer.drawn.size(), 2u);
   EXPECT_EQ(viewer.received.size(), 2u);
   EXPECT_EQ(events.video, 0);  // display mode 1 fires no frame events
+  // A ready picture the panel cannot draw never reaches it.
+  decoder.drawable = false;
+  Send(false, 5);
+  EXPECT_EQ(decoder.decoded, 3);
+  EXPECT_EQ(viewer.drawn.size(), 2u);
 }
 
 TEST_F(HandOffFixture, PanelShownAloneStarvesTheOthers) {
