@@ -10,10 +10,8 @@
 
 class CConnectionCore;
 class CVORNMonitorCtrl;
-namespace vorn::threads {
 class CHandOffEvents;
 struct HandOffSettings;
-}  // namespace vorn::threads
 
 class CViewerManagerLink {
  public:
@@ -58,5 +56,5 @@ class CViewerManagerLink {
 
 // The viewer of a control: panels in windows, the decode workers' hand-off to
 // them, frame events to `events`. Defined by the viewer library.
-std::unique_ptr<CViewerManagerLink> MakeViewerManager(vorn::threads::CHandOffEvents& events,
-                                                      std::function<vorn::threads::HandOffSettings()> settings);
+std::unique_ptr<CViewerManagerLink> MakeViewerManager(CHandOffEvents& events,
+                                                      std::function<HandOffSettings()> settings);

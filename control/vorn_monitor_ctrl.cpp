@@ -75,7 +75,7 @@ int32_t CVORNMonitorCtrl::InstanceCount() {
 CVORNMonitorCtrl::CVORNMonitorCtrl()
     : CMonitorCtrlEventSource(this),
       m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
-        vorn::threads::HandOffSettings s;
+        HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
         s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
         return s;

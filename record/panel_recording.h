@@ -47,7 +47,7 @@ constexpr int kAviMode = 3;
 
 // A frame copied out of the panel's group queue.
 struct QueuedRecordFrame {
-  std::array<uint8_t, 128> header{};
+  vornnet::FrameHeader header = vornnet::ZeroFrameHeader();
   std::vector<uint8_t> data;
 };
 
@@ -207,7 +207,7 @@ class CPanelRecording {
   void RequestStop();
   void WriteAviFrame(const FrameHandOff* r, bool isVideo);
   void WriteBackupFrame(const FrameHandOff* r, bool isVideo);
-  void LogEvents(const uint8_t* header);
+  void LogEvents(const vornnet::FrameHeader& header);
 
   IPanelRecordingHost& m_host;
   mutable CRITICAL_SECTION m_lock;

@@ -58,7 +58,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   LRESULT ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
   // --- Frame path (decode threads). Index outside 0..143 acts as an empty slot.
-  int DrawPanelFrame(int index, const PanelPicture& picture, bool throttle);
+  int DrawPanelFrame(int index, const decode::Picture& picture, bool throttle);
   void PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t receivedBytes);
   int PanelPopFrame(int index, FrameHandOff* out);
   void CopyLastFrame(int index, FrameHandOff* out);

@@ -102,8 +102,9 @@ class CVORNViewerPanel final {
   // back buffer), with the captions and marks. -1 when the panel has no area
   // or no window, or another thread is drawing it (it returns at once), or
   // the renderer did not draw; 0 otherwise (also when the 30 ms throttle
-  // skipped the picture, or drawing is suspended).
-  int DrawFrame(const PanelPicture& picture, bool throttle) {
+  // skipped the picture, drawing is suspended, or the picture is not packed
+  // rows). The planes are read during the call only.
+  int DrawFrame(const decode::Picture& picture, bool throttle) {
     return drawing_.DrawFrame(picture, throttle, recording_.Recording());
   }
   bool MayDraw() const { return drawing_.MayDraw(); }

@@ -84,7 +84,7 @@ PanelRect CPanelDrawingGlue::PictureRect() const {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-int CPanelDrawingGlue::DrawFrame(const PanelPicture& p, bool throttle, const rec::CPanelRecording& recordingFile) {
+int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recordingFile) {
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
@@ -106,26 +106,28 @@ int CPanelDrawingGlue::DrawFrame(const PanelPicture& p, bool throttle, const rec
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     result = 0;
-  } else if (p.bits && p.width > 0 && p.height > 0 && (p.bytesPerPixel == 3 || p.bytesPerPixel == 4) &&
-             p.stride >= p.width * p.bytesPerPixel) {
-    const size_t row = size_t(p.width) * size_t(p.bytesPerPixel);
-    const uint8_t* bits = p.bits;
+  } else if (picture.IsPacked() && picture.IsValid()) {
+    const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
+    const int stride = picture.strides[0];
+    const size_t row = size_t(picture.width) * size_t(bytesPerPixel);
+    const uint8_t* bits = picture.planes[0];
     // The renderer takes rows without gaps.
-    if (size_t(p.stride) != row) {
-      packed_.resize(row * size_t(p.height));
-      for (int y = 0; y < p.height; ++y) std::memcpy(packed_.data() + row * size_t(y), p.bits + size_t(p.stride) * size_t(y), row);
+    if (size_t(stride) != row) {
+      packed_.resize(row * size_t(picture.height));
+      for (int y = 0; y < picture.height; ++y)
+        std::memcpy(packed_.data() + row * size_t(y), picture.planes[0] + size_t(stride) * size_t(y), row);
       bits = packed_.data();
     }
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
-    header.biWidth = p.width;
-    header.biHeight = p.bottomUp ? p.height : -p.height;
+    header.biWidth = picture.width;
+    header.biHeight = picture.order == decode::RowOrder::BottomUp ? picture.height : -picture.height;
     header.biPlanes = 1;
-    header.biBitCount = WORD(p.bytesPerPixel * 8);
+    header.biBitCount = WORD(bytesPerPixel * 8);
     header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(row * size_t(p.height));
-    decodedWidth_.store(p.width);
-    decodedHeight_.store(p.height);
+    header.biSizeImage = DWORD(row * size_t(picture.height));
+    decodedWidth_.store(picture.width);
+    decodedHeight_.store(picture.height);
     const bool recording = recordingFile.IsRecording();
     const int64_t recordingStart = recording ? recordingFile.StartTime() : 0;
     {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "decode/picture.h"
 #include "platform/base/sync.h"
 #include "render/panel_drawing.h"
 #include "viewer/panel/panel_context.h"
@@ -29,16 +30,6 @@ class CPanelRecording;
 namespace vorn::viewer {
 
 struct PanelCounters;
-
-// A decoded picture to draw: packed 24-bit BGR rows (bottom-up when asked), or
-// 32-bit BGRX. The bits are read during the call only.
-struct PanelPicture {
-  const uint8_t* bits = nullptr;
-  int width = 0, height = 0;
-  int stride = 0;            // bytes from one row to the next as stored
-  int bytesPerPixel = 3;     // 3 or 4
-  bool bottomUp = true;
-};
 
 // The picture aspect the drawing fits: the frame format code last seen and
 // the picture size its resolution code gives.
@@ -81,7 +72,7 @@ class CPanelDrawingGlue {
   // Decode thread. -1 when the panel has no area or no window, another thread
   // is drawing it, or the renderer did not draw; 0 otherwise (also when the
   // 30 ms throttle skipped the picture, or drawing is stopped).
-  int DrawFrame(const PanelPicture& picture, bool throttle, const rec::CPanelRecording& recording);
+  int DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recording);
   PanelRect PictureRect() const;
   std::vector<uint32_t> FramebufferCopy() const;
 

@@ -12,10 +12,6 @@ namespace vorn::viewer {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 constexpr size_t kSpareBytes = 1024;
 constexpr size_t kFirstBufferBytes = 32768;
 
@@ -30,7 +26,7 @@ bool CopyOut(const FrameHandOff& from, const uint8_t* data, size_t length, Frame
   if (length) std::memcpy(block, data, length);
   out->arrivalMs = from.arrivalMs;
   out->secondTime = from.secondTime;
-  std::memcpy(out->header, from.header, sizeof out->header);
+  out->header = from.header;
   out->data = block;
   return true;
 }
@@ -61,13 +57,13 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
   CRITICAL_SECTION* const drawingLock = drawing_.DrawingLock();
   if (!r) {
     EnterCriticalSection(drawingLock);
-    std::memset(lastFrame_.header, 0, sizeof lastFrame_.header);
+    lastFrame_.header = vornnet::ZeroFrameHeader();
     LeaveCriticalSection(drawingLock);
     return;
   }
-  const uint8_t* h = r->header;
-  const uint8_t format = h[33];
-  const size_t length = ReadU32(h + 60);
+  const vornnet::FrameHeader& h = r->header;
+  const uint8_t format = h.EncodingByte();
+  const size_t length = h.dataLength;
   // The length is the device's word: never copy more than was received.
   if (length > receivedBytes || (length && !r->data)) return;
   if (format >= 4 && length < 130) return;
@@ -85,13 +81,13 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
     lastCapacity_ = 0;
     lastBuffer_.reset(new (std::nothrow) uint8_t[std::max(length, size_t(1))]());
     if (!lastBuffer_) {
-      std::memset(lastFrame_.header, 0, sizeof lastFrame_.header);
+      lastFrame_.header = vornnet::ZeroFrameHeader();
       LeaveCriticalSection(drawingLock);
       return;
     }
     lastCapacity_ = std::max(length, size_t(1));
   }
-  const uint32_t seconds = ReadU32(h + 44);
+  const uint32_t seconds = h.seconds;
   if (seconds != lastSeconds_) {
     lastSeconds_ = seconds;
     lastChangeSeconds_ = int64_t(NowMs() / 1000);
@@ -99,16 +95,16 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
   lastFrame_.arrivalMs = r->arrivalMs;
   lastFrame_.secondTime = r->secondTime;
   if (length) std::memcpy(lastBuffer_.get(), r->data, length);
-  std::memcpy(lastFrame_.header, h, sizeof lastFrame_.header);
+  lastFrame_.header = h;
   lastFrame_.data = lastBuffer_.get();
   lastArrivalMs_ = NowMs();
   const int aspect = format & 0x7F;
-  if (h[0] == 0) lastVideoEncoding_.store(format);
-  drawing_.SetResolutionCode(h[90]);
+  if (h.content == vornnet::kFrameVideo) lastVideoEncoding_.store(format);
+  drawing_.SetResolutionCode(h.resolution);
   UpdateFrameFacts(h);
 
   // Any non-zero key word counts, so a device writing 2 still starts a group.
-  const bool key = ReadU32(h + 112) != 0;
+  const bool key = h.IsKeyFrame();
   if (key || format >= 4) {
     std::lock_guard<std::mutex> lock(queueLock_);
     if (key) {
@@ -125,7 +121,7 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
         QueuedFrame q;
         q.record = *r;
         q.record.data = nullptr;
-        WriteU32(q.record.header + 108, 1);
+        q.record.header.noDraw = 1;
         q.data.reset(new (std::nothrow) uint8_t[length + kSpareBytes]());
         if (q.data && length) std::memcpy(q.data.get(), r->data, length);
         q.length = q.data ? length : 0;
@@ -134,7 +130,7 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
       }
     }
   }
-  panelWord104_ = ReadU32(h + 104);
+  panelWord104_ = h.panelWord;
 
   PictureAspect& picture = drawing_.Aspect();
   if (aspect != picture.code) {
@@ -145,7 +141,7 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
       LeaveCriticalSection(lock);
     }
     picture.code = aspect;
-    const uint8_t code = h[90];
+    const uint8_t code = h.resolution;
     if (code < kResolutionCodeCount) {
       const PictureSize size = ResolutionSizeTable()[code][1];
       if (size.width > 0 && size.height > 0) {
@@ -155,14 +151,14 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
     }
   }
   ptzBox_ = ptzBox;
-  const uint32_t ptz = ReadU32(h + 96);
+  const uint32_t ptz = h.attribute;
   const bool ptzChanged = ptzAvailable_.exchange(ptz) != ptz;
   counters_.AddBytes(length);
 
-  if (cameraTitle_.empty() && h[1] >= 3) {
+  if (cameraTitle_.empty() && h.version >= 3) {
     const uint8_t* d = r->data;
     size_t start = 0, count = 0;
-    if (h[1] >= 5) {
+    if (h.version >= 5) {
       if (length >= 1) {
         const size_t n = d[length - 1];
         if (n <= length - 1) {
@@ -190,20 +186,20 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
   if (ptzChanged) ctx_.PostToSelf(msg::kPtzAvailability, 0, 0);
 }
 
-void CPanelFrameIntake::UpdateFrameFacts(const uint8_t* h) {
-  const auto i16 = [&](size_t o) { return int16_t(uint16_t(h[o] | h[o + 1] << 8)); };
+void CPanelFrameIntake::UpdateFrameFacts(const vornnet::FrameHeader& h) {
   DrawGuard g(drawing_.RendererLock());
   render::FrameFacts& f = drawing_.Fields().frame;
   f.present = true;
   f.stamp = lastFrame_.arrivalMs;
-  f.time = int64_t(ReadU32(h + 44));
-  f.zoneA = i16(56);
-  f.daylightA = h[52];
-  f.eventMask = uint64_t(ReadU32(h + 16)) | uint64_t(ReadU32(h + 20)) << 32;
-  std::memcpy(f.cells, h + 25, sizeof f.cells);
-  f.tamper = h[36];
-  f.encodingType = h[33];
-  f.keyFrame = ReadU32(h + 112) != 0;
+  f.time = int64_t(h.seconds);
+  f.zoneA = h.ZoneA();
+  f.daylightA = uint8_t(h.word52);
+  f.eventMask = h.eventMask;
+  static_assert(sizeof f.cells == vornnet::kSubCellBytes);
+  vornnet::SubCellBytes(h, f.cells);
+  f.tamper = uint8_t(h.verify);
+  f.encodingType = h.EncodingByte();
+  f.keyFrame = h.IsKeyFrame();
 }
 
 int CPanelFrameIntake::PopQueuedFrame(FrameHandOff* out) {
@@ -236,8 +232,7 @@ std::vector<rec::QueuedRecordFrame> CPanelFrameIntake::CopyQueuedFrames() const 
   frames.reserve(queue_.size());
   for (const QueuedFrame& q : queue_) {
     rec::QueuedRecordFrame f;
-    static_assert(sizeof q.record.header == 128);
-    std::memcpy(f.header.data(), q.record.header, f.header.size());
+    f.header = q.record.header;
     if (q.data && q.length) f.data.assign(q.data.get(), q.data.get() + q.length);
     frames.push_back(std::move(f));
   }
@@ -247,7 +242,7 @@ std::vector<rec::QueuedRecordFrame> CPanelFrameIntake::CopyQueuedFrames() const 
 void CPanelFrameIntake::CopyLastFrame(FrameHandOff* out) {
   if (!out) return;
   DrawGuard g(drawing_.DrawingLock());
-  if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(ReadU32(lastFrame_.header + 60), lastCapacity_), out);
+  if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(lastFrame_.header.dataLength, lastCapacity_), out);
 }
 
 void CPanelFrameIntake::FreeLastFrame() {
@@ -269,7 +264,7 @@ void CPanelFrameIntake::AllocateFirstBuffer() {
   if (lastBuffer_) lastCapacity_ = kFirstBufferBytes;
 }
 
-uint32_t CPanelFrameIntake::HeaderWord(size_t offset) const { return ReadU32(lastFrame_.header + offset); }
+uint32_t CPanelFrameIntake::VideoStandard() const { return lastFrame_.header.standard; }
 
 void CPanelFrameIntake::ClearArrivalTimes() {
   lastArrivalMs_ = 0;

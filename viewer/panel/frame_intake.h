@@ -69,7 +69,7 @@ class CPanelFrameIntake {
   void AllocateFirstBuffer();
 
   // The caller holds the drawing lock.
-  uint32_t HeaderWord(size_t offset) const;
+  uint32_t VideoStandard() const;
   uint64_t LastArrivalMs() const { return lastArrivalMs_; }
   // The stall test saw the stream stop: its times start again.
   void ClearArrivalTimes();
@@ -91,7 +91,7 @@ class CPanelFrameIntake {
     std::unique_ptr<uint8_t[]> data;  // length + 1,024 bytes
     size_t length = 0;
   };
-  void UpdateFrameFacts(const uint8_t* header);
+  void UpdateFrameFacts(const vornnet::FrameHeader& header);
 
   CPanelContext& ctx_;
   CPanelDrawingGlue& drawing_;

@@ -61,7 +61,7 @@ void CPanelRecordingGlue::Close() {
 }
 
 void CPanelRecordingGlue::WriteRecordFrame(const FrameHandOff* r) {
-  if (!r || r->header[0] == 0 || !drawing_.MayDraw()) return;
+  if (!r || r->header.content == vornnet::kFrameVideo || !drawing_.MayDraw()) return;
   recording_->WriteRecordFrame(r);
 }
 

@@ -65,7 +65,7 @@ void CPanelStatistics::OnStatisticsTimer() {
 
   int count = counters_.frames.load();
   EnterCriticalSection(drawing_.DrawingLock());
-  const uint32_t standard = intake_.HeaderWord(92);
+  const uint32_t standard = intake_.VideoStandard();
   const uint64_t arrival = intake_.LastArrivalMs();
   const int pictureWidth = drawing_.PictureWidth();
   LeaveCriticalSection(drawing_.DrawingLock());

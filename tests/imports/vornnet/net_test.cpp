@@ -271,7 +271,7 @@ TEST_F(NetTest, FramesMatchFfprobeForEveryCodecAndHeaderVersion) {
       }
     }
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(GetU32(frames[0].header + offs::kKeyFrame), 1u) << "the stream starts with a key frame";
+    EXPECT_EQ(GetU32(frames[0].header + 112), 1u) << "the stream starts with a key frame";
   }
 }
 
@@ -524,7 +524,7 @@ TEST_F(NetTest, ResumableNoticeAndStatusFrames) {
   EXPECT_EQ(errors[0].word, kErrorResumable);
   auto frames = cl.collector.Of(VORNNET_MSG_FRAME);
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(GetU32(frames[0].header + offs::kStatus), 0x11001u);
+  EXPECT_EQ(GetU32(frames[0].header + 4), 0x11001u);
   EXPECT_FALSE(frames[0].data.empty()) << "a status frame still carries data";
 }
 

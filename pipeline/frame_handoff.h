@@ -12,26 +12,14 @@
 // it too, and must not touch windows.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "control/connections/frame_event_link.h"
+#include "decode/picture.h"
 #include "imports/vornnet/messages.h"
+#include "pipeline/panel_end.h"
 #include "platform/base/types.h"
 
-namespace vorn::threads {
-
-// What the hand-off needs of the viewer; the viewer fills it.
-class CHandOffViewer {
- public:
-  virtual ~CHandOffViewer() = default;
-  // Every panel is shown, or this one alone.
-  virtual bool ShowsPanel(int monitor) = 0;
-  // The panel's intake; `received` is the number of data bytes that exist.
-  virtual void FrameReceived(int monitor, const FrameHandOff& frame, size_t received, uint8_t ptzBox) = 0;
-  // A decoded picture buffer: 48-byte header (bitmap info first), then pixels.
-  virtual void DrawPicture(int monitor, const uint8_t* picture, size_t capacity) = 0;
-  virtual bool IsRecording(int monitor) = 0;
-  virtual void WriteRecord(int monitor, const FrameHandOff& frame) { (void)monitor; (void)frame; }
-};
+namespace vorn::pipeline {
 
 // The connection's decoder, as the hand-off uses it.
 class CHandOffDecoder {
@@ -39,41 +27,12 @@ class CHandOffDecoder {
   virtual ~CHandOffDecoder() = default;
   // True when a new picture is ready.
   virtual bool Decode(FrameHandOff& frame) = 0;
-  // The last picture buffer and its capacity; null before the first.
-  virtual const uint8_t* Picture(size_t* capacity) = 0;
-  virtual bool IsHardware() const { return false; }
-};
-
-// The record handed to the host with VideoFrameReceived. It and everything it
-// holds are valid during the event call only; the hand-off frees them after.
-struct CallbackFrame {
-  uint8_t pictureDescription[40] = {};
-  std::vector<uint8_t> picture;     // a copy of the decoded picture
-  FrameHandOff record;              // a copy of the frame record (data: `compressed`)
-  std::vector<uint8_t> compressed;  // display modes 2 and 5: a copy of the compressed data
-  uint32_t frameInfo = 0;
-};
-
-struct AudioFrameInfo {
-  uint32_t sampleRate = 0;    // header word at 56 (16 bits)
-  uint32_t formatWord = 0;    // header word at 52 (16 bits)
-  uint32_t seconds = 0;       // 44
-  uint32_t milliseconds = 0;  // microseconds at 48 / 1,000
-  uint8_t channel = 0;
-  uint32_t codec = 0;
-  uint32_t payloadLength = 0;
-};
-
-// Host events, on the calling thread; the data is valid during the call only.
-class CHandOffEvents {
- public:
-  virtual ~CHandOffEvents() = default;
-  virtual void VideoFrameReceived(LONG key, const CallbackFrame& frame) { (void)key; (void)frame; }
-  // `data` is the pointer value itself (never truncated to 32 bits).
-  virtual void AudioFrameReceived(LONG key, const AudioFrameInfo& info, const uint8_t* data, size_t length) {
-    (void)key; (void)info; (void)data; (void)length;
-  }
-  virtual void Reconnected(LONG key) { (void)key; }
+  // The last picture buffer as hosts see it (48-byte description, then the
+  // pixels) and its capacity; null before the first.
+  virtual const uint8_t* PictureBuffer(size_t* capacity) = 0;
+  // The same picture as planes to draw; format None when there is none.
+  virtual decode::Picture CurrentPicture() = 0;
+  virtual bool IsHardware() const = 0;
 };
 
 // Per-connection state of the hand-off (decode thread only).
@@ -99,14 +58,9 @@ struct HandOffRecord {
   int queuedFrames = 0;
 };
 
-struct HandOffSettings {
-  int displayMode = 1;          // the control's video receiving mode
-  bool callbackFrames = false;  // modes 2 and 5: hand frames over undecoded
-};
-
 class CFrameHandOff {
  public:
-  CFrameHandOff(CHandOffViewer& viewer, CHandOffEvents& events) : viewer_(viewer), events_(events) {}
+  CFrameHandOff(CPanelEnd& panel, CHandOffEvents& events) : panel_(panel), events_(events) {}
 
   // Takes ownership of `frame` (frees it with FreeFrameHandOff in every case).
   // `kind`: 0 video, 1 audio. `decoder` may be null (nothing is decoded).
@@ -127,8 +81,8 @@ class CFrameHandOff {
   void HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s);
   bool HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s);
 
-  CHandOffViewer& viewer_;
+  CPanelEnd& panel_;
   CHandOffEvents& events_;
 };
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

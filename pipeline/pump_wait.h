@@ -3,10 +3,11 @@
 // waiting message until `ms` milliseconds have passed on the tick counter
 // (across a wrap of the counter). Returns the milliseconds that passed.
 // Any thread that owns windows; it never sleeps, so keep waits short.
+// Nothing calls it yet: the menus' and dialogs' waits, which come later, will.
 #include <cstdint>
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 uint32_t PumpWait(uint32_t ms);
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

@@ -20,7 +20,7 @@
 #include "platform/base/sync.h"
 #include "platform/base/thread.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 // The connection's pacing queue, as the worker uses it.
 class CFrameSource {
@@ -31,7 +31,7 @@ class CFrameSource {
   // 0 and a frame the caller now owns, or another value and null.
   virtual int Pop(FrameHandOff** out) = 0;
   virtual void Reset() = 0;
-  virtual int QueuedCount() const { return 0; }
+  virtual int QueuedCount() const = 0;
 };
 
 class CDecodeWorker;
@@ -41,14 +41,14 @@ class CWorkerHost {
  public:
   virtual ~CWorkerHost() = default;
   // The control's hardware-decoding setting.
-  virtual bool HardwareDecodingSetting() { return false; }
+  virtual bool HardwareDecodingSetting() = 0;
   // Under the record lock. Applies hardware (true) or software decoding;
   // returns what it could apply (it may also clear the worker's byte).
-  virtual bool SetHardwareDecoding(CDecodeWorker& worker, bool on) { (void)worker; return on && false; }
-  // Under the record lock. Owns the frame. `kind` is header byte 0.
+  virtual bool SetHardwareDecoding(CDecodeWorker& worker, bool on) = 0;
+  // Under the record lock. Owns the frame. `kind` is its content (FrameContent).
   virtual void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) = 0;
   // One round of the hardware-decode thread; `hardware` is the worker's byte.
-  virtual void HardwarePictureStep(CDecodeWorker& worker, bool hardware) { (void)worker; (void)hardware; }
+  virtual void HardwarePictureStep(CDecodeWorker& worker, bool hardware) = 0;
 };
 
 class CDecodeWorker final : public CConnectionDecoder {
@@ -118,6 +118,7 @@ class CFisheyeRecords {
 };
 // The fisheye switch a panel calls (mode 0 from its commands, 2 when it stops
 // the view). 1 when done; 0 when refused or the key is unknown.
+// Nothing calls it yet: the panel's Dewarp commands come with the fisheye view.
 int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on);
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

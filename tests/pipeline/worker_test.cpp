@@ -7,18 +7,18 @@
 #include <mutex>
 #include <thread>
 
-#include "control/threads/decode_worker.h"
+#include "pipeline/decode_worker.h"
 #include "platform/base/clock.h"
-#include "tests/control/threads/frames.h"
+#include "tests/pipeline/frames.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 namespace {
 
 using test::NewFrame;
 using test::VideoHeader;
 
 struct ScriptedSource : CFrameSource {
-  std::mutex lock;
+  mutable std::mutex lock;
   std::deque<FrameHandOff*> frames;
   bool Push(FrameHandOff* f) override {
     std::lock_guard<std::mutex> g(lock);
@@ -37,6 +37,10 @@ struct ScriptedSource : CFrameSource {
     std::lock_guard<std::mutex> g(lock);
     for (FrameHandOff* f : frames) FreeFrameHandOff(f);
     frames.clear();
+  }
+  int QueuedCount() const override {
+    std::lock_guard<std::mutex> g(lock);
+    return int(frames.size());
   }
 };
 
@@ -70,6 +74,7 @@ struct Host : CWorkerHost {
     FreeFrameHandOff(f);
     handed.fetch_add(1);
   }
+  void HardwarePictureStep(CDecodeWorker&, bool) override {}
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> g(lock);
     return calls;
@@ -153,12 +158,12 @@ TEST(DecodeWorker, FisheyeSwitchRefusesTheSeventeenthAndUnknownKeys) {
 }
 
 }  // namespace
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline
 
-#include "control/threads/pump_wait.h"
+#include "pipeline/pump_wait.h"
 #include "platform/ui/message_loop.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 namespace {
 
 struct CountingWindow : plat::Window {
@@ -181,4 +186,4 @@ TEST(PumpWait, DispatchesWhatArrivesWhileWaiting) {
 }
 
 }  // namespace
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

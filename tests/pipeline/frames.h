@@ -8,12 +8,12 @@
 #include "imports/vornnet/frame_header.h"
 #include "imports/vornnet/messages.h"
 
-namespace vorn::threads::test {
+namespace vorn::pipeline::test {
 
 inline FrameHandOff* NewFrame(vornnet::FrameHeader h, size_t length, uint8_t fill = 0) {
   auto* f = new (VornAlloc(sizeof(FrameHandOff))) FrameHandOff;
   h.dataLength = uint32_t(length);
-  vornnet::BuildFrameHeader(h, f->header);
+  f->header = h;
   if (length) {
     f->data = static_cast<uint8_t*>(VornAlloc(length));
     std::memset(f->data, fill, length);
@@ -31,4 +31,4 @@ inline vornnet::FrameHeader VideoHeader(bool key, uint64_t stamp, uint32_t statu
   return h;
 }
 
-}  // namespace vorn::threads::test
+}  // namespace vorn::pipeline::test

@@ -1,19 +1,16 @@
-#include "control/threads/decode_worker.h"
+#include "pipeline/decode_worker.h"
 
 #include <cstdio>
 
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 namespace {
 constexpr uint32_t kJoinStepMs = 2000;
-
-uint32_t StatusOf(const FrameHandOff* f) {
-  return uint32_t(f->header[4]) | uint32_t(f->header[5]) << 8 | uint32_t(f->header[6]) << 16 |
-         uint32_t(f->header[7]) << 24;
-}
+// The hardware-decode threads one process can run for fisheye views.
+constexpr int kMaxFisheyePanels = 16;
 
 class RecordLockGuard {
  public:
@@ -81,7 +78,7 @@ void CDecodeWorker::RunDecode() {
       plat::SleepMs(1);
       continue;
     }
-    if (StatusOf(frame) == 0) {
+    if (frame->header.status == 0) {
       if (!seen) {
         hwByte_.store(host_.HardwareDecodingSetting());
         seen = true;
@@ -99,7 +96,7 @@ void CDecodeWorker::RunDecode() {
     }
     {
       RecordLockGuard lock(&recordLock_);
-      host_.HandOff(*this, frame->header[0], frame);
+      host_.HandOff(*this, frame->header.content, frame);
     }
     if (hwByte_.load()) slowHardware_.store(0);
   }
@@ -140,7 +137,7 @@ void CDecodeWorker::RunHwDecode() {
 
 int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on) {
   if (!on) return 0;
-  if (*on && records.CountFisheyePanels() >= 16) {
+  if (*on && records.CountFisheyePanels() >= kMaxFisheyePanels) {
     records.ShowLimitMessage();
     return 0;
   }
@@ -154,4 +151,4 @@ int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on) {
   return 1;
 }
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

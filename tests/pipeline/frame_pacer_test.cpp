@@ -4,11 +4,11 @@
 #include <cmath>
 #include <thread>
 
-#include "decode/frame_pacer.h"
+#include "pipeline/frame_pacer.h"
 #include "platform/base/clock.h"
 #include "tests/decode/frame_records.h"
 
-using namespace vorn::decode;
+using namespace vorn::pipeline;
 using namespace vorn::test;
 
 namespace {
@@ -22,7 +22,7 @@ FrameHandOff* Frame(double t, bool key, uint32_t status = 0) {
   return MakeRecord({0, 0, 0, 1, 0x65}, fields).release();
 }
 
-uint32_t SecondsOf(const FrameHandOff* r) { return vornnet::GetU32(r->header + vornnet::offs::kSeconds); }
+uint32_t SecondsOf(const FrameHandOff* r) { return r->header.seconds; }
 
 class Pacer : public testing::Test {
  protected:
@@ -118,14 +118,14 @@ TEST_F(Pacer, PullingModeDropsTheRestOfAGroupWhenANewerKeyFrameWaits) {
   const long queued = VornOutstandingBlocks();
   FrameHandOff* first = nullptr;
   ASSERT_EQ(PopOne(&first), kPacerReleased);
-  EXPECT_EQ(vornnet::GetU32(first->header + vornnet::offs::kKeyFrame), 1u);
+  EXPECT_EQ(first->header.keyFrame, 1u);
   FreeFrameHandOff(first);
   EXPECT_EQ(PopOne(), kPacerDropped);
   EXPECT_EQ(VornOutstandingBlocks(), queued - 2 * 4);  // K1 and the three P frames, two blocks each
   FrameHandOff* second = nullptr;
   ASSERT_EQ(PopOne(&second), kPacerReleased);
   EXPECT_EQ(SecondsOf(second), 100u);
-  EXPECT_EQ(vornnet::GetU32(second->header + vornnet::offs::kKeyFrame), 1u);
+  EXPECT_EQ(second->header.keyFrame, 1u);
   FreeFrameHandOff(second);
 }
 

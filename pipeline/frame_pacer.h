@@ -11,7 +11,7 @@
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 
-namespace vorn::decode {
+namespace vorn::pipeline {
 
 // Results of Pop.
 constexpr int kPacerReleased = 0;
@@ -81,9 +81,11 @@ class CFramePacer {
   plat::Event frameEvent_{plat::Event::Reset::Auto, false};
   double wallBase_ = 0.0;
   double streamBase_ = 0.0;
-  double elapsed_ = -1.0;
+  // Stream time released since the last reset; kNoElapsed before the first.
+  static constexpr double kNoElapsed = -1.0;
+  double elapsed_ = kNoElapsed;
   bool rebase_ = true;
   double lastReleasedTime_ = 0.0;
 };
 
-}  // namespace vorn::decode
+}  // namespace vorn::pipeline

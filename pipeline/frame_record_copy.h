@@ -9,4 +9,10 @@
 // received; a length above the protocol's maximum copies no data. When the
 // data block cannot be had the copy's data pointer is null: callers test it.
 // Null when the record itself cannot be had. Free with FreeFrameHandOff.
+// Nothing calls it yet: the panel's frame queue keeps copies of its own until
+// its intake (being split out of the panel) takes them from here.
+namespace vorn::pipeline {
+
 FrameHandOff* CopyFrameRecord(const FrameHandOff& source);
+
+}  // namespace vorn::pipeline

@@ -1,4 +1,4 @@
-#include "decode/frame_pacer.h"
+#include "pipeline/frame_pacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,18 @@
 #include "platform/base/clock.h"
 #include "platform/base/my_lock.h"
 
-namespace vorn::decode {
+namespace vorn::pipeline {
 
-namespace offs = vornnet::offs;
+namespace {
+// A frame further from the head than the buffering time plus this is from
+// another stretch of the stream (a jump or a restart): the ring starts over.
+constexpr double kJumpSlackSeconds = 1.5;
+constexpr int32_t kMaxCapacity = 10000;
+constexpr DWORD kLockSpinCount = 2000;
+}  // namespace
 
 CFramePacer::CFramePacer() : slots_(size_t(kDefaultCapacity)) {
-  InitializeCriticalSectionAndSpinCount(&lock_, 2000);
+  InitializeCriticalSectionAndSpinCount(&lock_, kLockSpinCount);
 }
 
 CFramePacer::~CFramePacer() {
@@ -23,11 +29,10 @@ CFramePacer::~CFramePacer() {
 }
 
 double CFramePacer::TimeOf(const FrameHandOff* r) {
-  return double(vornnet::GetU32(r->header + offs::kSeconds)) +
-         double(vornnet::GetU32(r->header + offs::kMicros)) / 1000000.0;
+  return double(r->header.seconds) + double(r->header.micros) / 1000000.0;
 }
 
-bool CFramePacer::IsKey(const FrameHandOff* r) { return vornnet::GetU32(r->header + offs::kKeyFrame) != 0; }
+bool CFramePacer::IsKey(const FrameHandOff* r) { return r->header.IsKeyFrame(); }
 
 // Pacing follows the steady clock, so a step of the wall clock never stalls video.
 double CFramePacer::NowSeconds() { return double(plat::ActiveClock().SteadyMs()) / 1000.0; }
@@ -42,7 +47,7 @@ bool CFramePacer::Push(FrameHandOff* record) {
   CMyLock guard(&lock_);
   const double t = TimeOf(record);
   const Slot& head = slots_[size_t(readPos_)];
-  if ((head.record != nullptr && std::fabs(TimeOf(head.record) - t) > 1.5 + bufferingTime_) ||
+  if ((head.record != nullptr && std::fabs(TimeOf(head.record) - t) > kJumpSlackSeconds + bufferingTime_) ||
       slots_[size_t(writePos_)].occupied)
     Reset();
   if (IsKey(record)) {
@@ -77,13 +82,13 @@ int CFramePacer::Pop(FrameHandOff** out) {
   const double ft = TimeOf(record);
   const double now = NowSeconds();
   const double d = ft - lastReleasedTime_;
-  const uint32_t status = vornnet::GetU32(record->header + offs::kStatus);
+  const uint32_t status = record->header.status;
   if (status == 0) {
-    if (!pullingMode_ && record->header[offs::kContent] == 0) {
-      const double e = elapsed_ == -1.0 ? 0.0 : elapsed_ + d;
+    if (!pullingMode_ && record->header.content == vornnet::kFrameVideo) {
+      const double e = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
       if (bufferingTime_ != 0.0 || QueuedCountLocked() < 1) {
         if (now < wallBase_ + bufferingTime_ + e) return kPacerNotDue;
-        elapsed_ = elapsed_ == -1.0 ? 0.0 : elapsed_ + d;
+        elapsed_ = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
         lastReleasedTime_ = ft;
       }
     }
@@ -92,9 +97,9 @@ int CFramePacer::Pop(FrameHandOff** out) {
       return kPacerDropped;
     }
     if (IsKey(record)) FindNextKey();
-  } else if (vornnet::GetU32(record->header + offs::kSeconds) == 0) {
+  } else if (record->header.seconds == 0) {
     // A status frame carries no time of its own: it gets the current time.
-    vornnet::PutU32(record->header + offs::kSeconds, uint32_t(plat::ActiveClock().WallMs() / 1000));
+    record->header.seconds = uint32_t(plat::ActiveClock().WallMs() / 1000);
   }
   head = Slot{};
   readPos_ = (readPos_ + 1) % capacity_;
@@ -158,12 +163,12 @@ void CFramePacer::Reset() {
   started_ = false;
   for (Slot& s : slots_) FreeSlot(s);
   wallBase_ = 0.0;
-  elapsed_ = -1.0;
+  elapsed_ = kNoElapsed;
   rebase_ = true;
 }
 
 void CFramePacer::SetCapacity(int32_t count) {
-  if (count < 1 || count > 10000) return;
+  if (count < 1 || count > kMaxCapacity) return;
   CMyLock guard(&lock_);
   if (count == capacity_) return;
   for (Slot& s : slots_) FreeSlot(s);
@@ -177,11 +182,7 @@ uint32_t CFramePacer::GetQueuedSpanMs() const {
   const Slot& head = slots_[size_t(readPos_)];
   const Slot& newest = slots_[size_t(Before(writePos_))];
   if (head.record == nullptr || newest.record == nullptr) return 0;
-  auto ms = [](const FrameHandOff* r) {
-    return int64_t(vornnet::GetU32(r->header + offs::kSeconds)) * 1000 +
-           int64_t(vornnet::GetU32(r->header + offs::kMicros)) / 1000;
-  };
-  const int64_t span = ms(newest.record) - ms(head.record);
+  const int64_t span = int64_t(newest.record->header.TimeMs()) - int64_t(head.record->header.TimeMs());
   return span <= 0 ? 0u : uint32_t(std::min<int64_t>(span, 0xFFFFFFFF));
 }
 
@@ -210,4 +211,4 @@ void CFramePacer::DiscardHead() {
   readPos_ = (readPos_ + 1) % capacity_;
 }
 
-}  // namespace vorn::decode
+}  // namespace vorn::pipeline

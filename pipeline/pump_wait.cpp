@@ -1,9 +1,9 @@
-#include "control/threads/pump_wait.h"
+#include "pipeline/pump_wait.h"
 
 #include "platform/base/clock.h"
 #include "platform/ui/message_loop.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 
 uint32_t PumpWait(uint32_t ms) {
   const uint32_t start = plat::GetTickCount();
@@ -18,4 +18,4 @@ uint32_t PumpWait(uint32_t ms) {
   }
 }
 
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

@@ -2,35 +2,42 @@
 // panel and the host, and that every frame record is freed exactly once.
 #include <gtest/gtest.h>
 
-#include "control/threads/frame_handoff.h"
-#include "tests/control/threads/frames.h"
+#include "pipeline/frame_handoff.h"
+#include "tests/pipeline/frames.h"
 
-namespace vorn::threads {
+namespace vorn::pipeline {
 namespace {
 
 using test::NewFrame;
 using test::VideoHeader;
 
-struct Viewer : CHandOffViewer {
+struct Viewer : CPanelEnd {
   int shownAlone = -1;  // -1: every panel shown
   std::vector<int> received, drawn;
   bool ShowsPanel(int monitor) override { return shownAlone < 0 || shownAlone == monitor; }
   void FrameReceived(int monitor, const FrameHandOff&, size_t, uint8_t) override { received.push_back(monitor); }
-  void DrawPicture(int monitor, const uint8_t*, size_t) override { drawn.push_back(monitor); }
+  void DrawPicture(int monitor, const decode::Picture&) override { drawn.push_back(monitor); }
   bool recording = false;
   std::vector<uint8_t> recordedKinds;
   bool IsRecording(int) override { return recording; }
-  void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header[0]); }
+  void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header.content); }
+  void SetDecodeLock(int, CRITICAL_SECTION*) override {}
 };
 
 struct CountingDecoder : CHandOffDecoder {
   int decoded = 0;
+  bool drawable = true;  // false: the decoder's picture has no rows to draw
   uint8_t picture[64] = {};
   bool Decode(FrameHandOff&) override { return ++decoded > 0; }
-  const uint8_t* Picture(size_t* capacity) override {
+  const uint8_t* PictureBuffer(size_t* capacity) override {
     *capacity = sizeof picture;
     return picture;
   }
+  decode::Picture CurrentPicture() override {
+    return decode::Picture::Packed(decode::PixelFormat::Bgrx32, picture, 4, drawable ? 4 : 0, 16,
+                                   decode::RowOrder::BottomUp);
+  }
+  bool IsHardware() const override { return false; }
 };
 
 struct Events : CHandOffEvents {
@@ -44,6 +51,7 @@ struct Events : CHandOffEvents {
     ++audio;
     audioData = data;
   }
+  void Reconnected(LONG) override {}
 };
 
 struct HandOffFixture : testing::Test {
@@ -94,6 +102,11 @@ TEST_F(HandOffFixture, NothingIsDecodedBeforeTheFirstKeyFrame) {
   EXPECT_EQ(viewer.drawn.size(), 2u);
   EXPECT_EQ(viewer.received.size(), 2u);
   EXPECT_EQ(events.video, 0);  // display mode 1 fires no frame events
+  // A ready picture the panel cannot draw never reaches it.
+  decoder.drawable = false;
+  Send(false, 5);
+  EXPECT_EQ(decoder.decoded, 3);
+  EXPECT_EQ(viewer.drawn.size(), 2u);
 }
 
 TEST_F(HandOffFixture, PanelShownAloneStarvesTheOthers) {
@@ -186,4 +199,4 @@ TEST_F(HandOffFixture, AudioOffsetsFromTheDeviceAreChecked) {
 }
 
 }  // namespace
-}  // namespace vorn::threads
+}  // namespace vorn::pipeline

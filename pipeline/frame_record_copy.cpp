@@ -1,4 +1,4 @@
-#include "control/resources/frame_record_copy.h"
+#include "pipeline/frame_record_copy.h"
 
 #include <cstring>
 #include <new>
@@ -10,17 +10,17 @@ namespace {
 constexpr size_t kTailPadding = 1024;
 }  // namespace
 
+namespace vorn::pipeline {
+
 FrameHandOff* CopyFrameRecord(const FrameHandOff& source) {
   void* block = VornAlloc(sizeof(FrameHandOff));
   if (block == nullptr) return nullptr;
   auto* copy = new (block) FrameHandOff();
   copy->arrivalMs = source.arrivalMs;
   copy->secondTime = source.secondTime;
-  std::memcpy(copy->header, source.header, sizeof copy->header);
+  copy->header = source.header;
 
-  vornnet::FrameHeader header;
-  if (!vornnet::ParseFrameHeader(source.header, sizeof source.header, header)) return copy;
-  const size_t length = header.dataLength;
+  const size_t length = source.header.dataLength;
   if (length > vornnet::kMaxFrameData || (length > 0 && source.data == nullptr)) return copy;
   auto* data = static_cast<uint8_t*>(VornAlloc(length + kTailPadding));
   if (data == nullptr) return copy;
@@ -29,3 +29,5 @@ FrameHandOff* CopyFrameRecord(const FrameHandOff& source) {
   copy->data = data;
   return copy;
 }
+
+}  // namespace vorn::pipeline

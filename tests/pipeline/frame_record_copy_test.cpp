@@ -1,10 +1,12 @@
+// Copies of received frames that outlive the library's message.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "control/resources/frame_record_copy.h"
 #include "imports/vornnet/frame_header.h"
+#include "pipeline/frame_record_copy.h"
 
+namespace vorn::pipeline {
 namespace {
 
 TEST(CopyFrameRecord, CopiesHeaderAndDataIntoAPaddedBlockThatFreesCleanly) {
@@ -15,7 +17,7 @@ TEST(CopyFrameRecord, CopiesHeaderAndDataIntoAPaddedBlockThatFreesCleanly) {
   FrameHandOff source;
   source.arrivalMs = 11;
   source.secondTime = 22;
-  vornnet::BuildFrameHeader(h, source.header);
+  source.header = h;
   source.data = payload;
 
   const long before = VornOutstandingBlocks();
@@ -25,7 +27,10 @@ TEST(CopyFrameRecord, CopiesHeaderAndDataIntoAPaddedBlockThatFreesCleanly) {
   EXPECT_EQ(VornOutstandingBlocks(), before + 2);
   EXPECT_EQ(copy->arrivalMs, 11u);
   EXPECT_EQ(copy->secondTime, 22u);
-  EXPECT_EQ(std::memcmp(copy->header, source.header, sizeof source.header), 0);
+  uint8_t copied[vornnet::kFrameHeaderSize], original[vornnet::kFrameHeaderSize];
+  vornnet::BuildFrameHeader(copy->header, copied);
+  vornnet::BuildFrameHeader(source.header, original);
+  EXPECT_EQ(std::memcmp(copied, original, sizeof original), 0);
   EXPECT_EQ(std::memcmp(copy->data, payload, sizeof payload), 0);
   for (size_t i = sizeof payload; i < sizeof payload + 1024; ++i) ASSERT_EQ(copy->data[i], 0) << i;
   FreeFrameHandOff(copy);
@@ -36,7 +41,7 @@ TEST(CopyFrameRecord, ALengthBeyondTheProtocolsMaximumCopiesNoData) {
   vornnet::FrameHeader h;
   h.dataLength = vornnet::kMaxFrameData + 1;
   FrameHandOff source;
-  vornnet::BuildFrameHeader(h, source.header);
+  source.header = h;
   uint8_t byte = 0;
   source.data = &byte;
   FrameHandOff* copy = CopyFrameRecord(source);
@@ -46,3 +51,4 @@ TEST(CopyFrameRecord, ALengthBeyondTheProtocolsMaximumCopiesNoData) {
 }
 
 }  // namespace
+}  // namespace vorn::pipeline
