@@ -18,8 +18,15 @@ constexpr const char* TypeLibraryName(VARTYPE type, const char* interfaceName) {
   }
 }
 
-#define VORN_EVENT_PARAM_ROW(type, name) \
-  EventParam{plat::com::AutomationType<type>::vt, #name, TypeLibraryName(plat::com::AutomationType<type>::vt, #type)}
+// One argument of the list: its automation type, its name and how the type
+// library spells its type (`spelled` is the list's own spelling).
+template <class T>
+constexpr EventParam ParamRow(const char* name, const char* spelled) {
+  constexpr VARTYPE type = plat::com::AutomationType<T>::vt;
+  return {type, name, TypeLibraryName(type, spelled)};
+}
+
+#define VORN_EVENT_PARAM_ROW(type, name) ParamRow<type>(#name, #type)
 
 // Each event's arguments, closed by an empty row so that an event without
 // arguments still has an array.
@@ -29,8 +36,9 @@ VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_PARAM_ROWS)
 #undef VORN_EVENT_PARAM_ROWS
 #undef VORN_EVENT_PARAM_ROW
 
-#define VORN_EVENT_ROW(name, dispid, routes, ...) \
-  EventInfo{#name, dispid, EventRoutes::routes, std::size(k##name) > 1 ? k##name : nullptr, uint8_t(std::size(k##name) - 1)},
+#define VORN_EVENT_ROW(name, dispid, routes, ...)                                           \
+  EventInfo{#name, dispid, EventRoutes::routes, std::size(k##name) > 1 ? k##name : nullptr, \
+            uint8_t(std::size(k##name) - 1)},
 constexpr EventInfo kEvents[] = {VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_ROW)};
 #undef VORN_EVENT_ROW
 

@@ -13,8 +13,8 @@ LONG CProxyIVORNMonitorCtrlEvents::Fire(HRESULT (IVORNMonitorCtrlEvents::*method
   return last;
 }
 
-#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                                             \
-  LONG CProxyIVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {                             \
+#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                                               \
+  LONG CProxyIVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {                               \
     return Fire<EventRoutes::routes>(&IVORNMonitorCtrlEvents::name __VA_OPT__(, ) VORN_EVENT_ARGS(__VA_ARGS__)); \
   }
 VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_FIRE)

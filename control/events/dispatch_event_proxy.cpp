@@ -93,8 +93,8 @@ LONG CProxy_IVORNMonitorCtrlEvents::Fire(DISPID dispid, A... args) {
   return outOfMemory ? E_OUTOFMEMORY : value;
 }
 
-#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                                 \
-  LONG CProxy_IVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {                \
+#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                        \
+  LONG CProxy_IVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {       \
     return Fire<EventRoutes::routes>(dispid __VA_OPT__(, ) VORN_EVENT_ARGS(__VA_ARGS__)); \
   }
 VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_FIRE)

@@ -15,9 +15,9 @@ void CMonitorCtrlEventSource::UnadviseAllEvents() {
   DispatchEventPoint().UnadviseAll();
 }
 
-#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                \
-  LONG CMonitorCtrlEventSource::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {     \
-    CProxyIVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_ARGS(__VA_ARGS__));      \
+#define VORN_EVENT_FIRE(name, dispid, routes, ...)                                   \
+  LONG CMonitorCtrlEventSource::Fire_##name(VORN_EVENT_PARAMS(__VA_ARGS__)) {        \
+    CProxyIVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_ARGS(__VA_ARGS__));         \
     return CProxy_IVORNMonitorCtrlEvents::Fire_##name(VORN_EVENT_ARGS(__VA_ARGS__)); \
   }
 VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_FIRE)

@@ -154,9 +154,8 @@ class DirectSink final : public PlainDispatch<DirectSink, IVORNMonitorCtrlEvents
     return table;
   }
 
-
-#define VORN_EVENT_RECORD(name, dispid, routes, ...)                     \
-  HRESULT name(VORN_EVENT_PARAMS(__VA_ARGS__)) override {               \
+#define VORN_EVENT_RECORD(name, dispid, routes, ...)                  \
+  HRESULT name(VORN_EVENT_PARAMS(__VA_ARGS__)) override {             \
     return Record(#name __VA_OPT__(, ) VORN_EVENT_ARGS(__VA_ARGS__)); \
   }
   VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_RECORD)
