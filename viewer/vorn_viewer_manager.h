@@ -39,7 +39,8 @@ class CVORNViewerManager : public CViewerManagerLink {
 
   // count outside 0..144 is refused (returns false).
   bool CreatePanels(int count);
-  bool SetDivision(int division);
+  using CViewerManagerLink::CreatePanels;  // keeps the link's window-making overload, which CControlViewer implements
+  bool SetDivision(int division) override;
   void RecalcLayout(int flag);
   bool ToggleSingleMode();
   void LeaveSingleMode();
@@ -87,7 +88,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetEnableDragDrop(int on);
   void SetRecDuration(double seconds);
   void SetShowMDArea(int v);
-  void SetIconStyle(uint16_t style);
+  void SetIconStyle(uint16_t style) override;
   void SetServiceCaptionShow(int on);
   void SetServiceCaptionDivision(int n);
   void SetColours(COLORREF background, COLORREF grid, COLORREF focus);
