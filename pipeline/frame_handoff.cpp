@@ -2,16 +2,12 @@
 
 #include <cstring>
 
+#include "control/connections/connection_modes.h"
+
 namespace vorn::pipeline {
 
 namespace {
 
-// The control's video receiving modes the hand-off tells apart.
-constexpr int kModePanelsOnly = 1;       // panels draw; no frame events to the host
-constexpr int kModeCallback = 2;         // frames go to the host instead of panels
-constexpr int kModeInformationOnly = 4;  // the host is told of frames; no panel choice
-constexpr int kModeCallbackDeferred = 5; // as 2, through the control's deferred queue
-bool CallbackMode(int mode) { return mode == kModeCallback || mode == kModeCallbackDeferred; }
 
 // Monitor numbers are panel indexes.
 constexpr int kLastMonitor = 143;
@@ -85,7 +81,7 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
   if (kind == vornnet::kFrameVideo) HandOffVideo(r, *frame, decoder, s);
   else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s);
 
-  if (!CallbackMode(s.displayMode) && h.status == 0 && panel_.IsRecording(r.monitor))
+  if (!HandsFramesToHost(s.displayMode) && h.status == 0 && panel_.IsRecording(r.monitor))
     panel_.WriteRecord(r.monitor, *frame);
   FreeFrameHandOff(frame);
 }
@@ -102,18 +98,18 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     return;
   }
   const int mode = s.displayMode;
-  if (!(CallbackMode(mode) || mode == kModeInformationOnly || panel_.ShowsPanel(r.monitor))) {
+  if (!(HandsFramesToHost(mode) || mode == kReceiveInfoOnly || panel_.ShowsPanel(r.monitor))) {
     r.started = false;
     return;
   }
   // The panel counts and keeps every frame it is shown, whether or not a
   // picture comes of it.
-  if (!CallbackMode(mode)) panel_.FrameReceived(r.monitor, f, DataLength(f), 0);
+  if (!HandsFramesToHost(mode)) panel_.FrameReceived(r.monitor, f, DataLength(f), 0);
 
   bool ready = false;
-  if (decoder && !(CallbackMode(mode) && s.callbackFrames)) ready = decoder->Decode(f);
+  if (decoder && !(HandsFramesToHost(mode) && s.callbackFrames)) ready = decoder->Decode(f);
 
-  if (ready && mode != kModePanelsOnly) {
+  if (ready && mode != kReceiveToPanels) {
     CallbackFrame block;
     size_t capacity = 0;
     if (const uint8_t* picture = decoder->PictureBuffer(&capacity)) {
@@ -121,7 +117,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
       block.picture.assign(picture, picture + capacity);
     }
     block.record = f;
-    if (CallbackMode(mode) && f.data) block.compressed.assign(f.data, f.data + DataLength(f));
+    if (HandsFramesToHost(mode) && f.data) block.compressed.assign(f.data, f.data + DataLength(f));
     block.record.data = block.compressed.empty() ? nullptr : block.compressed.data();
     events_.VideoFrameReceived(r.key, block);
   }
@@ -130,7 +126,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     --r.skipDraws;
     return;
   }
-  if (!ready || CallbackMode(mode) || h.noDraw != 0 || status != 0) return;
+  if (!ready || HandsFramesToHost(mode) || h.noDraw != 0 || status != 0) return;
   if (decoder->IsHardware() || r.noDraw) return;
   // The pacer never holds that many (its ring is smaller), so this only guards.
   if (r.channel > 0 || (r.channel == 0 && r.queuedFrames < kMaxQueuedForDrawing)) {
@@ -144,7 +140,7 @@ bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const 
   if (length == 0 || !r.audioOn) return false;
   size_t start = 0, payload = 0;
   if (!AudioPayload(f.data, length, r.audioPayloadMode, r.audioCodec, start, payload)) return false;
-  if (s.displayMode != kModePanelsOnly) {
+  if (s.displayMode != kReceiveToPanels) {
     AudioFrameInfo info;
     const vornnet::FrameHeader& h = f.header;
     info.sampleRate = h.AudioSampleRate();

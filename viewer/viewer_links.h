@@ -22,7 +22,7 @@ class CViewerPanelLink final : public CPanelLink {
   int Division() override { return manager_.GetDivision(); }
   bool PanelExists(int monitor) override { return manager_.Panel(monitor) != nullptr; }
   int PanelWidth(int monitor) override;
-  void SetPanelState(int monitor, int state) override { manager_.SetPanelState(monitor, state, 0, 1, false); }
+  void SetPanelState(int monitor, int state) override { manager_.SetPanelState(monitor, state, {.connectionTime = 1}); }
   void SetStatusText(int monitor, const char* text) override { manager_.SetStatusText(monitor, text ? text : ""); }
   int SavedResolution(int monitor) override { return manager_.GetSavedResolution(monitor); }
   void SetChannelInfo(int monitor, int channel, const char*, int) override { manager_.SetChannelInfo(monitor, channel); }

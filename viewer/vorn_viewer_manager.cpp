@@ -350,10 +350,10 @@ int CVORNViewerManager::IsPanelRecording(int index) const {
   return p ? p->IsPanelRecording() : 0;
 }
 
-void CVORNViewerManager::SetPanelState(int index, int state, uint8_t flag, uint64_t a, bool b) {
+void CVORNViewerManager::SetPanelState(int index, int state, const PanelStateChange& change) {
   ForEach(index, [&](CVORNViewerPanel& p) {
-    p.SetStateFlagByte(flag);
-    p.SetState(state, flag, a, b);
+    p.SetStateFlagByte(change.playback);
+    p.SetState(state, change.playback, change.connectionTime, change.keepNames);
   });
 }
 

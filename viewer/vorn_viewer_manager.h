@@ -69,7 +69,14 @@ class CVORNViewerManager : public CViewerManagerLink {
   void PanelWriteRecord(int index, const FrameHandOff* record);
 
   // --- Per-panel commands (user-interface thread); -1 means every panel where stated.
-  void SetPanelState(int index, int state, uint8_t flag, uint64_t a, bool b);  // -1: all
+  // What a state change carries besides the state; the panel's state flag
+  // byte takes `playback` too.
+  struct PanelStateChange {
+    uint8_t playback = 0;
+    uint64_t connectionTime = 0;
+    bool keepNames = false;
+  };
+  void SetPanelState(int index, int state, const PanelStateChange& change);  // -1: all
   int GetPanelState(int index) const;
   void SetChannelInfo(int index, int channel);  // -1: all
   void SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);

@@ -63,7 +63,7 @@ int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
     return 0;
   }
   const ConnectionSettings s = core->ThreadSettings();
-  if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != 5 && !s.UseDirectShow) {
+  if (msg->type == VORNNET_MSG_FRAME && s.VideoReceivingMode != kReceiveToHostDeferred && !s.UseDirectShow) {
     core->HandleNetMessage(msg);
     return 0;
   }
@@ -116,7 +116,7 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
   if (net->GetClientPullingMode() && (h.eventMask & 0xFF) == 0)
     PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
   const bool video = msg->param == CONTENT_VIDEO;
-  if (s.VideoReceivingMode != 5 && video && !net->GetLowBandWidth()) {
+  if (s.VideoReceivingMode != kReceiveToHostDeferred && video && !net->GetLowBandWidth()) {
     const uint64_t gap = frame->secondTime - r->lastDeviceMs;
     if (r->lastDeviceMs != 0 && gap <= kRateGapLimitMs) {
       if (r->windowStartMs != 0) {
@@ -145,7 +145,7 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       r->windowStartMs = 0;
     }
   }
-  if (video && s.VideoReceivingMode == 1) {
+  if (video && s.VideoReceivingMode == kReceiveToPanels) {
     r->lastDeviceMs = frame->secondTime;
     r->lastLocalMs = frame->arrivalMs;
     if (frame->data && (h.eventMask >> 32) == 0) r->firstFrame = false;

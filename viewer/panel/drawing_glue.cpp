@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/gdi/gdi.h"
 #include "record/panel_recording.h"
+#include "render/view_mode.h"
 #include "viewer/panel/statistics.h"
 
 namespace vorn::viewer {
@@ -73,7 +74,7 @@ PanelRect CPanelDrawingGlue::PictureRect() const {
       return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
   }
   const int w = clientWidth_, h = clientHeight_;
-  if (ctx_.viewMode != 2 || w <= 0 || h <= 0 || aspect_.width <= 0 || aspect_.height <= 0) return {0, 0, w, h};
+  if (ctx_.viewMode != VIEWMODE_RATIO || w <= 0 || h <= 0 || aspect_.width <= 0 || aspect_.height <= 0) return {0, 0, w, h};
   // Ratio: the largest rectangle of the picture's aspect, centred.
   const double aspect = double(aspect_.width) / aspect_.height;
   int pw = w, ph = int(w / aspect);
