@@ -32,6 +32,11 @@ int64_t WallMs() { return plat::RealClock().WallMs(); }
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A stream waiting for its next frame looks at its stop flags this often: one
+// wake-up a frame at the usual rates, so idle waiting costs next to nothing
+// with 64 channels, and Stop still ends a stream within this time.
+constexpr uint64_t kStopCheckMs = 50;
+
 }  // namespace
 
 User MakeUser(const std::string& name, const std::string& password) {
@@ -171,13 +176,28 @@ bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
     return false;
   };
   if (config.channels < 1 || config.channels > 64) return fail("channels must be 1 to 64");
-  if (config.width < 16 || config.height < 16 || config.width > 1920 || config.height > 1080 ||
-      config.width % 2 || config.height % 2)
-    return fail("size must be even and at most 1920x1080");
-  if (config.fps < 1 || config.fps > 60) return fail("fps must be 1 to 60");
-  if (!Encoder::Create(config.codec, config.width, config.height, config.fps))
-    return fail(std::string("no encoder for ") + CodecName(config.codec));
+  std::shared_ptr<const Clip> clip;
+  if (!config.clipPath.empty()) {
+    std::string why;
+    clip = Clip::Load(config.clipPath, why);
+    if (!clip) return fail(why);
+  } else {
+    if (config.width < 16 || config.height < 16 || config.width > 1920 || config.height > 1080 ||
+        config.width % 2 || config.height % 2)
+      return fail("size must be even and at most 1920x1080");
+    if (config.fps < 1 || config.fps > 60) return fail("fps must be 1 to 60");
+    if (!Encoder::Create(config.codec, config.width, config.height, config.fps))
+      return fail(std::string("no encoder for ") + CodecName(config.codec));
+  }
   cfg_ = config;
+  clip_ = clip;
+  if (clip) {
+    // Content tables, stream lists and frame headers describe the clip.
+    cfg_.codec = clip->VideoCodec();
+    cfg_.width = clip->Width();
+    cfg_.height = clip->Height();
+    cfg_.fps = int(std::lround(double(clip->RateNum()) / clip->RateDen()));
+  }
   stop_.store(false);
   if (!Listen(config.port)) return fail("cannot listen on 127.0.0.1:" + std::to_string(config.port));
   acceptThread_ = std::thread([this] { AcceptLoop(); });
@@ -818,33 +838,48 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
 void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,
                                  std::shared_ptr<std::atomic<bool>> stop) {
   auto stopped = [&] { return !s->alive.load() || stop_.load() || stop->load(); };
+  // Video comes from the shared clip when there is one, else from an encoder
+  // of this stream's own.
+  const Clip* clip = audio ? nullptr : clip_.get();
   std::unique_ptr<Encoder> enc;
   std::unique_ptr<PacketFile> tee;
   if (!audio) {
-    enc = Encoder::Create(cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
-    if (!enc) return;
+    if (!clip) {
+      enc = Encoder::Create(cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
+      if (!enc) return;
+    }
     if (!cfg_.teePath.empty() && !teeTaken_.exchange(true))
       tee = PacketFile::Create(cfg_.teePath, cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
   }
   uint32_t standard = 0;
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
+  // Frame i is due i periods after the start; a period is `periodMs` / `periodDiv`
+  // milliseconds, which keeps a clip's 30000/1001 rate exact.
+  const uint64_t periodMs = audio ? 20 : clip ? 1000 * uint64_t(clip->RateDen()) : 1000;
+  const uint64_t periodDiv = audio ? 1 : clip ? uint64_t(clip->RateNum()) : uint64_t(cfg_.fps);
   const uint64_t start = Now();
   for (int64_t i = 0; !stopped(); ++i) {
-    const uint64_t due = start + uint64_t(i) * (audio ? 20 : 1000) / (audio ? 1 : uint64_t(cfg_.fps));
-    while (Now() < due && !stopped()) SleepMs(std::min<uint64_t>(due - Now(), 5));
+    const uint64_t due = start + uint64_t(i) * periodMs / periodDiv;
+    while (Now() < due && !stopped()) SleepMs(std::min<uint64_t>(due - Now(), kStopCheckMs));
     if (stopped()) break;
     const int64_t wall = WallMs();
-    std::vector<Packet> packets;
+    std::vector<Packet> made;  // the audio block or the encoder's packets
+    std::vector<const Packet*> packets;
     if (audio) {
       Packet p;
       p.data.resize(160);
       for (int k = 0; k < 160; ++k)
         p.data[size_t(k)] = MuLaw(int16_t(8000 * std::sin(2 * M_PI * 440 * double(i * 160 + k) / 8000)));
-      packets.push_back(std::move(p));
+      made.push_back(std::move(p));
+    } else if (clip) {
+      // Wrapping lands on the clip's first frame, a key frame.
+      packets.push_back(&clip->Packets()[size_t(i) % clip->Packets().size()]);
     } else {
-      packets = enc->Encode(i, channel, wall);
+      made = enc->Encode(i, channel, wall);
     }
-    for (auto& p : packets) {
+    for (const Packet& p : made) packets.push_back(&p);
+    for (const Packet* packet : packets) {
+      const Packet& p = *packet;
       if (tee) tee->Write(p);
       if (silence_.load()) continue;
       FrameHeader h;

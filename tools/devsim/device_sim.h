@@ -1,6 +1,7 @@
 #pragma once
 // A simulated recorder that speaks the device protocol on 127.0.0.1: users
-// with salted key hashes, N channels of live encoded video, mu-law audio,
+// with salted key hashes, N channels of live encoded video (or one encoded
+// file looped on every channel), mu-law audio,
 // every reply the network library expects, a byte-exact record of what
 // clients sent, and faults injected on request.
 //
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/devsim/clip.h"
 #include "tools/devsim/encoder.h"
 
 namespace devsim {
@@ -37,6 +39,10 @@ struct SimConfig {
   int width = 352, height = 288;
   int fps = 25;
   Codec codec = Codec::H264;
+  // When set, every video channel loops this H.264 or H.265 file (Clip)
+  // instead of encoding: the file's size, frame rate and codec replace
+  // width, height, fps and codec, and Start fails when it cannot be read.
+  std::string clipPath;
   std::vector<User> users;
   // What the device reports at login (docs/protocol.md, login end).
   uint32_t deviceType = 1;
@@ -87,10 +93,14 @@ class DeviceSimulator {
   DeviceSimulator(const DeviceSimulator&) = delete;
   DeviceSimulator& operator=(const DeviceSimulator&) = delete;
 
-  // Listens on 127.0.0.1. False when the port cannot be bound or the codec
-  // cannot be opened.
+  // Listens on 127.0.0.1. False when the port cannot be bound, the codec
+  // cannot be opened or the clip cannot be read (`error` says why). A clip is
+  // read whole before Start returns.
   bool Start(const SimConfig& config, std::string* error = nullptr);
   uint16_t Port() const { return port_.load(); }
+  // The clip the channels loop, null without one. Set by Start, unchanged
+  // until the next Start.
+  std::shared_ptr<const Clip> LoopedClip() const { return clip_; }
   // Ends every session and the listener; waits for all threads.
   void Stop();
 
@@ -125,6 +135,7 @@ class DeviceSimulator {
   friend struct Session;
 
   SimConfig cfg_;
+  std::shared_ptr<const Clip> clip_;  // written by Start before any thread runs
   std::atomic<uint16_t> port_{0};
   std::atomic<int> listenFd_{-1};
   std::atomic<bool> stop_{false};

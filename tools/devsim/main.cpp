@@ -14,9 +14,11 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: vorn-devsim [--port N] [--channels N] [--size WxH] [--fps N]\n"
-               "                   [--codec h264|h265|mpeg4|mjpeg] [--users FILE | --password P]\n"
-               "                   [--write FILE [--frames N]]\n"
+               "                   [--codec h264|h265|mpeg4|mjpeg | --clip FILE]\n"
+               "                   [--users FILE | --password P] [--write FILE [--frames N]]\n"
                "  --port 0 picks a free port; --users reads name:password lines;\n"
+               "  --clip loops FILE (H.264 or H.265: an elementary stream or an MP4) on\n"
+               "  every channel instead of encoding, at the file's size and frame rate;\n"
                "  --write encodes channel 1 into FILE (raw stream) and exits.\n");
 }
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   cfg.record = false;  // nobody reads the record of a running program
   std::string usersFile, password, writePath;
   bool havePassword = false;
+  bool encoderOption = false;  // --size, --fps or --codec: a clip decides these itself
   long frames = 50;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -63,11 +66,16 @@ int main(int argc, char** argv) {
       if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || x != 'x') return bad();
       cfg.width = w;
       cfg.height = h;
+      encoderOption = true;
     } else if (a == "--fps") {
       if (!ToInt(v, 1, 60, n)) return bad();
       cfg.fps = int(n);
+      encoderOption = true;
     } else if (a == "--codec") {
       if (!devsim::ParseCodec(v, cfg.codec)) return bad();
+      encoderOption = true;
+    } else if (a == "--clip") {
+      cfg.clipPath = v;
     } else if (a == "--users") {
       usersFile = v;
     } else if (a == "--password") {
@@ -82,6 +90,12 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
+  }
+
+  if (!cfg.clipPath.empty() && (encoderOption || !writePath.empty())) {
+    std::fprintf(stderr, "vorn-devsim: --clip takes its codec, size and rate from the file; "
+                         "it goes with neither --codec, --size, --fps nor --write\n");
+    return 2;
   }
 
   if (!writePath.empty()) {
@@ -129,6 +143,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn-devsim: %s\n", error.c_str());
     return 1;
   }
+  if (const auto clip = sim.LoopedClip())
+    std::fprintf(stderr, "vorn-devsim: looping %s: %s %dx%d at %d/%d frames a second, %zu frames\n",
+                 cfg.clipPath.c_str(), devsim::CodecName(clip->VideoCodec()), clip->Width(), clip->Height(),
+                 clip->RateNum(), clip->RateDen(), clip->Packets().size());
   std::printf("listening on 127.0.0.1:%u\n", unsigned(sim.Port()));
   std::fflush(stdout);
   int sig = 0;

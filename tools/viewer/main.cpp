@@ -4,14 +4,16 @@
 // display the window is shown through the presenter and the user's mouse and
 // keyboard reach the control; without one it runs headless.
 //
-//   vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]
+//   vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL | --clip FILE]
 //               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]
 //   vorn-viewer --defaults
 //
 // Without --script it shows live video: by default it starts the device
 // simulator inside itself on a free loopback port and connects N channels
 // (4) into a grid; --device connects to a recorder instead, --rtsp to a
-// camera's RTSP address. --idle shows the control with no connection.
+// camera's RTSP address. --clip makes the simulator loop an H.264 or H.265
+// file on every channel instead of encoding, so that a load test measures
+// the control. --idle shows the control with no connection.
 //
 // --script runs one automation call per line through IDispatch and prints
 // each call's HRESULT, result and out-parameters; every event the control fires is printed
@@ -79,7 +81,8 @@ int Fail(const char* what, HRESULT hr, const std::string& why = {}) {
 int Usage(const std::string& problem) {
   std::fprintf(stderr,
                "vorn-viewer: %s\n"
-               "usage: vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]\n"
+               "usage: vorn-viewer [--size WxH] [--channels N]\n"
+               "                   [--device HOST:PORT --user U --password P | --rtsp URL | --clip FILE]\n"
                "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]\n"
                "       vorn-viewer --defaults\n",
                problem.c_str());
@@ -99,6 +102,7 @@ struct Options {
   std::optional<std::string> deviceHost;
   int devicePort = 0;
   std::optional<std::string> rtspUrl;
+  std::optional<std::string> clip;  // the simulator loops this file
   std::string user = "admin";
   std::string password;
 };
@@ -156,6 +160,10 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       const char* v = value();
       if (!v || std::strncmp(v, "rtsp://", 7) != 0) return "--rtsp takes an address starting with rtsp://";
       options->rtspUrl = v;
+    } else if (arg == "--clip") {
+      const char* v = value();
+      if (!v) return "--clip takes an H.264 or H.265 file";
+      options->clip = v;
     } else if (arg == "--user") {
       const char* v = value();
       if (!v) return "--user takes a name";
@@ -168,6 +176,8 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       return "unknown option " + arg;
     }
   }
+  if (options->clip && (options->deviceHost || options->rtspUrl))
+    return "--clip plays through the built-in simulator, not with --device or --rtsp";
   return {};
 }
 
@@ -422,6 +432,7 @@ int RunHost(const Options& options, IDispatch* control) {
       simulator = std::make_unique<devsim::DeviceSimulator>();
       devsim::SimConfig config;
       config.channels = options.channels;
+      config.clipPath = options.clip.value_or("");
       config.record = false;
       config.headerVersion = 5;  // frames carry a camera title, shown in the caption
       config.title = "Simulated camera";
