@@ -189,7 +189,9 @@ TEST(DevsimClip, LoopsTheClipWithDeviceHeadersAndDecodesAcrossTheLoop) {
       out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
     }
     out.close();
-    EXPECT_EQ(frames[n].header[offs::kKeyFrame], 1) << "the loop starts again on a key frame";
+    FrameHeader wrapped;
+    ASSERT_TRUE(ParseFrameHeader(frames[n].header, kFrameHeaderSize, wrapped));
+    EXPECT_EQ(wrapped.keyFrame, 1u) << "the loop starts again on a key frame";
     // Frame k is due k periods after frame 0; allow a period of lateness at 0.
     EXPECT_GE(lastDeviceUs - firstDeviceUs, (frames.size() - 2) * 1000000 / uint64_t(c.fps));
 
