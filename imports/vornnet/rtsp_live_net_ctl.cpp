@@ -147,13 +147,14 @@ void CRTSPLiveNetCtl::RtspSession() {
   lastError_.store(0);
   // The error that ends the session goes out after the state has changed, so
   // a handler may log in again at once.
-  uint32_t finalError = 0;
-  auto fail = [&](uint32_t code) {
+  uint32_t endError = 0, endWord = 0;
+  auto fail = [&](uint32_t code, uint32_t word = 0) {
     lastError_.store(code);
-    finalError = code;
+    endError = code;
+    endWord = word;
   };
   auto deliverFinal = [&] {
-    if (finalError != 0 && !stop_.load()) DeliverError(finalError);
+    if (endError != 0 && !stop_.load()) DeliverError(endError, 0, endWord);
   };
   auto finish = [&] {
     deadline_.store(0);
@@ -162,32 +163,45 @@ void CRTSPLiveNetCtl::RtspSession() {
     deliverFinal();
   };
 
-  AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) {
-    fail(MON_ERR_CONNECT_FAIL);
-    return finish();
-  }
-  raw->interrupt_callback.callback = &RtspInterrupt;
-  raw->interrupt_callback.opaque = this;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-  av_dict_set(&opts, "timeout", std::to_string(uint64_t(t.connectMs) * 1000).c_str(), 0);
-  av_dict_set(&opts, "analyzeduration", "2000000", 0);
+  // Interleaved TCP first: it passes firewalls and loses nothing. A camera
+  // that answers 461 to it speaks only UDP.
   const std::string url = UrlWithCredentials(address_, user_, password_);
-  deadline_.store(Now() + t.connectMs);
-  int r = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
-  av_dict_free(&opts);
-  if (r < 0) {
+  AVFormatContext* raw = nullptr;
+  int r = AVERROR(ENOMEM);
+  for (const char* transport : {"tcp", "udp"}) {
+    raw = avformat_alloc_context();
+    if (!raw) break;
+    raw->interrupt_callback.callback = &RtspInterrupt;
+    raw->interrupt_callback.opaque = this;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "rtsp_transport", transport, 0);
+    av_dict_set(&opts, "timeout", std::to_string(uint64_t(t.connectMs) * 1000).c_str(), 0);
+    av_dict_set(&opts, "analyzeduration", "2000000", 0);
+    deadline_.store(Now() + t.connectMs);
+    r = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
     // avformat_open_input frees the context on failure.
+    if (r != AVERROR(EPROTONOSUPPORT) || stop_.load()) break;
+  }
+  if (r < 0) {
     fail(r == AVERROR_HTTP_UNAUTHORIZED || r == AVERROR(EACCES) ? MON_ERR_WRONG_PASSWORD : MON_ERR_CONNECT_FAIL);
     return finish();
   }
   std::unique_ptr<AVFormatContext, FormatCloser> ctx(raw);
   deadline_.store(Now() + t.connectMs);
-  if (avformat_find_stream_info(ctx.get(), nullptr) < 0 && stop_.load()) return finish();
-  const int vs = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (vs < 0 || EncodingOf(ctx->streams[vs]->codecpar->codec_id) == 0) {
+  const int probed = avformat_find_stream_info(ctx.get(), nullptr);
+  if (stop_.load()) return finish();
+  if (probed < 0) {
     fail(MON_ERR_CONNECT_FAIL);
+    return finish();
+  }
+  // A source that answers with no video, an unknown codec or a stream the
+  // probe could not size is a failed connection, not one that logs in and
+  // then shows nothing; it will not do better on the next try.
+  const int vs = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vs < 0 || EncodingOf(ctx->streams[vs]->codecpar->codec_id) == 0 || ctx->streams[vs]->codecpar->width <= 0 ||
+      ctx->streams[vs]->codecpar->height <= 0) {
+    fail(MON_ERR_CONNECT_FAIL, kErrorFinal);
     return finish();
   }
   AVStream* stream = ctx->streams[vs];
