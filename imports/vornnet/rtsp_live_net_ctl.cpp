@@ -9,6 +9,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "imports/vornnet/frame_header.h"
 #include "platform/base/byte_io.h"
@@ -255,6 +256,67 @@ void CRTSPLiveNetCtl::RtspSession() {
   int64_t firstPts = AV_NOPTS_VALUE;
   uint64_t lastStamp = 0;
   uint32_t frameCount = 0;
+  // libavformat's parser starts a new packet at every parameter set, so a
+  // camera that repeats them before each slice of a key frame hands over
+  // one picture in pieces. The pieces share a time stamp: they are joined
+  // into one frame, which goes out when the next picture begins.
+  const bool joinPieces = encoding == kEncH264 || encoding == kEncH265;
+  std::vector<uint8_t> picture;
+  bool pictureKey = false;
+  int64_t picturePts = AV_NOPTS_VALUE;
+  auto sendPicture = [&] {
+    if (picture.empty()) return;
+    const bool key = pictureKey;
+    // Key frames carry the parameter sets, so a decoder can start on any.
+    const bool withExtra = key && joinPieces && par->extradata_size > 0 && par->extradata_size < 4096 &&
+                           par->extradata[0] == 0;
+    const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
+    const size_t size = kVideoPrefixSize + extra + picture.size();
+    auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
+    uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
+    const int64_t pts = picturePts;
+    std::vector<uint8_t> bytes;
+    bytes.swap(picture);
+    pictureKey = false;
+    picturePts = AV_NOPTS_VALUE;
+    if (!f || !data) {
+      VornFree(f);
+      VornFree(data);
+      return;
+    }
+    new (f) FrameHandOff();
+    if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
+    std::memcpy(data + kVideoPrefixSize + extra, bytes.data(), bytes.size());
+    int64_t ms = 0;
+    if (pts != AV_NOPTS_VALUE) {
+      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
+    } else {
+      ms = int64_t(frameCount) * 40;
+    }
+    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
+    if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
+    lastStamp = stamp;
+    ++frameCount;
+    const int64_t wall = startWall + int64_t(stamp);
+    FrameHeader h;
+    h.content = kFrameVideo;
+    h.version = 2;
+    const int ch = channel_.load();
+    h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
+    h.encoding = uint8_t(encoding);
+    h.keyFrame = key ? 1 : 0;
+    h.seconds = uint32_t(wall / 1000);
+    h.micros = uint32_t((wall % 1000) * 1000);
+    h.timestamp = stamp;
+    h.dataLength = uint32_t(size);
+    h.resolution = resolution;
+    h.standard = standard;
+    BuildFrameHeader(h, f->header);
+    f->data = data;
+    f->secondTime = uint64_t(wall);
+    DeliverFrame(CONTENT_VIDEO, f);
+  };
   while (pkt && !stop_.load()) {
     const int pend = pending_.exchange(0);
     if (pend & kPendLogout) {
@@ -262,6 +324,7 @@ void CRTSPLiveNetCtl::RtspSession() {
       break;
     }
     if (pend & kPendStop) {
+      picture.clear();
       state_.store(NET_STATE_CONNECTED);
       DeliverReply(ACK_STOPVIDEO, nullptr);
     }
@@ -299,54 +362,15 @@ void CRTSPLiveNetCtl::RtspSession() {
       av_packet_unref(pkt.get());
       continue;
     }
-    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-    // Key frames carry the parameter sets, so a decoder can start on any.
-    const bool withExtra = key && (encoding == kEncH264 || encoding == kEncH265) && par->extradata_size > 0 &&
-                           par->extradata_size < 4096 && par->extradata[0] == 0;
-    const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
-    const size_t size = kVideoPrefixSize + extra + size_t(pkt->size);
-    auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
-    uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
-    if (!f || !data) {
-      VornFree(f);
-      VornFree(data);
-      av_packet_unref(pkt.get());
-      continue;
+    const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (!picture.empty() && (pts != picturePts || pts == AV_NOPTS_VALUE)) sendPicture();
+    if (picture.size() + size_t(pkt->size) <= kMaxFrameData) {
+      picture.insert(picture.end(), pkt->data, pkt->data + pkt->size);
+      pictureKey = pictureKey || (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+      picturePts = pts;
     }
-    new (f) FrameHandOff();
-    if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
-    std::memcpy(data + kVideoPrefixSize + extra, pkt->data, size_t(pkt->size));
-    int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    int64_t ms = 0;
-    if (pts != AV_NOPTS_VALUE) {
-      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
-      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
-    } else {
-      ms = int64_t(frameCount) * 40;
-    }
-    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
-    if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
-    lastStamp = stamp;
-    ++frameCount;
-    const int64_t wall = startWall + int64_t(stamp);
-    FrameHeader h;
-    h.content = kFrameVideo;
-    h.version = 2;
-    const int ch = channel_.load();
-    h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
-    h.encoding = uint8_t(encoding);
-    h.keyFrame = key ? 1 : 0;
-    h.seconds = uint32_t(wall / 1000);
-    h.micros = uint32_t((wall % 1000) * 1000);
-    h.timestamp = stamp;
-    h.dataLength = uint32_t(size);
-    h.resolution = resolution;
-    h.standard = standard;
-    BuildFrameHeader(h, f->header);
-    f->data = data;
-    f->secondTime = uint64_t(wall);
     av_packet_unref(pkt.get());
-    DeliverFrame(CONTENT_VIDEO, f);
+    if (!joinPieces) sendPicture();
   }
   pkt.reset();
   ctx.reset();

@@ -30,7 +30,7 @@ X264 = "x264enc tune=zerolatency speed-preset=ultrafast "
 
 STREAMS = {
     "h264": PICTURE + X264 + "key-int-max=25 ! rtph264pay name=pay0 pt=96 config-interval=1",
-    "intra-refresh": PICTURE + X264 + "intra-refresh=true key-int-max=50 ! "
+    "intra-refresh": PICTURE + X264 + "intra-refresh=true key-int-max=0 ! "
                      "rtph264pay name=pay0 pt=96 config-interval=1",
     "config-every": PICTURE + X264 + "key-int-max=10 ! rtph264pay name=pay0 pt=96 config-interval=-1",
     "mjpeg": PICTURE.replace("video/x-raw,", "video/x-raw,format=I420,") +

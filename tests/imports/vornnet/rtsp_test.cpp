@@ -4,8 +4,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "imports/vornnet/rtsp_live_net_ctl.h"
@@ -16,6 +20,28 @@ using namespace vornnet;
 
 using rtsp_test::RtspServer;
 using rtsp_test::ServerAvailable;
+
+namespace {
+
+// FFmpeg's own H.264 decoder, one thread, to check what the library hands on.
+struct H264Decoder {
+  AVCodecContext* ctx = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool Open() {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    return avcodec_open2(ctx, codec, nullptr) == 0;
+  }
+  ~H264Decoder() {
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+  }
+};
+
+}  // namespace
 
 TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
   std::string why;
@@ -43,12 +69,11 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
     net->Disconnect();
     DestroyVornLiveNetCtl(&net);
 
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    H264Decoder d;
+    ASSERT_TRUE(d.Open());
+    AVCodecContext* ctx = d.ctx;
+    AVPacket* pkt = d.pkt;
+    AVFrame* frame = d.frame;
     int decoded = 0, afterKey = 0;
     uint64_t last = 0;
     bool sawKey = false;
@@ -78,9 +103,6 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
     EXPECT_TRUE(sawKey);
     EXPECT_GE(decoded, afterKey) << "every frame from the first key frame on decodes";
     EXPECT_GE(afterKey, 10);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
   }
   {
     Collector col;
@@ -156,4 +178,58 @@ TEST(Rtsp, SourcesWithoutAPictureFailTheLogin) {
   }
   EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
   EXPECT_EQ(VornOutstandingBlocks(), 0);
+}
+
+namespace {
+
+std::atomic<int> g_concealed{0};
+
+void CountConcealment(void*, int, const char* format, va_list) {
+  if (format && std::strstr(format, "concealing")) g_concealed.fetch_add(1);
+}
+
+}  // namespace
+
+// A camera that repeats its parameter sets before every slice of a key
+// frame: each frame still holds one whole picture, which decodes without
+// errors to conceal.
+TEST(Rtsp, ParameterSetsBeforeEveryKeyFrameDecodeWhole) {
+  std::string why;
+  if (!ServerAvailable(why)) GTEST_SKIP() << why;
+  RtspServer server;
+  ASSERT_TRUE(server.Start("viewer", "pw", {.stream = "config-every"}));
+  Collector col;
+  ASSERT_TRUE(PlaysFrames(server.Url(), 40, col));
+
+  H264Decoder d;
+  ASSERT_TRUE(d.Open());
+  AVCodecContext* ctx = d.ctx;
+  AVPacket* pkt = d.pkt;
+  AVFrame* frame = d.frame;
+  av_log_set_callback(&CountConcealment);
+  int keys = 0, afterKey = 0, pictures = 0, damaged = 0;
+  uint64_t lastTimestamp = 0;
+  for (const Seen& s : col.Of(VORNNET_MSG_FRAME)) {
+    FrameHeader h;
+    ParseFrameHeader(s.header, kFrameHeaderSize, h);
+    if (lastTimestamp) EXPECT_GT(h.timestamp, lastTimestamp + 20) << "one frame per picture of a 25 fps stream";
+    lastTimestamp = h.timestamp;
+    keys += h.keyFrame;
+    if (keys == 0) continue;
+    ++afterKey;
+    pkt->data = const_cast<uint8_t*>(s.data.data()) + kVideoPrefixSize;
+    pkt->size = int(s.data.size() - kVideoPrefixSize);
+    if (avcodec_send_packet(ctx, pkt) == 0)
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        ++pictures;
+        damaged += frame->decode_error_flags != 0;
+      }
+  }
+  avcodec_send_packet(ctx, nullptr);
+  while (avcodec_receive_frame(ctx, frame) == 0) ++pictures;
+  av_log_set_callback(&av_log_default_callback);
+  EXPECT_GE(keys, 2);
+  EXPECT_EQ(pictures, afterKey);
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(g_concealed.load(), 0);
 }
