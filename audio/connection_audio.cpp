@@ -107,8 +107,7 @@ size_t CConnectionAudio::WindowCount() const {
 }
 
 bool CConnectionAudio::OnAudioFrame(int32_t lKey, const FrameHandOff& frame, int payloadMode) {
-  vornnet::FrameHeader h;
-  if (!vornnet::ParseFrameHeader(frame.header, vornnet::kFrameHeaderSize, h)) return false;
+  const vornnet::FrameHeader& h = frame.header;
   if (h.dataLength == 0 || frame.data == nullptr) return false;
   if (vornnet::CheckFrame(h, frame.data, h.dataLength) != vornnet::FrameCheck::Ok) return false;
   size_t start = vornnet::FramePrefixSize(h);

@@ -331,6 +331,95 @@ const plat::com::DispatchTable<C>& IVORNMonitorCtrl2Table() {
   return table;
 }
 
+}  // namespace vorn
+
+// The data objects the events carry. A host receives each as its IDispatch,
+// so until they have interfaces of their own that is what these names mean.
+using IVideoFrameInfo = IDispatch;
+using IAudioFrameInfo = IDispatch;
+using IServerTime = IDispatch;
+using IContentList = IDispatch;
+using IMonDVrSSiteList = IDispatch;
+using IMonDVrSSiteInfo = IDispatch;
+using IDeviceName = IDispatch;
+using IStreamList = IDispatch;
+using IMonResolutionMap = IDispatch;
+using IMonNVSChannelList = IDispatch;
+
+// The 47 events of _IVORNMonitorCtrlEvents in DISPID order, the one place
+// they are written: X(name, DISPID, routes, (type, argument)...). The event
+// rows of IVORNMonitorCtrlEvents(), the direct sink interface and both firing
+// classes are expanded from it, so they cannot disagree on a number, an
+// argument or a route. Routes: Both (direct sinks and dispatch sinks),
+// ConnectionPointOnly (dispatch sinks only), DeclaredOnly (never fired).
+// Types are the C++ types a firing function takes; an interface name also
+// gives the type library its spelling.
+// clang-format off
+#define VORN_MONITOR_CTRL_EVENTS(X) \
+  X(AckReceived,                0x01, Both, (LONG, ackCode), (LONG, param)) \
+  X(ErrorReceived,              0x02, Both, (LONG, errorCode), (LONG, param)) \
+  X(VideoFrameReceived,         0x03, Both, (IVideoFrameInfo*, pIVfi), (uint64_t, pFrameData)) \
+  X(ServerTimeReceived,         0x04, Both, (IServerTime*, pIST)) \
+  X(AckReceived2,               0x05, Both, (LONG, lKey), (LONG, ackCode), (LONG, param)) \
+  X(ErrorReceived2,             0x06, Both, (LONG, lKey), (LONG, errorCode), (LONG, param)) \
+  X(VideoFrameReceived2,        0x07, Both, (LONG, lKey), (IVideoFrameInfo*, pIVfi), (uint64_t, pFrameData)) \
+  X(ServerTimeReceived2,        0x08, Both, (LONG, lKey), (IServerTime*, pIST)) \
+  X(MonCleaned,                 0x09, Both, (LONG, lKey)) \
+  X(ContentListReceived,        0x0A, Both, (LONG, lKey), (IContentList*, pIContentList)) \
+  X(MonDVrSSiteListReceived,    0x0B, Both, (LONG, lKey), (IMonDVrSSiteList*, pIMonDVrSSiteList)) \
+  X(DVrSSiteInfoReceived,       0x0C, Both, (LONG, lKey), (IMonDVrSSiteInfo*, pIMonDVrSSiteInfo)) \
+  X(MonSelected,                0x0D, Both, (SHORT, monNo)) \
+  X(MonLooped,                  0x0E, Both) \
+  X(MouseMoved,                 0x0F, Both, (LONG, x), (LONG, y)) \
+  X(MouseDropped,               0x10, Both, (LONG, lKey), (LONG, x), (LONG, y)) \
+  X(ResolutionChanged,          0x11, Both, (SHORT, resolution)) \
+  X(ResolutionChanged2,         0x12, Both, (LONG, lKey), (SHORT, resolution)) \
+  X(TryReconnect,               0x13, Both) \
+  X(Reconnected,                0x14, Both) \
+  X(TryReconnect2,              0x15, Both, (LONG, lKey)) \
+  X(Reconnected2,               0x16, Both, (LONG, lKey)) \
+  X(MonSwapped,                 0x17, Both, (SHORT, fromMonNo), (SHORT, toMonNo)) \
+  X(AckGetPtzPos,               0x18, Both, (double, Pan), (double, Tilt), (double, Zoom)) \
+  X(AckGetPtzPos2,              0x19, Both, (LONG, lKey), (double, Pan), (double, Tilt), (double, Zoom)) \
+  X(FrameRateChanged,           0x1A, Both, (SHORT, fps)) \
+  X(FrameRateChanged2,          0x1B, Both, (LONG, lKey), (SHORT, fps)) \
+  X(DeviceNameReceived,         0x1C, Both, (IDeviceName*, pIDN)) \
+  X(DeviceNameReceived2,        0x1D, Both, (LONG, lKey), (IDeviceName*, pIDN)) \
+  X(ShowCaptionChanged,         0x1E, Both) \
+  X(ShowCaptionChanged2,        0x1F, Both, (LONG, lKey)) \
+  X(StreamListReceived,         0x20, Both, (LONG, lKey), (IStreamList*, pIStreamList)) \
+  X(PlayStreamChanged,          0x21, Both, (LONG, lKey), (LONG, streamNo)) \
+  X(PlayMicWaveCompleted,       0x22, Both, (LONG, lKey)) \
+  X(ResolutionMapReceived,      0x23, ConnectionPointOnly, (LONG, lKey), (IMonResolutionMap*, pIResolutionMap)) \
+  X(MonNVSChannelListReceived,  0x24, Both, (LONG, lKey), (IMonNVSChannelList*, pIMonNvsChannelList)) \
+  X(RecordingFileMade,          0x25, Both, (LONG, lKey), (SHORT, Status), (BSTR, filename)) \
+  X(AudioFrameReceived,         0x26, ConnectionPointOnly, (IAudioFrameInfo*, pIAfi), (uint64_t, pAudioData)) \
+  X(AudioFrameReceived2,        0x27, ConnectionPointOnly, (LONG, lKey), (IAudioFrameInfo*, pIAfi), (uint64_t, pAudioData)) \
+  X(CloseFullScreen,            0x28, ConnectionPointOnly) \
+  X(AckPtzReceived,             0x29, Both, (LONG, ackCode), (LONG, param)) \
+  X(AckPtzReceived2,            0x2A, Both, (LONG, lKey), (LONG, ackCode), (LONG, param)) \
+  X(InstantPlayerMenuSelected,  0x2B, Both, (LONG, lKey), (LONG, lPlayTime)) \
+  X(ServiceChannelGroupChanged, 0x2C, Both, (LONG, lKey), (SHORT, Count), (SHORT, index)) \
+  X(ChannelOpenPrevented,       0x2D, DeclaredOnly) \
+  X(MouseDblClicked,            0x2E, Both) \
+  X(FisheyeSelected,            0x2F, Both, (LONG, lKey), (BSTR, FishEye))
+// clang-format on
+
+// An event's (type, argument) pairs as a parameter list or as an argument
+// list, for expanding the list above. No event has more than four arguments.
+#define VORN_EVENT_PARAMS(...) VORN_EVENT_EACH(VORN_EVENT_PARAM, __VA_ARGS__)
+#define VORN_EVENT_ARGS(...) VORN_EVENT_EACH(VORN_EVENT_ARG, __VA_ARGS__)
+#define VORN_EVENT_PARAM(type, name) type name
+#define VORN_EVENT_ARG(type, name) name
+#define VORN_EVENT_EACH(M, ...) __VA_OPT__(VORN_EVENT_EACH_OF(__VA_ARGS__, 4, 3, 2, 1)(M, __VA_ARGS__))
+#define VORN_EVENT_EACH_OF(a, b, c, d, count, ...) VORN_EVENT_EACH_##count
+#define VORN_EVENT_EACH_1(M, a) M a
+#define VORN_EVENT_EACH_2(M, a, b) M a, M b
+#define VORN_EVENT_EACH_3(M, a, b, c) M a, M b, M c
+#define VORN_EVENT_EACH_4(M, a, b, c, d) M a, M b, M c, M d
+
+namespace vorn {
+
 // Events are only described here: the firing code packs their arguments.
 enum class EventRoutes : uint8_t { Both, ConnectionPointOnly, DeclaredOnly };
 

@@ -2,6 +2,7 @@
 #include <sstream>
 #include <string>
 
+#include "automation/monitor_ctrl_enumerations.h"
 #include "automation/monitor_ctrl_tables.h"
 
 namespace vorn {
@@ -49,6 +50,7 @@ std::string PrintTypeLibrary(const plat::com::DispatchTableBase& ctrl, const pla
   std::ostringstream out;
   out << "[uuid(" << Bare(LIBID_VORNMONITORLib) << "), version(1.0)]\n"
       << "library VORNMONITORLib\n{\n"
+      << Indented(DescribeEnumerations())
       << Indented(ctrl.Describe()) << "\n"
       << Indented(ctrl2.Describe()) << "\n"
       << Indented(DescribeEvents()) << "\n"

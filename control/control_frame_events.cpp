@@ -2,7 +2,7 @@
 
 #include "control/events/ivorn_monitor_ctrl_events.h"
 
-void CControlFrameEvents::VideoFrameReceived(LONG key, const vorn::threads::CallbackFrame& frame) {
+void CControlFrameEvents::VideoFrameReceived(LONG key, const CallbackFrame& frame) {
   const void* data = frame.compressed.empty() ? static_cast<const void*>(frame.picture.data())
                                               : static_cast<const void*>(frame.compressed.data());
   if (key < 0)
@@ -11,7 +11,7 @@ void CControlFrameEvents::VideoFrameReceived(LONG key, const vorn::threads::Call
     m_events.Fire_VideoFrameReceived2(key, nullptr, vorn::DataArgument(data));
 }
 
-void CControlFrameEvents::AudioFrameReceived(LONG key, const vorn::threads::AudioFrameInfo&, const uint8_t* data,
+void CControlFrameEvents::AudioFrameReceived(LONG key, const AudioFrameInfo&, const uint8_t* data,
                                              size_t) {
   if (key < 0)
     m_events.Fire_AudioFrameReceived(nullptr, vorn::DataArgument(data));

@@ -5,13 +5,13 @@
 // control does not make yet: the events carry a null information object and
 // the data, valid during the call only.
 #include "control/events/monitor_ctrl_event_source.h"
-#include "control/threads/frame_handoff.h"
+#include "control/connections/frame_event_link.h"
 
-class CControlFrameEvents final : public vorn::threads::CHandOffEvents {
+class CControlFrameEvents final : public CHandOffEvents {
  public:
   explicit CControlFrameEvents(CMonitorCtrlEventSource& events) : m_events(events) {}
-  void VideoFrameReceived(LONG key, const vorn::threads::CallbackFrame& frame) override;
-  void AudioFrameReceived(LONG key, const vorn::threads::AudioFrameInfo& info, const uint8_t* data,
+  void VideoFrameReceived(LONG key, const CallbackFrame& frame) override;
+  void AudioFrameReceived(LONG key, const AudioFrameInfo& info, const uint8_t* data,
                           size_t length) override;
   void Reconnected(LONG key) override;
 

@@ -10,10 +10,8 @@
 
 class CConnectionCore;
 class CVORNMonitorCtrl;
-namespace vorn::threads {
 class CHandOffEvents;
 struct HandOffSettings;
-}  // namespace vorn::threads
 
 class CViewerManagerLink {
  public:
@@ -39,6 +37,15 @@ class CViewerManagerLink {
   // User-interface thread: the panels' icon style, whose low 12 bits are the
   // connection mode (3 records AVI).
   virtual void SetIconStyle(uint16_t style) { (void)style; }
+  // User-interface thread: the view mode by which every panel, and every
+  // panel made later, places its picture (1 full, 2 keep the aspect, 3 keep
+  // it below the caption strip). False when there are no panels to keep it.
+  virtual bool SetViewMode(uint16_t mode) {
+    (void)mode;
+    return false;
+  }
+  // The view mode last set; 1 (full) before any.
+  virtual uint16_t ViewMode() const { return 1; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }
@@ -49,5 +56,5 @@ class CViewerManagerLink {
 
 // The viewer of a control: panels in windows, the decode workers' hand-off to
 // them, frame events to `events`. Defined by the viewer library.
-std::unique_ptr<CViewerManagerLink> MakeViewerManager(vorn::threads::CHandOffEvents& events,
-                                                      std::function<vorn::threads::HandOffSettings()> settings);
+std::unique_ptr<CViewerManagerLink> MakeViewerManager(CHandOffEvents& events,
+                                                      std::function<HandOffSettings()> settings);

@@ -47,6 +47,17 @@ std::span<const plat::com::InterfaceEntry<CVORNMonitorCtrl>> CVORNMonitorCtrl::I
       Entry<CVORNMonitorCtrl, IOleWindow, IOleInPlaceObject>(),
       Entry<CVORNMonitorCtrl, IOleInPlaceObject>(),
       Entry<CVORNMonitorCtrl, IOleInPlaceActiveObject>(),
+      Entry<CVORNMonitorCtrl, IProvideClassInfo, IProvideClassInfo2>(),
+      Entry<CVORNMonitorCtrl, IProvideClassInfo2>(),
+      Entry<CVORNMonitorCtrl, IPersistStreamInit>(),
+      Entry<CVORNMonitorCtrl, IPersistStorage>(),
+      Entry<CVORNMonitorCtrl, IQuickActivate>(),
+      Entry<CVORNMonitorCtrl, IOleControl>(),
+      Entry<CVORNMonitorCtrl, IViewObject, IViewObjectEx>(),
+      Entry<CVORNMonitorCtrl, IViewObject2, IViewObjectEx>(),
+      Entry<CVORNMonitorCtrl, IViewObjectEx>(),
+      Entry<CVORNMonitorCtrl, IDataObject>(),
+      Entry<CVORNMonitorCtrl, ISpecifyPropertyPages>(),
   };
   return entries;
 }
@@ -64,7 +75,7 @@ int32_t CVORNMonitorCtrl::InstanceCount() {
 CVORNMonitorCtrl::CVORNMonitorCtrl()
     : CMonitorCtrlEventSource(this),
       m_viewerManager(MakeViewerManager(m_frameEvents, [this] {
-        vorn::threads::HandOffSettings s;
+        HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
         s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
         return s;
@@ -79,6 +90,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   m_bWindowOnly = true;
   m_cx = PixelsToHimetric(kDialogWidth);
   m_cy = PixelsToHimetric(kDialogHeight);
+  MarkClean();
 
   InitializeCriticalSectionAndSpinCount(&m_controlLock, kLockSpinCount);
   InitializeCriticalSectionAndSpinCount(&m_queueLock, kLockSpinCount);

@@ -34,6 +34,7 @@
 #include "platform/base/sync.h"
 #include "platform/com/dispatch_table.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/stream.h"
 #include "platform/com/unknown.h"
 
 struct CConnectionRecord;
@@ -50,7 +51,9 @@ class CConnectionAudio;
 class CVORNMonitorCtrl
     : public plat::com::ComObject<CVORNMonitorCtrl, plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl>,
                                  plat::com::DispatchImpl<CVORNMonitorCtrl, IVORNMonitorCtrl2>, IPersistPropertyBag,
-                                 IConnectionPointContainer, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject>,
+                                 IConnectionPointContainer, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject,
+                                 IProvideClassInfo2, IPersistStreamInit, IPersistStorage, IQuickActivate, IOleControl,
+                                 IViewObjectEx, IDataObject, ISpecifyPropertyPages>,
       public CMonitorCtrlEventSource {
  public:
   CVORNMonitorCtrl();
@@ -126,11 +129,85 @@ class CVORNMonitorCtrl
   // kept); a missing value or one of another type leaves the setting as it
   // was. Save writes "Stretch" (VT_I4), "ClientPullingMode" (VT_I2) and the
   // extent; the first failing write ends it with its result. "src" is not
-  // saved.
+  // saved. A load, and a save with clearDirty, leave the control clean.
   HRESULT GetClassID(CLSID* clsid) override;
   HRESULT InitNew() override;
   HRESULT Load(IPropertyBag* bag, IErrorLog* log) override;
   HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) override;
+
+  // IPersistStreamInit: the same properties as the bag, as the bag saves and
+  // loads them (a stream that holds "src" loads it; Save writes none), in the
+  // control's own record: a tag and a version, then each property's name and
+  // typed value. A stream that ends early gives STG_E_READFAULT, one that is
+  // not such a record E_FAIL; either leaves every setting as it was.
+  // Dirty means a saved property differs from what was last loaded, saved
+  // with clearDirty, or set up by construction or InitNew. InitNew (shared
+  // with the bag) keeps the defaults.
+  HRESULT IsDirty() override;
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT GetSizeMax(uint64_t* size) override;
+  // IPersistStorage: the same record in the storage's stream "Contents".
+  // Load gives the storage's failure when the stream is missing. The control
+  // keeps no storage, so SaveCompleted and HandsOffStorage have nothing to do
+  // and answer S_OK.
+  HRESULT InitNew(IStorage* storage) override;
+  HRESULT Load(IStorage* storage) override;
+  HRESULT Save(IStorage* storage, BOOL sameAsLoad) override;
+  HRESULT SaveCompleted(IStorage* storage) override;
+  HRESULT HandsOffStorage() override;
+
+  // IProvideClassInfo2, IQuickActivate, IOleControl, IViewObjectEx,
+  // IDataObject, ISpecifyPropertyPages (ole_control.h;
+  // vorn_monitor_ctrl_ole.cpp).
+  HRESULT GetClassInfo(ITypeInfo** info) override;
+  HRESULT GetGUID(DWORD kind, GUID* guid) override;
+  HRESULT QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT SetContentExtent(const SIZE* extent) override;
+  HRESULT GetContentExtent(SIZE* extent) override;
+  HRESULT GetControlInfo(CONTROLINFO* info) override;
+  HRESULT OnMnemonic(MSG* msg) override;
+  HRESULT OnAmbientPropertyChange(DISPID dispid) override;
+  HRESULT FreezeEvents(BOOL freeze) override;
+  HRESULT Draw(DWORD aspect, LONG lindex, void* aspectInfo, DVTARGETDEVICE* target, HDC targetDevice, HDC draw,
+               const RECT* bounds, const RECT* metafileBounds, BOOL (*continueDrawing)(uintptr_t),
+               uintptr_t continueArgument) override;
+  HRESULT GetColorSet(DWORD aspect, LONG lindex, void* aspectInfo, DVTARGETDEVICE* target, HDC targetDevice,
+                      void** colorSet) override;
+  HRESULT Freeze(DWORD aspect, LONG lindex, void* aspectInfo, DWORD* freezeKey) override;
+  HRESULT Unfreeze(DWORD freezeKey) override;
+  HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
+  HRESULT GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
+  HRESULT GetExtent(DWORD aspect, LONG lindex, DVTARGETDEVICE* target, SIZE* extent) override;
+  HRESULT GetRect(DWORD aspect, RECT* rect) override;
+  HRESULT GetViewStatus(DWORD* status) override;
+  HRESULT QueryHitPoint(DWORD aspect, const RECT* bounds, POINT location, LONG closeHint, DWORD* hit) override;
+  HRESULT QueryHitRect(DWORD aspect, const RECT* bounds, const RECT* location, LONG closeHint, DWORD* hit) override;
+  HRESULT GetNaturalExtent(DWORD aspect, LONG lindex, DVTARGETDEVICE* target, HDC targetDevice, DVEXTENTINFO* info,
+                           SIZE* extent) override;
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT QueryGetData(FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(FORMATETC* format, FORMATETC* canonical) override;
+  HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override;
+  HRESULT DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* connection) override;
+  HRESULT DUnadvise(DWORD connection) override;
+  HRESULT GetPages(CAUUID* pages) override;
+
+ private:
+  // The saved properties, to tell whether the control is dirty.
+  struct PersistedValues {
+    int32_t stretch;
+    uint16_t clientPullingMode;
+    uint32_t cx, cy;
+    friend bool operator==(const PersistedValues&, const PersistedValues&) = default;
+  };
+  PersistedValues PersistedNow() const { return {m_Stretch, m_ClientPullingMode, m_cx, m_cy}; }
+  void MarkClean() { m_persistedBaseline = PersistedNow(); }
+  PersistedValues m_persistedBaseline{};  // user-interface thread
+
+ public:
 
   // IVORNMonitorCtrl
   HRESULT get_Division(SHORT* pVal) override;
@@ -155,6 +232,8 @@ class CVORNMonitorCtrl
   // IVORNMonitorCtrl2
   HRESULT get_MicVolume(LONG* pVal) override;
   HRESULT put_MicVolume(LONG newVal) override;
+  HRESULT get_ViewMode(SHORT* pVal) override;
+  HRESULT put_ViewMode(SHORT newVal) override;
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
   HRESULT get_DecodeingTypeAutoSwitching(LONG* pVal) override;

@@ -7,10 +7,6 @@
 
 namespace {
 
-// Deferred message whose handler applies a client-pulling or low-bandwidth
-// mode to every connection.
-constexpr UINT kApplyBandwidthModeMessage = 0x400 + 229;
-
 template <typename T, typename F>
 HRESULT Read(T* out, F value) {
   if (!out) return E_POINTER;
@@ -47,24 +43,25 @@ HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
 HRESULT CVORNMonitorCtrl::get_bUseDirectX(LONG* pVal) { return Read(pVal, m_bUseDirectX); }
 HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) { return Store(m_bUseDirectX, newVal); }
 
-// The mode changes when the deferred handler applies it, so a read right after
-// a put still reports the mode in force.
+// The mode in force is the stored one (the property bag loads it). Changing
+// it means switching every connection's pulling and pacing, which is not
+// built yet, so the puts refuse rather than claim a change they did not make.
 HRESULT CVORNMonitorCtrl::get_ClientPullingMode(SHORT* pVal) { return Read(pVal, m_ClientPullingMode); }
-HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT newVal) {
-  m_deferredQueue.Post(kApplyBandwidthModeMessage, WPARAM(uint16_t(newVal)), 1);
-  return S_OK;
-}
+HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT) { return NotImplementedYet(); }
 
 HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
   return Read(pVal, IsPullingMode(m_ClientPullingMode) ? 1 : 0);
 }
-HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT newVal) {
-  m_deferredQueue.Post(kApplyBandwidthModeMessage, newVal != 0 ? kPullingOn : kPullingWatched, 1);
-  return S_OK;
-}
+HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT) { return NotImplementedYet(); }
 
 HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
 HRESULT CVORNMonitorCtrl::put_MicVolume(LONG newVal) { return Store(m_MicVolume, newVal); }
+
+// The view mode is the viewer manager's: it hands it to every panel.
+HRESULT CVORNMonitorCtrl::get_ViewMode(SHORT* pVal) { return Read(pVal, m_viewerManager->ViewMode()); }
+HRESULT CVORNMonitorCtrl::put_ViewMode(SHORT newVal) {
+  return m_viewerManager->SetViewMode(uint16_t(newVal)) ? S_OK : E_NOTIMPL;
+}
 
 HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) { return Read(pVal, m_hwDecoding); }
 HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) { return Store(m_hwDecoding, newVal); }

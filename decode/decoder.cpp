@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "decode/check_code.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
 #include "platform/base/my_lock.h"
@@ -16,7 +17,6 @@
 namespace vorn::decode {
 
 using vornnet::FrameHeader;
-namespace offs = vornnet::offs;
 
 // FFmpeg objects of one decoder and the binding that made them, so they are
 // always freed through the libraries they came from.
@@ -73,17 +73,28 @@ AVCodecID CodecIdFor(uint8_t type) {
   }
 }
 
+// The picture description hosts receive at the front of the picture buffer:
+// a bitmap info header (its own size first), then zeros.
+namespace bitmap {
+constexpr size_t kSize = 0, kWidth = 4, kHeight = 8, kPlanes = 12, kBitCount = 14, kCompression = 16,
+                 kSizeImage = 20;
+constexpr uint32_t kInfoHeaderSize = 40;
+}  // namespace bitmap
+
 void WriteBitmapHeader(uint8_t* out, int32_t width, int32_t height, int bits, uint32_t sizeImage,
                        uint32_t compression = 0) {
   std::memset(out, 0, kPictureHeaderSize);
-  vornnet::PutU32(out, 40);
-  vornnet::PutU32(out + 4, uint32_t(width));
-  vornnet::PutU32(out + 8, uint32_t(height));
-  vornnet::PutU16(out + 12, 1);
-  vornnet::PutU16(out + 14, uint16_t(bits));
-  vornnet::PutU32(out + 16, compression);
-  vornnet::PutU32(out + 20, sizeImage);
+  plat::WriteLE32(out + bitmap::kSize, bitmap::kInfoHeaderSize);
+  plat::WriteLE32(out + bitmap::kWidth, uint32_t(width));
+  plat::WriteLE32(out + bitmap::kHeight, uint32_t(height));
+  plat::WriteLE16(out + bitmap::kPlanes, 1);
+  plat::WriteLE16(out + bitmap::kBitCount, uint16_t(bits));
+  plat::WriteLE32(out + bitmap::kCompression, compression);
+  plat::WriteLE32(out + bitmap::kSizeImage, sizeImage);
 }
+
+// The byte count a written description holds (kept when only the size changes).
+uint32_t BitmapSizeImage(const uint8_t* header) { return plat::ReadLE32(header + bitmap::kSizeImage); }
 
 // Converts a camera title from the ANSI code page to UTF-8 within its bytes.
 void ConvertTitle(uint8_t* title, size_t size) {
@@ -144,8 +155,7 @@ std::string CDecoder::GetModuleFolder() {
 
 int64_t CDecoder::GetPayloadLength(const FrameHandOff* record) {
   if (record == nullptr) return -1;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   if (h.dataLength != 0 && record->data == nullptr) return -1;
   if (vornnet::CheckFrame(h, record->data, h.dataLength) != vornnet::FrameCheck::Ok) return -1;
   return int64_t(vornnet::FramePayloadSize(h, record->data, h.dataLength));
@@ -207,6 +217,7 @@ bool CDecoder::AllocPicture(uint64_t size) {
   FreeFieldBuffers();
   buffers_[pictureIndex_].reset();
   pictureCapacity_ = 0;
+  described_ = {};
   auto* p = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
   if (p == nullptr) return false;
   buffers_[pictureIndex_].reset(p);
@@ -224,11 +235,27 @@ void CDecoder::SetHeaderSize(int32_t width, int32_t height, int bits) {
 
 void CDecoder::FinishHeader() {
   if (headerHeight_ == 1088) headerHeight_ = 1080;
-  uint32_t sizeImage = vornnet::GetU32(pictureHeader_.data() + 20);
+  uint32_t sizeImage = BitmapSizeImage(pictureHeader_.data());
   WriteBitmapHeader(pictureHeader_.data(), headerWidth_, headerHeight_, headerBits_, sizeImage);
-  if (picture() != nullptr && pictureCapacity_ >= kPictureHeaderSize)
+  if (picture() != nullptr && pictureCapacity_ >= kPictureHeaderSize) {
     std::memcpy(picture(), pictureHeader_.data(), kPictureHeaderSize);
+    DescribeBuffer();
+  }
   if (!copyBuffer_.empty()) std::memcpy(copyBuffer_.data(), pictureHeader_.data(), kPictureHeaderSize);
+}
+
+Picture CDecoder::CurrentPicture() const {
+  const uint8_t* buffer = picture();
+  if (buffer == nullptr || pictureCapacity_ < kPictureHeaderSize) return {};
+  const Described& d = described_;
+  const PixelFormat format = d.bits == 24 ? PixelFormat::Bgr24 : d.bits == 32 ? PixelFormat::Bgrx32 : PixelFormat::None;
+  if (d.width <= 0 || d.height == 0 || format == PixelFormat::None) return {};
+  const int stride = d.width * Picture::BytesPerPixel(format);
+  // Never more rows than the buffer holds, whatever was described.
+  const size_t fit = (pictureCapacity_ - kPictureHeaderSize) / size_t(stride);
+  const int rows = int(std::min<size_t>(size_t(std::abs(d.height)), fit));
+  return Picture::Packed(format, buffer + kPictureHeaderSize, d.width, rows, stride,
+                         d.height > 0 ? RowOrder::BottomUp : RowOrder::TopDown);
 }
 
 void CDecoder::FlipPicture() {
@@ -248,10 +275,11 @@ void CDecoder::FlipPicture() {
 // ---------------------------------------------------------------- check code
 
 int CDecoder::VerifyCheckCode(FrameHandOff* record, const FrameHeader& h) {
-  uint8_t* header = record->header;
   const bool key = (h.keyFrame & 0xFF) != 0;
-  if (header[offs::kCheckCode] == 0 && header[offs::kCheckCode + 1] == 0) {
-    if (!key) vornnet::PutU32(header + offs::kVerify, uint32_t(checkFailed_));
+  // The code is two bytes; the word's upper half is not part of it.
+  const uint8_t code[2] = {uint8_t(h.checkCode), uint8_t(h.checkCode >> 8)};
+  if (code[0] == 0 && code[1] == 0) {
+    if (!key) record->header.verify = uint32_t(checkFailed_);
     return 0;
   }
   const uint8_t type = h.encoding & 0x7F;
@@ -261,28 +289,32 @@ int CDecoder::VerifyCheckCode(FrameHandOff* record, const FrameHeader& h) {
     size_t text = h.version >= 5 && trailer > 0 ? trailer - 1 : trailer;
     if (trailer <= length) ConvertTitle(record->data + length - trailer, text);
   }
-  const uint8_t code[2] = {header[offs::kCheckCode], header[offs::kCheckCode + 1]};
   if (CheckFrameCode(type, h.version, h.channel, record->data, length, code, key)) {
     checkFailed_ = 0;
     return 1;
   }
-  vornnet::PutU32(header + offs::kVerify, 1);
+  record->header.verify = 1;
   checkFailed_ = 1;
   return 0;
 }
 
 // ---------------------------------------------------------------- entry
 
-int CDecoder::DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolutionOverride,
-                          uint16_t deinterlaceArg, uint8_t verify, uint8_t flip, uint16_t arg7) {
+int CDecoder::DecodeVideo(FrameHandOff* record, const DecodeOptions& options) {
   if (record == nullptr) return kSkipped;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const int outputFormat = options.outputFormat;
+  const uint8_t resolutionOverride = options.resolutionOverride;
+  const uint16_t deinterlaceArg = options.deinterlaceArg;
+  const uint8_t flip = options.flip;
+  const uint16_t arg7 = options.arg7;
+  // The stages below rewrite fields of the record; they read the frame as
+  // it came, from this copy.
+  FrameHeader h = record->header;
   if (GetPayloadLength(record) < 0) {
     lastResult_ = kSkipped;
     return kSkipped;
   }
-  if (verify) VerifyCheckCode(record, h);
+  if (options.verify) VerifyCheckCode(record, h);
   EnsureFfmpeg();
   const bool bound = IsFfmpegBound();
   const uint8_t type = h.encoding & 0x7F;
@@ -293,8 +325,7 @@ int CDecoder::DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolu
   } else if (!bound) {
     result = type == 6 ? DecodeIppH264(record, h, outputFormat, deinterlaceArg, flip, arg7) : kNoPicture;
   } else if (type == 3) {
-    // 255 asks for the frame's own code.
-    if (resolutionOverride != 0xFF) lastResolution_ = resolutionOverride;
+    if (resolutionOverride != kOwnResolution) lastResolution_ = resolutionOverride;
     result = DecodeFfmpeg(record, h, outputFormat, flip, false);
   } else if (type == 4 || type == 5) {
     if (hwRequested_) ReportHwFailure();
@@ -325,7 +356,7 @@ void CDecoder::StoreResolution(FrameHeader& h, FrameHandOff* record) {
     if (w < 200) code = 1;
     else if (w < 400) code = 2;
     else if (w < 800) code = (w != 640 && headerHeight_ < 400) ? 3 : 4;
-    record->header[offs::kResolution] = code;
+    record->header.resolution = code;
     h.resolution = code;
   }
 }
@@ -695,8 +726,10 @@ int CDecoder::PostProcess(FrameHandOff* record, const FrameHeader& h, uint16_t d
 // ---------------------------------------------------------------- wavelet and IPP
 
 int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat, uint8_t resolutionOverride) {
-  record->header[offs::kEncoding] = 1;
-  record->header[offs::kPictureFlags] = 0;
+  // Every wavelet frame is stored as the plain wavelet type, whole byte.
+  record->header.encoding = vornnet::kEncWavelet;
+  record->header.encodingHighBit = 0;
+  record->header.pictureFlags = 0;
   if (!zide_.handle) {
     EnsureOptionalLibraries(GetModuleFolder());
     zide_ = Zide();
@@ -707,10 +740,10 @@ int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat,
   const bool key = h.keyFrame != 0;
   if (key) lastGop_ = h.gopId;
   else if (h.gopId != lastGop_) return kNoPicture;
-  uint8_t code = resolutionOverride == 0xFF ? h.resolution : resolutionOverride;
-  if (code == 0) record->header[offs::kResolution] = 1;
+  uint8_t code = resolutionOverride == kOwnResolution ? h.resolution : resolutionOverride;
+  if (code == 0) record->header.resolution = 1;
   if (code == 3) {
-    record->header[offs::kResolution] = 4;
+    record->header.resolution = 4;
     code = 4;
   }
   if (!key && lastResolution_ != code && lastResolution_ != 0xFF) code = lastResolution_;
@@ -739,6 +772,7 @@ int CDecoder::DecodeZide(FrameHandOff* record, FrameHeader& h, int outputFormat,
   int result = zide_.decode(zideHandle_, &params);
   if (key) lastResolution_ = code;
   std::memcpy(picture(), pictureHeader_.data(), kPictureHeaderSize);
+  DescribeBuffer();
   if (!copyBuffer_.empty()) std::memcpy(copyBuffer_.data(), pictureHeader_.data(), kPictureHeaderSize);
   return result;
 }
@@ -797,8 +831,7 @@ int CDecoder::DecodeIppH264(FrameHandOff* record, const FrameHeader& h, int outp
 int CDecoder::ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info) {
   *info = StreamInfo{};
   if (record == nullptr) return -1;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   const uint8_t type = h.encoding & 0x7F;
   const int standard = h.standard != 0 ? 1 : 0;
   if (type < 3 || type > 7) {
@@ -824,8 +857,8 @@ int CDecoder::ProbeStreamInfo(const FrameHandOff* record, StreamInfo* info) {
 int CDecoder::ProbeFrameSize(const FrameHandOff* record, StreamInfo* info) {
   *info = StreamInfo{};
   if (record == nullptr) return -1;
-  const uint8_t type = record->header[offs::kEncoding] & 0x7F;
-  if (type < 4 || type > 7 || vornnet::GetU32(record->header + offs::kKeyFrame) == 0) return -1;
+  const uint8_t type = record->header.encoding;
+  if (type < 4 || type > 7 || !record->header.IsKeyFrame()) return -1;
   return ProbeStreamInfo(record, info);
 }
 
@@ -843,8 +876,7 @@ bool CDecoder::CreateIppDecoder() {
 int CDecoder::DecodeIppImage(FrameHandOff* record, int outputFormat, uint8_t flip, bool mpeg4) {
   const int64_t length = GetPayloadLength(record);
   if (length <= 0) return kSkipped;
-  FrameHeader h;
-  vornnet::ParseFrameHeader(record->header, vornnet::kFrameHeaderSize, h);
+  const FrameHeader& h = record->header;
   const uint8_t* payload = record->data + vornnet::kVideoPrefixSize;
   StreamInfo probe = streamInfo_;
   if (mpeg4 && h.keyFrame != 0) ProbeMpeg4(payload, size_t(length), &probe);

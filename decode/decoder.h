@@ -16,6 +16,7 @@
 #include "decode/audio_codecs.h"
 #include "decode/ffmpeg_binding.h"
 #include "decode/optional_libraries.h"
+#include "decode/picture.h"
 #include "decode/picture_queue.h"
 #include "decode/size_probe.h"
 #include "imports/codecs/codec_api.h"
@@ -44,6 +45,17 @@ enum DecodeState : int32_t {
   kStateSwPicture = 6,
 };
 
+// How DecodeVideo treats one frame.
+struct DecodeOptions {
+  int outputFormat = 0;            // 2: 32-bit pixels; otherwise 24-bit
+  uint8_t resolutionOverride = 0;  // picture-size code to use; kOwnResolution: the frame's own
+  uint16_t deinterlaceArg = 0;     // 0 off, 1 or 2 line doubling (interlaced sizes only)
+  uint8_t verify = 0;              // non-zero: test the check code first
+  uint8_t flip = 0;                // row order inversion (wavelet), top-down output (FFmpeg)
+  uint16_t arg7 = 0;               // handed to the IPP library as its last argument
+};
+constexpr uint8_t kOwnResolution = 0xFF;
+
 class CDecoder {
  public:
   CDecoder();
@@ -55,13 +67,15 @@ class CDecoder {
   // (or, in planar output, the queue got one); the header's check mark,
   // encoding and resolution bytes may be rewritten. Never reads past the
   // frame's data length.
-  int DecodeVideo(FrameHandOff* record, int outputFormat, uint8_t resolutionOverride, uint16_t deinterlaceArg,
-                  uint8_t verify, uint8_t flip, uint16_t arg7);
+  int DecodeVideo(FrameHandOff* record, const DecodeOptions& options);
 
   // The picture buffer (header then pixels), null before the first picture;
   // valid until the next DecodeVideo. Capacity in bytes.
   const uint8_t* GetPicture() const { return picture(); }
   uint32_t GetPictureCapacity() const { return pictureCapacity_; }
+  // The picture in the buffer, as packed rows; format None before the first
+  // (or when its rows would not fit the buffer). Valid like GetPicture.
+  Picture CurrentPicture() const;
   const uint8_t* GetPictureHeader() const { return pictureHeader_.data(); }
   // A second buffer that receives a copy of every finished picture header.
   void SetCopyBuffer(bool on);
@@ -180,6 +194,11 @@ class CDecoder {
   std::array<uint8_t, kPictureHeaderSize> pictureHeader_{};
   std::vector<uint8_t> copyBuffer_;
   int32_t headerWidth_ = 0, headerHeight_ = 0, headerBits_ = 24;
+  // What the picture buffer's own header says, kept as it is written there.
+  struct Described {
+    int32_t width = 0, height = 0, bits = 0;
+  } described_;
+  void DescribeBuffer() { described_ = {headerWidth_, headerHeight_, headerBits_}; }
 
   uint8_t lastEncoding_ = 0;
   StreamInfo streamInfo_, changeInfo_;

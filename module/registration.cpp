@@ -30,6 +30,11 @@ constexpr InterfaceName kInterfaces[] = {
     {&DIID__IVORNMonitorCtrlEvents, "_IVORNMonitorCtrlEvents"},
 };
 
+// A tree that cannot be read is not a failed write: the host is told apart.
+HRESULT RegistryFailure(LONG rc) {
+  return rc == ERROR_CANTREAD || rc == ERROR_REGISTRY_CORRUPT ? REGDB_E_READREGDB : REGDB_E_WRITEREGDB;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -81,16 +86,17 @@ std::vector<std::string> OwnedKeys() {
 }
 
 HRESULT RegisterLibrary(const std::string& libraryPath) {
-  for (const RegistryEntry& e : RegistrationEntries(libraryPath))
-    if (plat::registry::SetString(Tree::LocalMachine, e.key, e.name, e.value) != ERROR_SUCCESS)
-      return REGDB_E_WRITEREGDB;
+  for (const RegistryEntry& e : RegistrationEntries(libraryPath)) {
+    const LONG rc = plat::registry::SetString(Tree::LocalMachine, e.key, e.name, e.value);
+    if (rc != ERROR_SUCCESS) return RegistryFailure(rc);
+  }
   return S_OK;
 }
 
 HRESULT UnregisterLibrary() {
   for (const std::string& key : OwnedKeys()) {
     const LONG rc = plat::registry::DeleteKey(Tree::LocalMachine, key, plat::registry::Subkeys::DeleteToo);
-    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return REGDB_E_WRITEREGDB;
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return RegistryFailure(rc);
   }
   return S_OK;
 }

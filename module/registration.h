@@ -22,9 +22,12 @@ std::vector<RegistryEntry> RegistrationEntries(const std::string& libraryPath);
 std::vector<std::string> OwnedKeys();
 
 // Writes every entry; a second run writes the same values and so changes
-// nothing. REGDB_E_WRITEREGDB when a write fails.
+// nothing. REGDB_E_READREGDB when the machine tree's file cannot be read or
+// is damaged (plat::registry::TreeProblem says which and why; the file is
+// left as it is), REGDB_E_WRITEREGDB when a write fails.
 HRESULT RegisterLibrary(const std::string& libraryPath);
-// Removes the owned keys; S_OK also when they were already gone.
+// Removes the owned keys; S_OK also when they were already gone. Fails as
+// RegisterLibrary does.
 HRESULT UnregisterLibrary();
 
 }  // namespace vorn

@@ -48,10 +48,10 @@ std::string RecoveredName(const std::string& name, int n) {
 
 // Where the coded payload of a received frame lies; false for a frame too
 // short for what its header says.
-bool PayloadOf(const uint8_t* h, const uint8_t* data, uint32_t length, bool isVideo, const uint8_t*& payload,
-               uint32_t& payloadLength) {
-  const uint8_t version = h[1];
-  const uint8_t encoding = h[33] & 0x7F;
+bool PayloadOf(const vornnet::FrameHeader& h, const uint8_t* data, uint32_t length, bool isVideo,
+               const uint8_t*& payload, uint32_t& payloadLength) {
+  const uint8_t version = h.version;
+  const uint8_t encoding = h.encoding;
   uint32_t start = isVideo ? 20 : 0;
   if (length < start) return false;
   uint32_t end = length;
@@ -506,13 +506,13 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
   if (!r) return;
   CMyLock lock(&m_lock);
   if (!m_recording || m_stopRequested) return;
-  const uint8_t* h = r->header;
-  const bool isVideo = h[0] == 0;
-  const uint32_t length = plat::ReadLE32(h + 60);
+  const vornnet::FrameHeader& h = r->header;
+  const bool isVideo = h.content == vornnet::kFrameVideo;
+  const uint32_t length = h.dataLength;
   if (length && !r->data) return;
   if (length > vornnet::kMaxFrameData) return;
-  const uint32_t seconds = plat::ReadLE32(h + 44);
-  const uint32_t ms = plat::ReadLE32(h + 48) / 1000;
+  const uint32_t seconds = h.seconds;
+  const uint32_t ms = h.micros / 1000;
   // A clock that goes back starts a new file, in both formats.
   if (isVideo && m_lastFrameSec != 0 && (seconds < m_lastFrameSec || (seconds == m_lastFrameSec && m_lastFrameMs > ms))) {
     Restart();
@@ -530,7 +530,7 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
   }
   if (!m_recording || m_stopRequested) return;
   if (m_folderSet && !m_nameGiven && m_fileName.empty() && m_framesRecorded > 0) {
-    m_fileName = FileNameFromTime(seconds, plat::ReadLE16s(h + 88), plat::ReadLE32(h + 84) != 0, m_mode == kAviMode);
+    m_fileName = FileNameFromTime(seconds, h.zoneB, h.daylightB != 0, m_mode == kAviMode);
     ReplaceContent(m_nameFd, m_fileName);  // from here a leftover knows its name
   }
   const bool aviFull = m_videoFile && m_videoFile->IsOpen() && m_videoFile->BytesRemaining() < kAviSplitMargin;
@@ -540,9 +540,9 @@ void CPanelRecording::WriteRecordFrame(const FrameHandOff* r) {
 }
 
 void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
-  const uint8_t* h = r->header;
-  const uint8_t encoding = h[33] & 0x7F;
-  const uint32_t length = plat::ReadLE32(h + 60);
+  const vornnet::FrameHeader& h = r->header;
+  const uint8_t encoding = h.encoding;
+  const uint32_t length = h.dataLength;
   if (isVideo && encoding < 4) {
     // Motion JPEG and the wavelet types have no AVI form here.
     m_host.PostMessageBox(kJpegMessage);
@@ -558,7 +558,7 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     // The audio stream declares the rate the decoder gives, so it plays at speed.
     int32_t rate = 16000;
     if (auto audio = m_host.Audio(); audio && (audio->sampleRate & 0xFFFF)) rate = int32_t(audio->sampleRate & 0xFFFF);
-    if (!file->Open(m_tempPath.c_str(), (m_tempPath + ".smi").c_str(), width, height, int32_t(plat::ReadLE32(h + 92)), 1,
+    if (!file->Open(m_tempPath.c_str(), (m_tempPath + ".smi").c_str(), width, height, int32_t(h.standard), 1,
                     encoding, 0, true, true, true, false, 0, 0, 16, rate, "", 0)) {
       RequestStop();
       return;
@@ -566,13 +566,13 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     m_videoFile = std::move(file);
   }
   if (!m_videoFile) return;
-  const uint64_t timeMs = uint64_t(plat::ReadLE32(h + 44)) * 1000 + plat::ReadLE32(h + 48) / 1000;
+  const uint64_t timeMs = h.TimeMs();
   const uint8_t* payload = nullptr;
   uint32_t payloadLength = 0;
   if (!PayloadOf(h, r->data, length, isVideo, payload, payloadLength)) return;
   if (isVideo) {
-    const int n = m_videoFile->WriteVideoFrame(payloadLength, plat::ReadLE32(h + 112) == 1, payload, timeMs, plat::ReadLE16s(h + 56),
-                                               plat::ReadLE32(h + 52) != 0, encoding, 0, 0);
+    const int n = m_videoFile->WriteVideoFrame(payloadLength, h.keyFrame == 1, payload, timeMs, h.ZoneA(),
+                                               h.DaylightA(), encoding, 0, 0);
     if (n == 0) {
       const int error = m_videoFile->LastWriteError();
       if (error == avi::kErrSizeLimit) Restart();
@@ -581,8 +581,8 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
     }
     m_bytesWritten += uint64_t(n);
     ++m_framesRecorded;
-    m_lastFrameSec = plat::ReadLE32(h + 44);
-    m_lastFrameMs = plat::ReadLE32(h + 48) / 1000;
+    m_lastFrameSec = h.seconds;
+    m_lastFrameMs = h.micros / 1000;
   } else {
     if (!m_audioDecoder || m_framesRecorded == 0) return;
     std::vector<uint8_t> pcm(kAudioBufferSize, 0);
@@ -599,18 +599,19 @@ void CPanelRecording::WriteAviFrame(const FrameHandOff* r, bool isVideo) {
 }
 
 void CPanelRecording::WriteBackupFrame(const FrameHandOff* r, bool isVideo) {
-  const uint8_t* h = r->header;
-  const uint8_t encoding = h[33] & 0x7F;
+  const vornnet::FrameHeader& h = r->header;
+  const uint8_t encoding = h.encoding;
   const uint8_t channel = m_host.Channel() == 254 ? 1 : uint8_t(m_host.Channel());
   // The stored copy differs from what the panel keeps (channel byte, word
   // order of the wavelet types): it is made in a copy, never in place.
-  auto write = [&](const uint8_t* header, const uint8_t* data, uint32_t length) -> uint32_t {
-    std::array<uint8_t, 128> head;
-    std::memcpy(head.data(), header, 128);
-    head[2] = channel;
+  auto write = [&](const vornnet::FrameHeader& header, const uint8_t* data, uint32_t length) -> uint32_t {
+    vornnet::FrameHeader storedHeader = header;
+    storedHeader.channel = channel;
+    std::array<uint8_t, vornnet::kFrameHeaderSize> head;
+    vornnet::BuildFrameHeader(storedHeader, head.data());
     std::vector<uint8_t> copy;
     const uint8_t* stored = data;
-    if (head[0] == 0 && (head[33] & 0x7F) < 3 && length) {
+    if (storedHeader.content == vornnet::kFrameVideo && storedHeader.encoding < vornnet::kEncJpeg && length) {
       copy.assign(data, data + length);
       for (size_t i = 0; i + 4 <= copy.size(); i += 4) std::reverse(copy.begin() + i, copy.begin() + i + 4);
       stored = copy.data();
@@ -624,28 +625,28 @@ void CPanelRecording::WriteBackupFrame(const FrameHandOff* r, bool isVideo) {
   if (isVideo) {
     if (!m_streamHeaderDone && encoding > 2) {
       m_re4Writer->SetFrameRate(channel, m_host.FrameRate());
-      if (plat::ReadLE32(h + 112) != 1) {
+      if (h.keyFrame != 1) {
         for (const QueuedRecordFrame& q : m_host.CopyQueuedFrames()) {
-          const uint32_t qLength = plat::ReadLE32(q.header.data() + 60);
+          const uint32_t qLength = q.header.dataLength;
           if (qLength != q.data.size()) continue;
-          if (write(q.header.data(), q.data.data(), qLength) == 0) return;
+          if (write(q.header, q.data.data(), qLength) == 0) return;
           ++m_framesRecorded;
         }
       }
       m_streamHeaderDone = 1;
     }
-    if (write(h, r->data, plat::ReadLE32(h + 60)) == 0) return;
+    if (write(h, r->data, h.dataLength) == 0) return;
     ++m_framesRecorded;
-    m_lastFrameSec = plat::ReadLE32(h + 44);
-    m_lastFrameMs = plat::ReadLE32(h + 48) / 1000;
+    m_lastFrameSec = h.seconds;
+    m_lastFrameMs = h.micros / 1000;
     LogEvents(h);
   } else {
-    write(h, r->data, plat::ReadLE32(h + 60));
+    write(h, r->data, h.dataLength);
   }
 }
 
-void CPanelRecording::LogEvents(const uint8_t* h) {
-  const uint64_t mask = plat::ReadLE64(h + 16);
+void CPanelRecording::LogEvents(const vornnet::FrameHeader& h) {
+  const uint64_t mask = h.eventMask;
   const std::vector<uint32_t> map = m_host.EventMap();
   const uint8_t channel = m_host.Channel() == 254 ? 1 : uint8_t(m_host.Channel());
   for (size_t i = 0; i < map.size() && i < 64; ++i) {
@@ -670,7 +671,7 @@ void CPanelRecording::LogEvents(const uint8_t* h) {
         m_motionLogged = 0;
       }
     }
-    if (code) m_bytesWritten += m_re4Writer->WriteLog(1, channel, code, plat::ReadLE32(h + 44), plat::ReadLE32(h + 48));
+    if (code) m_bytesWritten += m_re4Writer->WriteLog(1, channel, code, h.seconds, h.micros);
   }
 }
 

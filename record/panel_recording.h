@@ -47,7 +47,7 @@ constexpr int kAviMode = 3;
 
 // A frame copied out of the panel's group queue.
 struct QueuedRecordFrame {
-  std::array<uint8_t, 128> header{};
+  vornnet::FrameHeader header = vornnet::ZeroFrameHeader();
   std::vector<uint8_t> data;
 };
 
@@ -153,6 +153,7 @@ class CPanelRecording {
   // for the stop (0x4D3 to the panel); the stored file's report then carries
   // writeFailed.
   void WriteRecordFrame(const FrameHandOff* record);
+  // Not called yet: the panel's record button and its REC menu command will call it.
   void ToggleQuickRecording(bool noRecordingState);
   void OnStopRecordingRequest();
   void OnStreamMenuCommand(int commandId);
@@ -206,7 +207,7 @@ class CPanelRecording {
   void RequestStop();
   void WriteAviFrame(const FrameHandOff* r, bool isVideo);
   void WriteBackupFrame(const FrameHandOff* r, bool isVideo);
-  void LogEvents(const uint8_t* header);
+  void LogEvents(const vornnet::FrameHeader& header);
 
   IPanelRecordingHost& m_host;
   mutable CRITICAL_SECTION m_lock;

@@ -122,6 +122,20 @@ void CPanelDrawing::ComputePictureRect(int w, int h) {
   if (m_fields->window) InvalidateRect(m_fields->window, nullptr, TRUE);
 }
 
+void CPanelDrawing::RefitPicture() {
+  {
+    Guard g(&m_drawLock);
+    // The renderer's surfaces were sized for the old placement.
+    m_recreate = 1;
+    if (m_backDc) {
+      RECT all{0, 0, m_backW, m_backH};
+      FillRect(m_backDc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+      ComputePictureRect(m_backW, m_backH);
+    }
+  }
+  Redraw();
+}
+
 int CPanelDrawing::UpdateCaptionBand(bool force) {
   const int font = m_manager && m_manager->present ? m_manager->captionFontHeight : 12;
   if (!force && font == m_fontHeight) return font;

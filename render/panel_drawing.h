@@ -16,6 +16,7 @@
 //   drawing disabled -> picture stored, -1;  busy -> -1;
 //   panel state not 5/6 -> -1;  renderer check (re-creation on any change);
 //   DirectDraw path (CDisplay) | GDI path (back buffer) -> 0.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -155,6 +156,10 @@ class CPanelDrawing {
   void PaintNow();
   int UpdateCaptionBand(bool force);
   void ComputePictureRect(int clientWidth, int clientHeight);
+  // User-interface thread, after the panel's view mode changed: blanks the
+  // back buffer, places the picture again and has the renderer made anew for
+  // it, so the next picture is drawn in the new place.
+  void RefitPicture();
   void SetAspectForPicture(int resolutionCode, int width, int height);
   void SetSubCellInfo(int count, const std::string* names, const uint32_t* states);
   void SetSubCellLabelsVisible(bool visible);
@@ -189,6 +194,7 @@ class CPanelDrawing {
   CDisplay* Display() const { return m_display.get(); }
   uint16_t YV12() const { return m_yv12; }
   HDC BackBuffer() const { return m_backDc; }
+  // Any thread: the panel's paint asks it without the drawing lock.
   bool HasPicture() const { return m_hasPicture; }
   bool PictureAccepted() const { return m_pictureAccepted; }
 
@@ -239,7 +245,7 @@ class CPanelDrawing {
   std::vector<uint8_t> m_pixels;
   std::vector<uint8_t> m_planeBytes[3];
   FramePlanes m_planes;
-  bool m_hasPicture = false;
+  std::atomic<bool> m_hasPicture{false};  // written under m_drawLock, read without it
   bool m_planesFlag = false;
   bool m_inSurface = false;  // the last picture is the one in the renderer's video surface
   uint16_t m_fieldDoubling = 0;

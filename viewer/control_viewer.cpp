@@ -4,8 +4,8 @@
 #include "control/vorn_monitor_ctrl.h"
 
 namespace vorn::viewer {
-CControlViewer::CControlViewer(threads::CHandOffEvents& events, HandOffSettingsSource settings)
-    : panels_(window_.Manager()), decode_(window_.Manager(), events, std::move(settings)) {
+CControlViewer::CControlViewer(CHandOffEvents& events, pipeline::HandOffSettingsSource settings)
+    : panels_(window_.Manager()), panelEnd_(window_.Manager()), decode_(panelEnd_, events, std::move(settings)) {
   recordings_->SetResolver([this](int monitor) -> rec::CPanelRecording* {
     CVORNViewerPanel* panel = Manager().Panel(monitor);
     return panel ? &panel->Recording() : nullptr;
@@ -48,7 +48,7 @@ void CControlViewer::AttachConnections(CConnectionCore& core) {
 
 }  // namespace vorn::viewer
 
-std::unique_ptr<CViewerManagerLink> MakeViewerManager(vorn::threads::CHandOffEvents& events,
-                                                      std::function<vorn::threads::HandOffSettings()> settings) {
+std::unique_ptr<CViewerManagerLink> MakeViewerManager(CHandOffEvents& events,
+                                                      std::function<HandOffSettings()> settings) {
   return std::make_unique<vorn::viewer::CControlViewer>(events, std::move(settings));
 }

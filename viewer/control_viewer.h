@@ -7,6 +7,7 @@
 
 #include "control/viewer_manager_link.h"
 #include "record/panel_recording_directory.h"
+#include "pipeline/pipeline.h"
 #include "viewer/viewer_links.h"
 #include "viewer/viewer_windows.h"
 
@@ -14,7 +15,7 @@ namespace vorn::viewer {
 
 class CControlViewer final : public CViewerManagerLink {
  public:
-  CControlViewer(threads::CHandOffEvents& events, HandOffSettingsSource settings);
+  CControlViewer(CHandOffEvents& events, pipeline::HandOffSettingsSource settings);
   // The connections must be closed before: their workers draw into panels.
   ~CControlViewer() override;
 
@@ -25,13 +26,16 @@ class CControlViewer final : public CViewerManagerLink {
   void AttachConnections(CConnectionCore& core) override;
   void AttachControl(CVORNMonitorCtrl& control) override;
   void SetIconStyle(uint16_t style) override { Manager().SetIconStyle(style); }
+  bool SetViewMode(uint16_t mode) override { return Manager().SetViewMode(mode); }
+  uint16_t ViewMode() const override { return const_cast<CManagerWindow&>(window_).Manager().ViewMode(); }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
 
  private:
   CManagerWindow window_;
   CViewerPanelLink panels_;
-  CViewerDecodeLink decode_;
+  CViewerPanelEnd panelEnd_;
+  pipeline::CPipelineDecodeLink decode_;
   int division_ = 1;
   // Shared with the control; it finds the panels only while this viewer lives.
   std::shared_ptr<rec::CPanelRecordingDirectory> recordings_ = std::make_shared<rec::CPanelRecordingDirectory>();

@@ -1,16 +1,11 @@
 #pragma once
-// The viewer's side of the connection layer's seams: the panels by monitor
-// number, and the decode link that gives every playing connection its worker
-// threads, its decoder and the hand-off into its panel.
+// The viewer's side of the connection layer's and the pipeline's seams: the
+// panels by monitor number, and the panel end of every connection's pipeline.
 //
-// Threads: CViewerPanelLink runs on the user-interface thread. The workers
-// made by CViewerDecodeLink call the manager's frame path on their decode
-// threads; frame events reach `events` on those threads.
-#include <functional>
-#include <memory>
-
+// Threads: CViewerPanelLink runs on the user-interface thread; CViewerPanelEnd
+// on the threads the pipeline's panel end names.
 #include "control/connections/connection_links.h"
-#include "control/threads/frame_handoff.h"
+#include "pipeline/panel_end.h"
 #include "viewer/vorn_viewer_manager.h"
 
 namespace vorn::viewer {
@@ -37,22 +32,19 @@ class CViewerPanelLink final : public CPanelLink {
   CVORNViewerManager& manager_;
 };
 
-// The settings a worker reads for each frame.
-using HandOffSettingsSource = std::function<threads::HandOffSettings()>;
-
-class CViewerDecodeLink final : public CDecodeLink {
+// The pipeline's panel end, through the manager's frame path.
+class CViewerPanelEnd final : public pipeline::CPanelEnd {
  public:
-  CViewerDecodeLink(CVORNViewerManager& manager, threads::CHandOffEvents& events, HandOffSettingsSource settings);
-  // A worker with its own pacer and decoder for `record`'s panel.
-  std::unique_ptr<CConnectionDecoder> StartDecoding(CConnectionRecord& record) override;
-  // Buffering of the pacers made from now on, in seconds.
-  void SetBufferingTime(double seconds) { bufferingSeconds_ = seconds; }
+  explicit CViewerPanelEnd(CVORNViewerManager& manager) : manager_(manager) {}
+  bool ShowsPanel(int monitor) override;
+  void FrameReceived(int monitor, const FrameHandOff& frame, size_t received, uint8_t ptzBox) override;
+  void DrawPicture(int monitor, const decode::Picture& picture) override;
+  bool IsRecording(int monitor) override { return manager_.IsPanelRecording(monitor) != 0; }
+  void WriteRecord(int monitor, const FrameHandOff& frame) override { manager_.PanelWriteRecord(monitor, &frame); }
+  void SetDecodeLock(int monitor, CRITICAL_SECTION* lock) override { manager_.SetDecodeLock(monitor, lock); }
 
  private:
   CVORNViewerManager& manager_;
-  threads::CHandOffEvents& events_;
-  HandOffSettingsSource settings_;
-  double bufferingSeconds_ = 0.0;
 };
 
 }  // namespace vorn::viewer

@@ -294,9 +294,7 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       // lParam is an owned frame record (VornAlloc); this handler frees it.
       auto* frame = reinterpret_cast<FrameHandOff*>(l);
       if (frame && w < WPARAM(kMaxPanels)) {
-        const uint32_t length = uint32_t(frame->header[60]) | uint32_t(frame->header[61]) << 8 |
-                                uint32_t(frame->header[62]) << 16 | uint32_t(frame->header[63]) << 24;
-        PanelFrameReceived(int(w), frame, 0, frame->data ? length : 0);
+        PanelFrameReceived(int(w), frame, 0, frame->data ? frame->header.dataLength : 0);
       }
       if (frame) FreeFrameHandOff(frame);
       return 0;
@@ -323,7 +321,7 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
 
 // --- Frame path ---------------------------------------------------------------
 
-int CVORNViewerManager::DrawPanelFrame(int index, const PanelPicture& picture, bool throttle) {
+int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);
   if (!p) return -1;
   if (!p->MayDraw()) return 0;
@@ -403,9 +401,10 @@ void CVORNViewerManager::SetDecodeLock(int index, CRITICAL_SECTION* lock) {
 
 // --- Settings -------------------------------------------------------------------
 
-void CVORNViewerManager::SetViewMode(uint16_t mode) {
+bool CVORNViewerManager::SetViewMode(uint16_t mode) {
   viewMode_ = mode;
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetViewMode(mode); });
+  return true;
 }
 
 void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {

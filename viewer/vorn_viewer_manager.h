@@ -39,7 +39,8 @@ class CVORNViewerManager : public CViewerManagerLink {
 
   // count outside 0..144 is refused (returns false).
   bool CreatePanels(int count);
-  bool SetDivision(int division);
+  using CViewerManagerLink::CreatePanels;  // keeps the link's window-making overload, which CControlViewer implements
+  bool SetDivision(int division) override;
   void RecalcLayout(int flag);
   bool ToggleSingleMode();
   void LeaveSingleMode();
@@ -58,7 +59,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   LRESULT ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
   // --- Frame path (decode threads). Index outside 0..143 acts as an empty slot.
-  int DrawPanelFrame(int index, const PanelPicture& picture, bool throttle);
+  int DrawPanelFrame(int index, const decode::Picture& picture, bool throttle);
   void PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t receivedBytes);
   int PanelPopFrame(int index, FrameHandOff* out);
   void CopyLastFrame(int index, FrameHandOff* out);
@@ -80,13 +81,14 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetDecodeLock(int index, CRITICAL_SECTION* lock);
 
   // --- Settings kept here and pushed to every panel.
-  void SetViewMode(uint16_t mode);
+  bool SetViewMode(uint16_t mode) override;
+  uint16_t ViewMode() const override { return viewMode_; }
   void SetCaptionFlags(const int32_t (&flags)[12]);
   void SetMenuButtons(const int32_t (&flags)[5]);
   void SetEnableDragDrop(int on);
   void SetRecDuration(double seconds);
   void SetShowMDArea(int v);
-  void SetIconStyle(uint16_t style);
+  void SetIconStyle(uint16_t style) override;
   void SetServiceCaptionShow(int on);
   void SetServiceCaptionDivision(int n);
   void SetColours(COLORREF background, COLORREF grid, COLORREF focus);

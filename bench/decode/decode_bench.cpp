@@ -44,7 +44,7 @@ double RunDecoder(const std::vector<vorn::test::RecordPtr>& records, std::atomic
   const double start = ThreadCpuSeconds();
   vorn::decode::CDecoder decoder;
   for (const auto& r : records)
-    if (decoder.DecodeVideo(r.get(), 1, 0xFF, 0, 0, 0, 0) == vorn::decode::kNewPicture) ++pictures;
+    if (decoder.DecodeVideo(r.get(), vorn::decode::DecodeOptions{.outputFormat = 1, .resolutionOverride = vorn::decode::kOwnResolution}) == vorn::decode::kNewPicture) ++pictures;
   return ThreadCpuSeconds() - start;
 }
 

@@ -18,7 +18,15 @@ int64_t NowMs() { return plat::ActiveClock().WallMs(); }
 // down is not flooded with logins.
 constexpr int64_t kReconnectIntervalMs = 30000;
 
-uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// The rate watch compares the device's time with ours over windows of frames.
+// A device-time gap longer than this is a pause, not a rate: it ends the window.
+constexpr uint64_t kRateGapLimitMs = 30000;
+// A window is judged once it spans this much local time.
+constexpr uint64_t kRateWindowMs = 2000;
+// Local time drifting from device time by more than this share is over-rate.
+constexpr double kRateDriftLimit = 0.2;
+// Over-rate windows in a row tolerated before the device is asked to pace.
+constexpr int kOverRateWindows = 6;
 
 }  // namespace
 
@@ -104,12 +112,13 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
   if (!frame) return;
   const ConnectionSettings s = ThreadSettings();
   auto* net = static_cast<CVornLiveNetCtl*>(msg->sender);
-  if (net->GetClientPullingMode() && frame->header[16] == 0)
+  const vornnet::FrameHeader& h = frame->header;
+  if (net->GetClientPullingMode() && (h.eventMask & 0xFF) == 0)
     PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
   const bool video = msg->param == CONTENT_VIDEO;
   if (s.VideoReceivingMode != 5 && video && !net->GetLowBandWidth()) {
     const uint64_t gap = frame->secondTime - r->lastDeviceMs;
-    if (r->lastDeviceMs != 0 && gap < 30001) {
+    if (r->lastDeviceMs != 0 && gap <= kRateGapLimitMs) {
       if (r->windowStartMs != 0) {
         r->deviceSum += double(gap);
         r->localSum += double(frame->arrivalMs - r->lastLocalMs);
@@ -121,10 +130,10 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       r->windowStartMs = 0;
       r->overRate = 0;
     }
-    if (s.ClientPullingMode == 2 && frame->arrivalMs > r->windowStartMs + 2000 && r->deviceSum != 0.0) {
+    if (s.ClientPullingMode == 2 && frame->arrivalMs > r->windowStartMs + kRateWindowMs && r->deviceSum != 0.0) {
       const double diff = r->deviceSum > r->localSum ? r->deviceSum - r->localSum : r->localSum - r->deviceSum;
-      if (diff / r->deviceSum > 0.2) {
-        if (r->overRate > 6) {
+      if (diff / r->deviceSum > kRateDriftLimit) {
+        if (r->overRate > kOverRateWindows) {
           net->PlayClientPullingMode(true, true);
           return;
         }
@@ -139,7 +148,7 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
   if (video && s.VideoReceivingMode == 1) {
     r->lastDeviceMs = frame->secondTime;
     r->lastLocalMs = frame->arrivalMs;
-    if (frame->data && GetU32(frame->header + 20) == 0) r->firstFrame = false;
+    if (frame->data && (h.eventMask >> 32) == 0) r->firstFrame = false;
     if (r->state.load() != kStateIdle && !m_frozen.load()) {
       std::lock_guard<std::mutex> lock(r->frameLock);
       if (r->decoder && r->decoder->PushFrame(frame)) {
@@ -235,7 +244,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
 
   if (r->reconnect.reconnecting && kind == ACK_PLAYVIDEO && fromMain) {
     if (deviceType == 1) {
-      r->reconnect = {};
+      r->ClearReconnect();
       FireReconnected(key);
       if (!alive()) return FreeMessage(msg);
     } else {
@@ -574,7 +583,7 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   const int monitor = r->monitor;
   if (!force && r->reconnect.firstAttemptMs != 0 && s.ReconnectTimeout > 0 &&
       now - r->reconnect.firstAttemptMs > int64_t(s.ReconnectTimeout) * 1000) {
-    r->reconnect = {};
+    r->ClearReconnect();
     FireError(key, LONG(MON_ERR_DISCONNECTED), 0);
     if (CConnectionRecord* still = FindByKey(key); still == r) ReleaseConnection(r, {.notify = true, .clearPanel = true});
     if (!PanelLess()) ShowText(monitor, 61603);
@@ -699,12 +708,12 @@ void CConnectionCore::OnTimer(UINT id) {
 
 int CConnectionCore::HandleFrameStatus(const FrameHandOff* frame, CConnectionRecord* r) {
   if (!frame || !frame->data || !r || !r->net) return 0;
-  const uint8_t channel = frame->header[vornnet::offs::kChannel];
+  const uint8_t channel = frame->header.channel;
   const int deviceType = r->net->GetDeviceType();
   if (channel < 255 && channel != r->channel && deviceType != 2 && deviceType != 3) return 0;
   const int32_t state = r->state.load();
   if (state == kStateIdle || state == kStateStopping) return 0;
-  const uint32_t status = GetU32(frame->header + vornnet::offs::kStatus);
+  const uint32_t status = frame->header.status;
   if (status == 0) return m_decodeLink->DecodeFrame(*r, *frame) ? 1 : 0;
   if (status == 0x11001 && !r->noVideoMarked) {
     r->noVideoMarked = true;

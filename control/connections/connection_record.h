@@ -72,6 +72,11 @@ struct CConnectionRecord {
     int64_t lastAttemptMs = 0;
     int64_t firstAttemptMs = 0;
   } reconnect;
+  // Ends a reconnection: the whole block goes back to zero, but only while
+  // one is under way (a record that is not reconnecting keeps its times).
+  void ClearReconnect() {
+    if (reconnect.reconnecting) reconnect = {};
+  }
   bool retryConnect = false;
   bool silent = false;  // automatic play: the sequence completes without acknowledgements
   int32_t silentResolution = 0, silentFrameRate = 0;

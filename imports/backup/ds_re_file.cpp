@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "imports/vornnet/frame_header.h"
 #include "platform/base/byte_io.h"
 
 namespace {
@@ -102,7 +103,9 @@ uint32_t CDSRe3File::AppendRecord(const char (&tag)[5], const std::vector<uint8_
 }
 
 uint32_t CDSRe3File::WriteFrame(const BackupFrame& frame) {
-  if (!frame.header || (frame.dataLength && !frame.data) || plat::ReadLE32(frame.header + 60) != frame.dataLength) {
+  vornnet::FrameHeader fields;
+  if (!frame.header || (frame.dataLength && !frame.data) ||
+      !vornnet::ParseFrameHeader(frame.header, kBackupFrameHeaderSize, fields) || fields.dataLength != frame.dataLength) {
     m_dwLastError = EINVAL;
     return 0;
   }

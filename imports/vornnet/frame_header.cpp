@@ -4,16 +4,47 @@
 
 namespace vornnet {
 
+namespace {
+
+// Where each field stands (docs/protocol.md, "Frames").
+namespace offs {
+constexpr size_t kContent = 0, kVersion = 1, kChannel = 2, kStatus = 4, kEventMask = 16,
+                 kMotionBits = 24, kEncoding = 33, kVerify = 36, kCheckCode = 40, kSeconds = 44,
+                 kMicros = 48, kWord52 = 52, kWord56 = 56, kDataLength = 60, kPictureFlags = 64,
+                 kTimestamp = 72, kDaylightB = 84, kZoneB = 88, kResolution = 90, kGopId = 91,
+                 kStandard = 92, kAttribute = 96, kPanelWord = 104, kNoDraw = 108, kKeyFrame = 112;
+}  // namespace offs
+
+// The bytes the named fields cover, as (offset, width); the encoding byte's
+// high bit is kept apart.
+constexpr struct {
+  size_t offset, width;
+} kNamedFields[] = {
+    {offs::kContent, 1},    {offs::kVersion, 1},     {offs::kChannel, 1},    {offs::kStatus, 4},
+    {offs::kEventMask, 8},  {offs::kMotionBits, 8},  {offs::kEncoding, 1},   {offs::kVerify, 4},
+    {offs::kCheckCode, 4},  {offs::kSeconds, 4},     {offs::kMicros, 4},     {offs::kWord52, 4},
+    {offs::kWord56, 4},     {offs::kDataLength, 4},  {offs::kPictureFlags, 1}, {offs::kTimestamp, 8},
+    {offs::kDaylightB, 4},  {offs::kZoneB, 2},       {offs::kResolution, 1}, {offs::kGopId, 1},
+    {offs::kStandard, 4},   {offs::kAttribute, 4},   {offs::kPanelWord, 4},  {offs::kNoDraw, 4},
+    {offs::kKeyFrame, 4},
+};
+constexpr uint8_t kEncodingMask = 0x7F;
+
+}  // namespace
+
 bool ParseFrameHeader(const uint8_t* b, size_t size, FrameHeader& h) {
   if (b == nullptr || size < kFrameHeaderSize) return false;
   using namespace offs;
+  std::memcpy(h.unnamedBytes.data(), b, kFrameHeaderSize);
+  for (const auto& f : kNamedFields) std::memset(h.unnamedBytes.data() + f.offset, 0, f.width);
+  h.encodingHighBit = (b[kEncoding] & ~kEncodingMask) ? 1 : 0;
   h.content = b[kContent];
   h.version = b[kVersion];
   h.channel = b[kChannel];
   h.status = GetU32(b + kStatus);
   h.eventMask = GetU64(b + kEventMask);
   h.motionBits = GetU64(b + kMotionBits);
-  h.encoding = b[kEncoding] & 0x7F;
+  h.encoding = b[kEncoding] & kEncodingMask;
   h.verify = GetU32(b + kVerify);
   h.checkCode = GetU32(b + kCheckCode);
   h.seconds = GetU32(b + kSeconds);
@@ -37,14 +68,14 @@ bool ParseFrameHeader(const uint8_t* b, size_t size, FrameHeader& h) {
 
 void BuildFrameHeader(const FrameHeader& h, uint8_t* b) {
   using namespace offs;
-  std::memset(b, 0, kFrameHeaderSize);
+  std::memcpy(b, h.unnamedBytes.data(), kFrameHeaderSize);
   b[kContent] = h.content;
   b[kVersion] = h.version;
   b[kChannel] = h.channel;
   PutU32(b + kStatus, h.status);
   PutU64(b + kEventMask, h.eventMask);
   PutU64(b + kMotionBits, h.motionBits);
-  b[kEncoding] = h.encoding & 0x7F;
+  b[kEncoding] = h.EncodingByte();
   PutU32(b + kVerify, h.verify);
   PutU32(b + kCheckCode, h.checkCode);
   PutU32(b + kSeconds, h.seconds);
@@ -63,6 +94,12 @@ void BuildFrameHeader(const FrameHeader& h, uint8_t* b) {
   PutU32(b + kPanelWord, h.panelWord);
   PutU32(b + kNoDraw, h.noDraw);
   PutU32(b + kKeyFrame, h.keyFrame);
+}
+
+void SubCellBytes(const FrameHeader& h, uint8_t (&out)[kSubCellBytes]) {
+  uint8_t bytes[kFrameHeaderSize];
+  BuildFrameHeader(h, bytes);
+  std::memcpy(out, bytes + offs::kMotionBits + 1, kSubCellBytes);
 }
 
 size_t FramePrefixSize(const FrameHeader& h) {

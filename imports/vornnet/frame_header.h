@@ -2,9 +2,14 @@
 // The 128-byte header that leads every video and audio frame a device sends.
 // It is wire data: it is read and written field by field, little-endian, and
 // never by laying a struct over received bytes. docs/protocol.md draws the
-// layout with every offset.
+// layout with every offset. ParseFrameHeader and BuildFrameHeader are the
+// only code that knows the offsets: the library parses the header once, when
+// it builds a frame record, and every later reader takes the named fields.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/base/byte_io.h"
 
 namespace vornnet {
 
@@ -34,50 +39,85 @@ enum FrameEncoding : uint8_t {
 // Channel byte meaning "no particular channel".
 constexpr uint8_t kNoChannel = 0xFF;
 
-// Header offsets, for readers that touch one field of a received header.
-namespace offs {
-constexpr size_t kContent = 0, kVersion = 1, kChannel = 2, kStatus = 4, kEventMask = 16,
-                 kMotionBits = 24, kEncoding = 33, kVerify = 36, kCheckCode = 40, kSeconds = 44,
-                 kMicros = 48, kWord52 = 52, kWord56 = 56, kDataLength = 60, kPictureFlags = 64,
-                 kTimestamp = 72, kDaylightB = 84, kZoneB = 88, kResolution = 90, kGopId = 91,
-                 kStandard = 92, kAttribute = 96, kPanelWord = 104, kNoDraw = 108, kKeyFrame = 112;
-}
-
-// The header as a native value. Bytes the layout leaves free are written as
-// zero and ignored on reading.
-struct FrameHeader {
-  uint8_t content = kFrameVideo;  // 0
-  uint8_t version = 2;            // 1: 3-4 add a 24-byte title, 5+ a sized title
-  uint8_t channel = kNoChannel;   // 2: 1-based channel or 0xFF
-  uint32_t status = 0;            // 4: 0, or a device error code carried instead of a picture
-  uint64_t eventMask = 0;         // 16: bit i belongs to event-map entry i
-  uint64_t motionBits = 0;        // 24: 64 motion cells, cell 0 in the most significant bit
-  uint8_t encoding = 0;           // 33: low 7 bits, FrameEncoding
-  uint32_t verify = 0;            // 36: written by the decoder
-  uint32_t checkCode = 0;         // 40
-  uint32_t seconds = 0;           // 44: device time, UTC seconds
-  uint32_t micros = 0;            // 48
-  uint32_t word52 = 0;            // 52: video: daylight flag A; audio: second format word (u16)
-  uint32_t word56 = 0;            // 56: video: zone offset A (i16 minutes); audio: sample rate (u16)
-  uint32_t dataLength = 0;        // 60: bytes of data: prefix + payload + title trailer
-  uint8_t pictureFlags = 0;       // 64: bit 0 field merge, bit 2 interlaced
-  uint64_t timestamp = 0;         // 72: rises steadily, orders the frames
-  uint32_t daylightB = 0;         // 84
-  int16_t zoneB = 0;              // 88: minutes
-  uint8_t resolution = 0;         // 90: picture-size code
-  uint8_t gopId = 0;              // 91
-  uint32_t standard = 0;          // 92: 0 for the 625-line sizes
-  uint32_t attribute = 0;         // 96
-  uint32_t panelWord = 0;         // 104
-  uint32_t noDraw = 0;            // 108
-  uint32_t keyFrame = 0;          // 112: 1 for a key frame
+// What ends a frame's data after the coded payload. It is not header bytes:
+// the library measures it from the data when it builds the frame record.
+struct FrameTrailer {
+  // Versions 3 and 4: 24; from version 5: the last data byte + 1; else 0.
+  uint32_t titleSize = 0;
+  // A GPS block may stand before the title; its reader comes later and
+  // adds its size here.
 };
 
+// The header as a native value.
+struct FrameHeader {
+  uint8_t content = kFrameVideo;  // FrameContent
+  uint8_t version = 2;            // 3-4 add a 24-byte title, 5+ a sized title
+  uint8_t channel = kNoChannel;   // 1-based channel or kNoChannel
+  uint32_t status = 0;            // 0, or a device error code carried instead of a picture
+  uint64_t eventMask = 0;         // bit i belongs to event-map entry i
+  uint64_t motionBits = 0;        // 64 motion cells, cell 0 in the most significant bit
+  uint8_t encoding = 0;           // FrameEncoding (the low 7 bits of its byte)
+  // The high bit of the encoding byte, which the layout leaves unnamed; kept
+  // so that a header written back shows it as received.
+  uint8_t encodingHighBit = 0;
+  uint32_t verify = 0;            // written by the decoder; its low byte is the tamper mark
+  uint32_t checkCode = 0;
+  uint32_t seconds = 0;           // device time, UTC seconds
+  uint32_t micros = 0;
+  uint32_t word52 = 0;            // video: daylight flag A; audio: second format word (u16)
+  uint32_t word56 = 0;            // video: zone offset A (i16 minutes); audio: sample rate (u16)
+  uint32_t dataLength = 0;        // bytes of data: prefix + payload + trailer
+  uint8_t pictureFlags = 0;       // bit 0 field merge, bit 2 interlaced
+  uint64_t timestamp = 0;         // rises steadily, orders the frames
+  uint32_t daylightB = 0;
+  int16_t zoneB = 0;              // minutes
+  uint8_t resolution = 0;         // picture-size code
+  uint8_t gopId = 0;
+  uint32_t standard = 0;          // 0 for the 625-line sizes
+  uint32_t attribute = 0;         // picture attribute; the panel reads PTZ availability from it
+  uint32_t panelWord = 0;         // kept by the panel for the drawing
+  uint32_t noDraw = 0;            // non-zero: not drawn
+  uint32_t keyFrame = 0;          // 1 for a key frame (any non-zero starts a group)
+  FrameTrailer trailer;
+  // Bytes the layout leaves free, as received (named fields zero here).
+  // BuildFrameHeader writes them back, so a header handed on or recorded
+  // carries what the device sent in them.
+  std::array<uint8_t, kFrameHeaderSize> unnamedBytes{};
+
+  // The whole encoding byte as received.
+  uint8_t EncodingByte() const { return uint8_t((encoding & 0x7F) | (encodingHighBit ? 0x80 : 0)); }
+  // Video: daylight flag A and zone offset A. Audio: the format and rate words.
+  bool DaylightA() const { return word52 != 0; }
+  int16_t ZoneA() const { return int16_t(uint16_t(word56)); }
+  uint16_t AudioFormatWord() const { return uint16_t(word52); }
+  uint16_t AudioSampleRate() const { return uint16_t(word56); }
+  bool IsKeyFrame() const { return keyFrame != 0; }
+  // Device time in milliseconds.
+  uint64_t TimeMs() const { return uint64_t(seconds) * 1000 + micros / 1000; }
+  // The interlaced picture sizes.
+  bool IsInterlacedSize() const { return resolution == 4 || resolution == 8; }
+};
+
+// A header whose bytes are all zero, as a cleared frame record holds.
+inline FrameHeader ZeroFrameHeader() {
+  FrameHeader h;
+  h.version = 0;
+  h.channel = 0;
+  return h;
+}
+
+// The 16 header bytes from the second byte of the motion bits on, which the
+// drawing's sub-cell grid is drawn from.
+constexpr size_t kSubCellBytes = 16;
+void SubCellBytes(const FrameHeader& header, uint8_t (&out)[kSubCellBytes]);
+
 // Reads the header from exactly kFrameHeaderSize bytes. False when `size` is
-// smaller; `out` is then untouched.
+// smaller; `out` is then untouched. The trailer is left as it was: it needs
+// the data (SetFrameTrailer).
 bool ParseFrameHeader(const uint8_t* bytes, size_t size, FrameHeader& out);
 
-// Writes all kFrameHeaderSize bytes of `out`.
+// Writes all kFrameHeaderSize bytes of `out`: the named fields over the
+// unnamed bytes the header was parsed with (zeros for a header made here).
 void BuildFrameHeader(const FrameHeader& header, uint8_t* out);
 
 // Bytes ahead of the coded payload for this header: kVideoPrefixSize for
@@ -102,6 +142,11 @@ FrameCheck CheckFrame(const FrameHeader& header, const uint8_t* data, size_t dat
 // version 3, 24 for versions 3 and 4, last data byte + 1 from version 5.
 size_t FrameTrailerSize(const FrameHeader& header, const uint8_t* data, size_t dataSize);
 
+// Fills the trailer of a header that passed CheckFrame with `data`.
+inline void SetFrameTrailer(FrameHeader& header, const uint8_t* data, size_t dataSize) {
+  header.trailer.titleSize = uint32_t(FrameTrailerSize(header, data, dataSize));
+}
+
 // Coded payload bytes of a frame that passed CheckFrame.
 inline size_t FramePayloadSize(const FrameHeader& header, const uint8_t* data, size_t dataSize) {
   return dataSize - FramePrefixSize(header) - FrameTrailerSize(header, data, dataSize);
@@ -111,22 +156,13 @@ inline size_t FramePayloadSize(const FrameHeader& header, const uint8_t* data, s
 // standard (offset 92) it belongs to; 0 and 0 for sizes outside the table.
 uint8_t ResolutionCode(int width, int height, uint32_t& standard);
 
-// Little-endian readers and writers with the bounds left to the caller.
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32); }
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  PutU32(p, uint32_t(v));
-  PutU32(p + 4, uint32_t(v >> 32));
-}
+// The little-endian family of platform/base under the protocol's names; the
+// bounds are left to the caller.
+inline uint16_t GetU16(const uint8_t* p) { return plat::ReadLE16(p); }
+inline uint32_t GetU32(const uint8_t* p) { return plat::ReadLE32(p); }
+inline uint64_t GetU64(const uint8_t* p) { return plat::ReadLE64(p); }
+inline void PutU16(uint8_t* p, uint16_t v) { plat::WriteLE16(p, v); }
+inline void PutU32(uint8_t* p, uint32_t v) { plat::WriteLE32(p, v); }
+inline void PutU64(uint8_t* p, uint64_t v) { plat::WriteLE64(p, v); }
 
 }  // namespace vornnet

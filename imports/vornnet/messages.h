@@ -105,12 +105,15 @@ constexpr size_t kErrorRecordSize = 140;
 void BuildErrorRecord(const vornnet_error_t& e, uint8_t* out140);
 bool ParseErrorRecord(const uint8_t* in, size_t size, vornnet_error_t& out);
 
-// The frame record of a frame message.
+// The frame record of a frame message. The library parses the received
+// header once, into `header`; every stage after it reads and writes the named
+// fields, and bytes that leave the process again (the host's copy, the
+// recordings) are made from it with BuildFrameHeader.
 struct FrameHandOff {
   uint64_t arrivalMs = 0;   // local steady time when the frame was complete
   uint64_t secondTime = 0;  // the device time in milliseconds
-  uint8_t header[vornnet::kFrameHeaderSize] = {};  // as received; read with ParseFrameHeader
-  uint8_t* data = nullptr;  // header length-at-60 bytes, from VornAlloc
+  vornnet::FrameHeader header = vornnet::ZeroFrameHeader();
+  uint8_t* data = nullptr;  // header.dataLength bytes, from VornAlloc
 };
 
 // The library's message record.
@@ -124,9 +127,10 @@ struct vornnet_msg_t {
   uint32_t userValue = 0;            // the sender's SetUserDefinedValue
 };
 
-// Payload headers of the table replies. `header` keeps the wire header bytes
-// as the device sent them (the count at its offset in it); `count` is checked
-// against the bytes received, so it is always true.
+// Payload headers of the table replies. `wireHeader` keeps the wire header
+// bytes as the device sent them, to be handed on whole (the count stands at
+// the offset named beside each table); `count` is checked against the bytes
+// received, so it is always true.
 constexpr size_t kStreamEntrySize = 132;
 constexpr size_t kStreamListEntrySize = 20;
 constexpr size_t kResolutionEntrySize = 24;
@@ -134,27 +138,32 @@ constexpr size_t kBookmarkEntrySize = 132;
 constexpr size_t kTitleEntrySize = 64;
 
 struct vornnet_content_info_t {  // kind 4
-  uint8_t header[140] = {};      // u16 count at 0
+  static constexpr size_t kCountAt = 0;  // u16
+  uint8_t wireHeader[140] = {};
   uint16_t count = 0;
   uint8_t* entries = nullptr;    // count x 132 bytes
 };
 struct vornnet_stream_list_t {   // kind 10
-  uint8_t header[16] = {};       // count at byte 1
+  static constexpr size_t kCountAt = 1, kPlayingAt = 3;  // u8 each: the stream now playing
+  uint8_t wireHeader[16] = {};
   uint8_t count = 0;
   uint8_t* entries = nullptr;    // count x 20 bytes
 };
 struct vornnet_resolution_map_t {  // kind 12
-  uint8_t header[8] = {};          // count at byte 0
+  static constexpr size_t kCountAt = 0;  // u8
+  uint8_t wireHeader[8] = {};
   uint8_t count = 0;
   uint8_t* entries = nullptr;      // count x 24 bytes, u16 code at 20
 };
 struct vornnet_bookmark_list_t {  // kind 0x104
-  uint8_t header[12] = {};        // count at byte 4
+  static constexpr size_t kCountAt = 4;  // u8
+  uint8_t wireHeader[12] = {};
   uint8_t count = 0;
   uint8_t* entries = nullptr;     // count x 132 bytes (bookmarkInfo)
 };
 struct vornnet_site_info_t {  // kind 0x1002
-  uint8_t header[604] = {};   // u32 count at 464
+  static constexpr size_t kCountAt = 464;  // u32
+  uint8_t wireHeader[604] = {};
   uint32_t count = 0;
   uint8_t* entries = nullptr; // count x 132 bytes
 };

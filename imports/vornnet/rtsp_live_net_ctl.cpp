@@ -235,7 +235,7 @@ void CRTSPLiveNetCtl::RtspSession() {
   if (void* p = VornAlloc(sizeof(vornnet_content_info_t))) {
     auto* info = new (p) vornnet_content_info_t();
     info->count = 1;
-    plat::WriteLE16(info->header, 1);
+    PutU16(info->wireHeader + vornnet_content_info_t::kCountAt, 1);
     info->entries = static_cast<uint8_t*>(VornAlloc(kStreamEntrySize));
     if (info->entries) {
       info->entries[0] = kFrameVideo;
@@ -246,7 +246,7 @@ void CRTSPLiveNetCtl::RtspSession() {
       std::strncpy(reinterpret_cast<char*>(info->entries + 12), "RTSP", 63);
     } else {
       info->count = 0;
-      plat::WriteLE16(info->header, 0);
+      PutU16(info->wireHeader + vornnet_content_info_t::kCountAt, 0);
     }
     DeliverReply(ACK_CONTENT_INFO, info);
   }
@@ -312,7 +312,8 @@ void CRTSPLiveNetCtl::RtspSession() {
     h.dataLength = uint32_t(size);
     h.resolution = resolution;
     h.standard = standard;
-    BuildFrameHeader(h, f->header);
+    SetFrameTrailer(h, data, size);
+    f->header = h;
     f->data = data;
     f->secondTime = uint64_t(wall);
     DeliverFrame(CONTENT_VIDEO, f);
@@ -341,8 +342,8 @@ void CRTSPLiveNetCtl::RtspSession() {
         list->entries = static_cast<uint8_t*>(VornAlloc(kStreamListEntrySize));
         if (list->entries) {
           list->count = 1;
-          list->header[1] = 1;
-          list->header[3] = 1;
+          list->wireHeader[vornnet_stream_list_t::kCountAt] = 1;
+          list->wireHeader[vornnet_stream_list_t::kPlayingAt] = 1;
           list->entries[0] = 1;
           list->entries[1] = uint8_t(encoding);
           list->entries[8] = resolution;

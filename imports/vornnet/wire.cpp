@@ -113,12 +113,12 @@ void* CopyBlock(const uint8_t* p, size_t n, size_t size) {
 template <class T>
 bool ParseTable(const uint8_t* p, size_t n, uint32_t count, uint32_t maxCount, size_t entrySize,
                 void*& out, T*& table) {
-  constexpr size_t HeaderSize = sizeof(T::header);
+  constexpr size_t HeaderSize = sizeof(T::wireHeader);
   if (count > maxCount) return false;
   if (n != HeaderSize + size_t(count) * entrySize) return false;
   table = NewBlock<T>();
   if (!table) return false;
-  std::memcpy(table->header, p, HeaderSize);
+  std::memcpy(table->wireHeader, p, HeaderSize);
   if (count) {
     table->entries = static_cast<uint8_t*>(CopyBlock(p + HeaderSize, count * entrySize, count * entrySize));
     if (!table->entries) {
@@ -156,37 +156,41 @@ bool ParseLive(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case ACK_CONTENT_INFO: {
       if (n < 140) return false;
       vornnet_content_info_t* t = nullptr;
-      if (!ParseTable(p, n, plat::ReadLE16(p), kMaxStreamEntries, kStreamEntrySize, out, t)) return false;
-      t->count = plat::ReadLE16(p);
+      const uint16_t count = GetU16(p + vornnet_content_info_t::kCountAt);
+      if (!ParseTable(p, n, count, kMaxStreamEntries, kStreamEntrySize, out, t)) return false;
+      t->count = count;
       return true;
     }
     case ACK_STREAM_LIST: {
       if (n < 16) return false;
       vornnet_stream_list_t* t = nullptr;
-      if (!ParseTable(p, n, p[1], 255, kStreamListEntrySize, out, t)) return false;
-      t->count = p[1];
+      const uint8_t count = p[vornnet_stream_list_t::kCountAt];
+      if (!ParseTable(p, n, count, 255, kStreamListEntrySize, out, t)) return false;
+      t->count = count;
       return true;
     }
     case ACK_RESOLUTION_MAP: {
       if (n < 8) return false;
       vornnet_resolution_map_t* t = nullptr;
-      if (!ParseTable(p, n, p[0], 255, kResolutionEntrySize, out, t)) return false;
-      t->count = p[0];
+      const uint8_t count = p[vornnet_resolution_map_t::kCountAt];
+      if (!ParseTable(p, n, count, 255, kResolutionEntrySize, out, t)) return false;
+      t->count = count;
       return true;
     }
     case ACK_BOOKMARK: {
       if (n < 12) return false;
       vornnet_bookmark_list_t* t = nullptr;
-      if (!ParseTable(p, n, p[4], 255, kBookmarkEntrySize, out, t)) return false;
-      t->count = p[4];
+      const uint8_t count = p[vornnet_bookmark_list_t::kCountAt];
+      if (!ParseTable(p, n, count, 255, kBookmarkEntrySize, out, t)) return false;
+      t->count = count;
       return true;
     }
     case ACK_SITE_INFO: {
       if (n < 604) return false;
       vornnet_site_info_t* t = nullptr;
-      if (!ParseTable(p, n, plat::ReadLE32(p + 464), kMaxSiteEntries, kStreamEntrySize, out, t))
-        return false;
-      t->count = plat::ReadLE32(p + 464);
+      const uint32_t count = GetU32(p + vornnet_site_info_t::kCountAt);
+      if (!ParseTable(p, n, count, kMaxSiteEntries, kStreamEntrySize, out, t)) return false;
+      t->count = count;
       return true;
     }
     case ACK_CHANNEL_TITLES: {
@@ -252,7 +256,8 @@ bool ParseFrameBody(const uint8_t* p, size_t n, uint32_t& contentKind, FrameHand
   if (CheckFrame(h, data, size) != FrameCheck::Ok) return false;
   auto* f = NewBlock<FrameHandOff>();
   if (!f) return false;
-  std::memcpy(f->header, p + 4, kFrameHeaderSize);
+  SetFrameTrailer(h, data, size);
+  f->header = h;
   f->data = static_cast<uint8_t*>(CopyBlock(data, size, size));
   if (!f->data) {
     FreeFrameHandOff(f);

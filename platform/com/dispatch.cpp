@@ -75,6 +75,8 @@ void* StorageOf(VARIANT& v, VARTYPE base) { return base == VT_VARIANT ? static_c
 
 }  // namespace
 
+std::vector<std::string> ParamNamesOf(const DispatchRow& row) { return SplitNames(row.paramNames); }
+
 DispatchTableBase::DispatchTableBase(const char* interfaceName, const IID& iid, std::vector<DispatchRow> rows,
                                      const char* baseName)
     : interfaceName_(interfaceName), iid_(iid), baseName_(baseName), rows_(std::move(rows)) {

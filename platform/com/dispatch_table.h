@@ -117,6 +117,10 @@ struct DispatchRow {
   HRESULT (*call)(void* object, VARIANT* slots);
 };
 
+// The row's parameter names, one per listed name ("lKey,pVal" gives two);
+// empty when the row names none.
+std::vector<std::string> ParamNamesOf(const DispatchRow& row);
+
 namespace detail {
 
 template <class F>

@@ -153,11 +153,14 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
   if (src && src->lost) return DDERR_SURFACELOST;
   if (src && (src->locked || src->dc)) return DDERR_SURFACEBUSY;
 
-  // The target rows; a window framebuffer is held for the blit.
+  // The target rows; a window framebuffer is held, and locked as every
+  // writer and reader of its pixels locks it (surface.h), for the blit.
   Target t;
   std::shared_ptr<Surface> hold;
+  std::unique_lock<std::mutex> pixels;
   if (kind == SurfaceKind::Primary) {
     if (!TargetOfPrimary(*this, &t, &hold)) return DD_OK;  // nowhere to show it
+    pixels = hold->Lock();
   } else {
     t.width = width;
     t.height = height;

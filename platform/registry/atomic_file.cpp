@@ -59,8 +59,11 @@ ReadResult ReadFileWithStamp(const std::string& path, std::string* content, File
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const int why = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
+    errno = why;
     return ReadResult::Unreadable;
   }
   *stamp = StampFrom(st);
@@ -70,7 +73,9 @@ ReadResult ReadFileWithStamp(const std::string& path, std::string* content, File
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int why = errno;
       ::close(fd);
+      errno = why;
       return ReadResult::Unreadable;
     }
     content->append(buf, size_t(n));

@@ -25,6 +25,8 @@ struct FileStamp {
 bool StampOf(const std::string& path, FileStamp* stamp);
 
 enum class ReadResult { Read, Missing, Unreadable };
+// Unreadable leaves errno saying why (EISDIR for a folder, EINVAL for another
+// kind of file that is not a regular one).
 ReadResult ReadFileWithStamp(const std::string& path, std::string* content, FileStamp* stamp);
 
 // Writes a temporary file beside `path`, flushes it to disk and renames it

@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -33,13 +34,16 @@ struct LoadedTree {
   TreeState state = TreeState::Unloaded;
   FileStamp stamp;
   RegistryTree tree;
-  FileStamp reported;  // the bad file last reported, so it is reported once
+  std::string problem;  // the file and why it fails; empty while the tree is usable
+  FileStamp reported;   // the bad file last reported, so it is reported once
 };
 
-void ReportBadFile(LoadedTree& t, const std::string& what) {
+// Keeps the reason for TreeProblem and says it once per version of the file.
+void ReportBadFile(LoadedTree& t, std::string problem) {
+  t.problem = std::move(problem);
   if (t.reported.exists && t.reported == t.stamp) return;
   t.reported = t.stamp;
-  OutputDebugStringA(("registry file " + what + "\n").c_str());
+  OutputDebugStringA((t.problem + "\n").c_str());
 }
 
 LONG StateError(TreeState s) {
@@ -73,34 +77,41 @@ LONG Refresh(Registry& r, Tree which) {
   if (!StampOf(path, &now)) {
     t.state = TreeState::Unreadable;
     t.stamp = FileStamp{};
+    t.problem = "registry file " + path + " cannot be read: " + std::strerror(errno);
     return ERROR_CANTREAD;
   }
   if (t.state != TreeState::Unloaded && now == t.stamp) return StateError(t.state);
   std::string text;
   FileStamp loaded;
-  switch (ReadFileWithStamp(path, &text, &loaded)) {
-    case ReadResult::Missing:
-      t.tree = RegistryTree();
-      t.state = TreeState::Ok;
-      t.stamp = loaded;
-      return ERROR_SUCCESS;
+  const ReadResult read = ReadFileWithStamp(path, &text, &loaded);
+  const int readError = errno;
+  t.stamp = loaded;
+  std::string problem;
+  switch (read) {
+    case ReadResult::Missing: break;
     case ReadResult::Unreadable:
       t.state = TreeState::Unreadable;
-      t.stamp = loaded;
-      ReportBadFile(t, path + " cannot be read");
+      ReportBadFile(t, "registry file " + path + " cannot be read: " + std::strerror(readError));
       return ERROR_CANTREAD;
-    case ReadResult::Read: break;
-  }
-  t.stamp = loaded;
-  if (auto parsed = RegistryTree::Parse(text)) {
-    t.tree = std::move(*parsed);
-    t.state = TreeState::Ok;
-    return ERROR_SUCCESS;
+    case ReadResult::Read:
+      // A file of no bytes is what creating it left before anything was
+      // written: an empty registry, not a damaged one.
+      if (text.empty()) break;
+      if (auto parsed = RegistryTree::Parse(text, &problem)) {
+        t.tree = std::move(*parsed);
+        t.state = TreeState::Ok;
+        t.problem.clear();
+        return ERROR_SUCCESS;
+      }
+      t.tree = RegistryTree();
+      t.state = TreeState::Corrupt;
+      ReportBadFile(t, "registry file " + path + " is damaged (" + problem + "); it is left as it is");
+      return ERROR_REGISTRY_CORRUPT;
   }
   t.tree = RegistryTree();
-  t.state = TreeState::Corrupt;
-  ReportBadFile(t, path + " does not parse; it is left as it is");
-  return ERROR_REGISTRY_CORRUPT;
+  t.state = TreeState::Ok;
+  t.problem.clear();
+  return ERROR_SUCCESS;
 }
 
 // Points the state at the folder of the moment; caller holds m.
@@ -277,6 +288,14 @@ LONG CopyNameOut(const std::string& name, char* out, DWORD* chars) {
 bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 }  // namespace
+
+std::string TreeProblem(Tree which) {
+  Registry& r = State();
+  std::lock_guard<std::mutex> hold(r.m);
+  if (UseDirectory(r) != ERROR_SUCCESS) return "no registry folder: neither VORN_REGISTRY_DIR nor a home folder is set";
+  if (Refresh(r, which) == ERROR_SUCCESS) return {};
+  return r.trees[int(which)].problem;
+}
 
 std::string TreeFileName(Tree tree) { return tree == Tree::LocalMachine ? "machine.reg" : "user.reg"; }
 

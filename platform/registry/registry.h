@@ -13,7 +13,8 @@
 // file, flushed, then renamed over the tree's file, under a lock file that
 // serialises writers of all processes. A tree whose file cannot be read or
 // does not parse makes every call on that tree fail with ERROR_CANTREAD or
-// ERROR_REGISTRY_CORRUPT; its file is never rewritten while it stays so.
+// ERROR_REGISTRY_CORRUPT; its file is never rewritten while it stays so. A
+// missing file and a file of no bytes are an empty tree.
 //
 // All calls are safe from any thread; none calls back.
 #include <optional>
@@ -144,5 +145,9 @@ std::optional<DWORD> GetDword(Tree tree, std::string_view path, std::string_view
 std::string RegistryDirectory();
 // File of a tree inside that folder: "machine.reg" or "user.reg".
 std::string TreeFileName(Tree tree);
+// Why calls on the tree fail, naming its file ("registry file PATH is damaged
+// (line 3: a value before any key); it is left as it is"); empty when the
+// tree can be used. For a host to tell its user when registration fails.
+std::string TreeProblem(Tree tree);
 
 }  // namespace plat::registry

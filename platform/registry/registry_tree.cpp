@@ -190,23 +190,29 @@ bool RegistryTree::Remove(const std::vector<std::string>& path) {
   return true;
 }
 
-std::optional<RegistryTree> RegistryTree::Parse(std::string_view text) {
+std::optional<RegistryTree> RegistryTree::Parse(std::string_view text, std::string* problem) {
+  size_t lineNumber = 0;
+  const auto fail = [&](const char* what) -> std::optional<RegistryTree> {
+    if (problem) *problem = "line " + std::to_string(lineNumber) + ": " + what;
+    return std::nullopt;
+  };
   RegistryTree tree;
   KeyNode* current = nullptr;
   bool first = true, ended = false;
   size_t pos = 0;
   while (pos < text.size()) {
+    ++lineNumber;
     size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) return std::nullopt;  // every record ends with a newline
+    if (eol == std::string_view::npos) return fail("no newline at its end (the file is cut short)");
     std::string_view line = text.substr(pos, eol - pos);
     pos = eol + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (ended) {
-      if (!line.empty()) return std::nullopt;
+      if (!line.empty()) return fail("text after the end line");
       continue;
     }
     if (first) {
-      if (line != kMagic) return std::nullopt;
+      if (line != kMagic) return fail("not a registry file (the first line is not \"VORNREG 1\")");
       first = false;
       continue;
     }
@@ -216,31 +222,37 @@ std::optional<RegistryTree> RegistryTree::Parse(std::string_view text) {
       ended = true;
     } else if (f[0] == "key" && f.size() == 2) {
       auto path = Unescape(f[1]);
-      if (!path) return std::nullopt;
+      if (!path) return fail("a key path with a bad escape");
       current = &tree.Create(SplitKeyPath(*path), nullptr);
-    } else if (f[0] == "sz" && f.size() == 3 && current) {
+    } else if ((f[0] == "sz" || f[0] == "dword" || f[0] == "bin") && !current) {
+      return fail("a value before any key");
+    } else if (f[0] == "sz" && f.size() == 3) {
       auto name = Unescape(f[1]);
       auto data = Unescape(f[2]);
-      if (!name || !data) return std::nullopt;
+      if (!name || !data) return fail("a text value with a bad escape");
       current->values[*name] = Value{REG_SZ, *data};
-    } else if (f[0] == "dword" && f.size() == 3 && current) {
+    } else if (f[0] == "dword" && f.size() == 3) {
       auto name = Unescape(f[1]);
       auto number = ParseNumber(f[2], 16, 8);
-      if (!name || !number) return std::nullopt;
+      if (!name || !number) return fail("a number value that is not 8 hex digits");
       std::string bytes(4, '\0');
       for (int i = 0; i < 4; ++i) bytes[i] = char((*number >> (8 * i)) & 0xFF);
       current->values[*name] = Value{REG_DWORD, bytes};
-    } else if (f[0] == "bin" && f.size() == 4 && current) {
+    } else if (f[0] == "bin" && f.size() == 4) {
       auto type = ParseNumber(f[1], 10, 10);
       auto name = Unescape(f[2]);
       auto data = ParseHexBytes(f[3]);
-      if (!type || !name || !data) return std::nullopt;
+      if (!type || !name || !data) return fail("a byte value with a bad type, name or hex");
       current->values[*name] = Value{*type, *data};
     } else {
-      return std::nullopt;
+      return fail("not a record");
     }
   }
-  if (!ended) return std::nullopt;
+  if (first) {
+    if (problem) *problem = "empty";
+    return std::nullopt;
+  }
+  if (!ended) return fail("no end line after it (the file is cut short)");
   return tree;
 }
 

@@ -48,8 +48,9 @@ class RegistryTree {
   // Removes the last key of a non-empty path; false when it does not exist.
   bool Remove(const std::vector<std::string>& path);
 
-  // nullopt when the text is not a well-formed tree file.
-  static std::optional<RegistryTree> Parse(std::string_view text);
+  // nullopt when the text is not a well-formed tree file; *problem then says
+  // where and why ("line 3: a value before any key").
+  static std::optional<RegistryTree> Parse(std::string_view text, std::string* problem = nullptr);
   std::string Serialize() const;
 
  private:

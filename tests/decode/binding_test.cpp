@@ -175,19 +175,19 @@ TEST_F(OptionalDecoders, WaveletFramesGetTheirTableSizeAndWaitForTheirGroup) {
   fields.resolution = 7;
   fields.gopId = 5;
   RecordPtr key = MakeRecord(grey, fields);
-  ASSERT_EQ(decoder.DecodeVideo(key.get(), 2, 0xFF, 0, 0, 0, 0), 0);
-  Picture p = CurrentPicture(decoder);
+  ASSERT_EQ(decoder.DecodeVideo(key.get(), DecodeOptions{.outputFormat = 2, .resolutionOverride = kOwnResolution}), 0);
+  vorn::test::Picture p = CurrentPicture(decoder);
   EXPECT_EQ(p.width, 720);
   EXPECT_EQ(p.height, 576);  // 625-line pictures come out full height
   EXPECT_EQ(p.pixels[4 * 3], 1);  // output column 3 shows source column 1
-  EXPECT_EQ(key->header[vornnet::offs::kEncoding], 1);
+  EXPECT_EQ(key->header.encoding, vornnet::kEncWavelet);
   fields.key = false;
   fields.gopId = 6;
   RecordPtr stranger = MakeRecord(grey, fields);
-  EXPECT_EQ(decoder.DecodeVideo(stranger.get(), 2, 0xFF, 0, 0, 0, 0), kNoPicture);
+  EXPECT_EQ(decoder.DecodeVideo(stranger.get(), DecodeOptions{.outputFormat = 2, .resolutionOverride = kOwnResolution}), kNoPicture);
   fields.gopId = 5;
   RecordPtr member = MakeRecord(grey, fields);
-  EXPECT_EQ(decoder.DecodeVideo(member.get(), 2, 0xFF, 0, 0, 0, 0), 0);
+  EXPECT_EQ(decoder.DecodeVideo(member.get(), DecodeOptions{.outputFormat = 2, .resolutionOverride = kOwnResolution}), 0);
 
   StreamInfo info;
   fields.resolution = 2;
@@ -203,7 +203,7 @@ TEST_F(OptionalDecoders, WaveletFramesGetTheirTableSizeAndWaitForTheirGroup) {
   fields.key = true;
   RecordPtr bad = MakeRecord(grey, fields);
   EXPECT_EQ(decoder.ProbeStreamInfo(bad.get(), &info), -1);
-  EXPECT_EQ(decoder.DecodeVideo(bad.get(), 2, 0xFF, 0, 0, 0, 0), kSkipped);
+  EXPECT_EQ(decoder.DecodeVideo(bad.get(), DecodeOptions{.outputFormat = 2, .resolutionOverride = kOwnResolution}), kSkipped);
 }
 
 TEST_F(OptionalDecoders, TheIppStandInDecodesH264LikeFfmpeg) {

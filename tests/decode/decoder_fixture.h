@@ -26,6 +26,15 @@ inline Picture CurrentPicture(const decode::CDecoder& d) {
   const size_t bytes = size_t(p.width) * p.height * (vornnet::GetU16(h + 14) / 8);
   if (buffer != nullptr && bytes + decode::kPictureHeaderSize <= d.GetPictureCapacity())
     p.pixels.assign(buffer + decode::kPictureHeaderSize, buffer + decode::kPictureHeaderSize + bytes);
+  // What is drawn describes the same rows the host's copy does.
+  const decode::Picture drawn = d.CurrentPicture();
+  if (!p.pixels.empty()) {
+    EXPECT_EQ(drawn.width, p.width);
+    EXPECT_EQ(drawn.height, std::abs(p.height));
+    EXPECT_EQ(drawn.planes[0], buffer + decode::kPictureHeaderSize);
+    EXPECT_EQ(drawn.strides[0], p.width * (vornnet::GetU16(h + 14) / 8));
+    EXPECT_EQ(drawn.order, p.height > 0 ? decode::RowOrder::BottomUp : decode::RowOrder::TopDown);
+  }
   return p;
 }
 
@@ -37,7 +46,7 @@ inline DecodeRun DecodeAll(decode::CDecoder& d, const std::vector<EncodedPacket>
     fields.key = packets[i].key;
     fields.seconds = 1000 + uint32_t(i / 25);
     RecordPtr record = MakeRecord(packets[i].data, fields);
-    int r = d.DecodeVideo(record.get(), outputFormat, 0xFF, 0, 0, 0, 0);
+    int r = d.DecodeVideo(record.get(), vorn::decode::DecodeOptions{.outputFormat = outputFormat, .resolutionOverride = vorn::decode::kOwnResolution});
     run.results.push_back(r);
     if (r == decode::kNewPicture) run.pictures.push_back(CurrentPicture(d));
   }

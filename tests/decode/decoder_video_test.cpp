@@ -127,7 +127,7 @@ TEST(DecodeVideo, ABrokenFrameInTheMiddleDecodesOnFromTheNextKeyFrame) {
       fields.key = broken[i].key;
       fields.seconds = 1000;
       RecordPtr record = MakeRecord(broken[i].data, fields);
-      int r = decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0);
+      int r = decoder.DecodeVideo(record.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution});
       if (i >= 10) {
         ASSERT_EQ(r, kNewPicture) << damage.name << " frame " << i;
         EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << damage.name << " frame " << i;
@@ -158,7 +158,7 @@ TEST(DecodeVideo, RequestedHardwareFailsOnceThenSoftwareDecodes) {
     decoder.SetHardwareDecode(connectionWantsHardware);
     fields.key = packets[i].key;
     RecordPtr record = MakeRecord(packets[i].data, fields);
-    results.push_back(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0));
+    results.push_back(decoder.DecodeVideo(record.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution}));
     if (results.back() == kNewPicture) {
       EXPECT_EQ(MaxDifference(CurrentPicture(decoder), reference[i]), 0) << i;
     }
@@ -191,11 +191,11 @@ TEST(DecodeVideo, PayloadLengthRefusesFramesTooShortForTheirTrailer) {
   RecordFields fields;
   fields.version = 5;
   RecordPtr r = MakeRecord(std::vector<uint8_t>(5, 7), fields, 10);
-  vornnet::PutU32(r->header + vornnet::offs::kDataLength, 25);
+  r->header.dataLength = 25;
   r->data[24] = 10;
   EXPECT_EQ(CDecoder::GetPayloadLength(r.get()), -1);
   CDecoder decoder;
-  EXPECT_EQ(decoder.DecodeVideo(r.get(), 1, 0xFF, 0, 0, 0, 0), kSkipped);
+  EXPECT_EQ(decoder.DecodeVideo(r.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution}), kSkipped);
 }
 
 TEST(DecodeVideo, ResolutionCodesAreRewrittenFromTheDecodedWidth) {
@@ -208,8 +208,8 @@ TEST(DecodeVideo, ResolutionCodesAreRewrittenFromTheDecodedWidth) {
     fields.resolution = c.code;
     fields.key = true;
     RecordPtr record = MakeRecord(packets[0].data, fields);
-    ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
-    EXPECT_EQ(record->header[vornnet::offs::kResolution], c.expected) << c.width << "x" << c.height;
+    ASSERT_EQ(decoder.DecodeVideo(record.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution}), kNewPicture);
+    EXPECT_EQ(record->header.resolution, c.expected) << c.width << "x" << c.height;
     EXPECT_EQ(decoder.LastResolution(), c.code);
   }
 }
@@ -230,7 +230,7 @@ TEST(DecodeVideo, WeaveNeedsTwoPicturesAndSurvivesASizeChange) {
   auto reference = ReferenceDecode(AV_CODEC_ID_H264, d1, 3);
   // Rows alternate between the previous and the newest picture.
   const size_t row = 720 * 3;
-  const Picture& woven = run.pictures.back();
+  const vorn::test::Picture& woven = run.pictures.back();
   EXPECT_TRUE(std::equal(woven.pixels.begin(), woven.pixels.begin() + row, reference[2].pixels.begin()));
   EXPECT_TRUE(std::equal(woven.pixels.begin() + row, woven.pixels.begin() + 2 * row, reference[3].pixels.begin() + row));
   // A new capacity makes all three buffers again and restarts the weave.
@@ -279,12 +279,11 @@ TEST(DecodeVideo, AFailedCheckMarksTheRestOfItsGroup) {
     records.push_back(MakeRecord(p.data, fields));
   }
   auto setCode = [](FrameHandOff* r, bool matching) {
-    const uint32_t length = vornnet::GetU32(r->header + vornnet::offs::kDataLength);
+    const uint32_t length = r->header.dataLength;
     for (uint32_t c = 1; c < 0x10000; ++c) {
       const uint8_t code[2] = {uint8_t(c), uint8_t(c >> 8)};
       if (vorn::decode::CheckFrameCode(6, 2, 1, r->data, length, code, true) == (matching ? 1 : 0)) {
-        r->header[vornnet::offs::kCheckCode] = code[0];
-        r->header[vornnet::offs::kCheckCode + 1] = code[1];
+        r->header.checkCode = uint32_t(code[0]) | uint32_t(code[1]) << 8;
         return;
       }
     }
@@ -293,8 +292,8 @@ TEST(DecodeVideo, AFailedCheckMarksTheRestOfItsGroup) {
   setCode(records[3].get(), true);
   std::vector<uint32_t> marks;
   for (auto& r : records) {
-    decoder.DecodeVideo(r.get(), 1, 0xFF, 0, 1, 0, 0);
-    marks.push_back(vornnet::GetU32(r->header + vornnet::offs::kVerify));
+    decoder.DecodeVideo(r.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution, .verify = 1});
+    marks.push_back(r->header.verify);
   }
   EXPECT_EQ(marks, (std::vector<uint32_t>{1, 1, 1, 0, 0, 0}));
   EXPECT_FALSE(decoder.LastCheckFailed());
@@ -332,9 +331,9 @@ TEST(DecoderHelpers, FlipMirrorTurnsThePictureHalfRound) {
   RecordFields fields;
   fields.key = true;
   RecordPtr record = MakeRecord(packets[0].data, fields);
-  ASSERT_EQ(decoder.DecodeVideo(record.get(), 1, 0xFF, 0, 0, 0, 0), kNewPicture);
+  ASSERT_EQ(decoder.DecodeVideo(record.get(), DecodeOptions{.outputFormat = 1, .resolutionOverride = kOwnResolution}), kNewPicture);
   decoder.FlipMirror();
-  Picture turned = CurrentPicture(decoder);
+  vorn::test::Picture turned = CurrentPicture(decoder);
   const std::vector<uint8_t>& src = reference[0].pixels;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x)

@@ -29,7 +29,7 @@ RecordPtr MakeRecord(const std::vector<uint8_t>& payload, const RecordFields& fi
   h.keyFrame = fields.key ? 1 : 0;
   auto* record = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
   new (record) FrameHandOff();
-  vornnet::BuildFrameHeader(h, record->header);
+  record->header = h;
   record->data = static_cast<uint8_t*>(VornAlloc(data.size() == 0 ? 1 : data.size()));
   if (!data.empty()) std::memcpy(record->data, data.data(), data.size());
   return RecordPtr(record);

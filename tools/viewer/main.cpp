@@ -14,7 +14,7 @@
 // camera's RTSP address. --idle shows the control with no connection.
 //
 // --script runs one automation call per line through IDispatch and prints
-// each call's HRESULT and result; every event the control fires is printed
+// each call's HRESULT, result and out-parameters; every event the control fires is printed
 // as "event NAME arg..." in order (script.h). --screenshot writes the window
 // as a PNG after --after milliseconds (after the script, when there is one)
 // and ends. --after alone runs for that long. --defaults prints the
@@ -45,6 +45,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch_table.h"
 #include "platform/gdi/gdi.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/presenter.h"
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
@@ -69,8 +70,9 @@ std::string LibraryBesideProgram() {
 
 std::string Utf8(std::u16string_view text) { return plat::EncodeText(plat::CP_UTF8, text).value_or("?"); }
 
-int Fail(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "vorn-viewer: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
+int Fail(const char* what, HRESULT hr, const std::string& why = {}) {
+  std::fprintf(stderr, "vorn-viewer: %s failed (0x%08X)%s%s\n", what, static_cast<unsigned>(hr), why.empty() ? "" : ": ",
+               why.c_str());
   return 1;
 }
 
@@ -332,6 +334,8 @@ bool StartLiveView(IDispatch* control, Host& host, const Options& options, const
 
 // Runs the script; false when a line could not be read.
 bool RunScript(std::istream& in, IDispatch* control, Host& host) {
+  // The control's default interface, whose table binds each call.
+  const plat::com::DispatchTableBase& table = vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>();
   bool clean = true;
   std::string text;
   int number = 0;
@@ -352,13 +356,16 @@ bool RunScript(std::istream& in, IDispatch* control, Host& host) {
         if (!host.RunFor(line.waitMs)) return clean;
         break;
       case viewer::ScriptLine::Kind::Call: {
-        Variant result;
-        const HRESULT hr = plat::com::InvokeByName(control, line.name, line.flags, line.args, &result);
+        const viewer::ScriptCallResult call = viewer::RunScriptCall(control, table, line);
+        std::lock_guard lock(g_output);
+        if (!call.scriptError.empty()) {
+          std::fprintf(stderr, "vorn-viewer: script line %d: %s\n", number, call.scriptError.c_str());
+          clean = false;
+          break;
+        }
         std::string shown = text.substr(text.find_first_not_of(" \t"));
         while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
-        const std::string value = viewer::FormatValue(result);
-        std::lock_guard lock(g_output);
-        std::printf("%s -> 0x%08X%s%s\n", shown.c_str(), unsigned(hr), value.empty() ? "" : " ", value.c_str());
+        std::printf("%s -> %s\n", shown.c_str(), viewer::FormatCallResult(call).c_str());
         std::fflush(stdout);
         break;
       }
@@ -489,7 +496,9 @@ int main(int argc, char** argv) {
   }
   auto registerServer = library->Function<HRESULT (*)()>("DllRegisterServer");
   if (!registerServer) return Fail("finding DllRegisterServer", CO_E_ERRORINDLL);
-  if (const HRESULT hr = registerServer(); FAILED(hr)) return Fail("DllRegisterServer", hr);
+  // The code alone says only that the registry failed; the tree says which file and why.
+  if (const HRESULT hr = registerServer(); FAILED(hr))
+    return Fail("DllRegisterServer", hr, plat::registry::TreeProblem(plat::registry::Tree::LocalMachine));
 
   plat::com::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ComPtr<IDispatch> control;

@@ -183,4 +183,24 @@ TEST(ConnectionRecords, NextFreePanel) {
   }
 }
 
+TEST(ConnectionRecords, ClearReconnectZeroesTheBlockOnlyWhileReconnecting) {
+  using Block = CConnectionRecord::Reconnect;
+  const struct {
+    Block before, after;
+  } rows[] = {
+      {{true, true, 5000, 3000}, {}},
+      {{true, false, 0, 3000}, {}},
+      {{false, true, 5000, 3000}, {false, true, 5000, 3000}},
+  };
+  for (const auto& row : rows) {
+    CConnectionRecord r;
+    r.reconnect = row.before;
+    r.ClearReconnect();
+    EXPECT_EQ(r.reconnect.reconnecting, row.after.reconnecting);
+    EXPECT_EQ(r.reconnect.attempt, row.after.attempt);
+    EXPECT_EQ(r.reconnect.lastAttemptMs, row.after.lastAttemptMs);
+    EXPECT_EQ(r.reconnect.firstAttemptMs, row.after.firstAttemptMs);
+  }
+}
+
 }  // namespace

@@ -151,8 +151,8 @@ TEST_F(SessionTest, FrameCheck) {
   uint8_t data[64] = {};
   auto frame = [&](uint8_t channel, uint32_t status, bool withData = true) {
     FrameHandOff f;
-    f.header[vornnet::offs::kChannel] = channel;
-    std::memcpy(f.header + vornnet::offs::kStatus, &status, 4);
+    f.header.channel = channel;
+    f.header.status = status;
     f.data = withData ? data : nullptr;
     return f;
   };

@@ -100,19 +100,19 @@ TEST_F(ControlCoreTest, SdkFolderIsWhereTheLibraryWasRegisteredElseTheConfigured
   EXPECT_EQ(ctrl.SdkFolder(), "/opt/vorn/lib/");
 }
 
-TEST_F(ControlCoreTest, PullingModeChangesThroughTheDeferredQueue) {
+// Until switching the connections' pulling is built, a put of either mode
+// says so and changes nothing: a get still reads the mode in force.
+TEST_F(ControlCoreTest, PullingModePutsRefuseUntilTheyCanApplyTheMode) {
   CVORNMonitorCtrl ctrl;
+  ctrl.SetClientPullingModeValue(4);
+  EXPECT_EQ(ctrl.put_ClientPullingMode(0), E_NOTIMPL);
+  EXPECT_EQ(ctrl.put_LowBandwidthMode(0), E_NOTIMPL);
+  EXPECT_TRUE(ctrl.DeferredQueue().TakeAll().empty());
   SHORT mode = -1;
-  ASSERT_EQ(ctrl.put_ClientPullingMode(4), S_OK);
-  ASSERT_EQ(ctrl.put_LowBandwidthMode(0), S_OK);
-  const auto queued = ctrl.DeferredQueue().TakeAll();
-  ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0].message, 1253u);
-  EXPECT_EQ(queued[0].wParam, 4u);
-  EXPECT_EQ(queued[0].lParam, 1);
-  EXPECT_EQ(queued[1].wParam, 2u);
   ASSERT_EQ(ctrl.get_ClientPullingMode(&mode), S_OK);
-  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(mode, 4);
+  ASSERT_EQ(ctrl.get_LowBandwidthMode(&mode), S_OK);
+  EXPECT_EQ(mode, 1);
   EXPECT_EQ(ctrl.put_VideoReceivingMode(6), S_FALSE);
   EXPECT_EQ(ctrl.get_VideoReceivingMode(nullptr), E_POINTER);
 }

@@ -154,54 +154,12 @@ class DirectSink final : public PlainDispatch<DirectSink, IVORNMonitorCtrlEvents
     return table;
   }
 
-
-  HRESULT AckReceived(LONG ackCode, LONG param) override { return Record("AckReceived", ackCode, param); }
-  HRESULT ErrorReceived(LONG errorCode, LONG param) override { return Record("ErrorReceived", errorCode, param); }
-  HRESULT VideoFrameReceived(IDispatch* pIVfi, uint64_t pFrameData) override { return Record("VideoFrameReceived", pIVfi, pFrameData); }
-  HRESULT ServerTimeReceived(IDispatch* pIST) override { return Record("ServerTimeReceived", pIST); }
-  HRESULT AckReceived2(LONG lKey, LONG ackCode, LONG param) override { return Record("AckReceived2", lKey, ackCode, param); }
-  HRESULT ErrorReceived2(LONG lKey, LONG errorCode, LONG param) override { return Record("ErrorReceived2", lKey, errorCode, param); }
-  HRESULT VideoFrameReceived2(LONG lKey, IDispatch* pIVfi, uint64_t pFrameData) override { return Record("VideoFrameReceived2", lKey, pIVfi, pFrameData); }
-  HRESULT ServerTimeReceived2(LONG lKey, IDispatch* pIST) override { return Record("ServerTimeReceived2", lKey, pIST); }
-  HRESULT MonCleaned(LONG lKey) override { return Record("MonCleaned", lKey); }
-  HRESULT ContentListReceived(LONG lKey, IDispatch* pIContentList) override { return Record("ContentListReceived", lKey, pIContentList); }
-  HRESULT MonDVrSSiteListReceived(LONG lKey, IDispatch* pIMonDVrSSiteList) override { return Record("MonDVrSSiteListReceived", lKey, pIMonDVrSSiteList); }
-  HRESULT DVrSSiteInfoReceived(LONG lKey, IDispatch* pIMonDVrSSiteInfo) override { return Record("DVrSSiteInfoReceived", lKey, pIMonDVrSSiteInfo); }
-  HRESULT MonSelected(SHORT monNo) override { return Record("MonSelected", monNo); }
-  HRESULT MonLooped() override { return Record("MonLooped"); }
-  HRESULT MouseMoved(LONG x, LONG y) override { return Record("MouseMoved", x, y); }
-  HRESULT MouseDropped(LONG lKey, LONG x, LONG y) override { return Record("MouseDropped", lKey, x, y); }
-  HRESULT ResolutionChanged(SHORT resolution) override { return Record("ResolutionChanged", resolution); }
-  HRESULT ResolutionChanged2(LONG lKey, SHORT resolution) override { return Record("ResolutionChanged2", lKey, resolution); }
-  HRESULT TryReconnect() override { return Record("TryReconnect"); }
-  HRESULT Reconnected() override { return Record("Reconnected"); }
-  HRESULT TryReconnect2(LONG lKey) override { return Record("TryReconnect2", lKey); }
-  HRESULT Reconnected2(LONG lKey) override { return Record("Reconnected2", lKey); }
-  HRESULT MonSwapped(SHORT fromMonNo, SHORT toMonNo) override { return Record("MonSwapped", fromMonNo, toMonNo); }
-  HRESULT AckGetPtzPos(double Pan, double Tilt, double Zoom) override { return Record("AckGetPtzPos", Pan, Tilt, Zoom); }
-  HRESULT AckGetPtzPos2(LONG lKey, double Pan, double Tilt, double Zoom) override { return Record("AckGetPtzPos2", lKey, Pan, Tilt, Zoom); }
-  HRESULT FrameRateChanged(SHORT fps) override { return Record("FrameRateChanged", fps); }
-  HRESULT FrameRateChanged2(LONG lKey, SHORT fps) override { return Record("FrameRateChanged2", lKey, fps); }
-  HRESULT DeviceNameReceived(IDispatch* pIDN) override { return Record("DeviceNameReceived", pIDN); }
-  HRESULT DeviceNameReceived2(LONG lKey, IDispatch* pIDN) override { return Record("DeviceNameReceived2", lKey, pIDN); }
-  HRESULT ShowCaptionChanged() override { return Record("ShowCaptionChanged"); }
-  HRESULT ShowCaptionChanged2(LONG lKey) override { return Record("ShowCaptionChanged2", lKey); }
-  HRESULT StreamListReceived(LONG lKey, IDispatch* pIStreamList) override { return Record("StreamListReceived", lKey, pIStreamList); }
-  HRESULT PlayStreamChanged(LONG lKey, LONG streamNo) override { return Record("PlayStreamChanged", lKey, streamNo); }
-  HRESULT PlayMicWaveCompleted(LONG lKey) override { return Record("PlayMicWaveCompleted", lKey); }
-  HRESULT ResolutionMapReceived(LONG lKey, IDispatch* pIResolutionMap) override { return Record("ResolutionMapReceived", lKey, pIResolutionMap); }
-  HRESULT MonNVSChannelListReceived(LONG lKey, IDispatch* pIMonNvsChannelList) override { return Record("MonNVSChannelListReceived", lKey, pIMonNvsChannelList); }
-  HRESULT RecordingFileMade(LONG lKey, SHORT Status, BSTR filename) override { return Record("RecordingFileMade", lKey, Status, filename); }
-  HRESULT AudioFrameReceived(IDispatch* pIAfi, uint64_t pAudioData) override { return Record("AudioFrameReceived", pIAfi, pAudioData); }
-  HRESULT AudioFrameReceived2(LONG lKey, IDispatch* pIAfi, uint64_t pAudioData) override { return Record("AudioFrameReceived2", lKey, pIAfi, pAudioData); }
-  HRESULT CloseFullScreen() override { return Record("CloseFullScreen"); }
-  HRESULT AckPtzReceived(LONG ackCode, LONG param) override { return Record("AckPtzReceived", ackCode, param); }
-  HRESULT AckPtzReceived2(LONG lKey, LONG ackCode, LONG param) override { return Record("AckPtzReceived2", lKey, ackCode, param); }
-  HRESULT InstantPlayerMenuSelected(LONG lKey, LONG lPlayTime) override { return Record("InstantPlayerMenuSelected", lKey, lPlayTime); }
-  HRESULT ServiceChannelGroupChanged(LONG lKey, SHORT Count, SHORT index) override { return Record("ServiceChannelGroupChanged", lKey, Count, index); }
-  HRESULT ChannelOpenPrevented() override { return Record("ChannelOpenPrevented"); }
-  HRESULT MouseDblClicked() override { return Record("MouseDblClicked"); }
-  HRESULT FisheyeSelected(LONG lKey, BSTR FishEye) override { return Record("FisheyeSelected", lKey, FishEye); }
+#define VORN_EVENT_RECORD(name, dispid, routes, ...)                  \
+  HRESULT name(VORN_EVENT_PARAMS(__VA_ARGS__)) override {             \
+    return Record(#name __VA_OPT__(, ) VORN_EVENT_ARGS(__VA_ARGS__)); \
+  }
+  VORN_MONITOR_CTRL_EVENTS(VORN_EVENT_RECORD)
+#undef VORN_EVENT_RECORD
 
   HRESULT answer = S_OK;
   std::function<void()> onCall;

@@ -167,6 +167,64 @@ struct Fixture {
   }
 };
 
+// Every firing function, both sink interfaces and the event rows come from one
+// list; this pins that list to the interface hosts were built against, so a
+// changed number, argument or route cannot pass unseen.
+TEST(EventList, IsTheInterfaceHostsKnow) {
+  EXPECT_EQ(vorn::DescribeEvents(), R"([uuid(F4D48BD7-57C6-4CF7-8749-F707FD2132E4)]
+dispinterface _IVORNMonitorCtrlEvents {
+methods:
+  [id(0x00000001)] HRESULT AckReceived(long ackCode, long param);
+  [id(0x00000002)] HRESULT ErrorReceived(long errorCode, long param);
+  [id(0x00000003)] HRESULT VideoFrameReceived(IVideoFrameInfo* pIVfi, uint64 pFrameData);
+  [id(0x00000004)] HRESULT ServerTimeReceived(IServerTime* pIST);
+  [id(0x00000005)] HRESULT AckReceived2(long lKey, long ackCode, long param);
+  [id(0x00000006)] HRESULT ErrorReceived2(long lKey, long errorCode, long param);
+  [id(0x00000007)] HRESULT VideoFrameReceived2(long lKey, IVideoFrameInfo* pIVfi, uint64 pFrameData);
+  [id(0x00000008)] HRESULT ServerTimeReceived2(long lKey, IServerTime* pIST);
+  [id(0x00000009)] HRESULT MonCleaned(long lKey);
+  [id(0x0000000A)] HRESULT ContentListReceived(long lKey, IContentList* pIContentList);
+  [id(0x0000000B)] HRESULT MonDVrSSiteListReceived(long lKey, IMonDVrSSiteList* pIMonDVrSSiteList);
+  [id(0x0000000C)] HRESULT DVrSSiteInfoReceived(long lKey, IMonDVrSSiteInfo* pIMonDVrSSiteInfo);
+  [id(0x0000000D)] HRESULT MonSelected(short monNo);
+  [id(0x0000000E)] HRESULT MonLooped();
+  [id(0x0000000F)] HRESULT MouseMoved(long x, long y);
+  [id(0x00000010)] HRESULT MouseDropped(long lKey, long x, long y);
+  [id(0x00000011)] HRESULT ResolutionChanged(short resolution);
+  [id(0x00000012)] HRESULT ResolutionChanged2(long lKey, short resolution);
+  [id(0x00000013)] HRESULT TryReconnect();
+  [id(0x00000014)] HRESULT Reconnected();
+  [id(0x00000015)] HRESULT TryReconnect2(long lKey);
+  [id(0x00000016)] HRESULT Reconnected2(long lKey);
+  [id(0x00000017)] HRESULT MonSwapped(short fromMonNo, short toMonNo);
+  [id(0x00000018)] HRESULT AckGetPtzPos(double Pan, double Tilt, double Zoom);
+  [id(0x00000019)] HRESULT AckGetPtzPos2(long lKey, double Pan, double Tilt, double Zoom);
+  [id(0x0000001A)] HRESULT FrameRateChanged(short fps);
+  [id(0x0000001B)] HRESULT FrameRateChanged2(long lKey, short fps);
+  [id(0x0000001C)] HRESULT DeviceNameReceived(IDeviceName* pIDN);
+  [id(0x0000001D)] HRESULT DeviceNameReceived2(long lKey, IDeviceName* pIDN);
+  [id(0x0000001E)] HRESULT ShowCaptionChanged();
+  [id(0x0000001F)] HRESULT ShowCaptionChanged2(long lKey);
+  [id(0x00000020)] HRESULT StreamListReceived(long lKey, IStreamList* pIStreamList);
+  [id(0x00000021)] HRESULT PlayStreamChanged(long lKey, long streamNo);
+  [id(0x00000022)] HRESULT PlayMicWaveCompleted(long lKey);
+  [id(0x00000023)] HRESULT ResolutionMapReceived(long lKey, IMonResolutionMap* pIResolutionMap);  // connection point only
+  [id(0x00000024)] HRESULT MonNVSChannelListReceived(long lKey, IMonNVSChannelList* pIMonNvsChannelList);
+  [id(0x00000025)] HRESULT RecordingFileMade(long lKey, short Status, BSTR filename);
+  [id(0x00000026)] HRESULT AudioFrameReceived(IAudioFrameInfo* pIAfi, uint64 pAudioData);  // connection point only
+  [id(0x00000027)] HRESULT AudioFrameReceived2(long lKey, IAudioFrameInfo* pIAfi, uint64 pAudioData);  // connection point only
+  [id(0x00000028)] HRESULT CloseFullScreen();  // connection point only
+  [id(0x00000029)] HRESULT AckPtzReceived(long ackCode, long param);
+  [id(0x0000002A)] HRESULT AckPtzReceived2(long lKey, long ackCode, long param);
+  [id(0x0000002B)] HRESULT InstantPlayerMenuSelected(long lKey, long lPlayTime);
+  [id(0x0000002C)] HRESULT ServiceChannelGroupChanged(long lKey, short Count, short index);
+  [id(0x0000002D)] HRESULT ChannelOpenPrevented();  // never fired
+  [id(0x0000002E)] HRESULT MouseDblClicked();
+  [id(0x0000002F)] HRESULT FisheyeSelected(long lKey, BSTR FishEye);
+};
+)");
+}
+
 TEST(EventFiring, EveryEventReachesExactlyTheRoutesOfItsRowWithItsArgumentsInOrder) {
   Fixture f;
   auto dispatch = f.AdviseDispatch("dispatch");

@@ -90,8 +90,9 @@ class Collector {
     }
     if (m->type == VORNNET_MSG_FRAME && m->payload) {
       auto* f = static_cast<FrameHandOff*>(m->payload);
-      std::memcpy(s.header, f->header, sizeof s.header);
-      const uint32_t n = vornnet::GetU32(f->header + 60);
+      // The header as it leaves the library again, so tests see the wire bytes.
+      vornnet::BuildFrameHeader(f->header, s.header);
+      const uint32_t n = f->header.dataLength;
       s.data.assign(f->data, f->data + n);
     }
     if (m->type == VORNNET_MSG_REPLY && m->payload) CopyPayload(m->param, m->payload, s);

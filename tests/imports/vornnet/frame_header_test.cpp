@@ -2,6 +2,7 @@
 // frame may be delivered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,37 @@ TEST(FrameHeader, FieldsLandOnTheirOffsetsAndComeBack) {
   BuildFrameHeader(back, again);
   EXPECT_EQ(0, std::memcmp(b, again, sizeof b));
   EXPECT_FALSE(ParseFrameHeader(b, kFrameHeaderSize - 1, back));
+}
+
+// Stages after the library read the typed fields and write them back: a
+// header that leaves the process again must carry every byte the device sent,
+// the unnamed ones included, with only the rewritten fields changed.
+TEST(FrameHeader, WritingBackKeepsTheUnnamedBytesAndShowsTheRewrittenFields) {
+  uint8_t received[kFrameHeaderSize];
+  for (size_t i = 0; i < kFrameHeaderSize; ++i) received[i] = uint8_t(0xA0 + i);
+  received[33] = 0x80 | kEncH264;  // a high bit the layout does not name
+  FrameHeader h;
+  ASSERT_TRUE(ParseFrameHeader(received, sizeof received, h));
+  EXPECT_EQ(h.encoding, kEncH264);
+  EXPECT_EQ(h.EncodingByte(), received[33]);
+  uint8_t out[kFrameHeaderSize];
+  BuildFrameHeader(h, out);
+  EXPECT_EQ(std::memcmp(out, received, sizeof out), 0);
+
+  h.verify = 1;
+  h.resolution = 4;
+  BuildFrameHeader(h, out);
+  for (size_t i = 0; i < kFrameHeaderSize; ++i) {
+    if (i >= 36 && i < 40) EXPECT_EQ(out[i], i == 36 ? 1 : 0) << i;
+    else if (i == 90) EXPECT_EQ(out[i], 4) << i;
+    else EXPECT_EQ(out[i], received[i]) << i;
+  }
+  // A header made here has zeros where the layout names nothing.
+  BuildFrameHeader(FrameHeader{}, out);
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[127], 0);
+  BuildFrameHeader(ZeroFrameHeader(), out);
+  EXPECT_EQ(std::count(out, out + kFrameHeaderSize, 0), long(kFrameHeaderSize));
 }
 
 TEST(FrameHeader, CheckFrameTable) {

@@ -37,7 +37,7 @@ template <class T>
 void TableBack(const void* p, size_t entrySize, Delivered& d) {
   const auto* t = static_cast<const T*>(p);
   d.count = t->count;
-  d.wire.assign(t->header, t->header + sizeof t->header);
+  d.wire.assign(t->wireHeader, t->wireHeader + sizeof t->wireHeader);
   if (t->count) d.wire.insert(d.wire.end(), t->entries, t->entries + t->count * entrySize);
 }
 
@@ -110,7 +110,8 @@ class Inbox {
     }
     if (m->type == VORNNET_MSG_FRAME && m->payload) {
       const auto* f = static_cast<const FrameHandOff*>(m->payload);
-      d.header.assign(f->header, f->header + 128);
+      d.header.resize(vornnet::kFrameHeaderSize);
+      vornnet::BuildFrameHeader(f->header, d.header.data());
       d.data.assign(f->data, f->data + Le32(d.header, 60));
     }
     if (m->type == VORNNET_MSG_REPLY && m->payload) {

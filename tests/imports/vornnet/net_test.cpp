@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -107,23 +108,38 @@ struct Client {
   }
 };
 
-size_t ThreadCount() {
+// The ids of this process's threads.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
   std::error_code ec;
-  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task", ec), {}));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
+    ids.insert(task.path().filename().string());
+  return ids;
 }
 
 class NetTest : public ::testing::Test {
  protected:
-  void SetUp() override { threadsBefore_ = ThreadCount(); }
+  void SetUp() override {
+    // ThreadSanitizer starts a thread of its own with the process's first
+    // new thread; one started here first keeps that one out of the census.
+    std::thread([] {}).join();
+    threadsBefore_ = ThreadIds();
+  }
   void TearDown() override {
     // An object destroyed from its own callback ends its thread on its own;
     // the test waits for that, so nothing of it outlives the process's exit.
-    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore_; }, 10000))
-        << ThreadCount() << " threads left, " << threadsBefore_ << " before";
+    EXPECT_TRUE(Eventually([&] { return ThreadsStarted() == 0; }, 10000))
+        << ThreadsStarted() << " threads the test started are still running";
     EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
     EXPECT_EQ(VornOutstandingBlocks(), 0);
   }
-  size_t threadsBefore_ = 0;
+  // Threads running now that did not run when the test began.
+  size_t ThreadsStarted() const {
+    size_t started = 0;
+    for (const std::string& id : ThreadIds()) started += threadsBefore_.count(id) == 0;
+    return started;
+  }
+  std::set<std::string> threadsBefore_;
 };
 
 }  // namespace
@@ -255,7 +271,7 @@ TEST_F(NetTest, FramesMatchFfprobeForEveryCodecAndHeaderVersion) {
       }
     }
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(GetU32(frames[0].header + offs::kKeyFrame), 1u) << "the stream starts with a key frame";
+    EXPECT_EQ(GetU32(frames[0].header + 112), 1u) << "the stream starts with a key frame";
   }
 }
 
@@ -508,7 +524,7 @@ TEST_F(NetTest, ResumableNoticeAndStatusFrames) {
   EXPECT_EQ(errors[0].word, kErrorResumable);
   auto frames = cl.collector.Of(VORNNET_MSG_FRAME);
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(GetU32(frames[0].header + offs::kStatus), 0x11001u);
+  EXPECT_EQ(GetU32(frames[0].header + 4), 0x11001u);
   EXPECT_FALSE(frames[0].data.empty()) << "a status frame still carries data";
 }
 

@@ -206,16 +206,16 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
   struct Case {
     const char* what;
     std::string content;
+    const char* reason;  // what TreeProblem names after the file
   };
   const Case cases[] = {
-      {"garbage", "\x7f" "ELF not a registry"},
-      {"empty", ""},
-      {"cut short", good.substr(0, good.size() - 4)},
-      {"no final newline", good.substr(0, good.size() - 1)},
-      {"bad escape", "VORNREG\t1\nkey\tA%4\nend\n"},
-      {"value before any key", "VORNREG\t1\nsz\tv\tx\nend\n"},
-      {"bad dword", "VORNREG\t1\nkey\tA\ndword\tn\t1234567890\nend\n"},
-      {"text after end", good + "key\tB\n"},
+      {"garbage", "\x7f" "ELF not a registry", "line 1: no newline at its end"},
+      {"cut short", good.substr(0, good.size() - 4), "line 4: no end line"},
+      {"no final newline", good.substr(0, good.size() - 1), "line 5: no newline at its end"},
+      {"bad escape", "VORNREG\t1\nkey\tA%4\nend\n", "line 2: a key path with a bad escape"},
+      {"value before any key", "VORNREG\t1\nsz\tv\tx\nend\n", "line 2: a value before any key"},
+      {"bad dword", "VORNREG\t1\nkey\tA\ndword\tn\t1234567890\nend\n", "line 3: a number value"},
+      {"text after end", good + "key\tB\n", "line 6: text after the end line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,18 +229,41 @@ TEST_F(RegistryTest, CorruptOrUnreadableTreeFailsEveryCallAndIsNeverRewritten) {
     EXPECT_EQ(DeleteKey(Tree::LocalMachine, "A", Subkeys::DeleteToo), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(Slurp(MachineFile()), c.content);
     EXPECT_EQ(capture.Texts().size(), 1u);  // said once, not at every call
+    // The reason names the file and where it goes wrong, for the host to show.
+    const std::string problem = TreeProblem(Tree::LocalMachine);
+    EXPECT_NE(problem.find(MachineFile()), std::string::npos) << problem;
+    EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    EXPECT_NE(problem.find("left as it is"), std::string::npos) << problem;
+    EXPECT_EQ(Slurp(MachineFile()), c.content);
     // The other tree is unaffected.
     EXPECT_EQ(SetString(Tree::CurrentUser, "U", "v", c.what), ERROR_SUCCESS);
+    EXPECT_EQ(TreeProblem(Tree::CurrentUser), "");
   }
   // Mended on disk, the tree works again.
   Put(MachineFile(), good);
   EXPECT_EQ(GetString(Tree::LocalMachine, "a", "V"), "x");
+  EXPECT_EQ(TreeProblem(Tree::LocalMachine), "");
 
   std::filesystem::remove(MachineFile());
   std::filesystem::create_directory(MachineFile());
   EXPECT_EQ(KeyExists(Tree::LocalMachine, "A"), ERROR_CANTREAD);
   EXPECT_EQ(SetString(Tree::LocalMachine, "A", "v", "y"), ERROR_CANTREAD);
   EXPECT_TRUE(std::filesystem::is_directory(MachineFile()));
+  EXPECT_EQ(TreeProblem(Tree::LocalMachine), "registry file " + MachineFile() + " cannot be read: Is a directory");
+}
+
+// A file of no bytes (made, then never written) holds no keys: it reads as
+// an empty tree and takes the first write.
+TEST_F(RegistryTest, EmptyFileIsAnEmptyTree) {
+  Put(MachineFile(), "");
+  std::vector<std::string> names;
+  EXPECT_EQ(ListSubkeys(Tree::LocalMachine, "", &names), ERROR_SUCCESS);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(KeyExists(Tree::LocalMachine, "A"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(TreeProblem(Tree::LocalMachine), "");
+  ASSERT_EQ(SetString(Tree::LocalMachine, "A", "v", "y"), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(Tree::LocalMachine, "A", "v"), "y");
+  EXPECT_EQ(Slurp(MachineFile()), "VORNREG\t1\nkey\t\nkey\tA\nsz\tv\ty\nend\n");
 }
 
 TEST_F(RegistryTest, FailedWriteKeepsTheOldFileAndTheOldValues) {

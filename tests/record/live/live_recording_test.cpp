@@ -42,7 +42,7 @@ struct Receiver {
     if (m->type == VORNNET_MSG_FRAME && m->payload) {
       self->recording->WriteRecordFrame(static_cast<FrameHandOff*>(m->payload));
       ++self->frames;
-      if (static_cast<FrameHandOff*>(m->payload)->header[0] == 0) ++self->videoFrames;
+      if (static_cast<FrameHandOff*>(m->payload)->header.content == vornnet::kFrameVideo) ++self->videoFrames;
     }
     m->sender->FreeMessage(m);
     return 0;

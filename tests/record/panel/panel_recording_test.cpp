@@ -238,7 +238,7 @@ TEST_F(PanelRecordingTest, MotionJpegIsRefusedInAviMode) {
   ASSERT_TRUE(r.SetRecordingFolder(Path("jpeg")));
   ASSERT_EQ(r.StartRecordingFile(), 0);
   Frame a = Audio(kT0, 0);
-  a.record.header[33] = 3;  // an audio codec number below 4 does not stop it
+  a.record.header.encoding = 3;  // an audio codec number below 4 does not stop it
   r.WriteRecordFrame(a.Get());
   EXPECT_TRUE(r.IsRecording());
   Frame v = Video(std::vector<uint8_t>(200, 1), true, kT0, 0, 3);
@@ -341,7 +341,7 @@ TEST_F(PanelRecordingTest, BackupRecordingStartsWithTheQueuedGroupAndLogsEventEd
   for (int i = 0; i < 2; ++i) {
     Frame q = Video(coded[i].data, coded[i].key, kT0, uint32_t(i) * 40000);
     rec::QueuedRecordFrame copy;
-    std::memcpy(copy.header.data(), q.record.header, 128);
+    copy.header = q.record.header;
     copy.data = q.data;
     panel.queued.push_back(copy);
   }
@@ -351,11 +351,11 @@ TEST_F(PanelRecordingTest, BackupRecordingStartsWithTheQueuedGroupAndLogsEventEd
   const uint64_t masks[] = {0x1, 0x3, 0x7, 0x2, 0x0};
   for (int i = 0; i < 5; ++i) {
     Frame v = Video(coded[2 + (i % 2)].data, false, kT0, uint32_t(80000 + 40000 * i));
-    std::memcpy(v.record.header + 16, &masks[i], 8);
+    v.record.header.eventMask = masks[i];
     r.WriteRecordFrame(v.Get());
   }
   ASSERT_EQ(r.StopRecordingFile(), 0);
-  EXPECT_EQ(panel.queued[0].header[2], 0);  // the panel's copies are untouched
+  EXPECT_EQ(panel.queued[0].header.channel, 0);  // the panel's copies are untouched
   CDSReReader reader;
   ASSERT_EQ(reader.Open(Path("bk/b.re4")), CDSReReader::Status::Ok);
   std::vector<uint32_t> frameMicros, logCodes;

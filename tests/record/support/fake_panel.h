@@ -90,22 +90,19 @@ struct Frame {
   }
 };
 
-inline void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 inline Frame Video(const std::vector<uint8_t>& payload, bool key, uint32_t seconds, uint32_t micros, uint8_t encoding = 6) {
   Frame f;
   f.data.assign(20, 0);
   f.data.insert(f.data.end(), payload.begin(), payload.end());
-  uint8_t* h = f.record.header;
-  h[0] = 0;
-  h[1] = 2;
-  h[33] = encoding;
-  Put32(h + 44, seconds);
-  Put32(h + 48, micros);
-  Put32(h + 60, uint32_t(f.data.size()));
-  h[88] = 0x1C;  // zone B: +540 minutes
-  h[89] = 0x02;
-  Put32(h + 112, key ? 1 : 0);
+  vornnet::FrameHeader& h = f.record.header;
+  h.content = vornnet::kFrameVideo;
+  h.version = 2;
+  h.encoding = encoding;
+  h.seconds = seconds;
+  h.micros = micros;
+  h.dataLength = uint32_t(f.data.size());
+  h.zoneB = 540;
+  h.keyFrame = key ? 1 : 0;
   return f;
 }
 
@@ -113,12 +110,12 @@ inline Frame Audio(uint32_t seconds, uint32_t micros) {
   Frame f;
   f.data.assign(320, 0xFF);  // 40 ms of mu-law silence at 8 kHz
   for (size_t i = 0; i < f.data.size(); i += 8) f.data[i] = 0x80;
-  uint8_t* h = f.record.header;
-  h[0] = 1;
-  h[33] = 6;
-  Put32(h + 44, seconds);
-  Put32(h + 48, micros);
-  Put32(h + 60, uint32_t(f.data.size()));
+  vornnet::FrameHeader& h = f.record.header;
+  h.content = vornnet::kFrameAudio;
+  h.encoding = 6;
+  h.seconds = seconds;
+  h.micros = micros;
+  h.dataLength = uint32_t(f.data.size());
   return f;
 }
 

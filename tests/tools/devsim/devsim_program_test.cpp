@@ -115,9 +115,11 @@ TEST(DevsimProgram, ServesUsersFromFileAndStopsOnSigterm) {
     ASSERT_EQ(net->Play(CONTENT_VIDEO, 2, 1), 0);
     ASSERT_TRUE(col.WaitFrames(3));
     for (const Seen& f : col.Of(VORNNET_MSG_FRAME)) {
-      EXPECT_EQ(f.header[vornnet::offs::kChannel], 2);
-      EXPECT_EQ(f.header[vornnet::offs::kEncoding], vornnet::kEncJpeg);
-      EXPECT_EQ(f.header[vornnet::offs::kResolution], 9);
+      vornnet::FrameHeader h;
+      ASSERT_TRUE(vornnet::ParseFrameHeader(f.header, sizeof f.header, h));
+      EXPECT_EQ(h.channel, 2);
+      EXPECT_EQ(h.encoding, vornnet::kEncJpeg);
+      EXPECT_EQ(h.resolution, 9);
     }
     DestroyVornLiveNetCtl(&net);
 

@@ -39,11 +39,18 @@ TEST(ViewerScript, LinesBecomeCallsWaitsOrClearErrors) {
       {"AckGetPtzPos 0.5 -2.25 0x10", Kind::Call, u"AckGetPtzPos", DISPATCH_METHOD, "5:0.5 5:-2.25 3:16 "},
       {"Code 0xF0000001", Kind::Call, u"Code", DISPATCH_METHOD, "3:-268435455 "},
       {"DisconnectAll", Kind::Call, u"DisconnectAll", DISPATCH_METHOD, ""},
+      {"put_AudioPlay 7 1", Kind::Call, u"AudioPlay", DISPATCH_PROPERTYPUT, "3:7 3:1 "},
+      {"get_FrameRate 3", Kind::Call, u"FrameRate", DISPATCH_PROPERTYGET, "3:3 "},
+      {"PlayEx 2 null", Kind::Call, u"PlayEx", DISPATCH_METHOD, "3:2 9:null "},
+      {R"(UserCaption "a\nb\tc\rd\x41\xe9\x01")", Kind::Call, u"UserCaption", DISPATCH_METHOD,
+       "8:\"a\\nb\\tc\\rdA\u00e9\\x01\" "},
       {"wait 250", Kind::Wait, u"", 0, ""},
       {"", Kind::Nothing, u"", 0, ""},
       {"   # a comment", Kind::Nothing, u"", 0, ""},
       {"put_Stretch", Kind::Error, u"", 0, ""},
-      {"put_Stretch 1 2", Kind::Error, u"", 0, ""},
+      {R"(Say "a\q")", Kind::Error, u"", 0, ""},
+      {R"(Say "a\x4")", Kind::Error, u"", 0, ""},
+      {"Say nil", Kind::Error, u"", 0, ""},
       {"wait -1", Kind::Error, u"", 0, ""},
       {"wait \"10\"", Kind::Error, u"", 0, ""},
       {"Play 12abc", Kind::Error, u"", 0, ""},
@@ -64,6 +71,79 @@ TEST(ViewerScript, LinesBecomeCallsWaitsOrClearErrors) {
     EXPECT_EQ(Describe(line), row.args) << row.text;
   }
   EXPECT_EQ(ParseScriptLine("wait 250").waitMs, 250u);
+}
+
+// What the script sends, seen from the other side: an object that answers
+// names from the control's table and records each Invoke as it arrives.
+class CallRecorder final : public plat::com::ComObject<CallRecorder, IDispatch> {
+ public:
+  static std::span<const plat::com::InterfaceEntry<CallRecorder>> InterfaceTable() {
+    static const plat::com::InterfaceEntry<CallRecorder> table[] = {plat::com::Entry<CallRecorder, IDispatch>()};
+    return table;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID riid, OLECHAR** names, UINT count, LCID, DISPID* ids) override {
+    return Table().GetIDsOfNames(riid, names, count, ids);
+  }
+  // Records "flags named|- vt:value ..." (first argument first) and fills
+  // every [out] with the next of 1700000000, 250, 0.
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    const bool named = params->cNamedArgs == 1 && params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+    std::string line = std::to_string(flags) + (named ? " named" : " -");
+    const int32_t outs[] = {1700000000, 250, 0};
+    size_t nextOut = 0;
+    for (UINT i = params->cArgs; i-- > 0;) {
+      VARIANT& arg = params->rgvarg[i];
+      if (arg.vt == (VT_BYREF | VT_VARIANT)) {
+        *arg.pvarVal = plat::com::Variant(outs[nextOut++ % 3]);
+        line += " out";
+      } else {
+        line += " " + std::to_string(arg.vt) + ":" + viewer::FormatValue(arg);
+      }
+    }
+    calls.push_back(line);
+    return S_OK;
+  }
+  static const plat::com::DispatchTableBase& Table() { return vorn::IVORNMonitorCtrl2Table<vorn::DescribedControl>(); }
+  std::vector<std::string> calls;
+};
+
+TEST(ViewerScript, CallsTakeTheirMembersTypesIndexesAndOutParametersFromTheTable) {
+  const struct {
+    const char* text;
+    const char* sent;     // what the control receives; "" when nothing is sent
+    const char* printed;  // after "->", or the script layer's complaint
+  } rows[] = {
+      {"put_AudioPlay 7 1", "4 named 3:7 3:1", "0x00000000"},
+      {R"(put_SiteName 6 "Gate")", R"(4 named 3:6 8:"Gate")", "0x00000000"},
+      {"get_FrameRate 3", "2 - 3:3", "0x00000000"},
+      {R"(put_Stretch "1")", "4 named 3:1", "0x00000000"},
+      {"put_Division 4", "4 named 2:4", "0x00000000"},
+      {"PlayEx 2 null", "1 - 3:2 9:null", "0x00000000"},
+      {R"(SaveImageEx2 1 "/tmp/a.jpg" "memo" 1 0 0)", R"(1 - 3:1 8:"/tmp/a.jpg" 8:"memo" 3:1 3:0 3:0 out out out)",
+       "0x00000000 out 1700000000 250 0"},
+      {R"(ShowUserCaptionEx 1 "up\x0d\ndown" 1 2)", R"(1 - 3:1 8:"up\r\ndown" 3:1 3:2)", "0x00000000"},
+      {"put_Stretch 1 2", "", "put_Stretch takes newVal"},
+      {"put_AudioPlay 7", "", "put_AudioPlay takes lKey, newVal"},
+      {"get_Division 1", "", "get_Division takes no arguments"},
+      {R"(SaveImageEx2 1 "p" "m" 1 0 0 0)", "", "SaveImageEx2 takes lKey, bstrFullPath, bstrMemo, bName, bDate, bEvent"},
+      {R"(put_Stretch "wide")", "", R"(argument 1 of put_Stretch does not fit its type: "wide")"},
+      {"NoSuchMember 1", "", "0x80020006"},
+  };
+  for (const auto& row : rows) {
+    auto recorder = plat::com::MakeObject<CallRecorder>();
+    const viewer::ScriptLine line = ParseScriptLine(row.text);
+    ASSERT_EQ(line.kind, Kind::Call) << row.text;
+    const viewer::ScriptCallResult call = viewer::RunScriptCall(recorder.Get(), CallRecorder::Table(), line);
+    const std::string printed = call.scriptError.empty() ? viewer::FormatCallResult(call) : call.scriptError;
+    EXPECT_EQ(printed, row.printed) << row.text;
+    EXPECT_EQ(recorder->calls, *row.sent ? std::vector<std::string>{row.sent} : std::vector<std::string>{})
+        << row.text;
+  }
 }
 
 // The host's printer advised on a real control in a window: what the

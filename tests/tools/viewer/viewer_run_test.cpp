@@ -93,6 +93,8 @@ TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
                            "wait 30\n"
                            "put_RGBMode \"32\"\n"
                            "get_RGBMode\n"
+                           "put_AudioPlay 7 1\n"
+                           "put_Stretch 1 2\n"
                            "NoSuchMember 1 \"a\"\n"
                            "put_Stretch \"unclosed\n";
   const ViewerOutput run = Viewer("--script '" + script + "'");
@@ -103,8 +105,11 @@ TEST_F(ViewerRun, ScriptPrintsEachCallWithItsResultAndReportsBadLines) {
             "get_Stretch -> 0x00000000 1\n"
             "put_RGBMode \"32\" -> 0x00000000\n"
             "get_RGBMode -> 0x00000000 32\n"
+            "put_AudioPlay 7 1 -> 0x00000001\n"
             "NoSuchMember 1 \"a\" -> 0x80020006\n");
-  EXPECT_NE(run.err.find("script line 9"), std::string::npos) << run.err;
+  // A call that does not fit its member is refused by the script, not sent.
+  EXPECT_NE(run.err.find("script line 9: put_Stretch takes newVal"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("script line 11"), std::string::npos) << run.err;
 
   std::ofstream(dir_ + "/stdin.txt") << "get_MicVolume\n";
   const ViewerOutput fromStdin = Viewer("--script -", "VORN_HEADLESS=1", dir_ + "/stdin.txt");
@@ -147,6 +152,26 @@ TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("RGBMode = 100\n"), std::string::npos);
   EXPECT_NE(run.out.find("BufferingTime = 200\n"), std::string::npos);
+}
+
+// A damaged registry stops the start with the file and the reason, and the
+// file stays as it was; an empty one is an empty registry.
+TEST_F(ViewerRun, DamagedRegistryIsNamedWithItsReasonAndEmptyOneStarts) {
+  const std::string machine = dir_ + "/machine.reg";
+  const std::string damaged = "VORNREG\t1\nsz\tv\tx\nend\n";
+  std::ofstream(machine, std::ios::binary) << damaged;
+  const ViewerOutput bad = Viewer("--defaults");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("DllRegisterServer failed (0x80040150): registry file " + machine +
+                         " is damaged (line 2: a value before any key); it is left as it is"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(ReadFile(machine), damaged);
+
+  std::ofstream(machine, std::ios::trunc);
+  const ViewerOutput empty = Viewer("--defaults");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.out.find("RGBMode = 100\n"), std::string::npos);
 }
 
 TEST_F(ViewerRun, UnderXvfbTheControlIsShownInARealWindow) {

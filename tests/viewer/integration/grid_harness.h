@@ -15,10 +15,18 @@
 #include "tests/viewer/recording_link.h"
 #include "platform/ui/message_loop.h"
 #include "tools/devsim/device_sim.h"
+#include "pipeline/connection_pipeline.h"
 #include "viewer/viewer_links.h"
 #include "viewer/viewer_windows.h"
 
 namespace vorn::viewer::test {
+
+// The grid fires no host events.
+struct NoFrameEvents final : CHandOffEvents {
+  void VideoFrameReceived(LONG, const CallbackFrame&) override {}
+  void AudioFrameReceived(LONG, const AudioFrameInfo&, const uint8_t*, size_t) override {}
+  void Reconnected(LONG) override {}
+};
 
 // A top-level window standing in for the control's window.
 struct HostWindow : plat::Window {};
@@ -28,7 +36,7 @@ struct GridHarness {
   CRITICAL_SECTION controlLock, queueLock;
   std::unique_ptr<CDeferredQueue> queue;
   ConnectionSettings settings;
-  threads::CHandOffEvents frameEvents;
+  NoFrameEvents frameEvents;
   RecordingLink control;
   std::mutex linksLock;
   std::map<RecordingLink*, CVORNViewerPanel*> links;  // each panel window's link
@@ -40,7 +48,8 @@ struct GridHarness {
   CVORNViewerManager plainManager;
   CVORNViewerManager& manager;
   std::unique_ptr<CViewerPanelLink> panels;
-  std::unique_ptr<CViewerDecodeLink> decode;
+  std::unique_ptr<CViewerPanelEnd> panelEnd;
+  std::unique_ptr<pipeline::CPipelineDecodeLink> decode;
   std::unique_ptr<CConnectionCore> core;
   uint64_t nextTickMs = 0;
   plat::VirtualClock* virtualClock = nullptr;  // advanced with real time when set
@@ -86,7 +95,8 @@ struct GridHarness {
     manager.CreatePanels(panelCount);
     manager.SetDivision(division);
     panels = std::make_unique<CViewerPanelLink>(manager);
-    decode = std::make_unique<CViewerDecodeLink>(manager, frameEvents, [] { return threads::HandOffSettings{}; });
+    panelEnd = std::make_unique<CViewerPanelEnd>(manager);
+    decode = std::make_unique<pipeline::CPipelineDecodeLink>(*panelEnd, frameEvents, [] { return HandOffSettings{}; });
     core = std::make_unique<CConnectionCore>(&controlLock, *queue, [this] { return settings; });
     core->SetPanels(panels.get());
     core->SetDecodeLink(decode.get());

@@ -60,6 +60,8 @@ TEST(ViewerGrid, PanelWindowsPaintTheirChannelsIntoTheFramebuffer) {
   h.Pump(2500);
   std::shared_ptr<plat::Surface> fb = plat::GetFramebuffer(h.host);
   ASSERT_TRUE(fb);
+  // Decode threads keep drawing into it: read it as its writers do.
+  std::unique_lock<std::mutex> pixels = fb->Lock();
   for (int i = 0; i < 4; ++i) {
     const PanelRect r = h.manager.Panel(i)->Rect();
     std::vector<uint32_t> region;
@@ -68,6 +70,7 @@ TEST(ViewerGrid, PanelWindowsPaintTheirChannelsIntoTheFramebuffer) {
     EXPECT_EQ(NearestChannel(region, 4), i + 1) << "panel " << i;
   }
   EXPECT_EQ(fb->Pixel(205, 60) & 0xFFFFFF, 0x939393u) << "the separator between the columns";
+  pixels.unlock();
   if (const char* dir = std::getenv("VORN_TEST_TMP")) {
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(plat::WriteWindowPng(h.host, std::string(dir) + "/viewer_grid.png"));

@@ -165,7 +165,7 @@ TEST_F(Fixture, SingleModeAndRelay) {
   // Empty slots answer their neutral results.
   EXPECT_EQ(manager.GetSavedResolution(100), 2);
   EXPECT_EQ(manager.GetResolutionChoice(-5), -1);
-  PanelPicture none;
+  decode::Picture none;
   EXPECT_EQ(manager.DrawPanelFrame(-1, none, false), -1);
 }
 
@@ -205,7 +205,7 @@ TEST_F(Fixture, ExchangesAndSingleModeWhileADecodeThreadDraws) {
   std::thread decoder([&] {
     while (!stop.load()) {
       for (int i = 0; i < 4; ++i) {
-        manager.DrawPanelFrame(i, {bits, 16, 16, 48, 3, true}, false);
+        manager.DrawPanelFrame(i, decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 16, 16, 48, decode::RowOrder::BottomUp), false);
         (void)manager.SinglePanel();
       }
     }

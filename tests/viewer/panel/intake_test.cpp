@@ -73,7 +73,7 @@ TEST(PanelIntake, PopAndCopyHandOutOwnBlocks) {
   EXPECT_EQ(std::memcmp(a.data, b.data, 300), 0);
   EXPECT_EQ(a.data[299], 0x5A);
   EXPECT_EQ(a.data[300 + 1023], 0);  // the spare 1,024 bytes are there (ASan)
-  EXPECT_EQ(a.header[108], 1);       // queued copies are marked not to draw
+  EXPECT_EQ(a.header.noDraw, 1u);    // queued copies are marked not to draw
   VornFree(a.data);
   VornFree(b.data);
   FrameHandOff last;
@@ -116,7 +116,7 @@ TEST(PanelIntake, CameraTitleFromTheTrailer) {
 TEST(PanelIntake, LengthBeyondTheReceivedBytesIsRefused) {
   PanelWithLink p;
   TestFrame f = MakeFrame(Video(6, true), Bytes(200));
-  f.record.header[61] = 0x10;  // claims 4,296 bytes
+  f.record.header.dataLength += 0x1000;  // claims 4,296 bytes
   p.panel->OnFrameReceived(&f.record, 0, f.Received());
   EXPECT_EQ(p.panel->QueuedFrames(), 0u);
   EXPECT_EQ(p.panel->ByteCounter(0), 0u);
@@ -152,7 +152,7 @@ TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   p.panel->SetState(6, 0, 0, false);  // only a playing panel draws
   // A 2x1 BGR picture, bottom-up: left pixel red, right pixel blue.
   const uint8_t bits[8] = {0, 0, 255, 255, 0, 0, 0, 0};
-  PanelPicture pic{bits, 2, 1, 8, 3, true};
+  const decode::Picture pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 1, 8, decode::RowOrder::BottomUp);
   EXPECT_EQ(p.panel->DrawFrame(pic, false), 0);
   const std::vector<uint32_t> fb = p.panel->FramebufferCopy();
   ASSERT_EQ(fb.size(), 8u);
@@ -160,7 +160,7 @@ TEST(PanelDrawing, PictureIsScaledIntoThePanel) {
   EXPECT_EQ(fb[3], 0x0000FFu);
   EXPECT_EQ(p.panel->FrameCounter(), 1);
   // A zero-size picture draws nothing and divides by nothing.
-  PanelPicture empty{bits, 0, 0, 0, 3, true};
+  const decode::Picture empty = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 0, 0, 0, decode::RowOrder::BottomUp);
   EXPECT_EQ(p.panel->DrawFrame(empty, false), 0);
   EXPECT_EQ(p.panel->FrameCounter(), 1);
   // No area: -1.
@@ -172,7 +172,7 @@ TEST(PanelTeardown, WaitsForARunningDrawAndStopsIntake) {
   auto p = std::make_unique<PanelWithLink>();
   p->Move(640, 480);
   std::vector<uint8_t> big(1920 * 1080 * 3, 0x80);
-  PanelPicture pic{big.data(), 1920, 1080, 1920 * 3, 3, true};
+  const decode::Picture pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, big.data(), 1920, 1080, 1920 * 3, decode::RowOrder::BottomUp);
   std::atomic<bool> stop{false};
   std::atomic<int> draws{0};
   std::thread decoder([&] {

@@ -20,7 +20,7 @@ inline TestFrame MakeFrame(vornnet::FrameHeader h, std::vector<uint8_t> data) {
   TestFrame f;
   f.data = std::move(data);
   h.dataLength = uint32_t(f.data.size());
-  vornnet::BuildFrameHeader(h, f.record.header);
+  f.record.header = h;
   f.record.data = f.data.data();
   return f;
 }

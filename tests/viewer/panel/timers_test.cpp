@@ -18,7 +18,7 @@ struct Timers : testing::Test {
   int Reconnects() { return p.link->Count(p.link->postedToParent, msg::kReconnect); }
   void DrawFrames(int n) {
     const uint8_t bits[12] = {};
-    for (int i = 0; i < n; ++i) p.panel->DrawFrame({bits, 2, 2, 6, 3, true}, false);
+    for (int i = 0; i < n; ++i) p.panel->DrawFrame(decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 2, 6, decode::RowOrder::BottomUp), false);
   }
 };
 
@@ -81,7 +81,7 @@ TEST_F(Timers, FrameRateSmoothingByVideoStandard) {
     h.standard = c.standard;
     q.Feed(MakeFrame(h, std::vector<uint8_t>(200)));
     const uint8_t bits[12] = {};
-    for (int i = 0; i < c.drawn; ++i) q.panel->DrawFrame({bits, 2, 2, 6, 3, true}, false);
+    for (int i = 0; i < c.drawn; ++i) q.panel->DrawFrame(decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 2, 6, decode::RowOrder::BottomUp), false);
     q.panel->OnTimer(kStats);
     EXPECT_EQ(q.panel->FpsText(), c.text) << c.standard << " " << c.drawn << " style " << c.style;
   }

@@ -1,0 +1,110 @@
+#include "pipeline/connection_pipeline.h"
+
+#include "control/connections/connection_record.h"
+#include "decode/decoder.h"
+#include "pipeline/decode_worker.h"
+#include "pipeline/frame_handoff.h"
+#include "pipeline/frame_pacer.h"
+
+namespace vorn::pipeline {
+
+namespace {
+
+class CPacerSource final : public CFrameSource {
+ public:
+  explicit CPacerSource(double bufferingSeconds) { pacer_.SetBufferingTime(bufferingSeconds); }
+  bool Push(FrameHandOff* frame) override { return pacer_.Push(frame); }
+  int Pop(FrameHandOff** out) override { return pacer_.Pop(out) == kPacerReleased ? 0 : 1; }
+  void Reset() override { pacer_.Reset(); }
+  int QueuedCount() const override { return pacer_.QueuedCount(); }
+
+ private:
+  CFramePacer pacer_;
+};
+
+class CDecoderAdapter final : public CHandOffDecoder {
+ public:
+  bool Decode(FrameHandOff& frame) override {
+    return decoder_.DecodeVideo(&frame, decode::DecodeOptions{}) == decode::kNewPicture;
+  }
+  const uint8_t* PictureBuffer(size_t* capacity) override {
+    *capacity = decoder_.GetPictureCapacity();
+    return decoder_.GetPicture();
+  }
+  decode::Picture CurrentPicture() override { return decoder_.CurrentPicture(); }
+  bool IsHardware() const override { return decoder_.IsHardwareDecode(); }
+  decode::CDecoder& Decoder() { return decoder_; }
+
+ private:
+  decode::CDecoder decoder_;
+};
+
+// One connection's worker and everything it hands frames through.
+class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost {
+ public:
+  CConnectionPipeline(CPanelEnd& panels, CHandOffEvents& events, HandOffSettingsSource settings,
+                      const CConnectionRecord& record, double buffering)
+      : panels_(panels), handOff_(panels, events), settings_(std::move(settings)) {
+    state_.monitor = record.monitor;
+    state_.key = record.lKey;
+    state_.channel = record.channel;
+    // The connection layer does not hand the played frame rate to the worker;
+    // a playing connection counts as playing video.
+    state_.frameRate = record.frameRate != 0 ? record.frameRate : 1;
+    // Set before the decode thread exists; hardware decoding (and so a
+    // failure report) only starts after the worker is made.
+    decoder_.Decoder().SetHwFailureCallback([this](int code) { worker_->OnHwFailure(code); });
+    worker_ = std::make_unique<CDecodeWorker>(record.monitor, std::make_unique<CPacerSource>(buffering), *this);
+    panels_.SetDecodeLock(record.monitor, worker_->RecordLock());
+  }
+  ~CConnectionPipeline() override { Stop(); }
+
+  bool PushFrame(FrameHandOff* frame) override { return worker_->PushFrame(frame); }
+  bool HandOffAudio(FrameHandOff* frame) override {
+    if (!frame || worker_->IsStopped()) return false;
+    // The record lock keeps this call and the decode thread's apart, so the
+    // hand-off still runs one frame at a time per connection.
+    EnterCriticalSection(worker_->RecordLock());
+    state_.queuedFrames = worker_->Source().QueuedCount();
+    handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings());
+    LeaveCriticalSection(worker_->RecordLock());
+    return true;
+  }
+  void Stop() override {
+    worker_->Stop();
+    panels_.SetDecodeLock(state_.monitor, nullptr);
+  }
+  void Reset() override { worker_->Reset(); }
+  int ThreadsStarted() const override { return worker_->ThreadsStarted(); }
+
+  // The worker's host. Hardware decoding is not built yet: the setting reads
+  // off and nothing can be applied, so the hardware-decode thread never runs.
+  bool HardwareDecodingSetting() override { return false; }
+  bool SetHardwareDecoding(CDecodeWorker&, bool) override { return false; }
+  void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
+    state_.queuedFrames = worker.Source().QueuedCount();
+    handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
+  }
+  void HardwarePictureStep(CDecodeWorker&, bool) override {}
+
+ private:
+  HandOffSettings Settings() const { return settings_ ? settings_() : HandOffSettings{}; }
+
+  CPanelEnd& panels_;
+  CFrameHandOff handOff_;
+  HandOffSettingsSource settings_;
+  CDecoderAdapter decoder_;
+  HandOffRecord state_;  // decode thread only
+  std::unique_ptr<CDecodeWorker> worker_;
+};
+
+}  // namespace
+
+CPipelineDecodeLink::CPipelineDecodeLink(CPanelEnd& panels, CHandOffEvents& events, HandOffSettingsSource settings)
+    : panels_(panels), events_(events), settings_(std::move(settings)) {}
+
+std::unique_ptr<CConnectionDecoder> CPipelineDecodeLink::StartDecoding(CConnectionRecord& record) {
+  return std::make_unique<CConnectionPipeline>(panels_, events_, settings_, record, bufferingSeconds_);
+}
+
+}  // namespace vorn::pipeline

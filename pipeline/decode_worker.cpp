@@ -1,0 +1,154 @@
+#include "pipeline/decode_worker.h"
+
+#include <cstdio>
+
+#include "platform/base/clock.h"
+#include "platform/base/debug.h"
+
+namespace vorn::pipeline {
+
+namespace {
+constexpr uint32_t kJoinStepMs = 2000;
+// The hardware-decode threads one process can run for fisheye views.
+constexpr int kMaxFisheyePanels = 16;
+
+class RecordLockGuard {
+ public:
+  explicit RecordLockGuard(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
+  ~RecordLockGuard() { LeaveCriticalSection(cs_); }
+  RecordLockGuard(const RecordLockGuard&) = delete;
+  RecordLockGuard& operator=(const RecordLockGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION* cs_;
+};
+}  // namespace
+
+CDecodeWorker::CDecodeWorker(int monitor, std::unique_ptr<CFrameSource> source, CWorkerHost& host)
+    : monitor_(monitor), source_(std::move(source)), host_(host) {
+  InitializeCriticalSection(&recordLock_);
+  running_.store(true);
+  decodeThread_ = plat::Thread::Start([this] { RunDecode(); }, "decode");
+  if (decodeThread_) threadsStarted_.fetch_add(1);
+  else running_.store(false);
+}
+
+CDecodeWorker::~CDecodeWorker() {
+  Stop();
+  DeleteCriticalSection(&recordLock_);
+}
+
+bool CDecodeWorker::PushFrame(FrameHandOff* frame) {
+  if (stopped_.load() || !frame) return false;
+  return source_->Push(frame);
+}
+
+void CDecodeWorker::JoinInSteps(std::unique_ptr<plat::Thread>& thread) {
+  if (!thread) return;
+  while (!thread->Join(kJoinStepMs)) OutputDebugStringA("decode worker: still waiting for a thread to end\n");
+  thread.reset();
+}
+
+void CDecodeWorker::Stop() {
+  stopped_.store(true);
+  stop_.store(true);
+  JoinInSteps(decodeThread_);
+  hwStop_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(hwThreadLock_);
+    JoinInSteps(hwThread_);
+  }
+  source_->Reset();
+}
+
+void CDecodeWorker::Reset() { source_->Reset(); }
+
+void CDecodeWorker::OnHwFailure(int) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Mon No : %d, HW -> SW\r\n", monitor_);
+  OutputDebugStringA(line);
+  hwByte_.store(false);
+}
+
+void CDecodeWorker::RunDecode() {
+  bool seen = false, applied = false;
+  while (!stop_.load()) {
+    FrameHandOff* frame = nullptr;
+    if (source_->Pop(&frame) != 0 || !frame) {
+      plat::SleepMs(1);
+      continue;
+    }
+    if (frame->header.status == 0) {
+      if (!seen) {
+        hwByte_.store(host_.HardwareDecodingSetting());
+        seen = true;
+      }
+      const bool wanted = hwByte_.load();
+      if (wanted != applied) {
+        bool result;
+        {
+          RecordLockGuard lock(&recordLock_);
+          result = host_.SetHardwareDecoding(*this, wanted);
+        }
+        if (!hwByte_.load()) StopHwDecodeThread();
+        applied = result;
+      }
+    }
+    {
+      RecordLockGuard lock(&recordLock_);
+      host_.HandOff(*this, frame->header.content, frame);
+    }
+    if (hwByte_.load()) slowHardware_.store(0);
+  }
+  running_.store(false);
+}
+
+void CDecodeWorker::StartHwDecodeThread() {
+  std::lock_guard<std::mutex> lock(hwThreadLock_);
+  if (hwThread_ || stopped_.load()) return;
+  hwStop_.store(false);
+  hwRunning_.store(true);
+  hwThread_ = plat::Thread::Start([this] { RunHwDecode(); }, "hw-decode");
+  if (hwThread_) threadsStarted_.fetch_add(1);
+  else hwRunning_.store(false);
+}
+
+void CDecodeWorker::StopHwDecodeThread() {
+  if (hwByte_.load() || hwRequested_.load()) return;
+  std::lock_guard<std::mutex> lock(hwThreadLock_);
+  if (!hwThread_) return;
+  hwStop_.store(true);
+  JoinInSteps(hwThread_);
+}
+
+void CDecodeWorker::RunHwDecode() {
+  while (!hwStop_.load()) {
+    const bool hardware = hwByte_.load();
+    if (hardware) {
+      RecordLockGuard lock(&recordLock_);
+      host_.HardwarePictureStep(*this, true);
+    } else {
+      host_.HardwarePictureStep(*this, false);
+    }
+    plat::SleepMs(1);
+  }
+  hwRunning_.store(false);
+}
+
+int SwitchFisheye(CFisheyeRecords& records, LONG key, int mode, int32_t* on) {
+  if (!on) return 0;
+  if (*on && records.CountFisheyePanels() >= kMaxFisheyePanels) {
+    records.ShowLimitMessage();
+    return 0;
+  }
+  CDecodeWorker* worker = records.FindByKey(key);
+  if (!worker) return 0;
+  worker->SetHwDecodeRequested(*on != 0);
+  if (*on) worker->StartHwDecodeThread();
+  else worker->StopHwDecodeThread();
+  if (mode == 0) records.NotifyFisheyeState(key, worker->Monitor(), *on, 1);
+  else records.NotifyFisheyeState(key, worker->Monitor(), worker->HwDecodeRequested() ? 1 : 0, *on);
+  return 1;
+}
+
+}  // namespace vorn::pipeline

@@ -1,0 +1,36 @@
+#pragma once
+// The panel end of the pipeline: what the hand-off gives a connection's panel.
+// The viewer implements it; the pipeline never reaches a panel any other way.
+//
+// Threads: every member is called on the thread that hands the frame off (the
+// connection's decode thread, or a library thread for unpaced audio), one
+// call at a time per connection. SetDecodeLock runs on the user-interface
+// thread when a worker starts or stops.
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/picture.h"
+#include "imports/vornnet/messages.h"
+#include "platform/base/sync.h"
+
+namespace vorn::pipeline {
+
+class CPanelEnd {
+ public:
+  virtual ~CPanelEnd() = default;
+  // Every panel is shown, or this one alone.
+  virtual bool ShowsPanel(int monitor) = 0;
+  // The panel's intake; `received` is the number of data bytes that exist.
+  // The frame is read during the call only.
+  virtual void FrameReceived(int monitor, const FrameHandOff& frame, size_t received, uint8_t ptzBox) = 0;
+  // A valid decoded picture, read during the call only.
+  virtual void DrawPicture(int monitor, const decode::Picture& picture) = 0;
+  virtual bool IsRecording(int monitor) = 0;
+  // The panel's recording takes a frame the intake did not see (audio).
+  virtual void WriteRecord(int monitor, const FrameHandOff& frame) = 0;
+  // The connection's record lock, which the panel takes before it drops its
+  // drawing surface; null when the worker stops.
+  virtual void SetDecodeLock(int monitor, CRITICAL_SECTION* lock) = 0;
+};
+
+}  // namespace vorn::pipeline

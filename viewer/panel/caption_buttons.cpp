@@ -1,0 +1,99 @@
+#include "viewer/panel/caption_buttons.h"
+
+#include "viewer/panel/drawing_glue.h"
+
+namespace vorn::viewer {
+
+CPanelCaptionButtons::CPanelCaptionButtons(CPanelContext& context, const CPanelDrawingGlue& drawing)
+    : ctx_(context), drawing_(drawing) {
+  for (auto& b : buttons_) b.visibilityWord = true;
+}
+
+void CPanelCaptionButtons::Create() {
+  for (auto& b : buttons_) {
+    b.exists = true;
+    b.visible = false;
+  }
+}
+
+void CPanelCaptionButtons::Destroy() {
+  for (auto& b : buttons_) b.exists = false;
+}
+
+void CPanelCaptionButtons::LayoutButtons() {
+  int n = 0;
+  for (const auto& b : buttons_) n += b.visible ? 1 : 0;
+  const int right = drawing_.ClientWidth();
+  int k = 0;
+  for (auto& b : buttons_) {
+    if (!b.visible) continue;
+    b.rect = {right - (n - k) * 15 - k + 3, 1, 14, 13};
+    ++k;
+  }
+}
+
+void CPanelCaptionButtons::ShowButtons() { ctx_.SetTimer(kTimerButtonVisibility, 1); }
+
+void CPanelCaptionButtons::OnVisibilityTimer() {
+  ctx_.KillTimer(kTimerButtonVisibility);
+  const auto set = [&](int i, bool visible) {
+    if (buttons_[i].exists) buttons_[i].visible = visible;
+  };
+  if (ctx_.modelClass != 3) {
+    for (int i = 0; i < kButtons; ++i) set(i, false);
+    return;
+  }
+  const int state = ctx_.state, channel = ctx_.channel;
+  if (state == 1) {
+    ctx_.KillTimer(kTimerButtonShow);
+    for (int i = 0; i < kButtons; ++i) set(i, false);
+    ctx_.SetTimer(kTimerButtonShow, 50);
+    LayoutButtons();
+  } else if (state == 0 || state == 7 || state == 8 || state == 9) {
+    if (!keepButtons_) {
+      for (int i = 0; i < 4; ++i) set(i, false);
+      if (state == 0 && buttons_[4].visibilityWord) set(4, false);
+    }
+  } else {
+    for (int i = 0; i < kButtons; ++i)
+      if (((channel >= 1 && channel <= 64) || i == 4) && !dewarp_) set(i, true);
+  }
+}
+
+void CPanelCaptionButtons::OnShowTimer() {
+  ctx_.KillTimer(kTimerButtonShow);
+  if (ctx_.state == 0 || ctx_.state == 9) return;
+  const int channel = ctx_.channel;
+  for (int i = 0; i < kButtons; ++i)
+    if ((channel >= 1 && channel <= 64) || i == 4)
+      if (buttons_[i].exists) buttons_[i].visible = buttons_[i].visibilityWord && !dewarp_;
+  LayoutButtons();
+}
+
+void CPanelCaptionButtons::OnListenBlink() {
+  buttons_[2].image = buttons_[2].image == ButtonImage::Alternative ? ButtonImage::Listening : ButtonImage::Alternative;
+}
+
+void CPanelCaptionButtons::SetAllNormal() {
+  for (auto& b : buttons_) b.image = ButtonImage::Normal;
+}
+
+void CPanelCaptionButtons::DisableAllButClose() {
+  for (int i = 0; i < 4; ++i)
+    if (buttons_[i].exists) buttons_[i].image = ButtonImage::Disabled;
+}
+
+void CPanelCaptionButtons::OnPlaying() {
+  buttons_[4].image = ButtonImage::Normal;
+  ctx_.PostToSelf(msg::kSetRecordButton, 0, 0);
+}
+
+void CPanelCaptionButtons::OnSetRecordButton() {
+  buttons_[0].image = (ctx_.channel == 254 || ctx_.channel == 255) ? ButtonImage::Disabled : ButtonImage::Normal;
+}
+
+void CPanelCaptionButtons::OnPtzAvailability(bool available) {
+  buttons_[1].image = available ? ButtonImage::Normal : ButtonImage::Disabled;
+}
+
+}  // namespace vorn::viewer

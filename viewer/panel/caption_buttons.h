@@ -1,0 +1,62 @@
+#pragma once
+// The five small buttons of the panel's caption bar (record, PTZ, listen,
+// microphone, close, command ids 2000..2004): which exist and show, the image
+// each carries, and where they sit. Their commands and tooltips will be
+// handled here when the panel's commands arrive.
+//
+// Threads: user-interface thread only.
+#include "viewer/panel/panel_context.h"
+
+namespace vorn::viewer {
+
+class CPanelDrawingGlue;
+
+enum class ButtonImage { Normal, Disabled, Pressed, Alternative, Muted, Listening, Talking };
+
+struct CaptionButton {
+  bool exists = false, visible = false, visibilityWord = true;
+  ButtonImage image = ButtonImage::Normal;
+  PanelRect rect;
+};
+
+class CPanelCaptionButtons {
+ public:
+  static constexpr int kButtons = 5;
+  static constexpr UINT_PTR kTimerButtonShow = 6, kTimerListenBlink = 101, kTimerButtonVisibility = 105;
+
+  CPanelCaptionButtons(CPanelContext& context, const CPanelDrawingGlue& drawing);
+  CPanelCaptionButtons(const CPanelCaptionButtons&) = delete;
+  CPanelCaptionButtons& operator=(const CPanelCaptionButtons&) = delete;
+
+  // The panel's window exists: the buttons exist, hidden.
+  void Create();
+  void Destroy();
+  const CaptionButton& Get(int i) const { return buttons_[i]; }
+  void SetVisible(int i, bool visible) { buttons_[i].visible = visible; }
+
+  // Places the visible buttons from the right edge of the client area.
+  void LayoutButtons();
+  // Starts timer 105, which decides the buttons' visibility.
+  void ShowButtons();
+  void OnVisibilityTimer();
+  void OnShowTimer();
+  void OnListenBlink();
+
+  // The panel's state changes.
+  void SetAllNormal();
+  void DisableAllButClose();
+  // Playing: the close button is normal, and the record button follows
+  // (0x4E6 to the panel itself).
+  void OnPlaying();
+  void OnSetRecordButton();
+  void OnPtzAvailability(bool available);
+
+ private:
+  CPanelContext& ctx_;
+  const CPanelDrawingGlue& drawing_;
+  CaptionButton buttons_[kButtons];
+  bool keepButtons_ = false;
+  bool dewarp_ = false;  // dewarping hides the buttons
+};
+
+}  // namespace vorn::viewer

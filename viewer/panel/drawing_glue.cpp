@@ -1,0 +1,222 @@
+#include "viewer/panel/drawing_glue.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/clock.h"
+#include "platform/gdi/gdi.h"
+#include "record/panel_recording.h"
+#include "viewer/panel/statistics.h"
+
+namespace vorn::viewer {
+
+namespace {
+uint64_t NowMs() { return plat::ActiveClock().SteadyMs(); }
+}  // namespace
+
+class CPanelDrawingGlue::DrawHost final : public render::PanelDrawHost {
+ public:
+  explicit DrawHost(CPanelDrawingGlue& g) : g_(g) {}
+  void PostToPanel(UINT m, WPARAM w, LPARAM l) override { g_.ctx_.PostToSelf(m, w, l); }
+  void StartTimer(UINT id, UINT ms) override { g_.StartTimer(id, ms); }
+  void StopStartupTimer() override {}
+  void ClearStatusText() override { g_.ClearStatusText(); }
+  void CountFrame() override { g_.counters_.frames.fetch_add(1); }
+  void EndProcess(int code) override { std::_Exit(code); }
+
+ private:
+  CPanelDrawingGlue& g_;
+};
+
+CPanelDrawingGlue::CPanelDrawingGlue(CPanelContext& context, PanelCounters& counters)
+    : ctx_(context), counters_(counters) {
+  InitializeCriticalSection(&drawingLock_);
+  fields_.viewMode = ctx_.viewMode;
+  fields_.channel = FieldsChannel(ctx_.channel);
+  for (int i = 0; i < 12; ++i) fields_.captionFlags[i] = uint32_t(ctx_.captionFlags[i]);
+  fields_.recordingDuration = int64_t(ctx_.recDuration);
+  drawHost_ = std::make_unique<DrawHost>(*this);
+  renderer_ = std::make_unique<render::CPanelDrawing>(&fields_, &drawSettings_, drawHost_.get());
+}
+
+CPanelDrawingGlue::~CPanelDrawingGlue() {
+  renderer_.reset();
+  DeleteCriticalSection(&drawingLock_);
+}
+
+void CPanelDrawingGlue::AttachWindow(HWND window) {
+  DrawGuard g(renderer_->Lock());
+  fields_.window = window;
+}
+
+void CPanelDrawingGlue::StopDrawing() {
+  // Clearing "may draw" under the lock that every draw and intake takes first
+  // means none starts after this; then wait for one already running.
+  EnterCriticalSection(&drawingLock_);
+  mayDraw_.store(false);
+  LeaveCriticalSection(&drawingLock_);
+  while (true) {
+    EnterCriticalSection(&drawingLock_);
+    const bool busy = drawing_.load();
+    LeaveCriticalSection(&drawingLock_);
+    if (!busy) break;
+    plat::SleepMs(1);
+  }
+}
+
+PanelRect CPanelDrawingGlue::PictureRect() const {
+  // Where the renderer places the picture, once it has a back buffer.
+  if (ctx_.link && ctx_.link->Handle()) {
+    DrawGuard g(renderer_->Lock());
+    const RECT r = renderer_->PictureRect();
+    if (renderer_->BackBuffer() && r.right > r.left && r.bottom > r.top)
+      return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+  }
+  const int w = clientWidth_, h = clientHeight_;
+  if (ctx_.viewMode != 2 || w <= 0 || h <= 0 || aspect_.width <= 0 || aspect_.height <= 0) return {0, 0, w, h};
+  // Ratio: the largest rectangle of the picture's aspect, centred.
+  const double aspect = double(aspect_.width) / aspect_.height;
+  int pw = w, ph = int(w / aspect);
+  if (ph > h) {
+    ph = h;
+    pw = int(h * aspect);
+  }
+  return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recordingFile) {
+  EnterCriticalSection(&drawingLock_);
+  if (!mayDraw_.load()) {
+    LeaveCriticalSection(&drawingLock_);
+    return 0;
+  }
+  // Set under the lock that teardown clears "may draw" under, so teardown
+  // waits for this draw; a second thread finds the panel busy and leaves.
+  if (drawing_.exchange(true)) {
+    LeaveCriticalSection(&drawingLock_);
+    return -1;
+  }
+  const bool area = clientWidth_ > 0 && clientHeight_ > 0;
+  LeaveCriticalSection(&drawingLock_);
+
+  int result = 0;
+  const uint64_t now = NowMs();
+  CWindowLink* link = ctx_.link.get();
+  if (!area || !link || !link->Handle()) {
+    result = -1;
+  } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
+    result = 0;
+  } else if (picture.IsPacked() && picture.IsValid()) {
+    const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
+    const int stride = picture.strides[0];
+    const size_t row = size_t(picture.width) * size_t(bytesPerPixel);
+    const uint8_t* bits = picture.planes[0];
+    // The renderer takes rows without gaps.
+    if (size_t(stride) != row) {
+      packed_.resize(row * size_t(picture.height));
+      for (int y = 0; y < picture.height; ++y)
+        std::memcpy(packed_.data() + row * size_t(y), picture.planes[0] + size_t(stride) * size_t(y), row);
+      bits = packed_.data();
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width;
+    header.biHeight = picture.order == decode::RowOrder::BottomUp ? picture.height : -picture.height;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bytesPerPixel * 8);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(row * size_t(picture.height));
+    decodedWidth_.store(picture.width);
+    decodedHeight_.store(picture.height);
+    const bool recording = recordingFile.IsRecording();
+    const int64_t recordingStart = recording ? recordingFile.StartTime() : 0;
+    {
+      DrawGuard g(renderer_->Lock());
+      fields_.recording = recording;
+      fields_.recordingStart = recordingStart;
+    }
+    const int drawn = renderer_->DrawFrame(&header, bits, resolutionCode_.load(), 0, 0, true, false, false);
+    if (drawn == 0) lastDrawMs_ = now;
+    result = drawn < 0 ? -1 : 0;
+    if (ctx_.link) ctx_.link->Invalidate();
+  }
+  drawing_.store(false);
+  return result;
+}
+
+std::vector<uint32_t> CPanelDrawingGlue::FramebufferCopy() const {
+  const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!window) return {};
+  RECT client{};
+  GetClientRect(window, &client);
+  const int w = RectWidth(client), h = RectHeight(client);
+  if (w <= 0 || h <= 0) return {};
+  HDC source = GetDC(window);
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  std::vector<uint32_t> pixels;
+  if (std::shared_ptr<plat::Surface> surface = plat::GetBitmapSurface(bitmap)) {
+    auto lock = surface->Lock();
+    pixels.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h && y < surface->Height(); ++y)
+      for (int x = 0; x < w && x < surface->Width(); ++x) pixels.push_back(surface->Pixel(x, y) & 0xFFFFFFu);
+  }
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, source);
+  return pixels;
+}
+
+bool CPanelDrawingGlue::SetClientSize(int w, int h) {
+  EnterCriticalSection(&drawingLock_);
+  const bool resized = w != clientWidth_ || h != clientHeight_;
+  clientWidth_ = w;
+  clientHeight_ = h;
+  LeaveCriticalSection(&drawingLock_);
+  return resized;
+}
+
+bool CPanelDrawingGlue::DecodedPictureSize(int32_t& width, int32_t& height) const {
+  const int32_t w = decodedWidth_.load(), h = decodedHeight_.load();
+  if (w <= 0 || h <= 0) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+void CPanelDrawingGlue::SetStatusText(const std::string& text) {
+  statusShown_.store(!text.empty());
+  renderer_->SetStatusText(text);
+  if (ctx_.link) ctx_.link->Invalidate();
+}
+
+void CPanelDrawingGlue::StartTimer(UINT id, UINT ms) {
+  // The frame-rate timer is the panel's statistics timer, run while playing.
+  if (id == render::kTimerFrameRate || id >= 32 || !ctx_.link) return;
+  if (drawTimersAsked_.fetch_or(1u << id) & (1u << id)) return;
+  ctx_.link->PostToSelf(msg::kDrawTimerRequest, WPARAM(id), LPARAM(ms));
+}
+
+void CPanelDrawingGlue::OnDrawTimerRequest(WPARAM id, LPARAM ms) {
+  drawTimersAsked_.fetch_and(~(1u << (id & 31)));
+  if (!ctx_.TimerRunning(id)) ctx_.SetTimer(id, UINT(ms));
+}
+
+void CPanelDrawingGlue::ClearStatusText() {
+  if (statusShown_.exchange(false) && ctx_.link) ctx_.link->PostToSelf(msg::kClearStatusRequest, 0, 0);
+}
+
+void CPanelDrawingGlue::OnClearStatusRequest() {
+  if (!statusShown_.load()) ctx_.statusText.clear();
+}
+
+void CPanelDrawingGlue::ToggleBlink(UINT_PTR id) {
+  DrawGuard g(renderer_->Lock());
+  bool& visible = id == render::kTimerFlameBlink ? fields_.blinkFlameVisible : fields_.blinkThermalVisible;
+  visible = !visible;
+}
+
+}  // namespace vorn::viewer
