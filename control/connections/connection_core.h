@@ -202,6 +202,7 @@ class CConnectionCore {
   void ShowText(int monitor, UINT textId);
   void FireAck(int32_t lKey, LONG kind, LONG word);
   void FireError(int32_t lKey, LONG code, LONG param);
+  void FireReconnected(int32_t lKey);
   void ApplyFrameRateLevel(int level);
 
   CRITICAL_SECTION* m_controlLock;

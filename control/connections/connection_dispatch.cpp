@@ -218,6 +218,11 @@ void CConnectionCore::FireError(int32_t lKey, LONG code, LONG param) {
   else m_events->ErrorReceived(code, param);
 }
 
+void CConnectionCore::FireReconnected(int32_t lKey) {
+  if (lKey >= 0) m_events->Reconnected2(lKey);
+  else m_events->Reconnected();
+}
+
 // --- Reply dispatcher ---
 
 void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
@@ -240,8 +245,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
   if (r->reconnect.reconnecting && kind == ACK_PLAYVIDEO && fromMain) {
     if (deviceType == 1) {
       r->ClearReconnect();
-      if (key >= 0) m_events->Reconnected2(key);
-      else m_events->Reconnected();
+      FireReconnected(key);
       if (!alive()) return FreeMessage(msg);
     } else {
       r->reconnect.attempt = false;
@@ -315,6 +319,13 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       r->lastDeviceMs = 0;
       const bool reconnecting = r->reconnect.reconnecting;
       r->reconnect.reconnecting = false;
+      if (reconnecting) {
+        // Devices of the other types (RTSP cameras among them) are back
+        // once they play again: no frame carries the news to the host.
+        r->reconnect = {};
+        FireReconnected(key);
+        if (!alive()) return FreeMessage(msg);
+      }
       const int32_t state = r->state.load();
       if (state == kStatePlayAsked || deviceType == 2 || deviceType == 3) {
         if (state != kStatePlaying) {
@@ -491,13 +502,16 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
       break;
     }
     case 0xF0000000: {
+      // A source with nothing to show does no better on a retry: the host
+      // hears of it once and the panel keeps the text.
+      if (msg->payloadWord == kErrorFinal) r->reconnect = {};
       if (r->reconnect.reconnecting && s.Reconnect) {
         r->reconnect.attempt = false;
         Reconnect(r, false);
         fire = false;
         break;
       }
-      if (r->channel != 0 && r->channel != kRemoteChannel) {
+      if (r->channel != 0 && r->channel != kRemoteChannel && msg->payloadWord != kErrorFinal) {
         r->reconnect.reconnecting = true;
         r->retryConnect = true;
         Reconnect(r, false);

@@ -81,6 +81,10 @@ enum : uint32_t {
 // An error message whose record pointer is null and whose payloadWord is this
 // value tells that the connection was lost and can be resumed at once.
 constexpr uint32_t kErrorResumable = 7;
+// An error message with a record whose payloadWord is this value tells that
+// the source answered but offers nothing that can be shown: trying again
+// cannot help.
+constexpr uint32_t kErrorFinal = 8;
 
 // The 140-byte error record, as a native struct. The texts are NUL-padded
 // and always terminated inside their field.

@@ -136,7 +136,7 @@ void CNetCtrlBase::DeliverReply(uint32_t kind, void* payload, uint32_t word) {
   Deliver(m);
 }
 
-void CNetCtrlBase::DeliverError(uint32_t code, uint16_t kind) {
+void CNetCtrlBase::DeliverError(uint32_t code, uint16_t kind, uint32_t word) {
   vornnet_msg_t* m = NewMessage();
   if (!m) return;
   void* p = VornAlloc(sizeof(vornnet_error_t));
@@ -149,6 +149,7 @@ void CNetCtrlBase::DeliverError(uint32_t code, uint16_t kind) {
   e->code = code;
   m->type = VORNNET_MSG_ERROR;
   m->error = e;
+  m->payloadWord = word;
   Deliver(m);
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "imports/vornnet/frame_header.h"
 #include "platform/base/byte_io.h"
@@ -147,13 +148,14 @@ void CRTSPLiveNetCtl::RtspSession() {
   lastError_.store(0);
   // The error that ends the session goes out after the state has changed, so
   // a handler may log in again at once.
-  uint32_t finalError = 0;
-  auto fail = [&](uint32_t code) {
+  uint32_t endError = 0, endWord = 0;
+  auto fail = [&](uint32_t code, uint32_t word = 0) {
     lastError_.store(code);
-    finalError = code;
+    endError = code;
+    endWord = word;
   };
   auto deliverFinal = [&] {
-    if (finalError != 0 && !stop_.load()) DeliverError(finalError);
+    if (endError != 0 && !stop_.load()) DeliverError(endError, 0, endWord);
   };
   auto finish = [&] {
     deadline_.store(0);
@@ -162,32 +164,45 @@ void CRTSPLiveNetCtl::RtspSession() {
     deliverFinal();
   };
 
-  AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) {
-    fail(MON_ERR_CONNECT_FAIL);
-    return finish();
-  }
-  raw->interrupt_callback.callback = &RtspInterrupt;
-  raw->interrupt_callback.opaque = this;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-  av_dict_set(&opts, "timeout", std::to_string(uint64_t(t.connectMs) * 1000).c_str(), 0);
-  av_dict_set(&opts, "analyzeduration", "2000000", 0);
+  // Interleaved TCP first: it passes firewalls and loses nothing. A camera
+  // that answers 461 to it speaks only UDP.
   const std::string url = UrlWithCredentials(address_, user_, password_);
-  deadline_.store(Now() + t.connectMs);
-  int r = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
-  av_dict_free(&opts);
-  if (r < 0) {
+  AVFormatContext* raw = nullptr;
+  int r = AVERROR(ENOMEM);
+  for (const char* transport : {"tcp", "udp"}) {
+    raw = avformat_alloc_context();
+    if (!raw) break;
+    raw->interrupt_callback.callback = &RtspInterrupt;
+    raw->interrupt_callback.opaque = this;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "rtsp_transport", transport, 0);
+    av_dict_set(&opts, "timeout", std::to_string(uint64_t(t.connectMs) * 1000).c_str(), 0);
+    av_dict_set(&opts, "analyzeduration", "2000000", 0);
+    deadline_.store(Now() + t.connectMs);
+    r = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
     // avformat_open_input frees the context on failure.
+    if (r != AVERROR(EPROTONOSUPPORT) || stop_.load()) break;
+  }
+  if (r < 0) {
     fail(r == AVERROR_HTTP_UNAUTHORIZED || r == AVERROR(EACCES) ? MON_ERR_WRONG_PASSWORD : MON_ERR_CONNECT_FAIL);
     return finish();
   }
   std::unique_ptr<AVFormatContext, FormatCloser> ctx(raw);
   deadline_.store(Now() + t.connectMs);
-  if (avformat_find_stream_info(ctx.get(), nullptr) < 0 && stop_.load()) return finish();
-  const int vs = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (vs < 0 || EncodingOf(ctx->streams[vs]->codecpar->codec_id) == 0) {
+  const int probed = avformat_find_stream_info(ctx.get(), nullptr);
+  if (stop_.load()) return finish();
+  if (probed < 0) {
     fail(MON_ERR_CONNECT_FAIL);
+    return finish();
+  }
+  // A source that answers with no video, an unknown codec or a stream the
+  // probe could not size is a failed connection, not one that logs in and
+  // then shows nothing; it will not do better on the next try.
+  const int vs = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vs < 0 || EncodingOf(ctx->streams[vs]->codecpar->codec_id) == 0 || ctx->streams[vs]->codecpar->width <= 0 ||
+      ctx->streams[vs]->codecpar->height <= 0) {
+    fail(MON_ERR_CONNECT_FAIL, kErrorFinal);
     return finish();
   }
   AVStream* stream = ctx->streams[vs];
@@ -241,6 +256,68 @@ void CRTSPLiveNetCtl::RtspSession() {
   int64_t firstPts = AV_NOPTS_VALUE;
   uint64_t lastStamp = 0;
   uint32_t frameCount = 0;
+  // libavformat's parser starts a new packet at every parameter set, so a
+  // camera that repeats them before each slice of a key frame hands over
+  // one picture in pieces. The pieces share a time stamp: they are joined
+  // into one frame, which goes out when the next picture begins.
+  const bool joinPieces = encoding == kEncH264 || encoding == kEncH265;
+  std::vector<uint8_t> picture;
+  bool pictureKey = false;
+  int64_t picturePts = AV_NOPTS_VALUE;
+  auto sendPicture = [&] {
+    if (picture.empty()) return;
+    const bool key = pictureKey;
+    // Key frames carry the parameter sets, so a decoder can start on any.
+    const bool withExtra = key && joinPieces && par->extradata_size > 0 && par->extradata_size < 4096 &&
+                           par->extradata[0] == 0;
+    const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
+    const size_t size = kVideoPrefixSize + extra + picture.size();
+    auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
+    uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
+    const int64_t pts = picturePts;
+    std::vector<uint8_t> bytes;
+    bytes.swap(picture);
+    pictureKey = false;
+    picturePts = AV_NOPTS_VALUE;
+    if (!f || !data) {
+      VornFree(f);
+      VornFree(data);
+      return;
+    }
+    new (f) FrameHandOff();
+    if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
+    std::memcpy(data + kVideoPrefixSize + extra, bytes.data(), bytes.size());
+    int64_t ms = 0;
+    if (pts != AV_NOPTS_VALUE) {
+      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
+    } else {
+      ms = int64_t(frameCount) * 40;
+    }
+    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
+    if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
+    lastStamp = stamp;
+    ++frameCount;
+    const int64_t wall = startWall + int64_t(stamp);
+    FrameHeader h;
+    h.content = kFrameVideo;
+    h.version = 2;
+    const int ch = channel_.load();
+    h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
+    h.encoding = uint8_t(encoding);
+    h.keyFrame = key ? 1 : 0;
+    h.seconds = uint32_t(wall / 1000);
+    h.micros = uint32_t((wall % 1000) * 1000);
+    h.timestamp = stamp;
+    h.dataLength = uint32_t(size);
+    h.resolution = resolution;
+    h.standard = standard;
+    SetFrameTrailer(h, data, size);
+    f->header = h;
+    f->data = data;
+    f->secondTime = uint64_t(wall);
+    DeliverFrame(CONTENT_VIDEO, f);
+  };
   while (pkt && !stop_.load()) {
     const int pend = pending_.exchange(0);
     if (pend & kPendLogout) {
@@ -248,6 +325,7 @@ void CRTSPLiveNetCtl::RtspSession() {
       break;
     }
     if (pend & kPendStop) {
+      picture.clear();
       state_.store(NET_STATE_CONNECTED);
       DeliverReply(ACK_STOPVIDEO, nullptr);
     }
@@ -285,55 +363,15 @@ void CRTSPLiveNetCtl::RtspSession() {
       av_packet_unref(pkt.get());
       continue;
     }
-    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-    // Key frames carry the parameter sets, so a decoder can start on any.
-    const bool withExtra = key && (encoding == kEncH264 || encoding == kEncH265) && par->extradata_size > 0 &&
-                           par->extradata_size < 4096 && par->extradata[0] == 0;
-    const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
-    const size_t size = kVideoPrefixSize + extra + size_t(pkt->size);
-    auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
-    uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
-    if (!f || !data) {
-      VornFree(f);
-      VornFree(data);
-      av_packet_unref(pkt.get());
-      continue;
+    const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (!picture.empty() && (pts != picturePts || pts == AV_NOPTS_VALUE)) sendPicture();
+    if (picture.size() + size_t(pkt->size) <= kMaxFrameData) {
+      picture.insert(picture.end(), pkt->data, pkt->data + pkt->size);
+      pictureKey = pictureKey || (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+      picturePts = pts;
     }
-    new (f) FrameHandOff();
-    if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
-    std::memcpy(data + kVideoPrefixSize + extra, pkt->data, size_t(pkt->size));
-    int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    int64_t ms = 0;
-    if (pts != AV_NOPTS_VALUE) {
-      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
-      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
-    } else {
-      ms = int64_t(frameCount) * 40;
-    }
-    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
-    if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
-    lastStamp = stamp;
-    ++frameCount;
-    const int64_t wall = startWall + int64_t(stamp);
-    FrameHeader h;
-    h.content = kFrameVideo;
-    h.version = 2;
-    const int ch = channel_.load();
-    h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
-    h.encoding = uint8_t(encoding);
-    h.keyFrame = key ? 1 : 0;
-    h.seconds = uint32_t(wall / 1000);
-    h.micros = uint32_t((wall % 1000) * 1000);
-    h.timestamp = stamp;
-    h.dataLength = uint32_t(size);
-    h.resolution = resolution;
-    h.standard = standard;
-    SetFrameTrailer(h, data, size);
-    f->header = h;
-    f->data = data;
-    f->secondTime = uint64_t(wall);
     av_packet_unref(pkt.get());
-    DeliverFrame(CONTENT_VIDEO, f);
+    if (!joinPieces) sendPicture();
   }
   pkt.reset();
   ctx.reset();

@@ -124,7 +124,7 @@ class CNetCtrlBase {
  protected:
   // Builds and delivers a message on the library thread.
   void DeliverReply(uint32_t kind, void* payload, uint32_t word = 0);
-  void DeliverError(uint32_t code, uint16_t kind = 0);
+  void DeliverError(uint32_t code, uint16_t kind = 0, uint32_t word = 0);
   void DeliverFrame(uint32_t contentKind, FrameHandOff* frame);
   void Deliver(vornnet_msg_t* msg);
   bool OnLibraryThread() const;

@@ -1,87 +1,44 @@
 // Company 100 against a real RTSP server (GStreamer's, from Debian) on
 // 127.0.0.1: login with credentials, play, and frames that decode.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
-#include <cstdio>
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "imports/vornnet/rtsp_live_net_ctl.h"
 #include "tests/imports/vornnet/collector.h"
+#include "tests/imports/vornnet/rtsp_server.h"
 
 using namespace vornnet;
 
+using rtsp_test::RtspServer;
+using rtsp_test::ServerAvailable;
+
 namespace {
 
-const char* kServerPython = "/usr/bin/python3";
-
-bool ServerAvailable(std::string& why) {
-  const std::string check = std::string(kServerPython) +
-                            " -c \"import gi; gi.require_version('GstRtspServer','1.0'); "
-                            "from gi.repository import GstRtspServer\" >/dev/null 2>&1";
-  if (std::system(check.c_str()) != 0) {
-    why = "GStreamer's RTSP server is missing: install gir1.2-gst-rtsp-server-1.0 and python3-gi";
-    return false;
+// FFmpeg's own H.264 decoder, one thread, to check what the library hands on.
+struct H264Decoder {
+  AVCodecContext* ctx = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool Open() {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    return avcodec_open2(ctx, codec, nullptr) == 0;
   }
-  if (std::system("gst-inspect-1.0 x264enc >/dev/null 2>&1") != 0 ||
-      std::system("gst-inspect-1.0 rtph264pay >/dev/null 2>&1") != 0) {
-    why = "GStreamer plug-ins are missing: install gstreamer1.0-plugins-ugly, -good, -base and gstreamer1.0-tools";
-    return false;
+  ~H264Decoder() {
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
   }
-  return true;
-}
-
-// The server runs until its standard input closes.
-class RtspServer {
- public:
-  bool Start(const std::string& user, const std::string& password) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      const std::string script = std::string(VORN_SOURCE_DIR) + "/tests/imports/vornnet/rtsp_server.py";
-      execl(kServerPython, kServerPython, script.c_str(), user.c_str(), password.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    FILE* f = fdopen(out[0], "r");
-    char line[128] = {};
-    if (!f || !fgets(line, sizeof line, f)) return false;
-    fclose(f);
-    unsigned p = 0;
-    if (std::sscanf(line, "ready %u", &p) != 1) return false;
-    port_ = uint16_t(p);
-    return true;
-  }
-  ~RtspServer() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        usleep(20000);
-      }
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  uint16_t Port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  uint16_t port_ = 0;
 };
 
 }  // namespace
@@ -91,7 +48,7 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
   if (!ServerAvailable(why)) GTEST_SKIP() << why;
   RtspServer server;
   ASSERT_TRUE(server.Start("viewer", "s3cret:/@"));
-  const std::string url = "rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+  const std::string url = server.Url();
   {
     Collector col;
     CVornLiveNetCtl* net = nullptr;
@@ -112,12 +69,11 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
     net->Disconnect();
     DestroyVornLiveNetCtl(&net);
 
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    H264Decoder d;
+    ASSERT_TRUE(d.Open());
+    AVCodecContext* ctx = d.ctx;
+    AVPacket* pkt = d.pkt;
+    AVFrame* frame = d.frame;
     int decoded = 0, afterKey = 0;
     uint64_t last = 0;
     bool sawKey = false;
@@ -147,9 +103,6 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
     EXPECT_TRUE(sawKey);
     EXPECT_GE(decoded, afterKey) << "every frame from the first key frame on decodes";
     EXPECT_GE(afterKey, 10);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
   }
   {
     Collector col;
@@ -170,4 +123,113 @@ TEST(Rtsp, CredentialsArePercentEncodedIntoTheUrl) {
             "rtsp://u%40x:p%3A%2Fw@cam:554/s");
   EXPECT_EQ(CRTSPLiveNetCtl::UrlWithCredentials("rtsp://a:b@cam/s", "u", "p"), "rtsp://a:b@cam/s");
   EXPECT_EQ(CRTSPLiveNetCtl::UrlWithCredentials("rtsp://cam/s", "", "p"), "rtsp://cam/s");
+}
+
+namespace {
+
+// Logs in and plays; true when n frames arrive. The object is destroyed.
+bool PlaysFrames(const std::string& url, size_t n, Collector& col) {
+  CVornLiveNetCtl* net = nullptr;
+  if (!CreateVornLiveNetCtl(&net, url.c_str(), 0, "viewer", "pw", UNIT_COMPANY_RTSP, 0)) return false;
+  col.Attach(net);
+  bool ok = net->Login("viewer", "pw", 1) == 0 && col.WaitReply(ACK_CONTENT_INFO, 15000) &&
+            net->Play(CONTENT_VIDEO, 1, 1) == 0 && col.WaitFrames(n, 15000);
+  net->Disconnect();
+  DestroyVornLiveNetCtl(&net);
+  return ok;
+}
+
+}  // namespace
+
+// A camera that refuses interleaved TCP (461) is played over UDP.
+TEST(Rtsp, UdpOnlyServerPlays) {
+  std::string why;
+  if (!ServerAvailable(why)) GTEST_SKIP() << why;
+  RtspServer server;
+  ASSERT_TRUE(server.Start("viewer", "pw", {.udpOnly = true}));
+  Collector col;
+  EXPECT_TRUE(PlaysFrames(server.Url(), 25, col));
+  EXPECT_TRUE(col.Of(VORNNET_MSG_ERROR).empty());
+  EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
+  EXPECT_EQ(VornOutstandingBlocks(), 0);
+}
+
+// Sources with no picture to show fail the login once, with the connect
+// failure marked final, before any acknowledgement.
+TEST(Rtsp, SourcesWithoutAPictureFailTheLogin) {
+  std::string why;
+  if (!ServerAvailable(why)) GTEST_SKIP() << why;
+  for (const char* stream : {"audio-only", "garbage"}) {
+    RtspServer server;
+    ASSERT_TRUE(server.Start("viewer", "pw", {.stream = stream})) << stream;
+    Collector col;
+    CVornLiveNetCtl* net = nullptr;
+    ASSERT_TRUE(CreateVornLiveNetCtl(&net, server.Url().c_str(), 0, "viewer", "pw", UNIT_COMPANY_RTSP, 0));
+    col.Attach(net);
+    ASSERT_EQ(net->Login("viewer", "pw", 1), 0);
+    ASSERT_TRUE(col.WaitError(20000)) << stream;
+    const auto errors = col.Of(VORNNET_MSG_ERROR);
+    ASSERT_EQ(errors.size(), 1u) << stream;
+    EXPECT_EQ(errors[0].error.code, uint32_t(MON_ERR_CONNECT_FAIL)) << stream;
+    EXPECT_EQ(errors[0].word, kErrorFinal) << stream << ": trying again cannot help";
+    EXPECT_TRUE(col.Of(VORNNET_MSG_REPLY).empty()) << stream;
+    EXPECT_EQ(net->GetLastErrorNo(), uint32_t(MON_ERR_CONNECT_FAIL)) << stream;
+    DestroyVornLiveNetCtl(&net);
+  }
+  EXPECT_EQ(CNetCtrlBase::OutstandingMessages(), 0);
+  EXPECT_EQ(VornOutstandingBlocks(), 0);
+}
+
+namespace {
+
+std::atomic<int> g_concealed{0};
+
+void CountConcealment(void*, int, const char* format, va_list) {
+  if (format && std::strstr(format, "concealing")) g_concealed.fetch_add(1);
+}
+
+}  // namespace
+
+// A camera that repeats its parameter sets before every slice of a key
+// frame: each frame still holds one whole picture, which decodes without
+// errors to conceal.
+TEST(Rtsp, ParameterSetsBeforeEveryKeyFrameDecodeWhole) {
+  std::string why;
+  if (!ServerAvailable(why)) GTEST_SKIP() << why;
+  RtspServer server;
+  ASSERT_TRUE(server.Start("viewer", "pw", {.stream = "config-every"}));
+  Collector col;
+  ASSERT_TRUE(PlaysFrames(server.Url(), 40, col));
+
+  H264Decoder d;
+  ASSERT_TRUE(d.Open());
+  AVCodecContext* ctx = d.ctx;
+  AVPacket* pkt = d.pkt;
+  AVFrame* frame = d.frame;
+  av_log_set_callback(&CountConcealment);
+  int keys = 0, afterKey = 0, pictures = 0, damaged = 0;
+  uint64_t lastTimestamp = 0;
+  for (const Seen& s : col.Of(VORNNET_MSG_FRAME)) {
+    FrameHeader h;
+    ParseFrameHeader(s.header, kFrameHeaderSize, h);
+    if (lastTimestamp) EXPECT_GT(h.timestamp, lastTimestamp + 20) << "one frame per picture of a 25 fps stream";
+    lastTimestamp = h.timestamp;
+    keys += h.keyFrame;
+    if (keys == 0) continue;
+    ++afterKey;
+    pkt->data = const_cast<uint8_t*>(s.data.data()) + kVideoPrefixSize;
+    pkt->size = int(s.data.size() - kVideoPrefixSize);
+    if (avcodec_send_packet(ctx, pkt) == 0)
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        ++pictures;
+        damaged += frame->decode_error_flags != 0;
+      }
+  }
+  avcodec_send_packet(ctx, nullptr);
+  while (avcodec_receive_frame(ctx, frame) == 0) ++pictures;
+  av_log_set_callback(&av_log_default_callback);
+  EXPECT_GE(keys, 2);
+  EXPECT_EQ(pictures, afterKey);
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(g_concealed.load(), 0);
 }
