@@ -16,6 +16,12 @@ constexpr UINT NetworkMessage = 0x1300;   // wParam 1, lParam the library's mess
 constexpr UINT DeviceErrorCode = 0x415;   // key, error code
 constexpr UINT MonitorLooped = 0x435;     // 0, 0
 constexpr UINT MonitorCleaned = 0x436;    // key, 0
+// What the viewer manager tells the control of the user's mouse on the panels.
+constexpr UINT PanelSelected = 0x4C9;     // panel index, 0
+constexpr UINT PanelDoubleClicked = 0x4CA;  // the focused panel, 0; sent only when the grid switched
+constexpr UINT PanelsSwapped = 0x4CB;     // source panel, target panel of a drop
+constexpr UINT MousePosition = 0x4CC;     // 0, address of {x, y} valid during the send
+constexpr UINT DroppedOutside = 0x4CD;    // source panel, address of {x, y} valid during the send
 }  // namespace ctrlmsg
 
 // The control window's timers and their periods in milliseconds.

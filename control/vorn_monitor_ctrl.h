@@ -363,6 +363,9 @@ class CVORNMonitorCtrl
   LRESULT OnDeviceErrorCode(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   LRESULT OnMonitorLooped(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   LRESULT OnMonitorCleaned(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  // The viewer's reports of the user's mouse on the panels (0x4C9 to 0x4CD).
+  LRESULT OnPanelMouse(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   void DestroyControlWindow();
   CMessageMap m_messageMap;
   // ---- end of control window handlers ---------------------------------

@@ -4,6 +4,7 @@
 
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/my_lock.h"
 #include "platform/base/thread.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
@@ -64,6 +65,8 @@ void CVORNMonitorCtrl::InstallWindowHandlers() {
   map.Add(ctrlmsg::DeviceErrorCode, member(&CVORNMonitorCtrl::OnDeviceErrorCode));
   map.Add(ctrlmsg::MonitorLooped, member(&CVORNMonitorCtrl::OnMonitorLooped));
   map.Add(ctrlmsg::MonitorCleaned, member(&CVORNMonitorCtrl::OnMonitorCleaned));
+  map.AddRange(ctrlmsg::PanelSelected, ctrlmsg::DroppedOutside, member(&CVORNMonitorCtrl::OnPanelMouse));
+  map.Add(WM_KEYDOWN, member(&CVORNMonitorCtrl::OnKeyDown));
 
   // A library message that reaches the teardown (or no handler) goes back to
   // the library exactly once.
@@ -154,6 +157,50 @@ LRESULT CVORNMonitorCtrl::OnMonitorLooped(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CVORNMonitorCtrl::OnMonitorCleaned(UINT, WPARAM wParam, LPARAM, BOOL&) {
   Fire_MonCleaned(LONG(wParam));
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnPanelMouse(UINT message, WPARAM wParam, LPARAM lParam, BOOL&) {
+  // The point messages carry the address of two 32-bit integers, valid only
+  // while the sender waits.
+  const auto* point = reinterpret_cast<const int32_t*>(lParam);
+  switch (message) {
+    case ctrlmsg::PanelSelected:
+      Fire_MonSelected(SHORT(wParam));
+      break;
+    case ctrlmsg::PanelDoubleClicked:
+      Fire_MouseDblClicked();
+      break;
+    case ctrlmsg::PanelsSwapped:
+      Fire_MonSwapped(SHORT(wParam), SHORT(lParam));
+      break;
+    case ctrlmsg::MousePosition:
+      if (point) Fire_MouseMoved(point[0], point[1]);
+      break;
+    case ctrlmsg::DroppedOutside: {
+      if (!point) break;
+      LONG key = -1;  // a panel without a connection
+      {
+        CMyLock lock(&m_controlLock);
+        if (const CConnectionRecord* r = Connections().FindByMonitor(int32_t(wParam))) key = r->lKey;
+      }
+      Fire_MouseDropped(key, point[0], point[1]);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
+  // Escape on the grid (relayed by the viewer manager) asks the host to
+  // leave its full-screen view; other keys go on to later entries.
+  if (wParam != VK_ESCAPE) {
+    handled = FALSE;
+    return 0;
+  }
+  Fire_CloseFullScreen();
   return 0;
 }
 

@@ -27,6 +27,14 @@ class CViewerPanelLink final : public CPanelLink {
   int SavedResolution(int monitor) override { return manager_.GetSavedResolution(monitor); }
   void SetChannelInfo(int monitor, int channel, const char*, int) override { manager_.SetChannelInfo(monitor, channel); }
   void SetAudioEntry(int monitor, const uint8_t* entry) override;
+  bool CopyCaptionFlags(int32_t (&flags)[12]) override { return manager_.CopyCaptionFlags(flags); }
+  void SetPanelCaptionFlags(int monitor, const int32_t (&flags)[12]) override {
+    manager_.SetPanelCaptionFlags(monitor, flags);
+  }
+  void SetConnectionCaption(int monitor, const ConnectionCaption& caption) override {
+    manager_.SetConnectionCaption(monitor, caption);
+  }
+  void SetPanelOption(int monitor, int value) override { manager_.SetPanelOption(monitor, value); }
 
  private:
   CVORNViewerManager& manager_;

@@ -42,7 +42,7 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
       return 0;
     default:
       if (m == msg::kTimer || m == msg::kLButtonDown || m == msg::kLButtonUp || m == msg::kMouseMove ||
-          m == msg::kMouseWheel || m >= 0x400)
+          m == msg::kMouseWheel || m == msg::kLButtonDblClk || m >= 0x400)
         return panel_.ProcessWindowMessage(m, w, l);
       return DefWindowProc(m, w, l);
   }

@@ -412,6 +412,23 @@ void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetCaptionFlags(flags); });
 }
 
+bool CVORNViewerManager::CopyCaptionFlags(int32_t (&flags)[12]) const {
+  std::copy(captionFlags_, captionFlags_ + 12, flags);
+  return true;
+}
+
+void CVORNViewerManager::SetPanelCaptionFlags(int index, const int32_t (&flags)[12]) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetCaptionFlags(flags);
+}
+
+void CVORNViewerManager::SetConnectionCaption(int index, const ConnectionCaption& caption) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetConnectionCaption(caption);
+}
+
+void CVORNViewerManager::SetPanelOption(int index, int value) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetPanelOption(value);
+}
+
 void CVORNViewerManager::SetMenuButtons(const int32_t (&flags)[5]) {
   std::copy(flags, flags + 5, menuButtonFlags_);
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetMenuButtons(flags); });

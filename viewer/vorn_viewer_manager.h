@@ -86,11 +86,17 @@ class CVORNViewerManager : public CViewerManagerLink {
   int GetResolutionChoice(int index) const;
   void SetResolutionChoice(int index, uint8_t v);
   void SetDecodeLock(int index, CRITICAL_SECTION* lock);
+  // One panel takes the caption switches; the stored block stays as it was.
+  void SetPanelCaptionFlags(int index, const int32_t (&flags)[12]);
+  void SetConnectionCaption(int index, const ConnectionCaption& caption);
+  void SetPanelOption(int index, int value);
 
   // --- Settings kept here and pushed to every panel.
   bool SetViewMode(uint16_t mode) override;
   uint16_t ViewMode() const override { return viewMode_; }
   void SetCaptionFlags(const int32_t (&flags)[12]);
+  // The stored block, as SetCaptionFlags left it; always true.
+  bool CopyCaptionFlags(int32_t (&flags)[12]) const;
   void SetMenuButtons(const int32_t (&flags)[5]);
   void SetEnableDragDrop(int on);
   void SetRecDuration(double seconds);

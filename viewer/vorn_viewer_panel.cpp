@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "control/language/language.h"
 #include "control/services/resolution_size_table.h"
 #include "platform/base/settings.h"
 #include "platform/gdi/gdi.h"
@@ -11,6 +12,8 @@ namespace vorn::viewer {
 
 namespace {
 constexpr UINT_PTR kTimerDelayedReset = 5;
+// "The recording will be stopped. Continue?"
+constexpr UINT kStopRecordingQuestion = 61698;
 }  // namespace
 
 CVORNViewerPanel::CVORNViewerPanel(int index)
@@ -59,6 +62,7 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kLButtonDown: mouse_.OnLButtonDown(x, y); return 0;
     case msg::kLButtonUp: mouse_.OnLButtonUp(x, y); return 0;
     case msg::kMouseMove: mouse_.OnMouseMove(x, y); return 0;
+    case msg::kLButtonDblClk: mouse_.OnLButtonDblClk(x, y, [this] { return MayLeaveRecording(); }); return 0;
     case msg::kMouseWheel: mouse_.OnMouseWheel(int16_t(uint16_t(w >> 16)), x, y); return 0;
     case msg::kTimer: OnTimer(w); return 0;
     case msg::kPanelMove: ApplyMove(w, uint64_t(l)); return 0;
@@ -99,6 +103,17 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
     case render::kTimerThermalBlink: drawing_.ToggleBlink(id); break;
     default: break;
   }
+}
+
+// An AVI-recording panel asks before the grid switch stops its recording.
+bool CVORNViewerPanel::MayLeaveRecording() {
+  rec::CPanelRecording& recording = recording_.Recording();
+  if (ctx_.HostStyle() != 3 || !recording.IsRecording()) return true;
+  char text[1024] = {};
+  LoadResString(kStopRecordingQuestion, text, sizeof text);
+  if (!ctx_.link || ctx_.link->ShowMessage(text, MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST) != IDYES) return false;
+  recording.StopRecordingFile();
+  return true;
 }
 
 // --- State ----------------------------------------------------------------------------
@@ -285,6 +300,13 @@ void CVORNViewerPanel::SetGridState(int division, bool maximised) {
 void CVORNViewerPanel::SetSiteName(const std::string& name) {
   recording_.SetSiteName(name);
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.siteName = name; });
+}
+
+void CVORNViewerPanel::SetConnectionCaption(const ConnectionCaption& c) {
+  const auto text = [](const char* t) { return std::string(t ? t : ""); };
+  settings_.connection = {text(c.address), text(c.user), text(c.siteTitle), text(c.channelTitle),
+                          c.port, c.dvrs, c.securityType, c.channel};
+  SetSiteName(settings_.connection.siteTitle);
 }
 
 void CVORNViewerPanel::SetMenuButtons(const int32_t (&flags)[5]) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "control/connections/connection_links.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 #include "record/panel_recording.h"
@@ -154,6 +155,17 @@ class CVORNViewerPanel final {
   void SetIconStyle(uint16_t style);
   void SetCaptionFlags(const int32_t (&flags)[12]);
   void SetMenuButtons(const int32_t (&flags)[5]);
+  // The connection the panel shows, as its captions name it: the site line
+  // shows the connection's site title (none clears a previous one).
+  struct ShownConnection {
+    std::string address, user, siteTitle, channelTitle;
+    int port = 0, dvrs = 0, securityType = 0, channel = -1;
+  };
+  void SetConnectionCaption(const ConnectionCaption& caption);
+  const ShownConnection& Connection() const { return settings_.connection; }
+  // 1 while the played stream has captions, 0 for a caption-less one.
+  void SetPanelOption(int value) { settings_.option = value; }
+  int PanelOption() const { return settings_.option; }
   void SetEnableDragDrop(int on) { mouse_.SetEnableDragDrop(on); }
   void SetViewMode(uint16_t mode);
   uint16_t ViewMode() const { return ctx_.viewMode; }
@@ -261,9 +273,12 @@ class CVORNViewerPanel final {
     int streamCount = 0;
     uint64_t connectionTime = 0;
     bool everConnected = false;
+    ShownConnection connection;
+    int option = 0;
   };
 
   void FirstConnectionInit();
+  bool MayLeaveRecording();
   void ResetPanel(bool keepNames);
   void ApplyMove(uint64_t wParam, uint64_t lParam);
   template <typename F>

@@ -281,7 +281,14 @@ void CConnectionCore::LogIn(CConnectionRecord* r) {
   const bool panelLess = PanelLess();
   if (!panelLess) {
     m_panels->SetPanelState(r->monitor, kStateConnecting);
-    if (s.NoClearMode == 0) ShowText(r->monitor, 61585);
+    // A panel whose own switches were changed starts each connection with
+    // the grid's.
+    int32_t captionFlags[12];
+    if (m_panels->CopyCaptionFlags(captionFlags)) m_panels->SetPanelCaptionFlags(r->monitor, captionFlags);
+    if (s.NoClearMode == 0) {
+      RefreshConnectionCaptions(r);
+      ShowText(r->monitor, 61585);
+    }
   }
   const bool alt = r->altEndpoint;
   const char* address = alt ? r->altAddress : r->address;
@@ -316,6 +323,29 @@ const uint8_t* CConnectionCore::ChannelAudioEntry(const CConnectionRecord& r, in
     if (e[0] == CONTENT_AUDIO && (e[3] == 0xFF || e[3] == 0 || e[3] == channel)) return e;
   }
   return nullptr;
+}
+
+int CConnectionCore::HasStreamEntry(const CConnectionRecord& r, int serviceLevel) {
+  const size_t n = r.streamEntries.size() / kStreamEntrySize;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* e = r.streamEntries.data() + i * kStreamEntrySize;
+    if (e[0] == CONTENT_VIDEO && e[1] == serviceLevel && e[3] == r.channel) return 1;
+  }
+  return 0;
+}
+
+void CConnectionCore::RefreshConnectionCaptions(const CConnectionRecord* r) {
+  if (!r) return;
+  ConnectionCaption caption;
+  caption.address = r->address;
+  caption.port = r->port;
+  caption.user = r->user;
+  caption.siteTitle = r->siteName;
+  caption.dvrs = r->dvrs;
+  caption.securityType = r->securityType;
+  caption.channel = r->channel;
+  caption.channelTitle = r->channelOverride[0] ? r->channelOverride : r->channelCaption;
+  m_panels->SetConnectionCaption(r->monitor, caption);
 }
 
 bool CConnectionCore::SelectStreamEntry(CConnectionRecord* r, int kind, int channel, uint8_t* entry) {
@@ -382,6 +412,7 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   else if (pulling == kPullingPlay) r->net->PlayClientPullingMode(true, true);
   else if (single) r->net->PlayClientPullingMode(false, false);
   r->net->SetVideoServiceParam(params);
+  if (!panelLess) m_panels->SetPanelOption(r->monitor, r->captionless ? 0 : 1);
   r->SetState(kStatePlayAsked);
   const bool sent = r->net->Play(CONTENT_VIDEO, uint8_t(channel), 1) >= 0;
   r->net->GetStreamInfo(channel);

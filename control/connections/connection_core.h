@@ -153,6 +153,14 @@ class CConnectionCore {
   // The first audio entry of the content table for `channel` (its own, or
   // one for every channel: 0xFF or 0); null when there is none.
   static const uint8_t* ChannelAudioEntry(const CConnectionRecord& record, int channel);
+  // 1 when the record's content table holds a video entry of the record's
+  // channel at `serviceLevel`, else 0. Nothing calls it yet: the stream
+  // choice of the play methods (PlayStream) will.
+  static int HasStreamEntry(const CConnectionRecord& record, int serviceLevel);
+  // The record's panel takes the connection caption (address, port, user,
+  // site title, hub flag, security type) and the channel caption (channel,
+  // the custom title or else the device's). Control lock held.
+  void RefreshConnectionCaptions(const CConnectionRecord* record);
   bool PanelLess() const;
 
   // --- Library side ---

@@ -15,6 +15,19 @@
 
 struct CConnectionRecord;
 
+// What a panel shows of its connection: the connection caption and the
+// channel caption. The texts are borrowed for the call.
+struct ConnectionCaption {
+  const char* address = "";
+  int port = 0;
+  const char* user = "";
+  const char* siteTitle = "";  // the recorder hub's site name; empty for none
+  int dvrs = 0;
+  int securityType = 0;
+  int channel = -1;
+  const char* channelTitle = "";  // the custom title, else the device's
+};
+
 // The viewer manager's panels, by monitor number.
 class CPanelLink {
  public:
@@ -57,6 +70,14 @@ class CPanelLink {
   // The panel's current frame rate (timer 2's samples).
   virtual double CurrentFrameRate(int monitor) { (void)monitor; return 0.0; }
   virtual void RedrawLayout() {}
+  // The manager's twelve caption switches; false (and `flags` untouched)
+  // without a manager.
+  virtual bool CopyCaptionFlags(int32_t (&flags)[12]) { (void)flags; return false; }
+  // One panel takes the switches, the manager keeps its own.
+  virtual void SetPanelCaptionFlags(int monitor, const int32_t (&flags)[12]) { (void)monitor; (void)flags; }
+  virtual void SetConnectionCaption(int monitor, const ConnectionCaption& caption) { (void)monitor; (void)caption; }
+  // The panel's caption word: 1 while the played stream has captions.
+  virtual void SetPanelOption(int monitor, int value) { (void)monitor; (void)value; }
 };
 
 // The host's events, as the connection layer fires them. A negative key

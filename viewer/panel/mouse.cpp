@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/input.h"
 #include "viewer/panel/drawing_glue.h"
 #include "viewer/panel/ptz_mode.h"
 
@@ -15,6 +16,9 @@ void CPanelMouse::OnLButtonDown(int x, int y) {
     ctx_.SendToParent(msg::kMouseForward, 1, LPARAM(PackPoint(x, y)));
     return;
   }
+  // Held until the button comes up, so a release over another panel (or
+  // outside the grid) still ends here, where the drag began.
+  if (const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr) ::SetCapture(window);
   ptz_.OnButtonDown(x, y);
   dragMark_ = true;
   ctx_.SendToParent(msg::kSelectPanel, WPARAM(ctx_.index), 0);
@@ -78,6 +82,8 @@ void CPanelMouse::OnLButtonUp(int x, int y) {
     ctx_.SendToParent(msg::kMouseForward, 2, LPARAM(PackPoint(x, y)));
     return;
   }
+  if (const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr; window && ::GetCapture() == window)
+    ::ReleaseCapture();
   const bool dragRan = ptz_.OnButtonUp();
   if (DZoomAllowed()) OnDZoomUp(x, y);
   if (!dragRan && dragMark_ && dragDropEnabled_ && ctx_.link)
@@ -102,6 +108,16 @@ void CPanelMouse::OnMouseWheel(int delta, int x, int y) {
     return;
   }
   ptz_.OnWheel(delta);
+}
+
+void CPanelMouse::OnLButtonDblClk(int x, int y, const std::function<bool()>& mayLeaveRecording) {
+  if (ForwardsMouse()) {
+    for (int i = 0; i < 2; ++i) ctx_.SendToParent(msg::kMouseForward, 1, LPARAM(PackPoint(x, y)));
+    return;
+  }
+  ResetDZoom();
+  if (mayLeaveRecording && !mayLeaveRecording()) return;
+  ctx_.SendToParent(msg::kToggleSingle, WPARAM(ctx_.index), 0);
 }
 
 void CPanelMouse::SetDZoomWindow(double x0, double x1, double y0, double y1) {

@@ -1,10 +1,13 @@
 #pragma once
 // The panel's mouse: forwarding to the control for a panel without a channel,
 // focus on a click, drag-and-drop of panels onto each other, the digital
-// zoom window, and in PTZ mode the drag and the wheel (handed to PTZ mode).
-// The context menu's right button and the double click will join it here.
+// zoom window, the double click that shows a panel alone, and in PTZ mode the
+// drag and the wheel (handed to PTZ mode). The context menu's right button
+// will join it here.
 //
 // Threads: user-interface thread only.
+#include <functional>
+
 #include "viewer/panel/panel_context.h"
 
 namespace vorn::viewer {
@@ -25,6 +28,11 @@ class CPanelMouse {
   void OnLButtonUp(int x, int y);
   void OnMouseMove(int x, int y);
   void OnMouseWheel(int delta, int x, int y);
+  // Digital zoom ends, then the grid switches between this panel alone and
+  // all panels, unless `mayLeaveRecording` answers false (the user kept a
+  // recording the switch would stop). A panel that hands its mouse to the
+  // control forwards the double click instead, twice.
+  void OnLButtonDblClk(int x, int y, const std::function<bool()>& mayLeaveRecording);
 
   void SetEnableDragDrop(int on) { dragDropEnabled_ = on; }
   bool DragMark() const { return dragMark_; }

@@ -12,6 +12,7 @@
 #include "control/vorn_monitor_ctrl.h"
 #include "imports/vornnet/wire.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/ui/message_loop.h"
 #include "tools/devsim/device_sim.h"
 
 namespace host_test {
@@ -47,6 +48,18 @@ inline bool DrainUntil(CVORNMonitorCtrl* ctrl, const std::function<bool()>& done
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     ctrl->DrainDeferredQueue();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The host's loop with the control in a window: the thread's messages
+// until `done` or `ms` run out.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    plat::PumpUntilIdle();
     if (done()) return true;
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

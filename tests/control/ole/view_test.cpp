@@ -74,15 +74,7 @@ class ViewTest : public TempRegistryFolderTest {
     ASSERT_EQ(ctrl_.As<IOleObject>()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host_.m_hWnd, &kClient),
               S_OK);
   }
-  bool Pump(int ms, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      plat::PumpUntilIdle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  bool Pump(int ms, const std::function<bool()>& done) { return host_test::PumpUntil(done, ms); }
   HRESULT Draw(HDC dc, const RECT& bounds, DWORD aspect = DVASPECT_CONTENT, LONG lindex = -1) {
     return ctrl_.As<IViewObjectEx>()->Draw(aspect, lindex, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr,
                                            0);

@@ -1,0 +1,243 @@
+// The user's mouse and keyboard on the panels of a control in a host's
+// window, with two simulator connections playing: each gesture reaches the
+// host once, on the routes the event table gives it, with its arguments.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_loop.h"
+#include "tests/control/connections/connection_doubles.h"
+#include "tests/control/connections/host_calls.h"
+#include "tests/control/core/temp_registry_folder.h"
+#include "tests/control/events/event_sinks.h"
+#include "viewer/viewer_windows.h"
+
+namespace {
+
+using events_test::DirectSink;
+using events_test::DispatchSink;
+using plat::com::ComPtr;
+using plat::com::MakeObject;
+using plat::com::Variant;
+
+// The control sits at (10, 10) in a larger host, so a point of the host can
+// lie outside every panel.
+constexpr RECT kHost{0, 0, 420, 320};
+constexpr RECT kPlace{10, 10, 410, 310};
+
+const std::map<DISPID, std::string> kMouseEvents{{0xD, "MonSelected"},  {0xF, "MouseMoved"},
+                                                 {0x10, "MouseDropped"}, {0x17, "MonSwapped"},
+                                                 {0x28, "CloseFullScreen"}, {0x2E, "MouseDblClicked"}};
+
+std::string Text(const std::string& name, const std::vector<Variant>& args) {
+  std::string out = name + "(";
+  for (size_t i = 0; i < args.size(); ++i) {
+    int32_t v = 0;
+    args[i].ToI4(&v);
+    out += (i ? ", " : "") + std::to_string(v);
+  }
+  return out + ")";
+}
+
+class PanelEventsTest : public TempRegistryFolderTest {
+ public:
+  void SetUp() override {
+    TempRegistryFolderTest::SetUp();
+    ASSERT_TRUE(sim_.Start(SimConfigWithAdmin()));
+    ASSERT_TRUE(host_.Create(nullptr, kHost, WS_POPUP | WS_VISIBLE));
+    ctrl_ = MakeObject<CVORNMonitorCtrl>();
+    ComPtr<IConnectionPointContainer> container = ctrl_.As<IConnectionPointContainer>();
+    for (auto [iid, sink] : {std::pair<const IID*, IDispatch*>{&vorn::DIID__IVORNMonitorCtrlEvents, dispatch_.Get()},
+                             {&vorn::IID_IVORNMonitorCtrlEvents, direct_.Get()}}) {
+      ComPtr<IConnectionPoint> point;
+      ASSERT_EQ(container->FindConnectionPoint(*iid, point.Receive()), S_OK);
+      DWORD cookie = 0;
+      ASSERT_EQ(point->Advise(sink, &cookie), S_OK);
+    }
+    ASSERT_EQ(ctrl_.As<IOleObject>()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host_.m_hWnd, &kPlace),
+              S_OK);
+    ASSERT_EQ(ctrl_->put_Division(4), S_OK);
+    plat::PumpUntilIdle();
+  }
+  void TearDown() override {
+    if (ctrl_) ctrl_.As<IOleObject>()->Close(OLECLOSE_NOSAVE);
+    ctrl_.Reset();
+    if (host_.m_hWnd) host_.DestroyWindow();
+    sim_.Stop();
+    TempRegistryFolderTest::TearDown();
+  }
+
+  bool Pump(int ms, const std::function<bool()>& done) { return host_test::PumpUntil(done, ms); }
+  // Each connect takes the focused panel and moves the focus on.
+  void ConnectAndPlay(int key) {
+    ASSERT_EQ(host_test::ConnectEx2(ctrl_.Get(), key, sim_.Port()), S_OK);
+    ASSERT_TRUE(Pump(8000, [&] { return host_test::State(ctrl_.Get(), key) == kStateLoggedIn; }));
+    ASSERT_EQ(host_test::Play(ctrl_.Get(), key, 1, 5, 10), S_OK);
+    plat::PumpUntilIdle();
+  }
+
+  HWND ManagerWindow() const { return ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0}); }
+  vorn::viewer::CVORNViewerManager& Manager() const {
+    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(ManagerWindow()))->Manager();
+  }
+  // The centre of panel `index` of the 2x2 grid, in screen coordinates.
+  POINT PanelCentre(int index) const {
+    const vorn::viewer::PanelRect r = Manager().Panel(index)->Rect();
+    return {kPlace.left + r.x + r.width / 2, kPlace.top + r.y + r.height / 2};
+  }
+
+  static void Mouse(plat::MouseAction action, POINT screen) {
+    plat::MouseInput in;
+    in.action = action;
+    in.button = action == plat::MouseAction::Move ? plat::MouseButton::None : plat::MouseButton::Left;
+    in.screen = screen;
+    ASSERT_TRUE(plat::InjectMouse(in));
+    plat::PumpUntilIdle();
+  }
+
+  // The mouse events each route delivered, as "Name(arguments in order)".
+  std::vector<std::string> DirectSeen() {
+    std::vector<std::string> out;
+    for (const auto& call : direct_->Calls())
+      for (const auto& [id, name] : kMouseEvents)
+        if (call.name == name) out.push_back(Text(name, call.args));
+    return out;
+  }
+  std::vector<std::string> DispatchSeen() {
+    std::vector<std::string> out;
+    for (const auto& call : dispatch_->Calls()) {
+      auto it = kMouseEvents.find(call.dispid);
+      if (it == kMouseEvents.end()) continue;
+      out.push_back(Text(it->second, std::vector<Variant>(call.args.rbegin(), call.args.rend())));
+    }
+    return out;
+  }
+
+  devsim::DeviceSimulator sim_;
+  plat::Window host_;
+  ComPtr<CVORNMonitorCtrl> ctrl_;
+  ComPtr<DispatchSink> dispatch_ = MakeObject<DispatchSink>("dispatch", nullptr);
+  ComPtr<DirectSink> direct_ = MakeObject<DirectSink>("direct", nullptr);
+};
+
+struct Gesture {
+  const char* name;
+  // Acts on the grid; returns the events expected on the dispatch route.
+  std::function<std::vector<std::string>(PanelEventsTest&)> act;
+  bool directToo;  // the direct sink hears the same
+};
+
+class GestureTest : public PanelEventsTest, public ::testing::WithParamInterface<Gesture> {};
+
+TEST_P(GestureTest, FiresItsEventOnceOnItsRoutes) {
+  ConnectAndPlay(1);  // panel 0
+  ConnectAndPlay(2);  // panel 1; the focus is on panel 2 now
+  dispatch_->ClearCalls();
+  direct_->ClearCalls();
+  const std::vector<std::string> expected = GetParam().act(*this);
+  EXPECT_EQ(DispatchSeen(), expected);
+  EXPECT_EQ(DirectSeen(), GetParam().directToo ? expected : std::vector<std::string>{});
+}
+
+const Gesture kGestures[] = {
+    {"FocusMovesToTheClickedPanel",
+     [](PanelEventsTest& g) {
+       g.Mouse(plat::MouseAction::Down, g.PanelCentre(1));
+       g.Mouse(plat::MouseAction::Up, g.PanelCentre(1));
+       EXPECT_EQ(g.Manager().GetFocusIndex(), 1);
+       return std::vector<std::string>{"MonSelected(1)"};
+     },
+     true},
+    {"DragOntoAnotherPanelSwapsThem",
+     [](PanelEventsTest& g) {
+       vorn::viewer::CVORNViewerPanel* dragged = g.Manager().Panel(0);
+       g.Mouse(plat::MouseAction::Down, g.PanelCentre(0));
+       g.Mouse(plat::MouseAction::Up, g.PanelCentre(3));
+       EXPECT_EQ(g.Manager().Panel(3), dragged);
+       return std::vector<std::string>{"MonSelected(0)", "MonSwapped(0, 3)"};
+     },
+     true},
+    {"DropOutsideTheGridNamesTheDraggedConnection",
+     [](PanelEventsTest& g) {
+       g.Mouse(plat::MouseAction::Down, g.PanelCentre(1));
+       g.Mouse(plat::MouseAction::Up, POINT{415, 315});  // in the host, outside the control
+       // The point is in the grid's coordinates.
+       return std::vector<std::string>{"MonSelected(1)", "MouseDropped(2, 405, 305)"};
+     },
+     true},
+    {"DoubleClickShowsThePanelAlone",
+     [](PanelEventsTest& g) {
+       for (int i = 0; i < 2; ++i) {
+         g.Mouse(plat::MouseAction::Down, g.PanelCentre(0));
+         g.Mouse(plat::MouseAction::Up, g.PanelCentre(0));
+       }
+       EXPECT_TRUE(g.Manager().IsSingleMode());
+       return std::vector<std::string>{"MonSelected(0)", "MouseDblClicked()"};
+     },
+     true},
+    {"MoveOverAPanelGivesItsClientPoint",
+     [](PanelEventsTest& g) {
+       const vorn::viewer::PanelRect r = g.Manager().Panel(1)->Rect();
+       g.Mouse(plat::MouseAction::Move, POINT{kPlace.left + r.x + 30, kPlace.top + r.y + 20});
+       return std::vector<std::string>{"MouseMoved(30, 20)"};
+     },
+     true},
+    {"EscapeOnTheGridClosesTheFullScreenView",
+     [](PanelEventsTest& g) {
+       SetFocus(g.ManagerWindow());
+       EXPECT_TRUE(plat::InjectKey(WM_KEYDOWN, VK_ESCAPE, nullptr));
+       plat::PumpUntilIdle();
+       return std::vector<std::string>{"CloseFullScreen()"};
+     },
+     false},  // the connection point only
+};
+
+INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A connection starts with the grid's caption switches on its panel, whatever
+// the panel had, and names its connection in the panel's captions.
+struct CaptionCase {
+  const char* name;
+  int32_t gridChannelSwitch, panelChannelSwitch;
+  bool channelShown;
+};
+
+class ConnectionCaptionTest : public PanelEventsTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(ConnectionCaptionTest, LoginGivesThePanelTheGridsSwitchesAndItsConnection) {
+  const CaptionCase& c = GetParam();
+  int32_t grid[12] = {1, c.gridChannelSwitch, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+  int32_t own[12] = {0, c.panelChannelSwitch, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+  Manager().SetCaptionFlags(grid);
+  vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(0);
+  panel->SetCaptionFlags(own);
+  panel->SetSiteName("Previous site");  // left by an earlier recorder-hub connection
+
+  ConnectAndPlay(1);
+  PanelDrawRecord shown;
+  EnterCriticalSection(panel->Drawing().Lock());
+  panel->Drawing().FillCaptions(&shown);
+  LeaveCriticalSection(panel->Drawing().Lock());
+  EXPECT_EQ(std::string(shown.topLeftLine2).rfind("CH1 ", 0) == 0, c.channelShown) << shown.topLeftLine2;
+  EXPECT_STREQ(shown.topLeftLine1, "");  // this connection has no site title
+
+  EXPECT_EQ(panel->Connection().address, "127.0.0.1");
+  EXPECT_EQ(panel->Connection().port, sim_.Port());
+  EXPECT_EQ(panel->Connection().user, "admin");
+  EXPECT_EQ(panel->PanelOption(), 1);  // the played stream has captions
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ConnectionCaptionTest,
+                         ::testing::Values(CaptionCase{"GridShowsTheChannel", 1, 0, true},
+                                           CaptionCase{"GridHidesTheChannel", 0, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
