@@ -93,6 +93,10 @@ uint32_t CAudioCtrl::QueuedBlocks() const {
   return w >= r ? w - r : w + kBlockCount - r;
 }
 
+uint32_t CAudioCtrl::QueuedLimitBytes() const {
+  return uint32_t(uint64_t(maxQueued_) * kQueuedBlockMs * format_.nAvgBytesPerSec / 1000);
+}
+
 size_t CAudioCtrl::ExpectedOutput(int32_t length) const {
   const size_t n = size_t(length);
   switch (codec_) {
@@ -112,8 +116,11 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
     ~Leave() { LeaveCriticalSection(cs); }
   } leave{&controlLock_};
   if (closed_ || !windowReady_) return nullptr;
-  // 1. Bounded: the ring over its maximum drops the frame.
-  if (QueuedBlocks() > maxQueued_) return nullptr;
+  // 1. Bounded: sound queued over the maximum drops the frame.
+  renderer_.LockAudio();
+  const bool overMaximum = queuedBytes_ > QueuedLimitBytes();
+  renderer_.UnlockAudio();
+  if (overMaximum) return nullptr;
   // 2. Frame length.
   if (codec_ != vorn::audio::kCodecImaAdpcm && expectedFrameLength_ != kAnyFrameLength &&
       length != kAlwaysAcceptedLength &&
@@ -166,14 +173,16 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
   writeIndex_ = (w + 1) % kBlockCount;
   filled_[w] = 1;
   queuedBytes_ += produced;
+  const uint32_t queued = queuedBytes_;
   renderer_.UnlockAudio();
+  renderer_.NotifyDataQueued();
   // 6. Codecs with their own depth.
   if (codec_ == vorn::audio::kCodecTrueSpeech) maxQueued_ = kTrueSpeechQueueDepth;
   else if (codec_ == vorn::audio::kCodecG723 || codec_ == vorn::audio::kCodecVoiceEngine)
     maxQueued_ = kLongFrameQueueDepth;
   // 7. Start once more than the maximum waits.
   if (play != 0 && renderer_.IsStopped() && opened_) {
-    if (prebuffer_ && QueuedBlocks() <= maxQueued_) return result;
+    if (prebuffer_ && queued <= QueuedLimitBytes()) return result;
     renderer_.PlayAudio();
     NotifyListeners(1);
   }

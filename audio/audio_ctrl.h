@@ -36,6 +36,10 @@ class CAudioCtrl : public plat::Window {
   static constexpr uint32_t kBlockSize = 16384;
   static constexpr uint32_t kMaxListeners = 64;
   static constexpr uint32_t kNoListener = 0xFFFFFFFFu;
+  // The maximum queued blocks counts blocks of this much sound, whatever
+  // length the device's frames have: the ring is measured in decoded bytes,
+  // so short frames neither shorten the delay nor overflow the ring.
+  static constexpr uint32_t kQueuedBlockMs = 200;
 
   // `owner` receives the notices; null means the parent of this window.
   explicit CAudioCtrl(HWND owner = nullptr);
@@ -55,8 +59,10 @@ class CAudioCtrl : public plat::Window {
   // Returns the opened flag.
   int OpenRenderer();
   // Decodes one frame into the next block. Returns the block, or null when
-  // the frame was not taken (ring over its maximum, a length the codec does
-  // not take, ring full, nothing decoded, window closed).
+  // the frame was not taken (more than the maximum of sound queued, a length
+  // the codec does not take, ring full, nothing decoded, window closed).
+  // Playback starts on the frame that takes the queue past the maximum, so
+  // each frame reaches the cursor that long after it arrived.
   uint8_t* PushFrame(int32_t length, const uint8_t* data, uint32_t play, uint32_t unused = 0);
   // The renderer's callback: bytes copied into `destination`.
   static unsigned int FillRenderBuffer(void* context, void* destination, unsigned int size);
@@ -78,6 +84,8 @@ class CAudioCtrl : public plat::Window {
 
   // Figures for the control and tests.
   uint32_t QueuedBlocks() const;
+  // Decoded bytes the maximum queued blocks stands for.
+  uint32_t QueuedLimitBytes() const;
   uint32_t MaxQueued() const { return maxQueued_; }
   bool IsOpened() const { return opened_; }
   bool IsClosed() const { return closed_; }

@@ -13,14 +13,24 @@ namespace {
 // refill does not wait for itself.
 thread_local const CAudioRenderer* t_busyHolder = nullptr;
 
-// The play thread paces the real output, so it sleeps on the real clock.
+// A client call that holds the busy flag is short; waiting for it on the
+// real clock keeps a test's virtual clock out of the output's pace.
 void SleepReal(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr SteadyClock::time_point kNoDeadline = SteadyClock::time_point::max();
+// Past the time the cursor should reach its mark, the play thread looks by
+// itself; the notification normally comes first. An output that takes its
+// data in device periods moves the cursor a period at a time.
+constexpr auto kCursorSlack = std::chrono::milliseconds(20);
+// How long the play thread waits for a client call that holds the busy flag.
+constexpr auto kBusyRetry = std::chrono::milliseconds(2);
 
 }  // namespace
 
 CAudioRenderer::CAudioRenderer()
     : audioLock_(std::make_unique<plat::Mutex>()),
-      notifyEvent_(std::make_unique<plat::Event>(plat::Event::Reset::Auto, false)) {}
+      notifyEvent_(std::make_unique<snd::PlaybackSignal>()) {}
 
 CAudioRenderer::~CAudioRenderer() {
   if (opened_) CloseAudio();
@@ -96,7 +106,7 @@ unsigned long CAudioRenderer::HandleNotifyEvent() {
   if (!buffer_) return 0;
   const bool mine = t_busyHolder != this;
   AcquireBusy();
-  const unsigned long n = Refill();
+  const unsigned long n = Refill(EmptyRefill::CountSilence);
   if (mine) {
     t_busyHolder = nullptr;
     ReleaseBusy();
@@ -104,7 +114,11 @@ unsigned long CAudioRenderer::HandleNotifyEvent() {
   return n;
 }
 
-unsigned long CAudioRenderer::Refill() {
+void CAudioRenderer::NotifyDataQueued() {
+  if (starving_) notifyEvent_->Set();
+}
+
+unsigned long CAudioRenderer::Refill(EmptyRefill empty) {
   if (!buffer_) return 0;
   DWORD play = 0, write = 0;
   HRESULT hr = buffer_->GetCurrentPosition(&play, &write);
@@ -125,7 +139,7 @@ unsigned long CAudioRenderer::Refill() {
   if (got1 == 0) {
     std::memset(p1, int(silence_), n1);
     if (p2 != nullptr) std::memset(p2, int(silence_), n2);
-    counted = n1 + n2;
+    counted = empty == EmptyRefill::CountSilence ? n1 + n2 : 0;
   } else {
     const uint32_t g1 = std::min<uint32_t>(got1, n1);
     std::memset(static_cast<uint8_t*>(p1) + g1, int(silence_), n1 - g1);
@@ -171,7 +185,7 @@ int CAudioRenderer::PlayAudio() {
     notifyRecord_.dwOffset = 0;
     notifyRecord_.hEventNotify = notifyEvent_.get();
     LockAudio();
-    const unsigned long n = Refill();
+    const unsigned long n = Refill(EmptyRefill::CountSilence);
     UnlockAudio();
     bytesAhead_ = uint32_t(n);
     if (n != 0) hasData_ = 1;
@@ -182,11 +196,13 @@ int CAudioRenderer::PlayAudio() {
   }
   stopThread_ = false;
   stopped_ = 0;
+  starving_ = false;
   release();
   if (!playThread_) {
     playThread_ = plat::Thread::Start([this] { AudioTimeFunc2(this); }, "audio play");
     if (playThread_) ++threadsStarted_;
   }
+  notifyEvent_->Set();  // the thread sets its first mark
   return 1;
 }
 
@@ -196,46 +212,69 @@ unsigned long CAudioRenderer::AudioTimeFunc2(void* renderer) {
   return 0;
 }
 
-// The play thread's rests: after a refill or a reset, while another holds
-// the buffer, and when nothing was due.
-constexpr int kRefillRestMs = 20, kIdleRestMs = 10;
-
 void CAudioRenderer::PlayThreadLoop() {
+  SteadyTime next = kNoDeadline;
   while (!stopThread_) {
-    if (busy_.exchange(1) != 0) {
-      SleepReal(kRefillRestMs);
-      continue;
-    }
-    t_busyHolder = this;
-    // A stopped buffer is left alone, so the next PlayAudio prefills.
-    if (callback_ != nullptr && buffer_ && !stopped_) {
-      DWORD cursor = 0;
-      buffer_->GetCurrentPosition(&cursor, nullptr);
-      const uint32_t write = writeOffset_;
-      const uint32_t ahead = write >= cursor ? write - cursor : write + bufferSize_ - cursor;
-      if (bytesAhead_ < ahead) {
-        // The cursor has passed the written data.
-        ResetAudio();
-        t_busyHolder = nullptr;
-        ReleaseBusy();
-        SleepReal(kRefillRestMs);
-        continue;
-      }
+    notifyEvent_->WaitUntil(next);
+    if (stopThread_) break;
+    next = ServeCursor();
+  }
+}
+
+CAudioRenderer::SteadyTime CAudioRenderer::ServeCursor() {
+  if (busy_.exchange(1) != 0) return SteadyClock::now() + kBusyRetry;
+  t_busyHolder = this;
+  SteadyTime next = kNoDeadline;  // stopped: PlayAudio wakes the thread
+  // A stopped buffer is left alone, so the next PlayAudio prefills.
+  if (callback_ != nullptr && buffer_ && !stopped_) {
+    DWORD cursor = 0;
+    buffer_->GetCurrentPosition(&cursor, nullptr);
+    const uint32_t write = writeOffset_;
+    const uint32_t ahead = write >= cursor ? write - cursor : write + bufferSize_ - cursor;
+    // The cursor has passed the written data, or has played all of it while
+    // the client had nothing more.
+    if (bytesAhead_ < ahead || (ahead == 0 && starving_)) {
+      ResetAudio();
+    } else {
       bytesAhead_ = ahead;
       if (ahead <= threshold_) {
-        const unsigned long n = Refill();
+        // Before the client is asked, so a frame it queues after answering
+        // empty still wakes this thread.
+        starving_ = true;
+        const unsigned long n = Refill(EmptyRefill::LeaveOffset);
         bytesAhead_ += uint32_t(n);
         hasData_ = n != 0;
-        t_busyHolder = nullptr;
-        ReleaseBusy();
-        SleepReal(kRefillRestMs);
-        continue;
       }
+      starving_ = bytesAhead_ <= threshold_;
+      if (!stopped_) next = WatchCursor();
     }
-    t_busyHolder = nullptr;
-    ReleaseBusy();
-    SleepReal(kIdleRestMs);
   }
+  t_busyHolder = nullptr;
+  ReleaseBusy();
+  return next;
+}
+
+CAudioRenderer::SteadyTime CAudioRenderer::WatchCursor() {
+  // With enough ahead the mark is where the lead falls to the threshold;
+  // short of it, the last written byte: data that comes first wakes the
+  // thread through NotifyDataQueued, and the cursor taking that byte means
+  // the sound ran out.
+  const uint32_t ahead = bytesAhead_;
+  const uint32_t markLead = ahead > threshold_ ? threshold_ : (ahead > 0 ? 1 : 0);
+  const uint32_t toMark = ahead - markLead;
+  const uint32_t mark = (writeOffset_ + bufferSize_ - markLead) % bufferSize_;
+  const snd::DSBPOSITIONNOTIFY record{mark, notifyEvent_.get()};
+  notifyRecord_ = record;
+  buffer_->Notify()->SetNotificationPositions(1, &record);
+  // The cursor may have taken the marked byte, or passed the data, while
+  // the mark was being set: look again at once.
+  DWORD cursor = 0;
+  buffer_->GetCurrentPosition(&cursor, nullptr);
+  const uint32_t write = writeOffset_;
+  const uint32_t nowAhead = write >= cursor ? write - cursor : write + bufferSize_ - cursor;
+  if (nowAhead < markLead || nowAhead > ahead) return SteadyClock::now();
+  const uint32_t rate = format_ != nullptr && format_->nAvgBytesPerSec != 0 ? format_->nAvgBytesPerSec : 1;
+  return SteadyClock::now() + std::chrono::milliseconds(uint64_t(toMark) * 1000 / rate) + kCursorSlack;
 }
 
 int CAudioRenderer::StopAudio() {
@@ -261,6 +300,7 @@ int CAudioRenderer::ResetAudio() {
   bytesWritten_ = 0;
   hasData_ = 0;
   bytesAhead_ = 0;
+  starving_ = false;
   const bool ok = buffer_->SetCurrentPosition(0) == snd::DS_OK;
   if (mine) {
     t_busyHolder = nullptr;
@@ -272,12 +312,11 @@ int CAudioRenderer::ResetAudio() {
 void CAudioRenderer::CloseAudio() {
   opened_ = 0;
   stopThread_ = true;
+  notifyEvent_->Set();
   if (playThread_) {
     playThread_->Join(INFINITE);
     playThread_.reset();
   }
-  notifyEvent_->Set();
-  notifyEvent_->ResetEvent();
   if (device_) {
     LockAudio();
     buffer_.reset();

@@ -1,22 +1,31 @@
 #pragma once
 // CAudioRenderer plays PCM that it pulls from its client through a callback.
 // It owns one playback device, one looping buffer of four chunks (a chunk is
-// 4096 sample frames) and a play thread that keeps about 100 ms written ahead
-// of the play cursor. Exported from the control library for other programs.
+// 4096 sample frames) and a play thread that refills by the play cursor: it
+// sleeps until the cursor has come within the threshold (100 ms) of the
+// written data, woken by the buffer's position notification (with a deadline
+// on the steady clock in case the output stalls), and then writes what the
+// client has, up to a chunk.
 //
 // States:  closed --Open--> stopped --PlayAudio--> playing
 //          playing --StopAudio / PauseAudio(1) / ResetAudio / underrun--> stopped
 //          any --CloseAudio--> closed
-// The play thread stays while stopped and idles: a stopped cursor leaves more
-// than the threshold ahead after one refill.
+// The play thread stays while stopped and sleeps until PlayAudio wakes it.
 //
-// Threads: the client calls Open, PlayAudio, StopAudio, PauseAudio, ResetAudio
-// and CloseAudio; the play thread refills and resets on underrun. The callback
-// always runs on the play thread, under the audio lock; the client takes the
-// same lock (LockAudio/UnlockAudio) around the state its callback reads. Every
-// refill, the first one after a reset included, runs under the busy flag, so
-// two refills never overlap.
+// What is written ahead of the cursor is only the client's sound: when the
+// client has nothing the play thread writes silence past the data without
+// counting it, so a short wait for the next frame delays nothing that
+// follows. Once the cursor has passed the data the renderer resets (an
+// underrun), and the client starts it again when it has enough queued.
+//
+// Threads: the client calls Open, PlayAudio, StopAudio, PauseAudio, ResetAudio,
+// CloseAudio and NotifyDataQueued; the play thread refills and resets on
+// underrun. The callback always runs on the play thread, under the audio lock; the
+// client takes the same lock (LockAudio/UnlockAudio) around the state its
+// callback reads. Every refill, the first one after a reset included, runs
+// under the busy flag, so two refills never overlap.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,7 +67,11 @@ class VORN_EXPORT CAudioRenderer {
   void CloseAudio();
 
   // One refill of one chunk at the write offset: bytes put into the buffer.
+  // A client with nothing to give yields a chunk of silence, counted.
   unsigned long HandleNotifyEvent();
+  // The client queued sound: a play thread that found it empty refills now
+  // instead of waiting for the cursor. Any thread; cheap when not waiting.
+  void NotifyDataQueued();
   // Attenuation -(70 x 10^(2 x (100 - volume) / 100)) hundredths of a dB on
   // the buffer. Returns 0.
   int SetVolume(unsigned int volume);
@@ -88,10 +101,20 @@ class VORN_EXPORT CAudioRenderer {
   int PlayThreadsStarted() const { return threadsStarted_; }
 
  private:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+  // Whether a refill that got nothing from the client counts its silence as
+  // written: the exported refill does, the play thread's does not.
+  enum class EmptyRefill { CountSilence, LeaveOffset };
   void PlayThreadLoop();
+  // One look at the cursor on the play thread: refill, or reset after an
+  // underrun. Returns when to look again without a notification.
+  SteadyTime ServeCursor();
+  // Registers the notification where the play thread must look next and
+  // returns the deadline that backs it. Busy flag held.
+  SteadyTime WatchCursor();
   void AcquireBusy();
   void ReleaseBusy() { busy_.store(0); }
-  unsigned long Refill();  // busy flag held
+  unsigned long Refill(EmptyRefill empty);  // busy flag held
 
   std::unique_ptr<plat::sound::DirectSound> device_;
   std::unique_ptr<plat::sound::DirectSoundBuffer> buffer_;
@@ -100,13 +123,18 @@ class VORN_EXPORT CAudioRenderer {
   std::vector<uint8_t> staging_;
   uint32_t bufferSize_ = 0;
   std::unique_ptr<plat::Mutex> audioLock_;
-  std::unique_ptr<plat::Event> notifyEvent_;
+  // Set by the buffer's position notification, PlayAudio, CloseAudio and
+  // NotifyDataQueued; the play thread sleeps on it.
+  std::unique_ptr<plat::sound::PlaybackSignal> notifyEvent_;
   std::atomic<uint32_t> busy_{0};
   Callback callback_ = nullptr;
   void* context_ = nullptr;
   std::atomic<uint32_t> stopped_{1};
   std::atomic<uint32_t> hasData_{0};
   std::atomic<uint32_t> bytesAhead_{0};
+  // The last refill left no more than the threshold ahead: the client ran
+  // short and the play thread waits for its next data.
+  std::atomic<bool> starving_{false};
   uint32_t silence_ = 0;
   uint32_t chunkSize_ = 0;
   std::atomic<uint32_t> writeOffset_{0};

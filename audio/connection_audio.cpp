@@ -17,8 +17,6 @@ AudioDescription DescriptionFromEntry(const uint8_t* entry) {
 
 // The audio delay without a setting, and the longest a setting may ask for.
 constexpr uint32_t kDefaultAudioDelayMs = 400, kMaxAudioDelayMs = 60000;
-// Each queued block holds about this much sound.
-constexpr uint32_t kBlockDurationMs = 200;
 
 uint32_t AudioDelayMs() {
   const std::string text = plat::Setting("VORN_AUDIO_DELAY");
@@ -29,7 +27,7 @@ uint32_t AudioDelayMs() {
   return uint32_t(v);
 }
 
-uint32_t MaxQueuedFor(uint32_t audioDelayMs) { return std::max<uint32_t>(1, audioDelayMs / kBlockDurationMs); }
+uint32_t MaxQueuedFor(uint32_t audioDelayMs) { return std::max<uint32_t>(1, audioDelayMs / CAudioCtrl::kQueuedBlockMs); }
 
 CConnectionAudio::CConnectionAudio(HWND parent, HWND owner) : parent_(parent), owner_(owner) {}
 

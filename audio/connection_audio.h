@@ -37,7 +37,8 @@ AudioDescription DescriptionFromEntry(const uint8_t* entry);
 // The control's audio delay in milliseconds: setting VORN_AUDIO_DELAY,
 // 400 when unset or not a positive number.
 uint32_t AudioDelayMs();
-// Blocks a window may queue: the delay / 200 (at least 1).
+// The maximum queued blocks for a delay: blocks of CAudioCtrl::kQueuedBlockMs
+// of sound (at least 1).
 uint32_t MaxQueuedFor(uint32_t audioDelayMs);
 
 // Where a device channel's audio comes from; connections with equal sources

@@ -1,11 +1,14 @@
-// The delay of received audio behind its arrival: a frame source at the
-// device's cadence pushes G.711 frames into a playback window; each frame
-// carries its own sample value, and the delay is the time from its push to
-// the moment its first sample leaves the play cursor for SDL's device. SDL's
-// own device buffer adds its length on top (printed apart). Runs on SDL's
-// file driver into /dev/null unless SDL_AUDIODRIVER is set.
+// Received audio from arrival to the play cursor, on the path a connection's
+// audio takes: frames with the device's 128-byte header go through the
+// connection audio into its playback window and renderer, at the device's
+// cadence, with the queue the control gives the configured delay
+// (VORN_AUDIO_DELAY, 400 ms unless set). Each frame is G.711 of one code, so
+// what leaves the cursor tells which frame it was. Printed for 40- and 20-ms
+// frames: frames sent and played whole in order, and the delay from a frame's
+// arrival to the moment its first sample leaves the cursor (median, p95,
+// spread). The device's own buffer comes on top (printed apart). Plays on the
+// sound layer's null device unless SDL_AUDIODRIVER names an SDL driver.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "decode/audio_codecs.h"
-#include "audio/audio_ctrl.h"
 #include "audio/connection_audio.h"
+#include "decode/audio_codecs.h"
+#include "imports/vornnet/frame_header.h"
 #include "platform/sound/direct_sound.h"
 #include "platform/ui/message_loop.h"
 
@@ -23,14 +26,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kMarkers = 96;
+// Codes whose samples are distinct and far from silence.
+constexpr size_t kMarkers = 96;
 uint8_t MarkerCode(size_t frame) { return uint8_t(frame % kMarkers); }
 
+// Follows the frames as they leave the cursor. A frame counts as played when
+// all its samples left, right after the one before it.
 struct Probe {
   std::mutex lock;
-  std::vector<Clock::time_point> pushed, played;
-  std::vector<int16_t> value;  // the sample value of each marker code
-  size_t next = 0;
+  size_t samplesPerFrame = 0;
+  std::vector<Clock::time_point> pushed, first;  // guarded by lock
+  std::vector<size_t> samples;                   // guarded by lock
+  std::vector<int16_t> value;                    // of each marker code
+  size_t current = 0;                            // the frame being played; guarded by lock
+  bool started = false;                          // guarded by lock
 
   static void Observe(void* context, const uint8_t* data, size_t bytes) {
     auto* p = static_cast<Probe*>(context);
@@ -38,87 +47,102 @@ struct Probe {
     std::lock_guard<std::mutex> hold(p->lock);
     for (size_t i = 0; i + 1 < bytes; i += 2) {
       const int16_t s = int16_t(data[i] | data[i + 1] << 8);
-      // The next frame, or one a few frames on when some were dropped.
-      for (size_t ahead = 0; ahead < kMarkers / 2 && p->next + ahead < p->pushed.size(); ++ahead) {
-        const size_t frame = p->next + ahead;
-        if (s != p->value[MarkerCode(frame)]) continue;
-        p->played[frame] = now;
-        p->next = frame + 1;
+      if (p->started && s == p->value[MarkerCode(p->current)] && p->samples[p->current] < p->samplesPerFrame) {
+        ++p->samples[p->current];
+        continue;
+      }
+      // The next frame, or one further on when some never came.
+      const size_t from = p->started ? p->current + 1 : 0;
+      for (size_t k = from; k < from + kMarkers / 2 && k < p->pushed.size(); ++k) {
+        if (s != p->value[MarkerCode(k)]) continue;
+        p->current = k;
+        p->started = true;
+        p->first[k] = now;
+        p->samples[k] = 1;
         break;
       }
     }
   }
 };
 
-void Run(const char* label, int frameMs, uint32_t maxQueued, int seconds) {
+void Run(int frameMs, uint32_t delayMs, int seconds) {
   plat::Window parent;
   parent.Create(nullptr, RECT{0, 0, 16, 16}, 0);
-  CAudioCtrl window;
-  window.CreateHidden(parent.m_hWnd);
-  window.InitFormat(vorn::audio::kCodecMuLaw, 16 | 1 << 16, 2144u << 16 | 8000, 0, maxQueued);
-  window.SetVolume(128);
-  if (window.OpenRenderer() != 1) {
-    std::printf("%s: no playback device\n", label);
+  vorn::audio::CConnectionAudio audio(parent.m_hWnd);
+  const int32_t key = 7;
+  vorn::audio::AudioDescription mulaw;  // G.711 mu-law, 8 kHz, frames of any length
+  if (!audio.Start(key, vorn::audio::AudioSource{"127.0.0.1", 9000, 1}, mulaw, vorn::audio::MaxQueuedFor(delayMs),
+                   128)) {
+    std::printf("%d ms frames: no playback device\n", frameMs);
     return;
   }
   const size_t frameBytes = size_t(frameMs) * 8;
   const size_t frames = size_t(seconds) * 1000 / size_t(frameMs);
   Probe probe;
+  probe.samplesPerFrame = frameBytes;
   probe.pushed.resize(frames);
-  probe.played.resize(frames);
-  probe.value.resize(kMarkers);
-  for (int c = 0; c < kMarkers; ++c) probe.value[size_t(c)] = vorn::audio::MuLawDecode(uint8_t(c));
+  probe.first.resize(frames);
+  probe.samples.resize(frames);
+  for (size_t c = 0; c < kMarkers; ++c) probe.value.push_back(vorn::audio::MuLawDecode(uint8_t(c)));
   plat::sound::SetConsumeObserver(&Probe::Observe, &probe);
 
   size_t taken = 0;
-  std::thread source([&] {
+  std::thread device([&] {
+    vornnet::FrameHeader h;
+    h.content = vornnet::kFrameAudio;
+    h.channel = 1;
+    h.dataLength = uint32_t(frameBytes);
+    std::vector<uint8_t> data(frameBytes);
+    FrameHandOff frame;
+    vornnet::BuildFrameHeader(h, frame.header);
+    frame.data = data.data();
     const auto start = Clock::now();
-    std::vector<uint8_t> frame(frameBytes);
     for (size_t k = 0; k < frames; ++k) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(int64_t(k) * frameMs));
-      std::fill(frame.begin(), frame.end(), MarkerCode(k));
+      std::fill(data.begin(), data.end(), MarkerCode(k));
       {
         std::lock_guard<std::mutex> hold(probe.lock);
         probe.pushed[k] = Clock::now();
       }
-      taken += window.PushFrame(int32_t(frame.size()), frame.data(), 1) != nullptr;
+      taken += audio.OnAudioFrame(key, frame, 0) ? 1 : 0;
     }
   });
-  source.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  device.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 2 * uint32_t(frameMs) + 300));
   plat::sound::SetConsumeObserver(nullptr, nullptr);
-  window.Close();
+  audio.Stop(key);
 
   std::vector<double> delays;
+  size_t whole = 0;
   {
     std::lock_guard<std::mutex> hold(probe.lock);
-    // The first second is the start-up; the steady state is what is heard.
-    for (size_t k = 1000 / size_t(frameMs); k < frames; ++k)
-      if (probe.played[k] != Clock::time_point{})
-        delays.push_back(std::chrono::duration<double, std::milli>(probe.played[k] - probe.pushed[k]).count());
+    for (size_t k = 0; k < frames; ++k) {
+      if (probe.samples[k] == frameBytes) ++whole;
+      if (probe.first[k] != Clock::time_point{})
+        delays.push_back(std::chrono::duration<double, std::milli>(probe.first[k] - probe.pushed[k]).count());
+    }
   }
-  std::sort(delays.begin(), delays.end());
   const double deviceMs = plat::sound::LastDeviceBufferBytes() / 16.0;  // 16 bytes a millisecond at 8 kHz
   if (delays.empty()) {
-    std::printf("%-34s frames %zu taken %zu: none reached the cursor\n", label, frames, taken);
+    std::printf("%2d ms frames: sent %zu taken %zu, none reached the cursor\n", frameMs, frames, taken);
     return;
   }
+  std::sort(delays.begin(), delays.end());
   auto at = [&](double q) { return delays[std::min(delays.size() - 1, size_t(q * double(delays.size())))]; };
-  std::printf("%-34s frames %4zu taken %4zu played %4zu | arrival to cursor ms: median %6.1f p95 %6.1f max %6.1f"
-              " | + device buffer %.0f ms | target < 150\n",
-              label, frames, taken, delays.size(), at(0.5), at(0.95), delays.back(), deviceMs);
+  std::printf("%2d ms frames, delay %u ms: sent %4zu taken %4zu played %4zu | arrival to cursor ms: median %6.1f"
+              " p95 %6.1f spread %5.1f (%.1f to %.1f) | bound %u | + device buffer %.0f ms\n",
+              frameMs, delayMs, frames, taken, whole, at(0.5), at(0.95), delays.back() - delays.front(),
+              delays.front(), delays.back(), delayMs + uint32_t(frameMs), deviceMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
-  if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-  }
-  Run("40 ms frames, 2 queued (400 ms)", 40, 2, seconds);
-  Run("20 ms frames, 2 queued (400 ms)", 20, 2, seconds);
-  Run("20 ms frames, 5 queued (1000 ms)", 20, vorn::audio::MaxQueuedFor(1000), seconds);
+  const bool sdl = std::getenv("SDL_AUDIODRIVER") != nullptr;
+  plat::sound::SetPlaybackBackend(sdl ? plat::sound::PlaybackBackend::Sdl : plat::sound::PlaybackBackend::Null);
+  std::printf("output: %s, %d s a run\n", sdl ? std::getenv("SDL_AUDIODRIVER") : "null device", seconds);
+  const uint32_t delayMs = vorn::audio::AudioDelayMs();
+  for (int frameMs : {40, 20}) Run(frameMs, delayMs, seconds);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace plat::sound {
 
@@ -47,6 +48,69 @@ class ManualOutput final : public OutputStream {
 
  private:
   DirectSoundBuffer* buffer_;
+};
+
+// Takes a device period from the buffer each period of the steady clock, on
+// absolute times, so the cursor keeps the sample rate exactly; the first
+// period goes at once when playback starts, as into an empty device buffer.
+class NullOutput final : public OutputStream {
+ public:
+  NullOutput(DirectSoundBuffer* buffer, const WAVEFORMATEX& format, DWORD* deviceBytes)
+      : buffer_(buffer),
+        periodBytes_(size_t(g_deviceFrames.load()) * format.nBlockAlign),
+        period_(std::chrono::nanoseconds(int64_t(g_deviceFrames.load()) * 1000000000 / format.nSamplesPerSec)),
+        sink_(periodBytes_),
+        thread_([this] { Run(); }) {
+    *deviceBytes = DWORD(periodBytes_);
+  }
+  ~NullOutput() override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void Start() override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (running_) return;
+      running_ = true;
+      next_ = std::chrono::steady_clock::now();
+    }
+    wake_.notify_one();
+  }
+  void Pause() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    running_ = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!quit_) {
+      if (!running_) {
+        wake_.wait(hold, [&] { return quit_ || running_; });
+        continue;
+      }
+      if (wake_.wait_until(hold, next_, [&] { return quit_ || !running_; })) continue;
+      next_ += period_;
+      hold.unlock();
+      buffer_->Consume(sink_.data(), sink_.size());
+      hold.lock();
+    }
+  }
+
+  DirectSoundBuffer* buffer_;
+  const size_t periodBytes_;
+  const std::chrono::nanoseconds period_;
+  std::vector<uint8_t> sink_;  // output thread only
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool quit_ = false;     // guarded by lock_
+  bool running_ = false;  // guarded by lock_
+  std::chrono::steady_clock::time_point next_;  // guarded by lock_
+  std::thread thread_;  // last: starts once the rest is made
 };
 
 // SDL's audio subsystem is counted; this keeps the calls on one lock.
@@ -115,10 +179,34 @@ void AdvanceManualCursors(DWORD bytes) {
   for (DirectSoundBuffer* b : g_manualBuffers) b->Consume(sink.data(), sink.size());
 }
 
+void PlaybackSignal::Set() {
+  {
+    std::lock_guard<std::mutex> hold(m_);
+    set_ = true;
+  }
+  cv_.notify_one();
+}
+
+bool PlaybackSignal::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> hold(m_);
+  if (!cv_.wait_until(hold, deadline, [&] { return set_; })) return false;
+  set_ = false;
+  return true;
+}
+
 HRESULT DirectSoundNotify::SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions) {
   if (count != 0 && positions == nullptr) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> hold(lock_);
   positions_.assign(positions, positions + count);
   return DS_OK;
+}
+
+void DirectSoundNotify::Passed(DWORD from, size_t bytes, DWORD size) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const DSBPOSITIONNOTIFY& p : positions_) {
+    const size_t distance = p.dwOffset >= from ? p.dwOffset - from : p.dwOffset + size - from;
+    if (distance < bytes && p.hEventNotify != nullptr) p.hEventNotify->Set();
+  }
 }
 
 // ------------------------------------------------------------------ buffer
@@ -227,6 +315,7 @@ void DirectSoundBuffer::Consume(uint8_t* out, size_t bytes) {
     return;
   }
   const size_t size = ring_.size();
+  notify_.Passed(cursor_, bytes, DWORD(size));
   size_t done = 0;
   while (done < bytes) {
     const size_t n = std::min(bytes - done, size - cursor_);
@@ -273,6 +362,8 @@ HRESULT DirectSound::CreateSoundBuffer(const DSBUFFERDESC& desc, std::unique_ptr
   std::unique_ptr<DirectSoundBuffer> buffer(new DirectSoundBuffer(*desc.lpwfxFormat, desc.dwBufferBytes));
   if (backend_ == PlaybackBackend::Manual) {
     buffer->output_ = std::make_unique<ManualOutput>(buffer.get());
+  } else if (backend_ == PlaybackBackend::Null) {
+    buffer->output_ = std::make_unique<NullOutput>(buffer.get(), *desc.lpwfxFormat, &buffer->deviceBytes_);
   } else {
     buffer->output_ = SdlOutput::Open(buffer.get(), *desc.lpwfxFormat, &buffer->deviceBytes_);
     if (!buffer->output_) return DSERR_NODRIVER;

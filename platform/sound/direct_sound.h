@@ -5,8 +5,16 @@
 // hundredths of a decibel, and status flags.
 //
 // Output backends: SDL2 audio (the machine's real output, or SDL's file
-// driver when SDL_AUDIODRIVER=disk), and a manual one for tests, whose play
-// cursor moves only when the test calls AdvanceManualCursors.
+// driver when SDL_AUDIODRIVER=disk); a null one that plays into nothing at
+// the sample rate, a device period at a time on the steady clock; and a
+// manual one for tests, whose play cursor moves only when the test calls
+// AdvanceManualCursors.
+//
+// Position notifications are signalled by the output as its cursor takes the
+// byte at a registered offset, so a play thread can sleep until the cursor
+// gets where it must act.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,23 +47,23 @@ constexpr DWORD DSBSTATUS_LOOPING = 4;
 constexpr LONG DSBVOLUME_MIN = -10000;
 constexpr LONG DSBVOLUME_MAX = 0;
 
-enum class PlaybackBackend { Sdl, Manual };
+enum class PlaybackBackend { Sdl, Null, Manual };
 // Backend for buffers created from now on (process-wide; SDL by default).
 void SetPlaybackBackend(PlaybackBackend backend);
 PlaybackBackend GetPlaybackBackend();
 // Manual backend: moves the play cursor of every playing manual buffer by
 // `bytes`, wrapping as a looping buffer does. Any thread.
 void AdvanceManualCursors(DWORD bytes);
-// SDL backend: the device buffer asked for, in sample frames (256 by default,
-// 32 ms at 8 kHz). Read when a buffer is created.
+// SDL and null backends: the device buffer asked for, in sample frames (256
+// by default, 32 ms at 8 kHz). Read when a buffer is created.
 void SetDeviceFrames(uint16_t frames);
 // Measurement: `observer` sees every run of bytes a playing buffer hands to
 // its output, as it leaves the play cursor (on the output's thread, under the
 // buffer's lock; keep it short). Null removes it.
 using ConsumeObserver = void (*)(void* context, const uint8_t* data, size_t bytes);
 void SetConsumeObserver(ConsumeObserver observer, void* context);
-// Bytes the SDL device buffers beyond the cursor for the last buffer made
-// (0 for the manual backend).
+// Bytes the device buffers beyond the cursor for the last buffer made (0 for
+// the manual backend).
 DWORD LastDeviceBufferBytes();
 
 struct DSBUFFERDESC {
@@ -64,18 +72,39 @@ struct DSBUFFERDESC {
   const WAVEFORMATEX* lpwfxFormat = nullptr;
 };
 
-struct DSBPOSITIONNOTIFY {
-  DWORD dwOffset;
-  void* hEventNotify;
-};
-
-class DirectSoundNotify {
+// What a position notification sets: an auto-reset latch. Its waits are
+// timed on the steady clock, not on the active one: the output plays in real
+// time whatever clock a test installs. Any thread.
+class PlaybackSignal {
  public:
-  // Accepted and kept; no backend signals them.
-  HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions);
+  void Set();
+  // True when the signal was set before `deadline` (it is then cleared);
+  // false when the deadline passed first.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
  private:
-  std::vector<DSBPOSITIONNOTIFY> positions_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool set_ = false;  // guarded by m_
+};
+
+struct DSBPOSITIONNOTIFY {
+  DWORD dwOffset;                // set when the output takes the byte at this offset
+  PlaybackSignal* hEventNotify;  // kept alive by the caller while registered
+};
+
+// The notifications of one buffer. Unlike the system it stands in for, the
+// positions may be replaced while the buffer plays. Any thread.
+class DirectSoundNotify {
+ public:
+  // Replaces the registered positions; a count of 0 removes them all.
+  HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions);
+  // Output side: the cursor took `bytes` from `from` on in a ring of `size`.
+  void Passed(DWORD from, size_t bytes, DWORD size);
+
+ private:
+  std::mutex lock_;
+  std::vector<DSBPOSITIONNOTIFY> positions_;  // guarded by lock_
 };
 
 class OutputStream;

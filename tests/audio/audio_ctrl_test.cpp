@@ -120,19 +120,21 @@ TEST_F(AudioCtrlTest, ListenersHearOfStartAndOfRunningDry) {
   w->RemoveListener(1234);  // not listed: nothing changes
   EXPECT_EQ(w->GetListenerCount(), 2u);
   EXPECT_EQ(w->GetFirstListener(), 7u);
+  // The maximum of 2 stands for 400 ms: ten 40-ms frames wait, the eleventh
+  // starts playback.
   const std::vector<uint8_t> frame = MuLawTone(320, 1000, 8000);
+  for (int i = 0; i < 10; ++i) ASSERT_NE(w->PushFrame(320, frame.data(), 1), nullptr);
+  EXPECT_TRUE(w->Renderer().IsStopped());  // still buffering
   ASSERT_NE(w->PushFrame(320, frame.data(), 1), nullptr);
-  ASSERT_NE(w->PushFrame(320, frame.data(), 1), nullptr);
-  EXPECT_TRUE(w->Renderer().IsStopped());  // two waiting: still buffering
-  ASSERT_NE(w->PushFrame(320, frame.data(), 1), nullptr);
-  EXPECT_FALSE(w->Renderer().IsStopped());  // the third starts playback
+  EXPECT_FALSE(w->Renderer().IsStopped());
   ASSERT_TRUE(owner_.WaitFor(2));
   EXPECT_EQ(owner_.notices, (std::vector<std::pair<WPARAM, LPARAM>>{{7, 1}, {9, 1}}));
-  // The prefill took all three blocks (1,920 bytes, above the 1,600 of the
-  // threshold). Once the cursor moves the next refill finds the ring dry.
+  // The prefill took all eleven blocks (7,040 bytes). Once the cursor has
+  // brought the lead down to the 1,600 of the threshold, the refill finds
+  // the ring dry.
   owner_.notices.clear();
   w->RemoveListener(9);
-  AdvanceManualCursors(400);
+  AdvanceManualCursors(7040 - 1600 + 1);
   ASSERT_TRUE(owner_.WaitFor(1));
   EXPECT_EQ(owner_.notices.front(), (std::pair<WPARAM, LPARAM>{7, 0}));
   for (auto& n : owner_.notices) EXPECT_NE(n.first, 9u) << "a removed listener was told";
@@ -148,20 +150,28 @@ TEST_F(AudioCtrlTest, AtMostSixtyFourListeners) {
 }
 
 TEST_F(AudioCtrlTest, FullRingDropsAndFewBlocksServeIt) {
-  auto w = MakeWindow(6, 320, 2);
-  const std::vector<uint8_t> frame = MuLawTone(320, 1000, 8000);
-  int taken = 0;
-  for (int i = 0; i < 5; ++i) taken += w->PushFrame(320, frame.data(), 0) != nullptr;
-  EXPECT_EQ(taken, 3);  // a frame arriving while three wait is dropped
-  // Drained blocks are reused: many frames, few allocations.
-  for (int round = 0; round < 50; ++round) {
-    std::vector<uint8_t> sink(1920);
-    w->Renderer().LockAudio();
-    CAudioCtrl::FillRenderBuffer(w.get(), sink.data(), unsigned(sink.size()));
-    w->Renderer().UnlockAudio();
-    for (int i = 0; i < 3; ++i) ASSERT_NE(w->PushFrame(320, frame.data(), 0), nullptr);
+  // The depth counts sound, not frames: a maximum of 2 holds 400 ms
+  // whatever the frames' length, and a frame arriving past it is dropped.
+  struct Case {
+    size_t frameBytes;
+    int queued;
+  };
+  for (const Case& c : {Case{320, 11}, Case{160, 21}}) {
+    auto w = MakeWindow(6, 2144, 2);
+    const std::vector<uint8_t> frame = MuLawTone(c.frameBytes, 1000, 8000);
+    int taken = 0;
+    for (int i = 0; i < c.queued + 3; ++i) taken += w->PushFrame(int32_t(c.frameBytes), frame.data(), 0) != nullptr;
+    EXPECT_EQ(taken, c.queued) << c.frameBytes << "-byte frames";
+    // Drained blocks are reused: many frames, few allocations.
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> sink(2 * c.frameBytes * size_t(c.queued));
+      w->Renderer().LockAudio();
+      CAudioCtrl::FillRenderBuffer(w.get(), sink.data(), unsigned(sink.size()));
+      w->Renderer().UnlockAudio();
+      for (int i = 0; i < c.queued; ++i) ASSERT_NE(w->PushFrame(int32_t(c.frameBytes), frame.data(), 0), nullptr);
+    }
+    EXPECT_LE(w->AllocatedBlocks(), size_t(c.queued) + 1);
   }
-  EXPECT_LE(w->AllocatedBlocks(), 4u);
 }
 
 namespace {
@@ -177,7 +187,7 @@ std::vector<int16_t> PlayThroughDisk(Owner& owner, const std::vector<std::vector
   {
     CAudioCtrl w;
     EXPECT_NE(w.CreateHidden(owner.m_hWnd), nullptr);
-    w.InitFormat(6, 16 | 1 << 16, 2144u << 16 | 8000, 0, 5);
+    w.InitFormat(6, 16 | 1 << 16, 2144u << 16 | 8000, 0, 1);  // 200 ms: the sixth frame starts
     EXPECT_EQ(w.OpenRenderer(), 1);
     w.SetVolume(volume);
     for (const auto& f : frames) w.PushFrame(int32_t(f.size()), f.data(), 1);

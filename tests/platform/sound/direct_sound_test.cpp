@@ -130,3 +130,48 @@ TEST(SdlBuffer, DiskDriverWritesTheRingInOrderFromTheCursor) {
   ASSERT_LT(start + 5000, file.size()) << "too little was played";
   for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(file[start + i], uint8_t(i % 4000 % 251 + 1)) << "byte " << i;
 }
+
+// A position notification is set when the output takes the byte at its
+// offset, across the end of the ring too, and not before.
+TEST(ManualBuffer, NotificationsFollowTheCursor) {
+  SetPlaybackBackend(PlaybackBackend::Manual);
+  auto b = MakeBuffer(1000, Pcm16());
+  ASSERT_TRUE(b);
+  PlaybackSignal signal;
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  ASSERT_EQ(b->Play(DSBPLAY_LOOPING), DS_OK);
+  for (const DWORD mark : {DWORD(499), DWORD(100)}) {  // the second lies past the end from 600
+    const DSBPOSITIONNOTIFY record{mark, &signal};
+    ASSERT_EQ(b->Notify()->SetNotificationPositions(1, &record), DS_OK);
+    DWORD cursor = 0;
+    b->GetCurrentPosition(&cursor, nullptr);
+    const DWORD before = (mark + 1000 - cursor) % 1000;  // bytes up to the mark, not taking it
+    AdvanceManualCursors(before);
+    EXPECT_FALSE(signal.WaitUntil(now())) << "mark " << mark;
+    AdvanceManualCursors(1);
+    EXPECT_TRUE(signal.WaitUntil(now())) << "mark " << mark;
+    EXPECT_FALSE(signal.WaitUntil(now())) << "set once";
+    AdvanceManualCursors(100);
+  }
+  EXPECT_EQ(b->Notify()->SetNotificationPositions(1, nullptr), DSERR_INVALIDPARAM);
+}
+
+// The null device takes a device period per period of the steady clock: it
+// never runs ahead of the sample rate and keeps up with it.
+TEST(NullBuffer, PlaysAtTheSampleRate) {
+  SetPlaybackBackend(PlaybackBackend::Null);
+  SetDeviceFrames(80);  // 10 ms at 8 kHz
+  auto b = MakeBuffer(64000, Pcm16());  // four seconds: no wrap
+  SetDeviceFrames(0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(LastDeviceBufferBytes(), 160u);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(b->Play(DSBPLAY_LOOPING), DS_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  DWORD play = 0;
+  b->GetCurrentPosition(&play, nullptr);
+  const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  b->Stop();
+  EXPECT_LE(play, DWORD(elapsedMs / 10 + 1) * 160) << "ahead of the clock";
+  EXPECT_GE(play, 2400u) << "far behind the clock";
+}
