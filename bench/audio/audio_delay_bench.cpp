@@ -94,7 +94,7 @@ void Run(int frameMs, uint32_t delayMs, int seconds) {
     h.dataLength = uint32_t(frameBytes);
     std::vector<uint8_t> data(frameBytes);
     FrameHandOff frame;
-    vornnet::BuildFrameHeader(h, frame.header);
+    frame.header = h;
     frame.data = data.data();
     const auto start = Clock::now();
     for (size_t k = 0; k < frames; ++k) {
