@@ -27,6 +27,10 @@ class CViewerPanelLink final : public CPanelLink {
   int SavedResolution(int monitor) override { return manager_.GetSavedResolution(monitor); }
   void SetChannelInfo(int monitor, int channel, const char*, int) override { manager_.SetChannelInfo(monitor, channel); }
   void SetAudioEntry(int monitor, const uint8_t* entry) override;
+  void SetLoginCapabilities(int monitor, const PanelLoginCapabilities& caps) override {
+    manager_.SetLoginCapabilities(monitor, caps);
+  }
+  void ClearPanel(int monitor) override { manager_.ResetPanels(monitor); }
 
  private:
   CVORNViewerManager& manager_;
