@@ -106,7 +106,9 @@ class CDisplay {
     m_captionBand = captionBand;
   }
   virtual HRESULT UpdatePictureRect(float aspectWidth, float aspectHeight);
-  void SetEventHighlight(bool on) { m_eventHighlight = on; }
+  // The drawing tints the picture's event marks while the flag is set.
+  void SetHighlight(bool on) { m_eventHighlight = on; }
+  void SetEventHighlight(bool on) { SetHighlight(on); }
   // Not owned; null for none. Read during each draw.
   void SetLineMark(const LineMark* mark) { m_lineMark = mark; }
   // Fills every surface with the colour and empties the caption cache.

@@ -24,6 +24,7 @@ int CControlViewer::PanelCount() const { return const_cast<CManagerWindow&>(wind
 void CControlViewer::CreatePanels(HWND controlWindow, const RECT& client) {
   if (window_.m_hWnd || !window_.Create(controlWindow, client)) return;
   Manager().CreatePanels(division_);
+  Manager().OnPanelsCreated();
   Manager().SetDivision(division_);
 }
 

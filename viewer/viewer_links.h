@@ -35,6 +35,10 @@ class CViewerPanelLink final : public CPanelLink {
     manager_.SetConnectionCaption(monitor, caption);
   }
   void SetPanelOption(int monitor, int value) override { manager_.SetPanelOption(monitor, value); }
+  void SetLoginCapabilities(int monitor, const PanelLoginCapabilities& caps) override {
+    manager_.SetLoginCapabilities(monitor, caps);
+  }
+  void ClearPanel(int monitor) override { manager_.ResetPanels(monitor); }
 
  private:
   CVORNViewerManager& manager_;

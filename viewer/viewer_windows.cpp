@@ -42,7 +42,8 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
       return 0;
     default:
       if (m == msg::kTimer || m == msg::kLButtonDown || m == msg::kLButtonUp || m == msg::kMouseMove ||
-          m == msg::kMouseWheel || m == msg::kLButtonDblClk || m >= 0x400)
+          m == msg::kMouseWheel || m == msg::kLButtonDblClk || m == msg::kMButtonDown || m == msg::kMButtonUp ||
+          m >= 0x400)
         return panel_.ProcessWindowMessage(m, w, l);
       return DefWindowProc(m, w, l);
   }
@@ -83,12 +84,9 @@ LRESULT CManagerWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      RECT all;
-      GetClientRect(m_hWnd, &all);
-      if (dc) FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      BeginPaint(m_hWnd, &ps);
       EndPaint(m_hWnd, &ps);
-      manager_.DrawGridLinesTo(*this);
+      manager_.PaintBackground();
       return 0;
     }
     case WM_ERASEBKGND:
@@ -124,6 +122,16 @@ void CManagerWindow::LineTo(int x, int y) {
   }
   x_ = x;
   y_ = y;
+}
+
+void CManagerWindow::FillSolid(int left, int top, int right, int bottom, COLORREF colour) {
+  HDC dc = GetDC(m_hWnd);
+  if (!dc) return;
+  const RECT r{left, top, right, bottom};
+  HBRUSH brush = colour == RGB(0, 0, 0) ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)) : CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  if (colour != RGB(0, 0, 0)) DeleteObject(brush);
+  ReleaseDC(m_hWnd, dc);
 }
 
 void CManagerWindow::FrameRect(int left, int top, int right, int bottom) {

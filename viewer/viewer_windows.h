@@ -56,6 +56,7 @@ class CManagerWindow final : public CLinkedWindow, public CLineCanvas {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void FrameRect(int left, int top, int right, int bottom) override;
+  void FillSolid(int left, int top, int right, int bottom, COLORREF colour) override;
 
  private:
   CVORNViewerManager manager_;  // destroyed first: its panels' windows are children of this one

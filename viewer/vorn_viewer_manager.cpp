@@ -1,18 +1,96 @@
 #include "viewer/vorn_viewer_manager.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/base/clock.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/message_loop.h"
+#include "render/resources.h"
 
 namespace vorn::viewer {
 
 CVORNViewerManager::CVORNViewerManager() {
   SetFocusLineStyle(1, 0, 5, 0, 255, 0);
   SetFocusLineStyle(0, 0, 5, 0, 255, 0);
+  LoadBitmaps();
 }
 
 CVORNViewerManager::~CVORNViewerManager() {
   // Panels first: they borrow the shared bitmaps and may still be drawing.
   for (auto& slot : frameSlots_) slot.store(nullptr);
   for (auto& p : panels_) p.reset();
+  FreeBitmaps();
+}
+
+namespace {
+// The shared bitmaps by resource id, in groups of the panels' icons (A to G,
+// then three singles).
+constexpr int kBitmapIds[CVORNViewerManager::kBitmapCount] = {
+    213, 214, 239, 215, 216, 240, 244, 244, 245, 288, 289, 290, 376, 375,
+    377, 379, 380, 381, 382, 383, 222, 223, 224, 225, 226, 235, 234, 384};
+
+HBITMAP BitmapFromResource(int id) {
+  const std::vector<uint8_t> bytes = vorn::render::BitmapResource(id);
+  CDIBitmap dib;
+  if (bytes.empty() || !dib.Read(bytes.data(), bytes.size())) return nullptr;
+  const int w = dib.GetWidth(), h = dib.GetHeight();
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = dib.PixelAt(x, y);
+  return CreateBitmap(w, h, 1, 32, pixels.data());
+}
+}  // namespace
+
+void CVORNViewerManager::LoadBitmaps() {
+  for (int i = 0; i < kBitmapCount; ++i) {
+    HBITMAP loaded = BitmapFromResource(kBitmapIds[i]);
+    if (bitmaps_[size_t(i)]) DeleteObject(bitmaps_[size_t(i)]);
+    bitmaps_[size_t(i)] = loaded;
+  }
+  logo_.LoadResource((iconStyle_ & 0xFFF) == 1 ? 278 : 243);
+  CreatePanels(panelCount_);
+}
+
+void CVORNViewerManager::FreeBitmaps() {
+  for (HBITMAP& b : bitmaps_) {
+    if (b) DeleteObject(b);
+    b = nullptr;
+  }
+}
+
+void CVORNViewerManager::PaintBackground() {
+  if (!canvas_) return;
+  canvas_->FillSolid(0, 0, width_, height_, RGB(0, 0, 0));
+  DrawGridLinesTo(*canvas_);
+}
+
+void CVORNViewerManager::ShowPanels(int command) {
+  for (int i = 0; i < std::min(division_, kMaxPanels); ++i)
+    if (Valid(i)) panels_[size_t(i)]->PostShow(command);
+}
+
+void CVORNViewerManager::WaitWithMessages(uint32_t ms) {
+  const uint32_t start = plat::GetTickCount();
+  // Unsigned difference: a wrap of the counter still measures the distance.
+  while (uint32_t(plat::GetTickCount() - start) <= ms) {
+    plat::PumpUntilIdle();
+    plat::SleepMs(1);
+  }
+}
+
+RECT CVORNViewerManager::GetGapLineRect(int row) const {
+  if (singleMode_) return {1, 1, width_ - 1, height_ - 1};
+  if (division_ == 13) return {};
+  const int k = std::max(1, int(std::sqrt(double(division_))));
+  const float wk = k == 1 ? float(width_) : float(width_ - (2 * k + 2)) / float(k);
+  const float hk = k == 1 ? float(height_) : float(height_ - (2 * k + 2)) / float(k);
+  return {int(wk + 3), int(float(row + 1) * hk + float(2 * row + 3)), width_ - 1, int(hk + 3)};
+}
+
+void CVORNViewerManager::RefreshPanelGeometry() {
+  for (int i = 0; i < panelCount_; ++i)
+    if (Valid(i)) panels_[size_t(i)]->RecomputeGeometry();
 }
 
 void CVORNViewerManager::CreateWindow(CWindowLink* parent, PanelLinkFactory panelLinks, CLineCanvas* canvas,
@@ -28,7 +106,7 @@ void CVORNViewerManager::SetClientSize(int width, int height) {
   width_ = width;
   height_ = height;
   RecalcLayout(0);
-  if (canvas_) DrawGridLinesTo(*canvas_);
+  PaintBackground();
 }
 
 CVORNViewerPanel* CVORNViewerManager::Panel(int index) const {
@@ -60,7 +138,7 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetShowPopupMenu(showPopupMenu_);
   if (!recordingPath_.empty()) p.SetRecordingPath(recordingPath_);
   if (!saveImagePath_.empty()) p.SetSaveImagePath(saveImagePath_, saveImageType_);
-  p.SetMenuButtons(menuButtonFlags_);
+  p.SetMenuButtonSwitches(menuButtonFlags_);
   p.SetShowPTZUI(showPTZUI_);
   p.SetCaptionFontSize(captionFontSize_);
   p.SetShowMenuAutoResolution(showMenuAutoResolution_);
@@ -70,7 +148,8 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetShowMDArea(showMDArea_);
   p.SetRecDuration(recDuration_);
   p.SetIconStyle(iconStyle_);
-  p.SetCaptionFlags(captionFlags_);
+  p.SetCaptionSwitches(captionFlags_);
+  p.SetBitmaps(bitmaps_.data(), kBitmapCount, &logo_);
 }
 
 bool CVORNViewerManager::SetDivision(int d) {
@@ -140,7 +219,7 @@ void CVORNViewerManager::LeaveSingleMode() {
 void CVORNViewerManager::SetFocusPanel(int i) {
   if (i < 0 || i >= panelCount_ || focusIndex_ < 0 || focusIndex_ >= panelCount_) return;
   if (!Valid(focusIndex_) || !Valid(i) || i >= division_ || i == focusIndex_) return;
-  focusIndex_ = i;
+  SetFocusIndex(i);
   if (drawFocusLine_) DrawFocusLine(true);
 }
 
@@ -149,7 +228,7 @@ void CVORNViewerManager::SelectPanelAt(int x, int y) {
     if (!Valid(i)) continue;
     const PanelRect r = panels_[size_t(i)]->Rect();
     if (r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height) {
-      focusIndex_ = i;
+      SetFocusIndex(i);
       DrawFocusLine(true);
       return;
     }
@@ -210,9 +289,15 @@ void CVORNViewerManager::OnDrop(int x, int y) {
   dst->PanelMutex().Wait(INFINITE);
   SwapPanels(source, target, true);
   if (parent_) parent_->SendToParent(msg::kDropPanel, WPARAM(source), LPARAM(target));
-  focusIndex_ = target;
+  SetFocusIndex(target);
   dst->PanelMutex().Release();
   src->PanelMutex().Release();
+}
+
+void CVORNViewerManager::SetFocusIndex(int i) {
+  if (Valid(focusIndex_)) panels_[size_t(focusIndex_)]->SetFocused(false);
+  focusIndex_ = i;
+  if (Valid(i)) panels_[size_t(i)]->SetFocused(true);
 }
 
 void CVORNViewerManager::SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b) {
@@ -280,7 +365,7 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       // The index comes from a panel; refuse one outside the grid.
       if (w >= WPARAM(panelCount_) || !Valid(int(w))) return 0;
       DrawFocusLine(false);
-      focusIndex_ = int(w);
+      SetFocusIndex(int(w));
       DrawFocusLine(true);
       if (parent_) parent_->SendToParent(msg::kPanelSelected, w, l);
       return 0;
@@ -370,11 +455,9 @@ void CVORNViewerManager::SetPanelAudioEntry(int index, const std::optional<rec::
   if (CVORNViewerPanel* p = Panel(index)) p->SetAudioEntry(entry);
 }
 
-int CVORNViewerManager::SetStatusText(int index, const std::string& text) {
+int CVORNViewerManager::SetStatusText(int index, const std::string& text, int a, int b) {
   CVORNViewerPanel* p = Panel(index);
-  if (!p) return index;
-  p->SetStatusText(text);
-  return 0;
+  return p ? p->TakeStatusText(text, a, b) : index;
 }
 
 void CVORNViewerManager::SetErrorShown(int index, int v) {
@@ -399,6 +482,72 @@ void CVORNViewerManager::SetDecodeLock(int index, CRITICAL_SECTION* lock) {
   if (CVORNViewerPanel* p = Panel(index)) p->SetDecodeLock(lock);
 }
 
+void CVORNViewerManager::ResetPanels(int index) {
+  ForEach(index, [](CVORNViewerPanel& p) { p.SetState(0, 0, 0, false); });
+}
+
+void CVORNViewerManager::StopRenderer(int index) {
+  ForEach(index, [](CVORNViewerPanel& p) { p.StopRenderer(); });
+}
+
+void CVORNViewerManager::StartPanelTimer(int index, bool on) {
+  if (CVORNViewerPanel* p = Panel(index)) p->StartPanelTimer(on);
+}
+
+void CVORNViewerManager::SetTimerHold(int index, bool muted, uint16_t volume) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetTimerHold(muted, volume);
+}
+
+void CVORNViewerManager::ApplyPanelOption(int index, int on) {
+  if (CVORNViewerPanel* p = Panel(index)) p->ApplyPanelOption(on);
+}
+
+void CVORNViewerManager::SetEventBlink(int index, int v) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetEventBlink(v);
+}
+
+int CVORNViewerManager::GetEventBlink(int index) const {
+  CVORNViewerPanel* p = Panel(index);
+  return p ? p->GetEventBlink() : 0;
+}
+
+void CVORNViewerManager::SetUserCount(int index, int count) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetUserCount(count);
+}
+
+void CVORNViewerManager::SetRequestedResolution(int index, uint8_t v) {
+  if (CVORNViewerPanel* p = Panel(index)) p->SetRequestedResolution(v);
+}
+
+void CVORNViewerManager::CopyPanelRecord(int index, const uint8_t (&record)[CVORNViewerPanel::kPanelRecordSize]) {
+  if (CVORNViewerPanel* p = Panel(index)) p->CopyPanelRecord(record);
+}
+
+void CVORNViewerManager::AddServiceEntry(int index, const uint8_t (&entry)[CVORNViewerPanel::kServiceEntrySize]) {
+  if (CVORNViewerPanel* p = Panel(index)) p->AddServiceEntry(entry);
+}
+
+void CVORNViewerManager::SetLoginCapabilities(int index, const PanelLoginCapabilities& caps) {
+  CVORNViewerPanel* p = Panel(index);
+  if (!p) return;
+  p->SetQuickRecProhibited(caps.quickRecProhibited);
+  p->SetAudioProhibited(caps.audioProhibited);
+  p->SetAviBackupProhibited(caps.aviBackupProhibited);
+  p->SetCameraCapabilities(caps.osdCommands, caps.ptz);
+  p->SetBookmarkSupported(caps.bookmarks);
+}
+
+void CVORNViewerManager::SetEventHighlight(int type, int v) {
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetEventHighlight(type, v); });
+}
+
+bool CVORNViewerManager::GetMenuButtons(int32_t (&flags)[5]) const {
+  CVORNViewerPanel* p = Panel(0);
+  if (!p) return false;
+  p->GetMenuButtonSwitches(flags);
+  return true;
+}
+
 // --- Settings -------------------------------------------------------------------
 
 bool CVORNViewerManager::SetViewMode(uint16_t mode) {
@@ -409,7 +558,7 @@ bool CVORNViewerManager::SetViewMode(uint16_t mode) {
 
 void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {
   std::copy(flags, flags + 12, captionFlags_);
-  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetCaptionFlags(flags); });
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetCaptionSwitches(flags); });
 }
 
 bool CVORNViewerManager::CopyCaptionFlags(int32_t (&flags)[12]) const {
@@ -418,7 +567,7 @@ bool CVORNViewerManager::CopyCaptionFlags(int32_t (&flags)[12]) const {
 }
 
 void CVORNViewerManager::SetPanelCaptionFlags(int index, const int32_t (&flags)[12]) {
-  if (CVORNViewerPanel* p = Panel(index)) p->SetCaptionFlags(flags);
+  if (CVORNViewerPanel* p = Panel(index)) p->SetCaptionSwitches(flags);
 }
 
 void CVORNViewerManager::SetConnectionCaption(int index, const ConnectionCaption& caption) {
@@ -431,7 +580,7 @@ void CVORNViewerManager::SetPanelOption(int index, int value) {
 
 void CVORNViewerManager::SetMenuButtons(const int32_t (&flags)[5]) {
   std::copy(flags, flags + 5, menuButtonFlags_);
-  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetMenuButtons(flags); });
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetMenuButtonSwitches(flags); });
 }
 
 void CVORNViewerManager::SetEnableDragDrop(int on) {
@@ -458,7 +607,7 @@ void CVORNViewerManager::SetIconStyle(uint16_t style) {
     gridColour_ = 0xFFFFFF;
     if (canvas_) DrawGridLinesTo(*canvas_);
   }
-  CreatePanels(panelCount_);
+  LoadBitmaps();
 }
 
 void CVORNViewerManager::SetColorSpace(int last, int value) {

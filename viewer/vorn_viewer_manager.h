@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "control/connections/connection_links.h"
 #include "control/viewer_manager_link.h"
+#include "render/dib_bitmap.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/vorn_viewer_panel.h"
 #include "viewer/window_link.h"
@@ -54,6 +56,35 @@ class CVORNViewerManager : public CViewerManagerLink {
   void DrawFocusFrame(CLineCanvas& canvas);
   void SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b);
   void SetDrawFocusLine(int on) { drawFocusLine_ = on; }
+  // get_DrawFocusLineFlag, with the automation surface, will read it.
+  int GetDrawFocusLine() const { return drawFocusLine_; }
+  // WM_PAINT, WM_ERASEBKGND and WM_SIZE: the client area black, then the
+  // grid lines and the focus frame. Nothing without a canvas.
+  void PaintBackground();
+
+  // The shared panel bitmaps and the logo (243, or 278 for icon style 1),
+  // lent to every panel through CreatePanels. A resource the module lacks
+  // leaves its handle null. LoadBitmaps releases the handles it replaces.
+  static constexpr int kBitmapCount = 28;
+  void LoadBitmaps();
+  void FreeBitmaps();
+  HBITMAP Bitmap(int i) const { return i >= 0 && i < kBitmapCount ? bitmaps_[size_t(i)] : nullptr; }
+  const CDIBitmap& Logo() const { return logo_; }
+  // The control's creation handler calls it after CreatePanels; nothing to do.
+  void OnPanelsCreated() {}
+  // Posts `command` (SW_SHOW, SW_HIDE) to the first `division` panels.
+  // The control's show and hide of its window will call it.
+  void ShowPanels(int command);
+  // Runs this thread's window messages until more than `ms` have passed on
+  // the tick counter (across a wrap), polling every millisecond. User-
+  // interface thread. The PTZ control host will wait with it.
+  void WaitWithMessages(uint32_t ms);
+  // The rectangle of the gap line under `row` (manager client coordinates);
+  // the line overlay windows will place themselves by it.
+  RECT GetGapLineRect(int row) const;
+  // Every panel below the panel count takes its client rectangle again and
+  // refits its drawing surface. The display-change handler will call it.
+  void RefreshPanelGeometry();
 
   // Window messages from panels and the window layer.
   LRESULT ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -80,7 +111,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   int GetPanelState(int index) const;
   void SetChannelInfo(int index, int channel);  // -1: all
   void SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);
-  int SetStatusText(int index, const std::string& text);
+  // The panel's result; the index for an empty slot.
+  int SetStatusText(int index, const std::string& text, int a = 0, int b = 0);
   void SetErrorShown(int index, int v);
   uint8_t GetSavedResolution(int index) const;
   int GetResolutionChoice(int index) const;
@@ -90,6 +122,30 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetPanelCaptionFlags(int index, const int32_t (&flags)[12]);
   void SetConnectionCaption(int index, const ConnectionCaption& caption);
   void SetPanelOption(int index, int value);
+  // The panel resets its state with 0 (-1: all). The connection layer's
+  // clearing of a closed connection's panel calls it.
+  void ResetPanels(int index);
+  // The panel forgets its picture and its renderer drops its own (-1: all).
+  // The control's teardown and hardware-decoding switch will call it.
+  void StopRenderer(int index);
+  // Listen blink (timer 101) and the held mute and volume; the listen
+  // switched by the control (put_AudioPlay's effect, with the audio issue).
+  void StartPanelTimer(int index, bool on);
+  void SetTimerHold(int index, bool muted, uint16_t volume);
+  void ApplyPanelOption(int index, int on);
+  // put_EventBlink and get_EventBlink(Ex) will reach them; 0 for an empty slot.
+  void SetEventBlink(int index, int v);
+  int GetEventBlink(int index) const;
+  // The dispatcher's user count, the stream chosen by the data objects, the
+  // dispatcher's 248-byte settings record and the hand-off's service entries.
+  void SetUserCount(int index, int count);
+  void SetRequestedResolution(int index, uint8_t v);
+  void CopyPanelRecord(int index, const uint8_t (&record)[CVORNViewerPanel::kPanelRecordSize]);
+  void AddServiceEntry(int index, const uint8_t (&entry)[CVORNViewerPanel::kServiceEntrySize]);
+  // The login's capabilities for the panel of a connection.
+  void SetLoginCapabilities(int index, const PanelLoginCapabilities& caps);
+  // put_EventHighlight will call it: every panel takes v in slot `type`.
+  void SetEventHighlight(int type, int v);
 
   // --- Settings kept here and pushed to every panel.
   bool SetViewMode(uint16_t mode) override;
@@ -98,8 +154,11 @@ class CVORNViewerManager : public CViewerManagerLink {
   // The stored block, as SetCaptionFlags left it; always true.
   bool CopyCaptionFlags(int32_t (&flags)[12]) const;
   void SetMenuButtons(const int32_t (&flags)[5]);
+  // The menu-button block as panel 0 holds it; false without panel 0.
+  bool GetMenuButtons(int32_t (&flags)[5]) const;
   void SetEnableDragDrop(int on);
   void SetRecDuration(double seconds);
+  double GetRecDuration() const { return recDuration_; }
   void SetShowMDArea(int v);
   void SetIconStyle(uint16_t style) override;
   void SetServiceCaptionShow(int on);
@@ -123,6 +182,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   void PushSettings(CVORNViewerPanel& panel, int count);
   void UpdateServiceCaptions();
   void OnDrop(int x, int y);
+  // The focused panel's mark follows focusIndex_.
+  void SetFocusIndex(int i);
   bool Valid(int index) const { return index >= 0 && index < kMaxPanels && panels_[size_t(index)] != nullptr; }
   // The panel the decode threads see in a slot (user-interface thread
   // publishes; slots change on creation and exchange only).
@@ -177,6 +238,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   uint16_t saveImageType_ = 0;
   int showPopupMenu_ = 1;
   int useDirectX_ = 1;
+  std::array<HBITMAP, kBitmapCount> bitmaps_{};  // owned, lent to the panels
+  CDIBitmap logo_;
 };
 
 }  // namespace vorn::viewer

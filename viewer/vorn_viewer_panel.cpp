@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cstdio>
+#include <cstring>
+
 #include "control/language/language.h"
 #include "control/services/resolution_size_table.h"
 #include "platform/base/settings.h"
@@ -71,7 +74,10 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPtzStatus: ptz_.OnStatus(int(w)); return 0;
     case msg::kPtzBusy: ptz_.OnBusy(uint32_t(w), l); return 0;
     case msg::kStripReport: ptz_.OnStripReport(w, l); return 0;
-    case msg::kPtzAvailability: buttons_.OnPtzAvailability(intake_.PtzAvailable() != 0); return 0;
+    case msg::kPtzAvailability: buttons_.UpdatePtzButton(intake_.PtzBox() != 0, intake_.PtzAvailable() != 0); return 0;
+    case msg::kMButtonDown: OnMiddleButton(true, x, y); return 0;
+    case msg::kMButtonUp: OnMiddleButton(false, x, y); return 0;
+    case msg::kRendererReset: return drawing_.Renderer().OnRendererReset(w, l);
     case rec::kMsgStopRecordingRequest: recording_.OnStopRecordingRequest(); return 0;
     case CPanelRecordingGlue::kSaveRequest: recording_.OnSaveRequest(); return 0;
     case CPanelRecordingGlue::kMessageBoxRequest: recording_.OnMessageBoxRequest(); return 0;
@@ -90,7 +96,9 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
         FreeLastFrame();
         ResetPanel(false);
       } else if (ctx_.state == 1) {
-        ctx_.statusText = "Connecting ...";
+        char text[256];
+        if (LoadResString(61585, text, sizeof text) <= 0) std::snprintf(text, sizeof text, "Connecting ...");
+        TakeStatusText(text, 0, 0);
       }
       ShowButtons();
       break;
@@ -139,15 +147,22 @@ void CVORNViewerPanel::ResetPanel(bool keepNames) {
   intake_.FreeLastFrame();
   settings_.resolutionMap.clear();
   drawing_.Renderer().ClearPicture();
+  settings_.customShape = {};
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) {
     f.frame = render::FrameFacts{};
     f.channel = FieldsChannel(ctx_.channel);
+    f.userCount = -1;
+    f.userCountValid = false;
   });
   ctx_.channelAtomic.store(ctx_.channel);
 }
 
 void CVORNViewerPanel::SetState(int s, uint8_t playback, uint64_t t, bool keep) {
   if (s == ctx_.state && s != 0) return;
+  if (!settings_.useDirectX && ctx_.link && ctx_.link->Handle()) {
+    drawing_.Renderer().ResizeBackBuffer();
+    FillMargins();
+  }
   const bool leavingPlay = ctx_.state == 6 && s != 6;
   ctx_.state = s;
   ctx_.stateAtomic.store(s);
@@ -201,6 +216,7 @@ void CVORNViewerPanel::ApplyMove(uint64_t wParam, uint64_t lParam) {
     if (resized) drawing_.Renderer().ResizeBackBuffer();
   }
   buttons_.LayoutButtons();
+  UpdateSizeClassFromPicture();
 }
 
 int CVORNViewerPanel::UpdateSizeClass(int w) {
@@ -251,7 +267,8 @@ void CVORNViewerPanel::SetColorSpace(int value) {
   if (settings_.colorSpace != previous && ctx_.link) ctx_.link->Invalidate();
 }
 
-void CVORNViewerPanel::SetCaptionFlags(const int32_t (&flags)[12]) {
+void CVORNViewerPanel::SetCaptionSwitches(const int32_t (&flags)[12]) {
+  if (std::equal(flags, flags + 12, ctx_.captionFlags)) return;
   std::copy(flags, flags + 12, ctx_.captionFlags);
   uint32_t words[12];
   for (int i = 0; i < 12; ++i) words[i] = uint32_t(flags[i]);
@@ -274,11 +291,26 @@ void CVORNViewerPanel::SetViewMode(uint16_t mode) {
   ctx_.viewMode = mode;
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.viewMode = mode; });
   drawing_.Renderer().RefitPicture();
+  if (ctx_.rect.width > 0 && ctx_.rect.height > 0) {
+    RepaintInColour(settings_.background);
+    if (ctx_.link) ctx_.link->Invalidate();
+    ctx_.redrawNeeded = true;
+  }
 }
 
-void CVORNViewerPanel::SetStatusText(const std::string& text) {
+int CVORNViewerPanel::TakeStatusText(const std::string& text, int /*a*/, int /*b*/) {
+  const bool cleared = !ctx_.statusText.empty() && text.empty();
   ctx_.statusText = text;
   drawing_.SetStatusText(text);
+  if (cleared) {
+    bool picture;
+    {
+      DrawGuard g(drawing_.RendererLock());
+      picture = drawing_.Renderer().HasPicture();
+    }
+    if (!picture) RepaintInColour(settings_.background);
+  }
+  return 0;
 }
 
 void CVORNViewerPanel::SetCaptionFontSize(int v) {
@@ -309,8 +341,79 @@ void CVORNViewerPanel::SetConnectionCaption(const ConnectionCaption& c) {
   SetSiteName(settings_.connection.siteTitle);
 }
 
-void CVORNViewerPanel::SetMenuButtons(const int32_t (&flags)[5]) {
+void CVORNViewerPanel::SetMenuButtonSwitches(const int32_t (&flags)[5]) {
   std::copy(flags, flags + 5, settings_.menuButtonFlags);
+  buttons_.SetVisibilityWords(flags);
+}
+
+void CVORNViewerPanel::SetBitmaps(const HBITMAP* bitmaps, int count, const CDIBitmap* logo) {
+  bitmaps_.assign(bitmaps, bitmaps + count);
+  logo_ = logo;
+}
+
+void CVORNViewerPanel::SetUserCount(int count) {
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) {
+    f.userCount = count;
+    f.userCountValid = count >= 0;
+  });
+}
+
+void CVORNViewerPanel::CopyPanelRecord(const uint8_t (&record)[kPanelRecordSize]) {
+  std::memcpy(settings_.panelRecord, record, kPanelRecordSize);
+}
+
+void CVORNViewerPanel::AddServiceEntry(const uint8_t (&entry)[kServiceEntrySize]) {
+  constexpr size_t kType = 0, kFlag = 8, kText = 12, kTextSize = 64;
+  auto& list = settings_.serviceEntries;
+  const bool audio = entry[kType] == 1;
+  if (audio ? list.size() > 1 : !list.empty()) return;
+  std::array<uint8_t, kServiceEntrySize> e;
+  std::copy(entry, entry + kServiceEntrySize, e.begin());
+  std::string text = ctx_.channel == 254 ? std::string("Remote Channel") : CameraTitle();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (ctx_.channel == 254) e[kFlag] = 1;
+  std::fill(e.begin() + kText, e.begin() + kText + kTextSize, uint8_t(0));
+  std::memcpy(e.data() + kText, text.data(), std::min(text.size(), kTextSize - 1));
+  list.push_back(e);
+}
+
+void CVORNViewerPanel::SetCameraCapabilities(bool osdCommands, bool ptz) {
+  settings_.osdCommands = osdCommands;
+  buttons_.SetPtzSupported(ptz);
+  buttons_.SetButtonImage(1);
+}
+
+void CVORNViewerPanel::SetCustomShape(uint8_t r, uint8_t g, uint8_t b, uint16_t x, uint16_t y, uint32_t size) {
+  auto& shape = settings_.customShape;
+  shape.enabled = true;
+  shape.rgb[0] = r, shape.rgb[1] = g, shape.rgb[2] = b;
+  shape.x = x;
+  shape.y = y;
+  shape.size = size;
+}
+
+void CVORNViewerPanel::SetEventHighlight(int index, int value) {
+  if (index < 0 || index >= int(std::size(settings_.eventHighlights))) return;
+  settings_.eventHighlights[index] = value;
+  drawing_.SetEventHighlight(index, value != 0);
+}
+
+RECT CVORNViewerPanel::GetClientArea() const {
+  RECT r{};
+  if (ctx_.link && ctx_.link->Handle()) GetClientRect(ctx_.link->Handle(), &r);
+  return r;
+}
+
+void CVORNViewerPanel::ForwardLButtonUp(int x, int y) {
+  if (mouse_.ForwardsMouse()) ctx_.SendToParent(msg::kMouseForward, 2, LPARAM(PackPoint(x, y)));
+}
+
+void CVORNViewerPanel::OnMiddleButton(bool down, int x, int y) {
+  if (mouse_.ForwardsMouse()) {
+    ctx_.SendToParent(msg::kMouseForward, down ? 5 : 6, LPARAM(PackPoint(x, y)));
+    return;
+  }
+  if (down && ptz_.Mode()) ptz_.OnMiddleButton();
 }
 
 void CVORNViewerPanel::SetShowMenuAutoResolution(int v) {

@@ -25,6 +25,8 @@
 //   any --4--> connecting: timer 104 (watchdog) runs
 //   leaving 6: both statistics timers stop, a recording stops
 //   0, 8, 9: buttons 0..3 disabled; 0 also resets the panel
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +56,7 @@ class CVORNViewerManager;
 class CVORNViewerPanel final {
  public:
   static constexpr int kButtons = CPanelCaptionButtons::kButtons;
+  static constexpr size_t kPanelRecordSize = 248, kServiceEntrySize = 132;
   using ButtonImage = vorn::viewer::ButtonImage;
   using Button = CaptionButton;
 
@@ -119,6 +122,20 @@ class CVORNViewerPanel final {
   // The grid the panel sits in: its division and whether it is shown alone.
   void SetGridState(int division, bool maximised);
 
+  // User-interface thread. Paints the client area in `colour` at once.
+  void RepaintInColour(COLORREF colour) { drawing_.RepaintInColour(colour); }
+  // The client area outside the picture rectangle in the background colour,
+  // in the back buffer and on the screen.
+  void FillMargins() { drawing_.FillMargins(settings_.background); }
+  // Takes the client rectangle again and refits the drawing surface.
+  void RecomputeGeometry() { drawing_.RecomputeGeometry(); }
+  // Forgets the decoded picture; the renderer drops its own. Any thread.
+  void StopRenderer() { drawing_.StopRenderer(); }
+  // The manager's shared bitmaps and logo, borrowed for the panel's life.
+  void SetBitmaps(const HBITMAP* bitmaps, int count, const CDIBitmap* logo);
+  HBITMAP Bitmap(int i) const { return i >= 0 && i < int(bitmaps_.size()) ? bitmaps_[size_t(i)] : nullptr; }
+  const CDIBitmap* Logo() const { return logo_; }
+
   // --- Recording (the panel's own recording block) ---
   rec::CPanelRecording& Recording() { return recording_.Recording(); }
   // Decode or library thread: a frame that reaches the recording outside the
@@ -148,13 +165,51 @@ class CVORNViewerPanel final {
   int UpdateSizeClass(int width);
   void SetResolutionMap(const uint8_t* head8, const uint8_t* entries, size_t entryBytes);
   int SizeClass() const { return settings_.sizeClass; }
+  int GetSizeClass() const { return settings_.sizeClass; }
+  // The size class of the picture rectangle's width.
+  int UpdateSizeClassFromPicture() { return UpdateSizeClass(drawing_.PictureRect().width); }
+
+  // --- Login capabilities (the connection's login end) and plain settings ---
+  // Quick recording and audio also set the images of buttons 0 and 2;
+  // forbidding audio stops the listen blink.
+  void SetQuickRecProhibited(bool on) { buttons_.SetQuickRecProhibited(on); }
+  void SetAudioProhibited(bool on) { buttons_.SetAudioProhibited(on); }
+  void SetAviBackupProhibited(bool on) { settings_.aviBackupProhibited = on; }
+  void SetCameraCapabilities(bool osdCommands, bool ptz);
+  void SetBookmarkSupported(bool on) { settings_.bookmarks = on; }
+  bool AviBackupProhibited() const { return settings_.aviBackupProhibited; }
+  bool OsdCommandsSupported() const { return settings_.osdCommands; }
+  bool BookmarkSupported() const { return settings_.bookmarks; }
+  // The manager's focus.
+  void SetFocused(bool on) { settings_.focused = on; }
+  bool Focused() const { return settings_.focused; }
+  // DrawCustomShape will call it: the shape the drawing marks on the picture.
+  void SetCustomShape(uint8_t r, uint8_t g, uint8_t b, uint16_t x, uint16_t y, uint32_t size);
+  bool HasCustomShape() const { return settings_.customShape.enabled; }
+  // Slot `index` of the event highlights; slot 1 also reaches the DirectDraw display.
+  void SetEventHighlight(int index, int value);
+  void SetCaptionPosName(uint8_t v) { settings_.captionPosName = v; }
+  uint8_t GetCaptionPosName() const { return settings_.captionPosName; }
+  // The panel window's client rectangle (empty without a window).
+  RECT GetClientArea() const;
+  // The state field alone, without the state change's work.
+  void SetStateValue(int state) {
+    ctx_.state = state;
+    ctx_.stateAtomic.store(state);
+  }
+
+  // --- Listen button (the control's audio) ---
+  void StartPanelTimer(bool on) { buttons_.StartListenBlink(on); }
+  void SetTimerHold(bool muted, uint16_t volume) { buttons_.SetHold(muted, volume); }
+  void ApplyPanelOption(int on) { buttons_.ApplyListen(on); }
+  // A left button up that came around the message map (a child window's):
+  // only the forwarding to the control.
+  void ForwardLButtonUp(int x, int y);
 
   void SetChannel(int channel);
   int Channel() const { return ctx_.channel; }
   void SetModelClass(int c) { ctx_.modelClass = c; }
   void SetIconStyle(uint16_t style);
-  void SetCaptionFlags(const int32_t (&flags)[12]);
-  void SetMenuButtons(const int32_t (&flags)[5]);
   // The connection the panel shows, as its captions name it: the site line
   // shows the connection's site title (none clears a previous one).
   struct ShownConnection {
@@ -166,10 +221,21 @@ class CVORNViewerPanel final {
   // 1 while the played stream has captions, 0 for a caption-less one.
   void SetPanelOption(int value) { settings_.option = value; }
   int PanelOption() const { return settings_.option; }
+  // The 48-byte caption block; the same block again redraws nothing.
+  void SetCaptionSwitches(const int32_t (&flags)[12]);
+  // The panel's caption items menu will read it.
+  void GetCaptionSwitches(int32_t (&flags)[12]) const { std::copy(ctx_.captionFlags, ctx_.captionFlags + 12, flags); }
+  // The 20-byte menu-button block: the buttons' visibility words, then the
+  // buttons are shown again by them.
+  void SetMenuButtonSwitches(const int32_t (&flags)[5]);
+  void GetMenuButtonSwitches(int32_t (&flags)[5]) const { std::copy(settings_.menuButtonFlags, settings_.menuButtonFlags + 5, flags); }
   void SetEnableDragDrop(int on) { mouse_.SetEnableDragDrop(on); }
   void SetViewMode(uint16_t mode);
   uint16_t ViewMode() const { return ctx_.viewMode; }
-  void SetStatusText(const std::string& text);
+  // The status text drawn in the picture; an empty text after another one
+  // clears the panel when it holds no picture. Returns 0.
+  int TakeStatusText(const std::string& text, int a, int b);
+  void SetStatusText(const std::string& text) { TakeStatusText(text, 0, 0); }
   const std::string& StatusText() const { return ctx_.statusText; }
   void SetErrorShown(int v) { ctx_.errorShown = (v == 1); }
   void SetStallHold(int v) { statistics_.SetStallHold(v); }
@@ -181,10 +247,25 @@ class CVORNViewerPanel final {
   void SetRecordingWord(int v) { recording_.SetRecordingWord(v); }
   // Any thread: the panel's recording is open.
   int IsPanelRecording() const { return recording_.Recording().IsRecording() ? 1 : 0; }
-  void SetResolutionChoice(uint8_t v) { settings_.resolutionChoice = v; }
+  void SetResolutionChoice(uint8_t v) { settings_.resolutionChoice = settings_.requestedResolution = v; }
   uint8_t GetResolutionChoice() const { return settings_.resolutionChoice; }
   uint8_t GetSavedResolution() const { return settings_.savedResolution; }
   void SetRecDuration(double s) { ctx_.recDuration = s; }
+  double GetRecDuration() const { return ctx_.recDuration; }
+  void SetEventBlink(int v) { settings_.eventBlink = v; }
+  int GetEventBlink() const { return settings_.eventBlink; }
+  // The device's user count, drawn as "%d User" while the count is shown.
+  void SetUserCount(int count);
+  // The requested-resolution copy alone (a stream chosen by the data objects).
+  void SetRequestedResolution(uint8_t v) { settings_.requestedResolution = v; }
+  uint8_t RequestedResolution() const { return settings_.requestedResolution; }
+  void CopyPanelRecord(const uint8_t (&record)[kPanelRecordSize]);
+  const uint8_t* PanelRecord() const { return settings_.panelRecord; }
+  // A service entry of the hand-off: an audio entry (type 1) is taken as the
+  // first or second, any other only as the first. The camera title is its
+  // text ("Remote Channel" on channel 254, flagged).
+  void AddServiceEntry(const uint8_t (&entry)[kServiceEntrySize]);
+  const std::vector<std::array<uint8_t, kServiceEntrySize>>& ServiceEntries() const { return settings_.serviceEntries; }
   void SetShowMDArea(int v) { settings_.showMDArea = v; }
   void SetShowPopupMenu(int v) { settings_.showPopupMenu = v; }
   void SetShowPTZUI(int v) { ptz_.SetUiHidden(v != 1); }
@@ -258,6 +339,20 @@ class CVORNViewerPanel final {
     int showMenuPresetSetup = 1;
     int showMenuAutoResolution = 1;
     int captionFontSize = 12;
+    int eventBlink = 0;
+    uint8_t requestedResolution = 3;
+    uint8_t panelRecord[kPanelRecordSize] = {};
+    std::vector<std::array<uint8_t, kServiceEntrySize>> serviceEntries;
+    bool aviBackupProhibited = false, osdCommands = false, bookmarks = false;
+    bool focused = false;
+    struct {
+      bool enabled = false;
+      uint8_t rgb[3] = {};
+      uint16_t x = 0, y = 0;
+      uint32_t size = 0;
+    } customShape;
+    int eventHighlights[8] = {};
+    uint8_t captionPosName = 0;
     int32_t menuButtonFlags[5] = {1, 1, 1, 1, 1};
     std::string saveImagePath;
     uint16_t saveImageType = 0;
@@ -281,6 +376,7 @@ class CVORNViewerPanel final {
   bool MayLeaveRecording();
   void ResetPanel(bool keepNames);
   void ApplyMove(uint64_t wParam, uint64_t lParam);
+  void OnMiddleButton(bool down, int x, int y);
   template <typename F>
   void WithDrawFields(F f) {
     DrawGuard g(drawing_.RendererLock());
@@ -289,6 +385,8 @@ class CVORNViewerPanel final {
 
   CVORNViewerManager* manager_ = nullptr;
   Settings settings_;
+  std::vector<HBITMAP> bitmaps_;       // the manager's
+  const CDIBitmap* logo_ = nullptr;    // the manager's
   plat::Mutex panelMutex_;
   // The parts, made in this order: each takes those above it (the recording
   // reads the intake only once frames arrive).

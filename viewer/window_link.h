@@ -52,6 +52,8 @@ class CPtzControlLink {
   virtual void Close() = 0;
   virtual void AreaZoom(int left, int top, int right, int bottom) = 0;
   virtual void Refresh() = 0;
+  // The middle button pressed over the picture in PTZ mode.
+  virtual void MiddleButton() = 0;
   // Texts read at status 5; the panel copies them with bounds.
   virtual std::string ModelText() = 0;
   virtual std::string CameraName() = 0;
@@ -68,17 +70,20 @@ class CLineCanvas {
   virtual void LineTo(int x, int y) = 0;
   // An unfilled rectangle through its four corners.
   virtual void FrameRect(int left, int top, int right, int bottom) = 0;
+  // Fills (left, top) to (right, bottom), right and bottom excluded.
+  virtual void FillSolid(int left, int top, int right, int bottom, COLORREF colour) = 0;
 };
 
 // Window messages the viewer uses.
 namespace msg {
 constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201,
-               kLButtonUp = 0x0202, kLButtonDblClk = 0x0203, kMouseWheel = 0x020A, kSize = 0x0005;
+               kLButtonUp = 0x0202, kLButtonDblClk = 0x0203, kMButtonDown = 0x0207, kMButtonUp = 0x0208, kMouseWheel = 0x020A, kSize = 0x0005;
 constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4CA, kDropPanel = 0x4CB,
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C,
-               kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448;
+               kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448,
+               kRendererReset = 0x4EE;
 // The panel's own requests from the drawing thread, run on its window's thread.
 constexpr UINT kDrawTimerRequest = 0x8001, kClearStatusRequest = 0x8002;
 }  // namespace msg

@@ -262,6 +262,14 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (!panelLess) {
         m_panels->SetPanelState(r->monitor, kStateLoggedIn);
         if (deviceType == 1) m_panels->SetStatusText(r->monitor, "");
+        PanelLoginCapabilities caps;  // what the login end allowed
+        caps.quickRecProhibited = r->net->GetProhibitQuickRec();
+        caps.audioProhibited = r->net->GetProhibitAudio();
+        caps.aviBackupProhibited = r->net->IsProhibitAVIBackup();
+        caps.osdCommands = r->net->GetSupportOSDCamCommand();
+        caps.ptz = r->net->IsSupportPTZ();
+        caps.bookmarks = r->net->IsSupportBookmark();
+        m_panels->SetLoginCapabilities(r->monitor, caps);
       }
       r->SetState(kStateLoggedIn);
       if (!wasReconnecting && key >= 0 && !r->silent) {

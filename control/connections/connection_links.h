@@ -28,6 +28,13 @@ struct ConnectionCaption {
   const char* channelTitle = "";  // the custom title, else the device's
 };
 
+// What a device's login end allows and offers, as the panel of the
+// connection acts on it (its caption-bar buttons, its commands).
+struct PanelLoginCapabilities {
+  bool quickRecProhibited = false, audioProhibited = false, aviBackupProhibited = false;
+  bool osdCommands = false, ptz = false, bookmarks = false;
+};
+
 // The viewer manager's panels, by monitor number.
 class CPanelLink {
  public:
@@ -59,6 +66,8 @@ class CPanelLink {
     (void)monitor; (void)channel; (void)caption; (void)resolution;
   }
   virtual void SetAudioAvailable(int monitor, bool available) { (void)monitor; (void)available; }
+  // At the login end of the connection shown in `monitor`.
+  virtual void SetLoginCapabilities(int monitor, const PanelLoginCapabilities& caps) { (void)monitor; (void)caps; }
   // The device's audio stream entry (132 bytes) for the panel's channel, or
   // null when the channel has none; the panel's recording decodes by it.
   virtual void SetAudioEntry(int monitor, const uint8_t* entry) { (void)monitor; (void)entry; }

@@ -72,6 +72,81 @@ void CPanelCaptionButtons::OnShowTimer() {
 
 void CPanelCaptionButtons::OnListenBlink() {
   buttons_[2].image = buttons_[2].image == ButtonImage::Alternative ? ButtonImage::Listening : ButtonImage::Alternative;
+  if (muted_) muted_ = false;
+}
+
+void CPanelCaptionButtons::StartListenBlink(bool on) {
+  if (on) {
+    if (muted_) muted_ = false;
+    if (!ctx_.TimerRunning(kTimerListenBlink)) {
+      buttons_[2].image = ButtonImage::Listening;  // phase 0: the next tick shows the alternative
+      ctx_.SetTimer(kTimerListenBlink, 1000);
+    }
+  } else if (ctx_.TimerRunning(kTimerListenBlink)) {
+    ctx_.KillTimer(kTimerListenBlink);
+  }
+}
+
+void CPanelCaptionButtons::SetHold(bool muted, uint16_t volume) {
+  muted_ = muted;
+  volume_ = volume;
+  if (muted) ctx_.KillTimer(kTimerListenBlink);
+}
+
+void CPanelCaptionButtons::ApplyListen(int on) {
+  if (!audioOn_) {
+    volume_ = 100;
+    muted_ = true;
+  }
+  if (on) {
+    audioOn_ = true;
+    if (muted_) buttons_[2].image = ButtonImage::Listening;
+  } else {
+    audioOn_ = false;
+    buttons_[2].image = ButtonImage::Normal;
+    volume_ = 100;
+    muted_ = true;
+  }
+}
+
+void CPanelCaptionButtons::SetButtonImage(int i) {
+  if (i < 0 || i >= kButtons) return;
+  ButtonImage& image = buttons_[i].image;
+  switch (i) {
+    case 0:
+      image = quickRecProhibited_ || ctx_.channel == 254 || ctx_.channel == 255 ? ButtonImage::Disabled
+                                                                                : ButtonImage::Normal;
+      break;
+    case 1:
+      image = !ptzBox_ && channelPtz_ && ptzSupported_ ? ButtonImage::Normal : ButtonImage::Disabled;
+      break;
+    case 2:
+      image = audioProhibited_ ? ButtonImage::Disabled : muted_ ? ButtonImage::Muted : ButtonImage::Listening;
+      break;
+    default:
+      image = ButtonImage::Normal;
+      break;
+  }
+  LayoutButtons();
+}
+
+void CPanelCaptionButtons::SetQuickRecProhibited(bool on) {
+  quickRecProhibited_ = on;
+  SetButtonImage(0);
+}
+
+void CPanelCaptionButtons::SetAudioProhibited(bool on) {
+  audioProhibited_ = on;
+  if (on) {
+    ctx_.KillTimer(kTimerListenBlink);
+    audioOn_ = false;
+  }
+  SetButtonImage(2);
+}
+
+void CPanelCaptionButtons::SetVisibilityWords(const int32_t (&words)[kButtons]) {
+  for (int i = 0; i < kButtons; ++i) buttons_[i].visibilityWord = words[i] != 0;
+  ShowButtons();
 }
 
 void CPanelCaptionButtons::SetAllNormal() {
@@ -89,11 +164,14 @@ void CPanelCaptionButtons::OnPlaying() {
 }
 
 void CPanelCaptionButtons::OnSetRecordButton() {
-  buttons_[0].image = (ctx_.channel == 254 || ctx_.channel == 255) ? ButtonImage::Disabled : ButtonImage::Normal;
+  buttons_[0].image = (quickRecProhibited_ || ctx_.channel == 254 || ctx_.channel == 255) ? ButtonImage::Disabled
+                                                                                          : ButtonImage::Normal;
 }
 
-void CPanelCaptionButtons::OnPtzAvailability(bool available) {
-  buttons_[1].image = available ? ButtonImage::Normal : ButtonImage::Disabled;
+void CPanelCaptionButtons::UpdatePtzButton(bool ptzBox, bool channelPtz) {
+  ptzBox_ = ptzBox;
+  channelPtz_ = channelPtz;
+  SetButtonImage(1);
 }
 
 }  // namespace vorn::viewer

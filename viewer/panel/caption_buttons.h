@@ -49,7 +49,27 @@ class CPanelCaptionButtons {
   // (0x4E6 to the panel itself).
   void OnPlaying();
   void OnSetRecordButton();
-  void OnPtzAvailability(bool available);
+  // 0x4DC and the capabilities: button 1 is normal only for a device that
+  // is not a PTZ box, whose channel reports PTZ and that supports PTZ.
+  void UpdatePtzButton(bool ptzBox, bool channelPtz);
+  void SetPtzSupported(bool on) { ptzSupported_ = on; }
+  // Chooses the image of button i by the capabilities and the listen state.
+  void SetButtonImage(int i);
+  void SetQuickRecProhibited(bool on);
+  void SetAudioProhibited(bool on);
+  bool QuickRecProhibited() const { return quickRecProhibited_; }
+  bool AudioProhibited() const { return audioProhibited_; }
+  // The menu-button block: which buttons may show.
+  void SetVisibilityWords(const int32_t (&words)[kButtons]);
+
+  // The listen button: timer 101 blinks it while listening; the hold mutes.
+  void StartListenBlink(bool on);
+  void SetHold(bool muted, uint16_t volume);
+  // Listen switched by the control.
+  void ApplyListen(int on);
+  bool AudioOn() const { return audioOn_; }
+  bool Muted() const { return muted_; }
+  uint16_t Volume() const { return volume_; }
 
  private:
   CPanelContext& ctx_;
@@ -57,6 +77,10 @@ class CPanelCaptionButtons {
   CaptionButton buttons_[kButtons];
   bool keepButtons_ = false;
   bool dewarp_ = false;  // dewarping hides the buttons
+  bool quickRecProhibited_ = false, audioProhibited_ = false, ptzSupported_ = false;
+  bool ptzBox_ = false, channelPtz_ = false;
+  bool audioOn_ = false, muted_ = false;
+  uint16_t volume_ = 0;
 };
 
 }  // namespace vorn::viewer

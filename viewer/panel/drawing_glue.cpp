@@ -220,4 +220,69 @@ void CPanelDrawingGlue::ToggleBlink(UINT_PTR id) {
   visible = !visible;
 }
 
+void CPanelDrawingGlue::RepaintInColour(COLORREF colour) {
+  const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!window) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  ReleaseDC(window, dc);
+}
+
+void CPanelDrawingGlue::FillMargins(COLORREF colour) {
+  const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!window) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  const PanelRect pic = PictureRect();
+  // The four bands around the picture rectangle.
+  const RECT bands[4] = {{0, 0, client.right, pic.y},
+                         {0, pic.y + pic.height, client.right, client.bottom},
+                         {0, pic.y, pic.x, pic.y + pic.height},
+                         {pic.x + pic.width, pic.y, client.right, pic.y + pic.height}};
+  HBRUSH brush = CreateSolidBrush(colour);
+  const auto fill = [&](HDC dc) {
+    for (const RECT& r : bands)
+      if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
+  };
+  {
+    DrawGuard g(renderer_->Lock());
+    if (HDC back = renderer_->BackBuffer()) fill(back);
+  }
+  if (HDC dc = GetDC(window)) {
+    fill(dc);
+    ReleaseDC(window, dc);
+  }
+  DeleteObject(brush);
+}
+
+void CPanelDrawingGlue::RecomputeGeometry() {
+  const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!window) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  SetClientSize(RectWidth(client), RectHeight(client));
+  renderer_->ResizeBackBuffer();
+}
+
+void CPanelDrawingGlue::StopRenderer() {
+  DrawGuard g(&drawingLock_);
+  decodedWidth_.store(0);
+  decodedHeight_.store(0);
+  renderer_->ClearPicture();
+}
+
+void CPanelDrawingGlue::SetEventHighlight(int index, bool on) {
+  DrawGuard g(renderer_->Lock());
+  if (index == 0) fields_.eventHighlight1 = on;
+  if (index == 1) {
+    fields_.eventHighlight2 = on;
+    if (render::CDisplay* display = renderer_->Display()) display->SetHighlight(on);
+  }
+}
+
 }  // namespace vorn::viewer

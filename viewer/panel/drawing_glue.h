@@ -98,6 +98,20 @@ class CPanelDrawingGlue {
   void OnClearStatusRequest();
   void ToggleBlink(UINT_PTR id);
 
+  // User-interface thread. Paints the window's client area in `colour` now.
+  void RepaintInColour(COLORREF colour);
+  // The client area outside the picture rectangle in `colour`, in the back
+  // buffer and in the window.
+  void FillMargins(COLORREF colour);
+  // Takes the window's client rectangle again and refits the back buffer.
+  void RecomputeGeometry();
+  // Any thread, under the drawing lock: the decoded picture is forgotten and
+  // the renderer drops its own.
+  void StopRenderer();
+  // Event-highlight slot 1 reaches the DirectDraw display; slot 0 the
+  // red border of the GDI captions.
+  void SetEventHighlight(int index, bool on);
+
  private:
   class DrawHost;
   void StartTimer(UINT id, UINT ms);

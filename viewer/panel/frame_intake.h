@@ -81,6 +81,7 @@ class CPanelFrameIntake {
   std::string CameraTitleCopy() const;
   void ClearCameraTitle();
   uint32_t PtzAvailable() const { return ptzAvailable_.load(); }
+  uint32_t PtzBox() const { return ptzBox_.load(); }
   uint8_t LastVideoEncoding() const { return lastVideoEncoding_.load(); }
   // The connection's lock, which the drawing's surface belongs to.
   void SetDecodeLock(CRITICAL_SECTION* lock) { connectionLock_.store(lock); }
@@ -110,7 +111,7 @@ class CPanelFrameIntake {
   mutable std::mutex namesLock_;  // other threads' copies of cameraTitle_
   // Decode thread.
   uint32_t panelWord104_ = 0;
-  uint32_t ptzBox_ = 0;
+  std::atomic<uint32_t> ptzBox_{0};  // read by the PTZ button
   std::atomic<uint32_t> ptzAvailable_{0};
   std::atomic<uint8_t> lastVideoEncoding_{0};
   std::atomic<CRITICAL_SECTION*> connectionLock_{nullptr};

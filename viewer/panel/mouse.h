@@ -44,10 +44,10 @@ class CPanelMouse {
   void SetDZoomWindow(double x0, double x1, double y0, double y1);
   // The panel's reset: digital zoom off, its window cleared.
   void ResetDZoom();
-
- private:
   // A panel without a channel hands its mouse to the control.
   bool ForwardsMouse() const { return ctx_.channel <= 0; }
+
+ private:
   bool DZoomAllowed() const { return dzoomOn_ && ctx_.HostStyle() != 2 && ctx_.HostStyle() != 3; }
   void OnDZoomDown(int x, int y);
   void OnDZoomUp(int x, int y);

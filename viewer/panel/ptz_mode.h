@@ -55,6 +55,10 @@ class CPanelPtzMode {
   bool OnButtonUp();
   void OnMouseMove(int x, int y);
   void OnWheel(int delta);
+  // The middle button in PTZ mode: the control's own middle-button action.
+  void OnMiddleButton() {
+    if (mode_ && control_) control_->MiddleButton();
+  }
 
   // Drag position 0..127 for a point relative to the picture origin.
   static int DragAxis(int delta, int extent);

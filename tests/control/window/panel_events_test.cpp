@@ -218,7 +218,7 @@ TEST_P(ConnectionCaptionTest, LoginGivesThePanelTheGridsSwitchesAndItsConnection
   int32_t own[12] = {0, c.panelChannelSwitch, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
   Manager().SetCaptionFlags(grid);
   vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(0);
-  panel->SetCaptionFlags(own);
+  panel->SetCaptionSwitches(own);
   panel->SetSiteName("Previous site");  // left by an earlier recorder-hub connection
 
   ConnectAndPlay(1);

@@ -29,6 +29,8 @@ struct RecordingCanvas : CLineCanvas {
     x = nx, y = ny;
   }
   void FrameRect(int l, int t, int r, int b) override { frames.push_back({l, t, r, b}); }
+  void FillSolid(int l, int t, int r, int b, COLORREF c) override { fills.push_back({l, t, r, b, c}); }
+  std::vector<Line> fills;
 };
 
 // A grid whose panels deliver their own posts at once and send to the manager.
@@ -218,6 +220,65 @@ TEST_F(Fixture, ExchangesAndSingleModeWhileADecodeThreadDraws) {
   stop.store(true);
   decoder.join();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(manager.Panel(i)->Index(), i);
+}
+
+}  // namespace
+}  // namespace vorn::viewer
+
+namespace vorn::viewer {
+namespace {
+
+TEST_F(Fixture, SharedBitmapsGapLinesAndThePanelsTheManagerReaches) {
+  manager.CreatePanels(4);
+  manager.SetDivision(4);
+  Pump();
+  // The logo follows the icon style (278 for style 1) and every panel borrows it.
+  EXPECT_EQ(manager.Logo().GetWidth(), 360);
+  EXPECT_EQ(manager.Panel(2)->Logo(), &manager.Logo());
+  manager.SetIconStyle(1);
+  EXPECT_EQ(manager.Logo().GetWidth(), 180);
+  // Painting: the client area black, then the grid.
+  canvas.fills.clear();
+  canvas.lines.clear();
+  manager.PaintBackground();
+  ASSERT_EQ(canvas.fills.size(), 1u);
+  EXPECT_EQ(canvas.fills[0].x1, 410);
+  EXPECT_FALSE(canvas.lines.empty());
+  // Gap line under row 0 of a 2x2 grid in 410 x 310: cells of 202 x 152.
+  const RECT gap = manager.GetGapLineRect(0);
+  EXPECT_EQ(gap.left, 205);
+  EXPECT_EQ(gap.top, 155);
+  EXPECT_EQ(gap.right, 409);
+  EXPECT_EQ(gap.bottom, 155);
+  manager.SetDivision(13);
+  EXPECT_EQ(manager.GetGapLineRect(0).right, 0);
+  manager.SetDivision(4);
+  // Show commands go to the first division panels through their queues.
+  manager.ShowPanels(kShowHide);
+  Pump();
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(manager.Panel(i)->IsShown()) << i;
+  // Focus marks the focused panel only.
+  manager.SetFocusPanel(1);
+  EXPECT_TRUE(manager.Panel(1)->Focused());
+  EXPECT_FALSE(manager.Panel(0)->Focused());
+  // Per-panel settings by index; an empty slot answers its neutral value.
+  manager.SetEventBlink(2, 1);
+  EXPECT_EQ(manager.GetEventBlink(2), 1);
+  EXPECT_EQ(manager.GetEventBlink(50), 0);
+  manager.SetRecDuration(90.0);
+  EXPECT_EQ(manager.GetRecDuration(), 90.0);
+  EXPECT_EQ(manager.Panel(3)->GetRecDuration(), 90.0);
+  manager.SetDrawFocusLine(0);
+  EXPECT_EQ(manager.GetDrawFocusLine(), 0);
+  const int32_t menu[5] = {1, 0, 1, 0, 1};
+  manager.SetMenuButtons(menu);
+  int32_t back[5] = {};
+  ASSERT_TRUE(manager.GetMenuButtons(back));
+  EXPECT_TRUE(std::equal(menu, menu + 5, back));
+  manager.SetStatusText(1, "busy");
+  manager.ResetPanels(-1);
+  EXPECT_TRUE(manager.Panel(1)->StatusText().empty());
+  EXPECT_EQ(manager.SetStatusText(77, "x"), 77);
 }
 
 }  // namespace

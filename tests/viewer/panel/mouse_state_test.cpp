@@ -110,6 +110,7 @@ struct FakePtz : CPtzControlLink {
   void Close() override { calls.push_back("close"); }
   void AreaZoom(int, int, int, int) override {}
   void Refresh() override { calls.push_back("refresh"); }
+  void MiddleButton() override { calls.push_back("middle"); }
   std::string ModelText() override { return model + std::string(40, 'x'); }
   std::string CameraName() override { return camera; }
 };
