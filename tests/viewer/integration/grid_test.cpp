@@ -169,17 +169,24 @@ TEST(ViewerGrid, PanelsShowTheCameraTitleAtTheTopLeftOfTheirPictures) {
   // The renderer's path draws the same line on its top-left caption surface
   // at (2, 2): bright text pixels there, within the reference text's box.
   CVORNViewerPanel* q = h.manager.Panel(1);
-  const std::vector<uint32_t> drawn = q->FramebufferCopy();
-  ASSERT_EQ(drawn.size(), size_t(w) * size_t(hgt));
   const std::vector<uint32_t> want = ReferenceCaption(*q, w, hgt, 2, 2, "Camera", 12);
   int text = 0, bright = 0, brightOutside = 0;
-  for (int row = 0; row < hgt; ++row)
-    for (int col = 0; col < 60 && col < w; ++col) {
-      const size_t i = size_t(row) * size_t(w) + size_t(col);
-      const bool lit = (drawn[i] & 0xFF) > 140 && ((drawn[i] >> 8) & 0xFF) > 140 && ((drawn[i] >> 16) & 0xFF) > 140;
-      if ((want[i] & 0xFF) >= 160) text += 1, bright += lit;
-      else if (row >= 25 && row < 45) brightOutside += lit;
-    }
+  const auto measure = [&] {
+    const std::vector<uint32_t> drawn = q->FramebufferCopy();
+    text = bright = brightOutside = 0;
+    if (drawn.size() != size_t(w) * size_t(hgt)) return false;
+    for (int row = 0; row < hgt; ++row)
+      for (int col = 0; col < 60 && col < w; ++col) {
+        const size_t i = size_t(row) * size_t(w) + size_t(col);
+        const bool lit = (drawn[i] & 0xFF) > 140 && ((drawn[i] >> 8) & 0xFF) > 140 && ((drawn[i] >> 16) & 0xFF) > 140;
+        if ((want[i] & 0xFF) >= 160) text += 1, bright += lit;
+        else if (row >= 25 && row < 45) brightOutside += lit;
+      }
+    return text > 20 && bright > text / 3 && brightOutside < bright / 4;
+  };
+  // The renderer redraws its caption surface with the next picture, which a
+  // slow (sanitized, loaded) run may not have drawn yet.
+  h.PumpUntil(measure);
   ASSERT_GT(text, 20);
   EXPECT_GT(bright, text / 3) << "of " << text;
   EXPECT_LT(brightOutside, bright / 4);
