@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/base/byte_io.h"
+#include "render/panel_draw_record.h"
 #include "tests/viewer/integration/grid_harness.h"
 
 namespace vorn::viewer::test {
@@ -104,6 +107,70 @@ TEST(HardwarePath, WithoutADeviceEveryConnectionFallsBackToSoftware) {
   ASSERT_TRUE(g.PicturesKeepComing(10));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(g.h.PathOf(i + 1), Path::Software) << "connection " << i + 1;
   g.ExpectPanelsShowTheirChannels();
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+// FetchPicture on either path: the connection's last picture as a bottom-up
+// 32-bit bitmap of the stream's size and its channel's tint.
+TEST(FetchPicture, HandsTheLastPictureOfEachPathAsABitmap) {
+  for (const char* standIn : {static_cast<const char*>(nullptr), "software"}) {
+    ScopedStandIn setting(standIn);
+    GridHarness h;
+    h.hardwareDecoding = standIn != nullptr;
+    ASSERT_TRUE(h.Start(SimConfig(2, 176, 144, 10), 2, 4, 410, 310));
+    ASSERT_TRUE(h.Play(1, 0, 2));
+    ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[0].load() > 3; }));
+    std::vector<uint8_t> bitmap;
+    EnterCriticalSection(&h.controlLock);
+    CConnectionRecord* r = h.core->FindByKey(1);
+    {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      EXPECT_TRUE(r->decoder->FetchPicture(bitmap));
+    }
+    LeaveCriticalSection(&h.controlLock);
+    ASSERT_EQ(bitmap.size(), 40u + 176u * 144u * 4u) << (standIn ? "stand-in" : "software");
+    EXPECT_EQ(plat::ReadLE32(bitmap.data()), 40u);
+    EXPECT_EQ(plat::ReadLE32(bitmap.data() + 4), 176u);
+    EXPECT_EQ(plat::ReadLE32(bitmap.data() + 8), 144u) << "positive: bottom-up rows";
+    EXPECT_EQ(plat::ReadLE16(bitmap.data() + 14), 32u);
+    std::vector<uint32_t> pixels(176 * 144);
+    std::memcpy(pixels.data(), bitmap.data() + 40, pixels.size() * 4);
+    EXPECT_EQ(NearestChannel(pixels, 2), 2);
+    EXPECT_EQ(h.PathOf(1), standIn ? Path::Hardware : Path::Software);
+  }
+}
+
+// The GPS block stands before the title; the panel's GPS text follows the
+// last frame, and a frame without a block leaves it empty.
+TEST(GpsCaption, FramesWithAGpsBlockShowItsTextAndOthersNone) {
+  vornnet::GpsBlock block;
+  block.state = 'A';
+  block.unitId = "BUS-7";
+  block.driverId = "D42";
+  block.latitude = 370000000u + 33u * 600u;
+  block.longitude = 1270000000u + 1200u;
+  block.speedMilli = 12345;
+  for (bool withGps : {true, false}) {
+    GridHarness h;
+    devsim::SimConfig c = SimConfig(1, 176, 144, 10);
+    c.headerVersion = 5;
+    c.title = "Gate";
+    if (withGps) c.gps = block;
+    ASSERT_TRUE(h.Start(c, 1, 1, 200, 160));
+    ASSERT_TRUE(h.Play(1, 0, 1));
+    ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[0].load() > 3; })) << "the block must not reach the codec";
+    CVORNViewerPanel* p = h.manager.Panel(0);
+    p->SetGpsDisplay(true);
+    PanelDrawRecord record;
+    p->Drawing().FillCaptions(&record);
+    EXPECT_STREQ(record.infoText, withGps ? "[A] ID: BUS-7\nDriver ID : D42\nLA : 37.0033\nLO : 127.0002\nSPEED: 12.35" : "");
+    EXPECT_EQ(p->CameraTitle(), "Gate") << "the title still ends the data";
+  }
 }
 
 }  // namespace
