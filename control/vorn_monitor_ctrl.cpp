@@ -78,6 +78,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
         HandOffSettings s;
         s.displayMode = m_VideoReceivingMode;
         s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
+        s.hardwareDecoding = m_hwDecoding.load() != 0;
         return s;
       })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {

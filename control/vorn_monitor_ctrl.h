@@ -316,6 +316,7 @@ class CVORNMonitorCtrl
   // (vorn_monitor_ctrl_stream.cpp). The audio windows are children of the
   // control's window; a connection's audio-play flag is kept with the serial
   // of its record, so a record made again for the same key starts silent.
+  HRESULT FetchPicture(LONG lKey, VARIANT* pPicture) override;
   HRESULT get_FrameRate(LONG lKey, LONG* pVal) override;
   HRESULT put_FrameRate(LONG lKey, LONG newVal) override;
   HRESULT get_resolution(LONG lKey, SHORT* pVal) override;
@@ -440,7 +441,7 @@ class CVORNMonitorCtrl
   CRITICAL_SECTION m_queueLock;  // guards only m_deferredQueue
   int32_t m_AdminActivityLogin = 0;
   uint8_t m_freeze = 0;
-  int32_t m_hwDecoding = 0;
+  std::atomic<int32_t> m_hwDecoding{0};  // decode threads read it
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;
   float m_decodeLoad = 0.0f;

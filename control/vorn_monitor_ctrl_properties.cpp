@@ -1,6 +1,7 @@
 // Property bodies whose value the control itself keeps. Where a put also
 // reaches panels or connections, that part arrives with them; with no panel
 // and no connection it has nothing to do.
+#include "control/connections/connection_record.h"
 #include "platform/base/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
@@ -63,8 +64,23 @@ HRESULT CVORNMonitorCtrl::put_ViewMode(SHORT newVal) {
   return m_viewerManager->SetViewMode(uint16_t(newVal)) ? S_OK : E_NOTIMPL;
 }
 
-HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) { return Read(pVal, m_hwDecoding); }
-HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) { return Store(m_hwDecoding, newVal); }
+HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = m_hwDecoding.load();
+  return S_OK;
+}
+
+// Decode threads read the setting at their first frame; the ones already
+// playing are switched here and apply it before their next picture frame.
+HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
+  m_hwDecoding.store(int32_t(newVal));
+  CMyLock lock(&m_controlLock);
+  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->RequestHardwareDecoding(newVal != 0);
+  }
+  return S_OK;
+}
 
 // Automatic switching of the decoding type stays off whatever the host asks.
 HRESULT CVORNMonitorCtrl::get_DecodeingTypeAutoSwitching(LONG* pVal) {

@@ -39,6 +39,27 @@ bool CVORNMonitorCtrl::AudioPlayFlagOf(const CConnectionRecord* r) const {
   return found != m_audioPlay.end() && found->second.serial == r->serial && found->second.on;
 }
 
+// The connection's last picture as a bitmap (info header, then bottom-up
+// 32-bit pixels) in a byte string. S_FALSE for an unknown key or before the
+// first picture.
+HRESULT CVORNMonitorCtrl::FetchPicture(LONG lKey, VARIANT* pPicture) {
+  if (pPicture == nullptr) return E_POINTER;
+  VariantInit(pPicture);
+  std::vector<uint8_t> bitmap;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByKey(lKey);
+    if (r == nullptr) return S_FALSE;
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (!r->decoder || !r->decoder->FetchPicture(bitmap)) return S_FALSE;
+  }
+  BSTR bytes = SysAllocStringByteLen(reinterpret_cast<const char*>(bitmap.data()), UINT(bitmap.size()));
+  if (bytes == nullptr) return E_OUTOFMEMORY;
+  pPicture->vt = VT_BSTR;
+  pPicture->bstrVal = bytes;
+  return S_OK;
+}
+
 HRESULT CVORNMonitorCtrl::get_FrameRate(LONG lKey, LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   CMyLock lock(&m_controlLock);

@@ -30,6 +30,9 @@ struct CDecoder::Holder {
   AVPacket* packet = nullptr;
   AVBufferRef* hwDevice = nullptr;
   SwsContext* scaler = nullptr;
+  SwsContext* surfaceScaler = nullptr;  // the stand-in's software frame to NV12
+  SwsContext* hwScaler = nullptr;       // hardware-decode thread: NV12 to 32-bit
+  SwsContext* fetchScaler = nullptr;    // FetchPicture
 
   const FfmpegApi& api() const { return binding->Api(); }
   // Frees everything but keeps the binding.
@@ -41,12 +44,14 @@ struct CDecoder::Holder {
       if (*f && a.av_frame_free) a.av_frame_free(f);
     if (packet && a.av_packet_free) a.av_packet_free(&packet);
     if (hwDevice && a.av_buffer_unref) a.av_buffer_unref(&hwDevice);
-    if (scaler && a.sws_freeContext) a.sws_freeContext(scaler);
+    for (SwsContext** c : {&scaler, &surfaceScaler, &hwScaler, &fetchScaler}) {
+      if (*c && a.sws_freeContext) a.sws_freeContext(*c);
+      *c = nullptr;
+    }
     context = nullptr;
     frame = scratch = transfer = nullptr;
     packet = nullptr;
     hwDevice = nullptr;
-    scaler = nullptr;
     codec = nullptr;
   }
 };
@@ -131,7 +136,9 @@ int ProbeForType(uint8_t type, const uint8_t* payload, size_t length, StreamInfo
 
 }  // namespace
 
-CDecoder::CDecoder() : ff_(std::make_unique<Holder>()) {}
+CDecoder::CDecoder() : ff_(std::make_unique<Holder>()) { hwSurfaces_.SetEnabled(true); }
+
+bool CDecoder::HwStandInChosen() { return plat::Setting("VORN_HW_DECODER") == "software"; }
 
 CDecoder::~CDecoder() {
   if (zideHandle_ && zide_.close) zide_.close(zideHandle_);
@@ -417,6 +424,9 @@ bool CDecoder::OpenCodec(AVCodecID id, bool hardware) {
   if (ff_->context == nullptr) return false;
   if (!hardware) {
     decodeState_ = kStateSwOpened;
+  } else if (HwStandInChosen()) {
+    // The stand-in needs no device: the software codec feeds the hardware path.
+    decodeState_ = kStateHwOpened;
   } else {
     // The Windows build asked for DXVA2; its counterpart here is VAAPI.
     AVHWDeviceType type = a.av_hwdevice_find_type_by_name ? a.av_hwdevice_find_type_by_name("vaapi")
@@ -607,11 +617,13 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
       if ((hardware || !planarOutput_) && !AllocPicture(resized)) return kSkipped;
     }
     if (hardware) {
-      hwSurface_ = reinterpret_cast<uintptr_t>(frame->data[3]);
-      if (!planarOutput_ && outputFormat == 2 && a.av_frame_alloc && a.av_hwframe_transfer_data) {
-        if (ff_->transfer == nullptr) ff_->transfer = a.av_frame_alloc();
-        ff_->transfer->format = AV_PIX_FMT_NV12;
-        if (a.av_hwframe_transfer_data(ff_->transfer, frame, 0) == 0) ConvertFrame(ff_->transfer, 2, flip, false);
+      // A VAAPI frame names its surface in data[3]; the stand-in numbers its own.
+      hwSurface_ = frame->format == AV_PIX_FMT_VAAPI ? reinterpret_cast<uintptr_t>(frame->data[3]) : ++hwSurfaceCount_;
+      if (const AVFrame* surface = DownloadSurface(frame)) {
+        if (h.noDraw == 0)
+          hwSurfaces_.Push(surface->data[0], surface->data[1], nullptr, surface->width, surface->height,
+                           surface->linesize[0], surface->linesize[1], 0, int32_t(length));
+        if (!planarOutput_ && outputFormat == 2) ConvertFrame(surface, 2, flip, false);
         a.av_frame_unref(ff_->transfer);
       }
       if (decodeState_ == kStateHwOpened) decodeState_ = kStateHwPicture;
@@ -632,6 +644,100 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
   StoreResolution(written, record);
   if (!hardware && decodeState_ == kStateSwOpened) decodeState_ = kStateSwPicture;
   return result;
+}
+
+const AVFrame* CDecoder::DownloadSurface(const AVFrame* frame) {
+  const FfmpegApi& a = ff_->api();
+  if (!a.av_frame_alloc || !a.av_frame_unref) return nullptr;
+  if (ff_->transfer == nullptr) ff_->transfer = a.av_frame_alloc();
+  AVFrame* out = ff_->transfer;
+  if (out == nullptr) return nullptr;
+  a.av_frame_unref(out);
+  out->format = AV_PIX_FMT_NV12;
+  if (frame->format == AV_PIX_FMT_VAAPI)
+    return a.av_hwframe_transfer_data && a.av_hwframe_transfer_data(out, frame, 0) == 0 ? out : nullptr;
+  // The stand-in lays the picture out as a VAAPI download would.
+  if (!a.av_frame_get_buffer || !a.sws_getCachedContext || !a.sws_scale) return nullptr;
+  out->width = frame->width;
+  out->height = frame->height;
+  if (a.av_frame_get_buffer(out, 0) < 0) return nullptr;
+  ff_->surfaceScaler = a.sws_getCachedContext(ff_->surfaceScaler, frame->width, frame->height,
+                                              AVPixelFormat(frame->format), frame->width, frame->height,
+                                              AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
+  if (ff_->surfaceScaler == nullptr) {
+    a.av_frame_unref(out);
+    return nullptr;
+  }
+  a.sws_scale(ff_->surfaceScaler, frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+  return out;
+}
+
+Picture CDecoder::TakeHwSurfacePicture() {
+  std::unique_ptr<PictureRecord> newest;
+  while (auto next = hwSurfaces_.Pop()) newest = std::move(next);
+  if (!newest || !ff_->binding) return {};
+  const FfmpegApi& a = ff_->api();
+  if (!a.sws_getCachedContext || !a.sws_scale) return {};
+  const int width = newest->width, height = newest->height == 1088 ? 1080 : newest->height;
+  ff_->hwScaler = a.sws_getCachedContext(ff_->hwScaler, width, height, AV_PIX_FMT_NV12, width, height,
+                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (ff_->hwScaler == nullptr) return {};
+  hwPicture_.resize(size_t(width) * size_t(height) * 4);
+  const uint8_t* src[4] = {newest->y.data(), newest->u.data(), nullptr, nullptr};
+  const int srcStride[4] = {newest->lineY, newest->lineU, 0, 0};
+  uint8_t* dst[4] = {hwPicture_.data(), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {width * 4, 0, 0, 0};
+  a.sws_scale(ff_->hwScaler, src, srcStride, 0, height, dst, dstStride);
+  return Picture::Packed(PixelFormat::Bgrx32, hwPicture_.data(), width, height, width * 4, RowOrder::TopDown);
+}
+
+bool CDecoder::FetchPicture(std::vector<uint8_t>& out) {
+  out.clear();
+  constexpr size_t kInfoHeader = 40;
+  auto begin = [&](int width, int height) {
+    uint8_t header[kPictureHeaderSize];
+    const uint32_t bytes = uint32_t(width) * uint32_t(height) * 4;
+    WriteBitmapHeader(header, width, height, 32, bytes);
+    out.assign(header, header + kInfoHeader);
+    out.resize(kInfoHeader + bytes);
+    return out.data() + kInfoHeader;
+  };
+  const AVFrame* frame = ff_->frame;
+  const bool ffmpeg = lastEncoding_ >= 3 && lastEncoding_ <= 7 && ff_->binding && frame != nullptr &&
+                      frame->width > 0 && frame->height > 0 &&
+                      (frame->data[0] != nullptr || frame->format == AV_PIX_FMT_VAAPI);
+  if (ffmpeg) {
+    const FfmpegApi& a = ff_->api();
+    const AVFrame* source = frame->format == AV_PIX_FMT_VAAPI ? DownloadSurface(frame) : frame;
+    if (source == nullptr || !a.sws_getCachedContext || !a.sws_scale) return false;
+    const int width = source->width, height = source->height == 1088 ? 1080 : source->height;
+    ff_->fetchScaler = a.sws_getCachedContext(ff_->fetchScaler, width, height, AVPixelFormat(source->format), width,
+                                              height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (ff_->fetchScaler != nullptr) {
+      uint8_t* pixels = begin(width, height);
+      // Bottom row first, as the bitmap's positive height says.
+      uint8_t* dst[4] = {pixels + size_t(width) * 4 * size_t(height - 1), nullptr, nullptr, nullptr};
+      const int dstStride[4] = {-width * 4, 0, 0, 0};
+      a.sws_scale(ff_->fetchScaler, source->data, source->linesize, 0, height, dst, dstStride);
+    }
+    if (source != frame) a.av_frame_unref(ff_->transfer);
+    return !out.empty();
+  }
+  const Picture p = CurrentPicture();
+  if (!p.IsValid() || !p.IsPacked()) return false;
+  uint8_t* pixels = begin(p.width, p.height);
+  const int bpp = Picture::BytesPerPixel(p.format);
+  for (int row = 0; row < p.height; ++row) {
+    // Output row `row` counts from the bottom.
+    const int stored = p.order == RowOrder::BottomUp ? row : p.height - 1 - row;
+    const uint8_t* in = p.planes[0] + size_t(stored) * size_t(p.strides[0]);
+    uint8_t* to = pixels + size_t(row) * size_t(p.width) * 4;
+    for (int x = 0; x < p.width; ++x) {
+      std::memcpy(to + x * 4, in + x * bpp, 3);
+      to[x * 4 + 3] = 0;
+    }
+  }
+  return true;
 }
 
 void CDecoder::QueueCurrentFrame() {

@@ -99,6 +99,26 @@ class CDecoder {
   void SetStreamSelector(int32_t value);
   void SetHardwareDecode(bool on);
   bool IsHardwareDecode() const { return hwRequested_; }
+  // The path the codec is open on: true from a hardware open until the next
+  // software one (a JPEG or MPEG-4 stream stays in software while hardware is
+  // requested). Any thread.
+  bool DecodesInHardware() const {
+    const int32_t s = decodeState_.load();
+    return s == kStateHwOpened || s == kStateHwPicture;
+  }
+  // The setting VORN_HW_DECODER=software puts a CPU stand-in in place of the
+  // VAAPI device: the hardware path then decodes in software and hands out
+  // NV12 surfaces as a VAAPI download does.
+  static bool HwStandInChosen();
+  // Hardware-decode thread, under the connection's record lock. The newest
+  // NV12 surface the hardware path handed out, as 32-bit top-down pixels;
+  // format None when no new surface waits. Older waiting surfaces are dropped.
+  Picture TakeHwSurfacePicture();
+  size_t HwSurfacesWaiting() const { return hwSurfaces_.Size(); }
+  // The current picture as a bottom-up 32-bit bitmap: a 40-byte bitmap info
+  // header, then the pixels. False (and `out` empty) before the first picture.
+  // Called under the connection's record lock, never on the decode thread.
+  bool FetchPicture(std::vector<uint8_t>& out);
   void RequestReopen() { reopenCodec_ = true; }
   void SetHwFailureCallback(std::function<void(int)> callback);
   bool TakeHwFailed() { return hwFailed_.exchange(false); }
@@ -173,6 +193,10 @@ class CDecoder {
   bool CreateHwDevice(AVHWDeviceType type);
   static AVPixelFormat SelectHwFormat(AVCodecContext* context, const AVPixelFormat* formats);
   bool ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines);
+  // The hardware path's output: the received frame as an NV12 surface in
+  // memory (a VAAPI download, or the stand-in's conversion), queued for the
+  // hardware-decode thread. Null when it cannot be made.
+  const AVFrame* DownloadSurface(const AVFrame* frame);
   void ReportHwFailure();
   void StoreResolution(vornnet::FrameHeader& h, FrameHandOff* record);
   void FinishHeader();
@@ -223,6 +247,10 @@ class CDecoder {
   std::atomic<bool> hwFailed_{false};
   std::string openError_;
   CPictureQueue pictureQueue_;
+  // NV12 surfaces of the hardware path, drained by the hardware-decode thread.
+  CPictureQueue hwSurfaces_{4};
+  std::vector<uint8_t> hwPicture_;  // hardware-decode thread: the last surface as 32-bit pixels
+  uint64_t hwSurfaceCount_ = 0;     // decode thread: stand-in surface ids
   std::unique_ptr<Holder> ff_;
   std::vector<uint8_t> packetBuffer_;  // payload copy with FFmpeg's input padding, reused
 

@@ -26,7 +26,7 @@ CPictureQueue::~CPictureQueue() {
 
 void CPictureQueue::Push(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width,
                          int32_t height, int32_t lineY, int32_t lineU, int32_t lineV, int32_t packetSize) {
-  if (!enabled_ || y == nullptr || u == nullptr || v == nullptr) return;
+  if (!enabled_ || y == nullptr || u == nullptr || (v == nullptr && lineV != 0)) return;
   if (width <= 0 || height <= 0 || height > 65536 || lineY < width || lineU < 0 || lineV < 0) return;
   std::unique_ptr<PictureRecord> record;
   {

@@ -33,7 +33,8 @@ class CPictureQueue {
   CPictureQueue& operator=(const CPictureQueue&) = delete;
 
   // Decode thread. Copies the planes when enabled; does nothing otherwise or
-  // for a negative or absurd size. Line sizes are copied whole.
+  // for a negative or absurd size. Line sizes are copied whole. An NV12
+  // surface passes its interleaved chroma as `u` and no `v` (lineV 0).
   void Push(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
             int32_t lineY, int32_t lineU, int32_t lineV, int32_t packetSize);
   // Any thread.

@@ -10,6 +10,9 @@ namespace vorn::pipeline {
 
 namespace {
 
+// A hardware switch starts the slow-hardware counter here.
+constexpr int kSlowHardwareStart = -200;
+
 class CPacerSource final : public CFrameSource {
  public:
   explicit CPacerSource(double bufferingSeconds) { pacer_.SetBufferingTime(bufferingSeconds); }
@@ -32,8 +35,11 @@ class CDecoderAdapter final : public CHandOffDecoder {
     return decoder_.GetPicture();
   }
   decode::Picture CurrentPicture() override { return decoder_.CurrentPicture(); }
-  bool IsHardware() const override { return decoder_.IsHardwareDecode(); }
+  // The hardware path's pictures reach the panel through the hardware-decode
+  // thread, not the hand-off.
+  bool IsHardware() const override { return decoder_.DecodesInHardware(); }
   decode::CDecoder& Decoder() { return decoder_; }
+  const decode::CDecoder& Decoder() const { return decoder_; }
 
  private:
   decode::CDecoder decoder_;
@@ -76,16 +82,43 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   }
   void Reset() override { worker_->Reset(); }
   int ThreadsStarted() const override { return worker_->ThreadsStarted(); }
+  // The decode thread applies it before its next picture frame.
+  bool RequestHardwareDecoding(bool on) override {
+    worker_->SetHardwareByte(on);
+    return true;
+  }
+  DecodePath CurrentDecodePath() const override {
+    const bool hardware = decoder_.Decoder().DecodesInHardware();
+    if (hardware) return DecodePath::Hardware;
+    return decoder_.Decoder().GetDecodeState() == decode::kStateNone ? DecodePath::None : DecodePath::Software;
+  }
+  bool FetchPicture(std::vector<uint8_t>& out) override {
+    EnterCriticalSection(worker_->RecordLock());
+    const bool ok = decoder_.Decoder().FetchPicture(out);
+    LeaveCriticalSection(worker_->RecordLock());
+    return ok;
+  }
 
-  // The worker's host. Hardware decoding is not built yet: the setting reads
-  // off and nothing can be applied, so the hardware-decode thread never runs.
-  bool HardwareDecodingSetting() override { return false; }
-  bool SetHardwareDecoding(CDecodeWorker&, bool) override { return false; }
+  // The worker's host.
+  bool HardwareDecodingSetting() override { return Settings().hardwareDecoding; }
+  bool SetHardwareDecoding(CDecodeWorker& worker, bool on) override {
+    decoder_.Decoder().SetHardwareDecode(on);
+    worker.SetHardwareByte(on);
+    worker.SetSlowHardwareCounter(kSlowHardwareStart);
+    if (on) worker.StartHwDecodeThread();
+    return on;
+  }
   void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
     state_.queuedFrames = worker.Source().QueuedCount();
     handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
   }
-  void HardwarePictureStep(CDecodeWorker&, bool) override {}
+  // The hardware path's pictures (under the record lock). The software path
+  // of this thread draws the fisheye view, which this build does not have.
+  void HardwarePictureStep(CDecodeWorker&, bool hardware) override {
+    if (!hardware) return;
+    const decode::Picture picture = decoder_.Decoder().TakeHwSurfacePicture();
+    if (picture.IsValid() && panels_.ShowsPanel(state_.monitor)) panels_.DrawPicture(state_.monitor, picture);
+  }
 
  private:
   HandOffSettings Settings() const { return settings_ ? settings_() : HandOffSettings{}; }

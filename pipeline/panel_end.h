@@ -4,8 +4,10 @@
 //
 // Threads: every member is called on the thread that hands the frame off (the
 // connection's decode thread, or a library thread for unpaced audio), one
-// call at a time per connection. SetDecodeLock runs on the user-interface
-// thread when a worker starts or stops.
+// call at a time per connection; DrawPicture also on the connection's
+// hardware-decode thread for the hardware path's pictures, under the record
+// lock as every hand-off is. SetDecodeLock runs on the user-interface thread
+// when a worker starts or stops.
 #include <cstddef>
 #include <cstdint>
 

@@ -76,6 +76,7 @@ EventMarks BuildEventText(const uint32_t* entries, uint32_t count, uint64_t mask
 struct GpsFields {
   char state = 'X';  // 'A', 'V' or other
   std::string id, driverId, latitude, longitude, speed;
+  bool present = false;  // the last frame carried a GPS block
 };
 void FormatGpsText(const GpsFields& gps, char* out, size_t size);
 

@@ -97,7 +97,7 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
     std::snprintf(r->bottomRightLine2, sizeof r->bottomRightLine2, "%d %s ", f.userCount, m_texts.user.c_str());
   if (f.tamperTest)
     CopyBounded(r->topLeftLine3, sizeof r->topLeftLine3, (frame.tamper ? m_texts.tampered : m_texts.notTampered).c_str());
-  if (f.gpsSwitch) FormatGpsText(f.gps, r->infoText, sizeof r->infoText);
+  if (f.gpsSwitch && f.gps.present) FormatGpsText(f.gps, r->infoText, sizeof r->infoText);
   r->redBorder = f.borderOverride || (f.eventHighlight1 && frame.eventMask != 0);
   r->textColour = m_manager ? m_manager->captionColour : RGB(255, 255, 255);
   CopyBounded(r->fontFace, sizeof r->fontFace, CaptionFace().c_str());

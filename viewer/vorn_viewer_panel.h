@@ -294,6 +294,11 @@ class CVORNViewerPanel final {
   }
   void SetBackgroundColour(COLORREF c) { settings_.background = c; }
   void SetToggleState(bool on) { settings_.toggleState = on; }
+  // The GPS display flag ("Display GPS Info" flips it): the GPS text of the
+  // last frame shows over the picture.
+  void SetGpsDisplay(bool on) {
+    WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.gpsSwitch = on; });
+  }
   uint8_t StateFlagByte() const { return settings_.stateFlagByte; }
   void SetStateFlagByte(uint8_t v) { settings_.stateFlagByte = v; }
 

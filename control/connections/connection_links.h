@@ -9,6 +9,7 @@
 // library threads.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imports/vornnet/messages.h"
 #include "platform/base/types.h"
@@ -124,6 +125,16 @@ class CConnectionDecoder {
   virtual void Stop() = 0;
   virtual void Reset() {}
   virtual int ThreadsStarted() const = 0;
+  // User-interface thread. Asks for hardware (true) or software decoding from
+  // the next picture frame on; a hardware attempt that fails falls back to
+  // software. False: this worker has no hardware path.
+  virtual bool RequestHardwareDecoding(bool on) { (void)on; return false; }
+  // Any thread. Where the connection's pictures are decoded now.
+  enum class DecodePath { None, Software, Hardware };
+  virtual DecodePath CurrentDecodePath() const { return DecodePath::None; }
+  // User-interface thread. The last picture as a bottom-up 32-bit bitmap (a
+  // 40-byte bitmap info header, then the pixels); false and empty without one.
+  virtual bool FetchPicture(std::vector<uint8_t>& out) { out.clear(); return false; }
 };
 
 class CDecodeLink {

@@ -52,4 +52,5 @@ class CNullHandOffEvents final : public CHandOffEvents {
 struct HandOffSettings {
   int displayMode = 1;          // the control's video receiving mode
   bool callbackFrames = false;  // modes 2 and 5: hand frames over undecoded
+  bool hardwareDecoding = false;  // the control's hardware-decoding setting
 };

@@ -1,5 +1,6 @@
 #include "imports/vornnet/frame_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vornnet {
@@ -123,7 +124,59 @@ FrameCheck CheckFrame(const FrameHeader& h, const uint8_t* data, size_t size) {
     if (h.version >= 5 && size == 0) return FrameCheck::TrailerDoesNotFit;
     if (prefix + FrameTrailerSize(h, data, size) > size) return FrameCheck::TrailerDoesNotFit;
   }
+  if (FrameGpsSize(h) != 0) {
+    const size_t title = h.version >= 3 ? FrameTrailerSize(h, data, size) : 0;
+    if (prefix + kGpsBlockSize + title > size) return FrameCheck::TrailerDoesNotFit;
+  }
   return FrameCheck::Ok;
+}
+
+size_t FrameGpsSize(const FrameHeader& h) {
+  return h.content == kFrameVideo && (h.pictureFlags & kPictureFlagGps) ? kGpsBlockSize : 0;
+}
+
+namespace {
+// GPS block offsets; its 32-bit words are big-endian.
+namespace gps {
+constexpr size_t kState = 0, kVolts = 8, kTemperature = 9, kUnitId = 12, kDriverId = 76, kTextSize = 64,
+                 kSpeeds = 140, kLatitude = 144, kLongitude = 148, kSpeedMilli = 152;
+}  // namespace gps
+
+std::string BoundedText(const uint8_t* p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+}  // namespace
+
+bool ReadGpsBlock(const FrameHeader& h, const uint8_t* data, size_t size, GpsBlock& out) {
+  if (FrameGpsSize(h) == 0 || data == nullptr) return false;
+  const size_t title = FrameTrailerSize(h, data, size);
+  if (kGpsBlockSize + title > size) return false;
+  const uint8_t* b = data + size - title - kGpsBlockSize;
+  out.state = char(b[gps::kState]);
+  out.voltsTenths = b[gps::kVolts];
+  out.temperature = b[gps::kTemperature];
+  out.unitId = BoundedText(b + gps::kUnitId, gps::kTextSize);
+  out.driverId = BoundedText(b + gps::kDriverId, gps::kTextSize);
+  for (size_t i = 0; i < 3; ++i) out.speeds[i] = b[gps::kSpeeds + i];
+  out.latitude = plat::ReadBE32(b + gps::kLatitude);
+  out.longitude = plat::ReadBE32(b + gps::kLongitude);
+  out.speedMilli = plat::ReadBE32(b + gps::kSpeedMilli);
+  return true;
+}
+
+void WriteGpsBlock(const GpsBlock& g, uint8_t* b) {
+  std::memset(b, 0, kGpsBlockSize);
+  b[gps::kState] = uint8_t(g.state);
+  b[gps::kVolts] = g.voltsTenths;
+  b[gps::kTemperature] = g.temperature;
+  std::memcpy(b + gps::kUnitId, g.unitId.data(), std::min(g.unitId.size(), gps::kTextSize - 1));
+  std::memcpy(b + gps::kDriverId, g.driverId.data(), std::min(g.driverId.size(), gps::kTextSize - 1));
+  for (size_t i = 0; i < 3; ++i) b[gps::kSpeeds + i] = g.speeds[i];
+  plat::WriteBE32(b + gps::kLatitude, g.latitude);
+  plat::WriteBE32(b + gps::kLongitude, g.longitude);
+  plat::WriteBE32(b + gps::kSpeedMilli, g.speedMilli);
 }
 
 uint8_t ResolutionCode(int width, int height, uint32_t& standard) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/base/byte_io.h"
 
@@ -44,8 +45,26 @@ constexpr uint8_t kNoChannel = 0xFF;
 struct FrameTrailer {
   // Versions 3 and 4: 24; from version 5: the last data byte + 1; else 0.
   uint32_t titleSize = 0;
-  // A GPS block may stand before the title; its reader comes later and
-  // adds its size here.
+  // kGpsBlockSize when the picture flags announce a GPS block, else 0. The
+  // block stands between the payload and the title.
+  uint32_t gpsSize = 0;
+};
+
+// Bit 1 of the picture flags (offset 64) of a video frame: a GPS block ends
+// the payload.
+constexpr uint8_t kPictureFlagGps = 0x02;
+constexpr size_t kGpsBlockSize = 160;
+
+// The GPS block as a native value (docs/protocol.md draws its bytes).
+struct GpsBlock {
+  char state = 'X';        // 'A' fix, 'V' no fix, anything else: the receiver is off
+  uint8_t voltsTenths = 0;
+  uint8_t temperature = 0;  // half degrees Celsius
+  std::string unitId, driverId;  // up to 63 bytes each
+  uint8_t speeds[3] = {};   // miles per hour
+  // Degrees x 10,000,000 plus the minutes x 600 below them, as the device sends them.
+  uint32_t latitude = 0, longitude = 0;
+  uint32_t speedMilli = 0;  // speed x 1000
 };
 
 // The header as a native value.
@@ -142,15 +161,25 @@ FrameCheck CheckFrame(const FrameHeader& header, const uint8_t* data, size_t dat
 // version 3, 24 for versions 3 and 4, last data byte + 1 from version 5.
 size_t FrameTrailerSize(const FrameHeader& header, const uint8_t* data, size_t dataSize);
 
+// The GPS block's size: kGpsBlockSize for a video frame whose picture flags
+// announce one, else 0.
+size_t FrameGpsSize(const FrameHeader& header);
+
 // Fills the trailer of a header that passed CheckFrame with `data`.
 inline void SetFrameTrailer(FrameHeader& header, const uint8_t* data, size_t dataSize) {
   header.trailer.titleSize = uint32_t(FrameTrailerSize(header, data, dataSize));
+  header.trailer.gpsSize = uint32_t(FrameGpsSize(header));
 }
 
 // Coded payload bytes of a frame that passed CheckFrame.
 inline size_t FramePayloadSize(const FrameHeader& header, const uint8_t* data, size_t dataSize) {
-  return dataSize - FramePrefixSize(header) - FrameTrailerSize(header, data, dataSize);
+  return dataSize - FramePrefixSize(header) - FrameGpsSize(header) - FrameTrailerSize(header, data, dataSize);
 }
+
+// The GPS block of a frame that passed CheckFrame; false when it has none.
+bool ReadGpsBlock(const FrameHeader& header, const uint8_t* data, size_t dataSize, GpsBlock& out);
+// Writes kGpsBlockSize bytes (texts cut to 63 bytes).
+void WriteGpsBlock(const GpsBlock& block, uint8_t* out);
 
 // The picture-size code (offset 90) of a width and height, and the video
 // standard (offset 92) it belongs to; 0 and 0 for sizes outside the table.

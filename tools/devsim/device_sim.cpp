@@ -897,9 +897,15 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
         h.resolution = resolution;
         h.standard = standard;
       }
-      // Data: the prefix of the coded types, the payload, the camera title.
+      // Data: the prefix of the coded types, the payload, the GPS block, the
+      // camera title.
       std::vector<uint8_t> data(audio ? 0 : kVideoPrefixSize, 0);
       data.insert(data.end(), p.data.begin(), p.data.end());
+      if (!audio && cfg_.gps) {
+        h.pictureFlags |= kPictureFlagGps;
+        data.resize(data.size() + kGpsBlockSize);
+        WriteGpsBlock(*cfg_.gps, data.data() + data.size() - kGpsBlockSize);
+      }
       if (cfg_.headerVersion >= 3 && cfg_.headerVersion <= 4) {
         std::vector<uint8_t> title(kFixedTitleSize, 0);
         std::memcpy(title.data(), cfg_.title.data(), std::min(cfg_.title.size(), kFixedTitleSize - 1));

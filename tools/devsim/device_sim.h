@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "imports/vornnet/frame_header.h"
 #include "tools/devsim/clip.h"
 #include "tools/devsim/encoder.h"
 
@@ -57,6 +59,8 @@ struct SimConfig {
   // Frames: header version (2: no title; 3-4: 24-byte title; 5+: sized title).
   uint8_t headerVersion = 2;
   std::string title = "Camera";
+  // When set, every video frame carries this GPS block.
+  std::optional<vornnet::GpsBlock> gps;
   bool sendKeepAlives = true;
   // When set, every video packet of the first stream played is also written
   // here as a raw elementary stream, so a test can hand it to ffprobe.

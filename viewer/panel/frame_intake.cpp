@@ -1,6 +1,7 @@
 #include "viewer/panel/frame_intake.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,7 +102,7 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
   const int aspect = format & 0x7F;
   if (h.content == vornnet::kFrameVideo) lastVideoEncoding_.store(format);
   drawing_.SetResolutionCode(h.resolution);
-  UpdateFrameFacts(h);
+  UpdateFrameFacts(h, r->data, length);
 
   // Any non-zero key word counts, so a device writing 2 still starts a group.
   const bool key = h.IsKeyFrame();
@@ -186,8 +187,34 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
   if (ptzChanged) ctx_.PostToSelf(msg::kPtzAvailability, 0, 0);
 }
 
-void CPanelFrameIntake::UpdateFrameFacts(const vornnet::FrameHeader& h) {
+namespace {
+// The caption's texts of a GPS block; a frame without one leaves them empty.
+render::GpsFields GpsCaption(const vornnet::FrameHeader& h, const uint8_t* data, size_t length) {
+  render::GpsFields out;
+  vornnet::GpsBlock b;
+  if (h.content != vornnet::kFrameVideo || !vornnet::ReadGpsBlock(h, data, length, b)) return out;
+  auto coordinate = [](uint32_t w) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%04u", w / 10000000u, (w % 10000000u) / 600u);
+    return std::string(text);
+  };
+  char speed[32];
+  std::snprintf(speed, sizeof speed, "%u.%03u", b.speedMilli / 1000u, b.speedMilli % 1000u);
+  out.state = b.state;
+  out.id = b.unitId;
+  out.driverId = b.driverId;
+  out.latitude = coordinate(b.latitude);
+  out.longitude = coordinate(b.longitude);
+  out.speed = speed;
+  out.present = true;
+  return out;
+}
+}  // namespace
+
+void CPanelFrameIntake::UpdateFrameFacts(const vornnet::FrameHeader& h, const uint8_t* data, size_t length) {
+  render::GpsFields gps = GpsCaption(h, data, length);
   DrawGuard g(drawing_.RendererLock());
+  if (h.content == vornnet::kFrameVideo) drawing_.Fields().gps = std::move(gps);
   render::FrameFacts& f = drawing_.Fields().frame;
   f.present = true;
   f.stamp = lastFrame_.arrivalMs;

@@ -92,7 +92,7 @@ class CPanelFrameIntake {
     std::unique_ptr<uint8_t[]> data;  // length + 1,024 bytes
     size_t length = 0;
   };
-  void UpdateFrameFacts(const vornnet::FrameHeader& header);
+  void UpdateFrameFacts(const vornnet::FrameHeader& header, const uint8_t* data, size_t length);
 
   CPanelContext& ctx_;
   CPanelDrawingGlue& drawing_;

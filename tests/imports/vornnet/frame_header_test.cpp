@@ -157,6 +157,48 @@ TEST(FrameHeader, PayloadSizeSubtractsPrefixAndTitle) {
   EXPECT_EQ(FramePayloadSize(h, data.data(), data.size()), data.size() - 20 - 24);
 }
 
+// A GPS block stands between the payload and the title: it must fit with
+// them, it leaves the payload, and it reads back as written.
+TEST(FrameHeader, GpsBlockFitsBeforeTheTitleAndReadsBack) {
+  GpsBlock g;
+  g.state = 'V';
+  g.unitId = std::string(80, 'u');  // cut to 63
+  g.driverId = "D1";
+  g.speeds[2] = 55;
+  g.latitude = 0x01020304;
+  g.speedMilli = 999;
+  FrameHeader h;
+  h.encoding = kEncH264;
+  h.version = 5;
+  h.pictureFlags = kPictureFlagGps;
+  std::vector<uint8_t> data(20 + 100, 0);
+  data.resize(data.size() + kGpsBlockSize);
+  WriteGpsBlock(g, data.data() + 120);
+  EXPECT_EQ(data[120 + 144], 0x01) << "big-endian words";
+  for (uint8_t c : {'G', 'a', 't', 'e'}) data.push_back(c);
+  data.push_back(4);
+  h.dataLength = uint32_t(data.size());
+  ASSERT_EQ(CheckFrame(h, data.data(), data.size()), FrameCheck::Ok);
+  EXPECT_EQ(FramePayloadSize(h, data.data(), data.size()), 100u);
+  GpsBlock back;
+  ASSERT_TRUE(ReadGpsBlock(h, data.data(), data.size(), back));
+  EXPECT_EQ(back.state, 'V');
+  EXPECT_EQ(back.unitId, std::string(63, 'u'));
+  EXPECT_EQ(back.driverId, "D1");
+  EXPECT_EQ(back.speeds[2], 55);
+  EXPECT_EQ(back.latitude, 0x01020304u);
+  EXPECT_EQ(back.speedMilli, 999u);
+
+  std::vector<uint8_t> short_(20 + kGpsBlockSize - 1 + 1, 0);  // no room for the block and the length byte
+  h.dataLength = uint32_t(short_.size());
+  EXPECT_EQ(CheckFrame(h, short_.data(), short_.size()), FrameCheck::TrailerDoesNotFit);
+  h.pictureFlags = 0;
+  EXPECT_FALSE(ReadGpsBlock(h, data.data(), data.size(), back)) << "no flag, no block";
+  h.content = kFrameAudio;
+  h.pictureFlags = kPictureFlagGps;
+  EXPECT_EQ(FrameGpsSize(h), 0u) << "audio frames carry none";
+}
+
 TEST(ErrorRecord, RedirectTextsAreTerminatedWithinTheirFields) {
   vornnet_error_t e;
   e.code = MON_ERR_REDIRECT;

@@ -3,6 +3,8 @@
 // connection layer, the decode workers and a grid of panels. The test thread
 // acts as the user-interface thread: Pump drains the deferred queue, delivers
 // the panels' own posts and runs their one-second timers.
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "control/connections/connection_core.h"
+#include "control/connections/connection_record.h"
 #include "platform/base/clock.h"
 #include "tests/viewer/recording_link.h"
 #include "platform/ui/message_loop.h"
@@ -26,6 +29,22 @@ struct NoFrameEvents final : CHandOffEvents {
   void VideoFrameReceived(LONG, const CallbackFrame&) override {}
   void AudioFrameReceived(LONG, const AudioFrameInfo&, const uint8_t*, size_t) override {}
   void Reconnected(LONG) override {}
+};
+
+// The viewer's panel end, counting the pictures each panel is given.
+struct CountingPanelEnd final : pipeline::CPanelEnd {
+  explicit CountingPanelEnd(pipeline::CPanelEnd& inner) : inner(inner) {}
+  bool ShowsPanel(int m) override { return inner.ShowsPanel(m); }
+  void FrameReceived(int m, const FrameHandOff& f, size_t n, uint8_t box) override { inner.FrameReceived(m, f, n, box); }
+  void DrawPicture(int m, const decode::Picture& p) override {
+    if (m >= 0 && m < 16) drawn[size_t(m)].fetch_add(1);
+    inner.DrawPicture(m, p);
+  }
+  bool IsRecording(int m) override { return inner.IsRecording(m); }
+  void WriteRecord(int m, const FrameHandOff& f) override { inner.WriteRecord(m, f); }
+  void SetDecodeLock(int m, CRITICAL_SECTION* lock) override { inner.SetDecodeLock(m, lock); }
+  pipeline::CPanelEnd& inner;
+  std::array<std::atomic<int>, 16> drawn{};
 };
 
 // A top-level window standing in for the control's window.
@@ -49,6 +68,8 @@ struct GridHarness {
   CVORNViewerManager& manager;
   std::unique_ptr<CViewerPanelLink> panels;
   std::unique_ptr<CViewerPanelEnd> panelEnd;
+  std::unique_ptr<CountingPanelEnd> counting;
+  std::atomic<bool> hardwareDecoding{false};  // the control's setting, as workers read it
   std::unique_ptr<pipeline::CPipelineDecodeLink> decode;
   std::unique_ptr<CConnectionCore> core;
   uint64_t nextTickMs = 0;
@@ -96,7 +117,12 @@ struct GridHarness {
     manager.SetDivision(division);
     panels = std::make_unique<CViewerPanelLink>(manager);
     panelEnd = std::make_unique<CViewerPanelEnd>(manager);
-    decode = std::make_unique<pipeline::CPipelineDecodeLink>(*panelEnd, frameEvents, [] { return HandOffSettings{}; });
+    counting = std::make_unique<CountingPanelEnd>(*panelEnd);
+    decode = std::make_unique<pipeline::CPipelineDecodeLink>(*counting, frameEvents, [this] {
+      HandOffSettings s;
+      s.hardwareDecoding = hardwareDecoding.load();
+      return s;
+    });
     core = std::make_unique<CConnectionCore>(&controlLock, *queue, [this] { return settings; });
     core->SetPanels(panels.get());
     core->SetDecodeLink(decode.get());
@@ -119,6 +145,28 @@ struct GridHarness {
     const bool ok = core->PlayChannel(core->FindByKey(key), channel, p, true);
     LeaveCriticalSection(&controlLock);
     return ok;
+  }
+
+  // The control's hardware switch: the setting, then every playing worker.
+  void SwitchHardwareDecoding(bool on) {
+    hardwareDecoding.store(on);
+    EnterCriticalSection(&controlLock);
+    for (CConnectionRecord* r = core->Head(); r != nullptr; r = r->next) {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) r->decoder->RequestHardwareDecoding(on);
+    }
+    LeaveCriticalSection(&controlLock);
+  }
+  CConnectionDecoder::DecodePath PathOf(int32_t key) {
+    EnterCriticalSection(&controlLock);
+    CConnectionRecord* r = core->FindByKey(key);
+    auto path = CConnectionDecoder::DecodePath::None;
+    if (r) {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) path = r->decoder->CurrentDecodePath();
+    }
+    LeaveCriticalSection(&controlLock);
+    return path;
   }
 
   // One round of the user-interface thread.
