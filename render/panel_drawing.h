@@ -201,6 +201,10 @@ class CPanelDrawing {
   // Any thread: the panel's paint asks it without the drawing lock.
   bool HasPicture() const { return m_hasPicture; }
   bool PictureAccepted() const { return m_pictureAccepted; }
+  // The last planar picture (by reference; empty when the last picture was
+  // not planar). The caller holds Lock(), which keeps a draw from replacing
+  // it or the pixels shown.
+  FramePlanes LastPlanes() const { return m_planesFlag ? m_planes : FramePlanes{}; }
 
  private:
   // How one draw treats its picture.
