@@ -141,6 +141,7 @@ CDecoder::CDecoder() : ff_(std::make_unique<Holder>()) { hwSurfaces_.SetEnabled(
 bool CDecoder::HwStandInChosen() { return plat::Setting("VORN_HW_DECODER") == "software"; }
 
 CDecoder::~CDecoder() {
+  pendingRgb_.pending = false;  // nobody reads the picture any more
   if (zideHandle_ && zide_.close) zide_.close(zideHandle_);
   if (ippDecoder_ && ipp_.remove) ipp_.remove(ippDecoder_);
   if (ff_->context || ff_->frame || ff_->packet) CloseCodec();
@@ -225,6 +226,7 @@ bool CDecoder::AllocPicture(uint64_t size) {
   buffers_[pictureIndex_].reset();
   pictureCapacity_ = 0;
   described_ = {};
+  pendingRgb_.pending = false;  // the new buffer starts blank, as the old picture's pixels go
   auto* p = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
   if (p == nullptr) return false;
   buffers_[pictureIndex_].reset(p);
@@ -251,7 +253,13 @@ void CDecoder::FinishHeader() {
   if (!copyBuffer_.empty()) std::memcpy(copyBuffer_.data(), pictureHeader_.data(), kPictureHeaderSize);
 }
 
-Picture CDecoder::CurrentPicture() const {
+const uint8_t* CDecoder::GetPicture() {
+  FlushPendingRgb();
+  return picture();
+}
+
+Picture CDecoder::CurrentPicture() {
+  FlushPendingRgb();
   const uint8_t* buffer = picture();
   if (buffer == nullptr || pictureCapacity_ < kPictureHeaderSize) return {};
   const Described& d = described_;
@@ -266,6 +274,7 @@ Picture CDecoder::CurrentPicture() const {
 }
 
 void CDecoder::FlipPicture() {
+  FlushPendingRgb();
   if (picture() == nullptr) return;
   const size_t row = size_t(headerWidth_) * size_t(headerBits_ / 8);
   const size_t rows = size_t(headerHeight_);
@@ -325,6 +334,13 @@ int CDecoder::DecodeVideo(FrameHandOff* record, const DecodeOptions& options) {
   EnsureFfmpeg();
   const bool bound = IsFfmpegBound();
   const uint8_t type = h.encoding & 0x7F;
+  // Only the software FFmpeg path leaves its picture for later; any other
+  // path writes the buffer itself, over what is left there.
+  const bool software = bound && type >= 3 && type <= 7 && !(type >= 6 && hwRequested_);
+  if (!software) {
+    FlushPendingRgb();
+    planesReady_ = false;
+  }
   int result = kNoPicture;
   if (type < 3 || type > 7) {
     planarOutput_ = false;
@@ -454,20 +470,56 @@ bool CDecoder::OpenCodec(AVCodecID id, bool hardware) {
 }
 
 void CDecoder::CloseCodec() {
+  FlushPendingRgb();  // the frame goes with the context
+  planesReady_ = false;
   CMyLock guard(FfmpegLock());
   ff_->Release();
   hwSurface_ = 0;
   codecId_ = AV_CODEC_ID_NONE;
 }
 
-bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines) {
+bool CDecoder::FitsPictureBuffer(const AVFrame* frame, int outputFormat) const {
   const FfmpegApi& a = ff_->api();
   if (!a.sws_getCachedContext || !a.sws_scale || picture() == nullptr) return false;
   const int width = frame->width;
   const int height = frame->height == 1088 ? 1080 : frame->height;
+  const size_t row = size_t(width) * (outputFormat == 2 ? 4 : 3);
+  return width > 0 && height > 0 && kPictureHeaderSize + row * size_t(height) <= pictureCapacity_;
+}
+
+void CDecoder::FlushPendingRgb() {
+  if (!pendingRgb_.pending) return;
+  pendingRgb_.pending = false;
+  if (ff_->frame != nullptr) ConvertFrame(ff_->frame, pendingRgb_.outputFormat, pendingRgb_.flip, false);
+}
+
+Picture CDecoder::PanelPicture() {
+  const AVFrame* f = ff_->frame;
+  const FfmpegApi* a = ff_->binding ? &ff_->api() : nullptr;
+  // Full-range and other layouts go through the RGB picture, which converts
+  // them as they are.
+  if (!planesReady_ || f == nullptr || a == nullptr || !a->av_frame_clone || !a->av_frame_free ||
+      f->format != AV_PIX_FMT_YUV420P)
+    return CurrentPicture();
+  AVFrame* ref = a->av_frame_clone(f);
+  if (ref == nullptr) return CurrentPicture();
+  // The reference frees through the binding that made it, which it keeps.
+  std::shared_ptr<const void> owner(ref, [binding = ff_->binding](const void* p) {
+    AVFrame* frame = static_cast<AVFrame*>(const_cast<void*>(p));
+    binding->Api().av_frame_free(&frame);
+  });
+  const int height = ref->height == 1088 ? 1080 : ref->height;
+  return Picture::Planar({ref->data[0], ref->data[1], ref->data[2]}, {ref->linesize[0], ref->linesize[1], ref->linesize[2]},
+                         ref->width, height, std::move(owner));
+}
+
+bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines) {
+  if (!FitsPictureBuffer(frame, outputFormat)) return false;
+  const FfmpegApi& a = ff_->api();
+  const int width = frame->width;
+  const int height = frame->height == 1088 ? 1080 : frame->height;
   const int bpp = outputFormat == 2 ? 4 : 3;
   const size_t row = size_t(width) * bpp;
-  if (width <= 0 || height <= 0 || kPictureHeaderSize + row * size_t(height) > pictureCapacity_) return false;
   const int sourceRows = doubleLines ? height / 2 : height;
   ff_->scaler = a.sws_getCachedContext(ff_->scaler, width, sourceRows, AVPixelFormat(frame->format), width,
                                        sourceRows, bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BICUBIC,
@@ -578,6 +630,8 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
       int r = a.avcodec_receive_frame(ff_->context, ff_->scratch);
       if (r == 0) {
         a.av_frame_unref(ff_->frame);
+        pendingRgb_.pending = false;  // its frame is gone; a new picture replaces it
+        planesReady_ = false;
         std::swap(ff_->frame, ff_->scratch);
         got = true;
         continue;
@@ -632,10 +686,13 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
       if (planarOutput_) {
         if (headerHeight_ == 1088) headerHeight_ = 1080;
         result = kNewPicture;
-      } else {
+      } else if (FitsPictureBuffer(frame, outputFormat)) {
         // Interlaced frames would go through the de-interlacing filter, which
-        // this build does not have; the plain conversion stands in.
-        result = ConvertFrame(frame, outputFormat, flip, false) ? kNewPicture : kNoPicture;
+        // this build does not have; the plain conversion stands in, made when
+        // the RGB picture is first asked for.
+        pendingRgb_ = {true, outputFormat, flip != 0};
+        planesReady_ = true;
+        result = kNewPicture;
       }
     }
   }
@@ -757,6 +814,13 @@ int CDecoder::PostProcess(FrameHandOff* record, const FrameHeader& h, uint16_t d
   const size_t width = size_t(headerWidth_), height = size_t(headerHeight_);
   const size_t row = width * size_t(headerBits_) / 8;
   const bool planar = planarOutput_;
+  const bool weave = h.standard == 0 && deinterlaceMode_ != 0 && d1 && !planar;
+  const bool merge = (h.pictureFlags & 1) && !planar;
+  const bool doubling = (deinterlaceArg == 2 || (deinterlaceArg == 1 && type == 3)) && d1;
+  if (!weave && !merge && !doubling) return kNewPicture;
+  // These rewrite the RGB rows: the picture is made in RGB now, and drawn so.
+  FlushPendingRgb();
+  planesReady_ = false;
   const size_t pixelBytes = planar ? width * height * 3 / 2 : row * height;
   // Only a buffer that holds the picture it describes is touched.
   if (row == 0 || kPictureHeaderSize + pixelBytes > pictureCapacity_) return kNewPicture;

@@ -70,12 +70,20 @@ class CDecoder {
   int DecodeVideo(FrameHandOff* record, const DecodeOptions& options);
 
   // The picture buffer (header then pixels), null before the first picture;
-  // valid until the next DecodeVideo. Capacity in bytes.
-  const uint8_t* GetPicture() const { return picture(); }
+  // valid until the next DecodeVideo. Capacity in bytes. A software FFmpeg
+  // picture is converted into the buffer only when this (or CurrentPicture)
+  // first asks for it after the decode, so a decoder whose pictures are only
+  // drawn never makes them in RGB.
+  const uint8_t* GetPicture();
   uint32_t GetPictureCapacity() const { return pictureCapacity_; }
   // The picture in the buffer, as packed rows; format None before the first
   // (or when its rows would not fit the buffer). Valid like GetPicture.
-  Picture CurrentPicture() const;
+  Picture CurrentPicture();
+  // The last picture as a panel draws it: the decoded frame's own YUV 4:2:0
+  // planes, reference-counted (Picture::keepAlive; no copy), when FFmpeg
+  // decoded it in software and nothing rewrote it in RGB; otherwise the
+  // packed picture of CurrentPicture. Decode thread.
+  Picture PanelPicture();
   const uint8_t* GetPictureHeader() const { return pictureHeader_.data(); }
   // A second buffer that receives a copy of every finished picture header.
   void SetCopyBuffer(bool on);
@@ -197,6 +205,9 @@ class CDecoder {
   // memory (a VAAPI download, or the stand-in's conversion), queued for the
   // hardware-decode thread. Null when it cannot be made.
   const AVFrame* DownloadSurface(const AVFrame* frame);
+  bool FitsPictureBuffer(const AVFrame* frame, int outputFormat) const;
+  // Makes the RGB picture that the last software decode left for later.
+  void FlushPendingRgb();
   void ReportHwFailure();
   void StoreResolution(vornnet::FrameHeader& h, FrameHandOff* record);
   void FinishHeader();
@@ -253,6 +264,15 @@ class CDecoder {
   uint64_t hwSurfaceCount_ = 0;     // decode thread: stand-in surface ids
   std::unique_ptr<Holder> ff_;
   std::vector<uint8_t> packetBuffer_;  // payload copy with FFmpeg's input padding, reused
+  // The last software picture is ff_->frame, not yet converted into the
+  // picture buffer (with the format and row order asked for), and whether a
+  // panel may draw it from its planes.
+  struct PendingRgb {
+    bool pending = false;
+    int outputFormat = 0;
+    bool flip = false;
+  } pendingRgb_;
+  bool planesReady_ = false;
 
   // Wavelet and IPP decoders through their libraries.
   ZideTable zide_;

@@ -49,7 +49,7 @@ namespace vorn::decode {
   X(av_rescale_q_rnd) X(av_dict_set) X(av_dict_free) X(av_get_channel_layout_nb_channels) X(av_samples_get_buffer_size) \
   X(av_frame_get_buffer) X(av_get_default_channel_layout) X(av_samples_alloc_array_and_samples)          \
   X(av_samples_alloc) X(av_gettime) X(av_get_bytes_per_sample) X(av_free) X(av_strdup) X(av_frame_unref) \
-  X(av_frame_free) X(av_buffer_unref) X(av_usleep) X(av_hwframe_transfer_data)                         \
+  X(av_frame_free) X(av_frame_clone) X(av_buffer_unref) X(av_usleep) X(av_hwframe_transfer_data)                         \
   X(av_hwdevice_find_type_by_name) X(av_opt_set_int) X(av_buffer_ref) X(av_hwdevice_ctx_create) X(av_opt_set)
 #define VORN_FFMPEG_SWSCALE(X) X(sws_freeContext) X(sws_scale) X(sws_getContext) X(sws_getCachedContext)
 #define VORN_FFMPEG_AVFILTER(X)                                                                         \

@@ -1,12 +1,15 @@
 #pragma once
 // A decoded picture as its planes: what the decoder hands on to be drawn.
-// It does not own the pixels; they belong to the producer (the decoder's
-// picture buffer) and stay valid until its next picture. Packed formats use
+// Without `keepAlive` the pixels belong to the producer (the decoder's
+// picture buffer) and stay valid until its next picture. With it, they are a
+// reference-counted frame of the decoder's: valid while any copy of this
+// value holds it, on any thread, and never written again. Packed formats use
 // plane 0; planar YUV 4:2:0 uses all three (Y at full size, U and V at half
-// width and half height).
+// width and half height; limited-range BT.601, as the decoders give it).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace vorn::decode {
 
@@ -27,6 +30,9 @@ struct Picture {
   std::array<const uint8_t*, 3> planes{};
   std::array<int, 3> strides{};  // bytes from one stored row to the next, per plane
   RowOrder order = RowOrder::TopDown;
+  // Owns the planes when set (see above); copying the picture copies the
+  // reference, never the pixels.
+  std::shared_ptr<const void> keepAlive;
 
   static constexpr int PlaneCount(PixelFormat f) {
     return f == PixelFormat::Yuv420p ? 3 : f == PixelFormat::None ? 0 : 1;
@@ -55,6 +61,18 @@ struct Picture {
     p.planes[0] = bits;
     p.strides[0] = stride;
     p.order = order;
+    return p;
+  }
+  // Three planes, top row first.
+  static Picture Planar(const std::array<const uint8_t*, 3>& planes, const std::array<int, 3>& strides, int width,
+                        int height, std::shared_ptr<const void> owner) {
+    Picture p;
+    p.format = PixelFormat::Yuv420p;
+    p.width = width;
+    p.height = height;
+    p.planes = planes;
+    p.strides = strides;
+    p.keepAlive = std::move(owner);
     return p;
   }
 };

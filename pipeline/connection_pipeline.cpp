@@ -34,7 +34,9 @@ class CDecoderAdapter final : public CHandOffDecoder {
     *capacity = decoder_.GetPictureCapacity();
     return decoder_.GetPicture();
   }
-  decode::Picture CurrentPicture() override { return decoder_.CurrentPicture(); }
+  // The panel draws the decoder's planes; only a host's callback asks for
+  // the RGB picture buffer above.
+  decode::Picture CurrentPicture() override { return decoder_.PanelPicture(); }
   // The hardware path's pictures reach the panel through the hardware-decode
   // thread, not the hand-off.
   bool IsHardware() const override { return decoder_.DecodesInHardware(); }

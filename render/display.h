@@ -15,6 +15,7 @@
 #include "platform/com/unknown.h"
 #include "platform/ddraw/ddraw.h"
 #include "render/panel_draw_record.h"
+#include "render/plane_scaler.h"
 #include "render/view_mode.h"
 
 class CDIBitmap;
@@ -78,6 +79,9 @@ struct MonitorNode {
   // The part of each caption surface holding anything but black (empty: all
   // black), so the composition blits only what shows.
   RECT captionInk[kCaptionSurfaces] = {};
+  // Planar pictures are scaled straight into the composition: the picture
+  // and, while zoomed, the minimap, each with its own context.
+  CPlaneScaler pictureScaler, minimapScaler;
 };
 
 // Where the picture lies in a window of wo x ho for an aspect, view mode
@@ -178,6 +182,10 @@ class CMonitorDrawContext {
   static bool CopyYV12Tinted(const uint8_t* src, size_t sourceBytes, const DDSURFACEDESC2& desc, int w, int h);
   static bool CopyPlanes(const FramePlanes* planes, const DDSURFACEDESC2& desc, bool upsideDown, bool fieldDoubling);
   static bool CopyYV12(const uint8_t* src, size_t sourceBytes, const DDSURFACEDESC2& desc, int w, int h);
+  // A planar picture converted and scaled in one pass into the composition
+  // where the video surface would have been blitted (whole, one to one, or
+  // the zoomed part and the minimap). False when it could not be read.
+  bool ScalePlanesIntoComposition(const PanelDrawRecord& record);
   // RGB sources (bottom-up rows of w x bytesPerPixel, no gap).
   static bool CopyRgb(const uint8_t* src, size_t sourceBytes, int bytesPerPixel, const DDSURFACEDESC2& desc, int w,
                       int h, bool doubled, bool tinted);
@@ -222,6 +230,7 @@ class CMonitorDrawContext {
  private:
   using Painter = void (CMonitorDrawContext::*)(HDC, int sw, int sh, const PanelDrawRecord&, const SubCellLabel*,
                                                 const LineMark*);
+  void BlitCaptions(int fontHeight);
   HRESULT Paint(int surface, Painter painter, const PanelDrawRecord& record, const SubCellLabel* labels,
                 const LineMark* lineMark);
   void DrawTopLeft(HDC, int, int, const PanelDrawRecord&, const SubCellLabel*, const LineMark*);
@@ -248,6 +257,8 @@ class CMonitorDrawContext {
   plat::com::ComPtr<IDirectDrawSurface7> captions_[kCaptionSurfaces];
   plat::com::ComPtr<IDirectDrawSurface7> composition_;
   RECT* captionInk_;
+  CPlaneScaler* pictureScaler_;
+  CPlaneScaler* minimapScaler_;
   uint16_t yv12_;
   int32_t fontHeight_ = 0;
   HFONT font_ = nullptr;

@@ -210,6 +210,8 @@ CMonitorDrawContext::CMonitorDrawContext(MonitorNode& node, const CDisplay& disp
       window_(nullptr),
       composition_(node.composition),
       captionInk_(node.captionInk),
+      pictureScaler_(&node.pictureScaler),
+      minimapScaler_(&node.minimapScaler),
       yv12_(display.GetYV12()) {
   DEVMODEA mode;
   if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmBitsPerPel) displayBits_ = int(mode.dmBitsPerPel);
@@ -228,6 +230,19 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
   if (!video_) return 1;
   HRESULT hr = video_->Restore();
   if (FAILED(hr)) return hr;
+  const int w = record->sourceWidth, h = record->sourceHeight;
+  const bool tint = eventHighlight_ && (record->statusMarks[2].on || record->statusMarks[3].on);
+  // Planes skip the video surface: one scaling pass puts them in the
+  // composition. The tint is a YUV rule, so a tinted picture still goes
+  // through the surface.
+  if (record->planes && record->planes->data[0] && !tint) {
+    hr = composition_->Restore();
+    if (FAILED(hr)) return hr;
+    if (!ScalePlanesIntoComposition(*record)) return S_FALSE;
+    UpdateOverlay(0, 0, RectWidth(surfaceRect_), RectHeight(surfaceRect_), *record, labels, lineMark, cache);
+    if (!record->oneToOne) BlitCaptions(record->captionFontHeight);  // one to one shows the picture alone
+    return S_OK;
+  }
   DDSURFACEDESC2 desc;
   hr = video_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
   if (FAILED(hr)) return hr;
@@ -236,12 +251,10 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
     video_->Unlock(nullptr);
     return E_FAIL;
   }
-  const int w = record->sourceWidth, h = record->sourceHeight;
   bool readable = true;
   // No picture at all: a redraw of what the video surface holds.
   const bool keep = !record->pixels && !record->planes;
   if (!keep && (displayBits_ > 16 || yv12_ == 1)) {
-    const bool tint = eventHighlight_ && (record->statusMarks[2].on || record->statusMarks[3].on);
     const bool doubled = w > 700 && h < 400;
     const auto* pixels = static_cast<const uint8_t*>(record->pixels);
     const size_t bytes = record->header ? record->header->biSizeImage : 0;
@@ -286,7 +299,50 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
     RECT all{0, 0, W, H};
     composition_->Blt(&all, video_.Get(), nullptr, DDBLT_WAIT, nullptr);
   }
-  const int f = record->captionFontHeight;
+  BlitCaptions(record->captionFontHeight);
+  return S_OK;
+}
+
+bool CMonitorDrawContext::ScalePlanesIntoComposition(const PanelDrawRecord& record) {
+  const FramePlanes& planes = *record.planes;
+  const int w = record.sourceWidth, h = record.sourceHeight;
+  DDSURFACEDESC2 desc;
+  if (FAILED(composition_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return false;
+  const int W = int(desc.dwWidth), H = int(desc.dwHeight);
+  auto* base = static_cast<uint8_t*>(desc.lpSurface);
+  // A part of the composition as a target; the rectangle is cut to it.
+  auto target = [&](RECT r) {
+    r = IntersectRect(r, RECT{0, 0, W, H});
+    ScaleTarget t;
+    if (IsRectEmpty(r)) return t;
+    t.bits = base + long(r.top) * desc.lPitch + long(r.left) * 4;
+    t.pitch = desc.lPitch;
+    t.width = RectWidth(r);
+    t.height = RectHeight(r);
+    return t;
+  };
+  const RECT whole{0, 0, w, h};
+  bool read = true;
+  if (record.oneToOne) {
+    const ScaleTarget t = target(RECT{(W - w) / 2, (H - h) / 2, (W + w) / 2, (H + h) / 2});
+    if (t.bits) read = pictureScaler_->Scale(planes, whole, t, record.upsideDown, record.fieldDoubling);
+  } else if (record.zoomMode == 1 || record.zoomMode == 4) {
+    const double* z = record.zoomRect;
+    const RECT part = IntersectRect(RECT{int(w * z[0]), int(h * z[1]), int(w * z[2]), int(h * z[3])}, whole);
+    // A zoom outside the picture shows nothing of it.
+    if (!IsRectEmpty(part)) read = pictureScaler_->Scale(planes, part, target(RECT{0, 0, W, H}), record.upsideDown,
+                                                         record.fieldDoubling);
+    const ScaleTarget mini = target(RECT{int(0.8 * W), int(0.01 * H), int(0.99 * W), int(0.2 * H)});
+    if (read && mini.bits) read = minimapScaler_->Scale(planes, whole, mini, record.upsideDown, record.fieldDoubling);
+  } else {
+    read = pictureScaler_->Scale(planes, whole, target(RECT{0, 0, W, H}), record.upsideDown, record.fieldDoubling);
+  }
+  composition_->Unlock(nullptr);
+  return read;
+}
+
+void CMonitorDrawContext::BlitCaptions(int f) {
+  const int W = RectWidth(surfaceRect_), H = RectHeight(surfaceRect_);
   const POINT at[kCaptionSurfaces] = {
       {0, 0},
       {0, H - captionSizes_[1].cy},
@@ -312,7 +368,6 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
     if (IsRectEmpty(dst) || IsRectEmpty(src)) continue;
     composition_->Blt(&dst, captions_[i].Get(), &src, DDBLT_WAIT | DDBLT_KEYSRC, nullptr);
   }
-  return S_OK;
 }
 
 }  // namespace vorn::render

@@ -4,17 +4,21 @@
 // draw and read by the DirectDraw display and the Direct3D manager within
 // that draw; the pointers it holds belong to the panel.
 #include <cstdint>
+#include <memory>
 
 #include "platform/gdi/bitmap_info.h"
 #include "platform/gdi/gdi.h"
 
 // A picture given as separate planes (Y, U, V), as the decoder's frames
-// carry them.
+// carry them. With `owner` set the planes are a reference-counted frame that
+// stays valid (and unchanged) while any copy holds it, so a panel keeps its
+// last picture by keeping the reference.
 struct FramePlanes {
   const uint8_t* data[3] = {};
   int32_t linesize[3] = {};
   int32_t width = 0;
   int32_t height = 0;
+  std::shared_ptr<const void> owner;
 };
 
 // One status mark: whether it shows and its 16x16 image and mask.

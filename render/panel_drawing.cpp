@@ -400,7 +400,12 @@ LRESULT CPanelDrawing::OnRendererReset(WPARAM code, LPARAM size) {
 
 void CPanelDrawing::StorePicture(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes) {
   m_header = *header;
-  if (planes) {
+  if (planes && planes->owner) {
+    // The decoder's frame, kept by its reference: nothing is copied.
+    m_planes = *planes;
+    for (auto& p : m_planeBytes) p.clear();
+    m_planesFlag = true;
+  } else if (planes) {
     const int h = planes->height;
     for (int p = 0; p < 3; ++p) {
       const int rows = p == 0 ? h : (h + 1) / 2;
@@ -412,6 +417,7 @@ void CPanelDrawing::StorePicture(const BITMAPINFOHEADER* header, const void* pix
     }
     m_planes.width = planes->width;
     m_planes.height = planes->height;
+    m_planes.owner.reset();
     m_planesFlag = true;
   } else if (pixels && header->biSizeImage) {
     const auto* p = static_cast<const uint8_t*>(pixels);
@@ -553,7 +559,7 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   const bool isYv12 = planes || (header->biBitCount != 24 && header->biBitCount != 32);
   if (!m_display) {
     m_yv12 = 0;
-    if (isYv12) return -1;  // YV12 needs the renderer; RGB pictures go through GDI
+    if (isYv12 && !planes) return -1;  // a YV12 buffer needs the renderer; planes and RGB go through GDI
   } else if (!keep && m_yv12 != (planes ? 1 : (header->biClrImportant & 0xFFFF))) {
     return -1;
   }
@@ -587,7 +593,13 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
     }
     FillCaptions(&record);
     HRESULT hr = m_display->ShowFrame(&record, m_labelCount && m_labelsVisible ? m_labels.data() : nullptr);
-    if (hr == S_OK) {
+    if (hr == S_OK && planes) {
+      // Planes go straight to the composition: the panel keeps the frame
+      // (a reference) to draw it again.
+      if (!ownCopy) StorePicture(header, nullptr, planes);
+      m_pixels.clear();
+      m_inSurface = false;
+    } else if (hr == S_OK) {
       m_hasPicture = true;
       m_inSurface = true;
       m_pixels.clear();
@@ -617,7 +629,7 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
     // The back buffer is stretched again on resizes: the GDI path keeps its own copy.
     if (!ownCopy && !keep) StorePicture(header, pixels, planes);
     m_inSurface = false;
-    if (!DrawThroughGdi(m_header, m_pixels.data())) result = -1;
+    if (!(m_planesFlag ? DrawPlanesThroughGdi(w, h) : DrawThroughGdi(m_header, m_pixels.data()))) result = -1;
   }
   m_lastResolution = code;
   return result;
@@ -653,17 +665,55 @@ bool CPanelDrawing::DrawThroughGdi(const BITMAPINFOHEADER& header, const void* p
   }
   const int srcW = w == 92 ? 90 : w;
   const bool single = (m_manager && m_manager->panelMaximised) || (m_manager && m_manager->division == 1);
+  const RECT place = GdiPicturePlace(w, h);
+  StretchDIBits(m_backDc, place.left, place.top, RectWidth(place), RectHeight(place), 0, 0,
+                srcW, h, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  FinishGdiDraw(header.biClrImportant & 0xFFFF);
+  return true;
+}
+
+RECT CPanelDrawing::GdiPicturePlace(int w, int h) const {
+  const bool single = (m_manager && m_manager->panelMaximised) || (m_manager && m_manager->division == 1);
   if (m_oneToOne && w < m_picW && single) {
     const int cx = std::max(0, (m_picW - w) / 2), cy = std::max(0, (m_picH - h) / 2);
-    StretchDIBits(m_backDc, m_picX + cx, m_picY + cy, w, h, 0, 0, srcW, h, bits, &info, DIB_RGB_COLORS, SRCCOPY);
-  } else {
-    const int band = m_manager && m_manager->captionMode == 1 ? m_bandHeight : 0;
-    StretchDIBits(m_backDc, m_picX, m_picY + band, m_picW, m_picH - 2 * band, 0, 0, srcW, h, bits, &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+    return {m_picX + cx, m_picY + cy, m_picX + cx + w, m_picY + cy + h};
   }
+  const int band = m_manager && m_manager->captionMode == 1 ? m_bandHeight : 0;
+  return {m_picX, m_picY + band, m_picX + m_picW, m_picY + m_picH - band};
+}
+
+void CPanelDrawing::FinishGdiDraw(uint32_t yv12Mark) {
   if (m_manager && m_manager->captionMode == 1) FillBands();
   DrawOverlays(m_backDc);
-  if ((header.biClrImportant & 0xFFFF) != 1) PaintNow();
+  if (yv12Mark != 1) PaintNow();
+}
+
+bool CPanelDrawing::DrawPlanesThroughGdi(int w, int h) {
+  if (!m_backDc || w <= 0 || h <= 0) return false;
+  // Converted once, at the size it is shown; the copy below does not stretch.
+  const RECT place = GdiPicturePlace(w, h);
+  const int pw = RectWidth(place), ph = RectHeight(place);
+  if (pw <= 0 || ph <= 0) return true;
+  m_tinted.resize(size_t(pw) * size_t(ph));
+  const ScaleTarget target{reinterpret_cast<uint8_t*>(m_tinted.data()), long(pw) * 4, pw, ph};
+  if (!m_gdiScaler.Scale(m_planes, RECT{0, 0, w, h}, target, m_fields->upsideDown, m_fieldDoubling != 0))
+    return false;
+  const bool tint = m_fields->eventHighlight2 && m_fields->frame.present && m_fields->frame.eventMask != 0 &&
+                    BuildEventText(m_fields->eventMap, m_fields->eventMapCount, m_fields->frame.eventMask,
+                                   m_fields->eventSource).flame;
+  if (tint)
+    for (uint32_t& p : m_tinted)
+      p = ((p & 0xFF) / 2) | (((p >> 8) & 0xFF) / 2) << 8 | (((p >> 16) & 0xFF) / 2 + 127) << 16 | 0xFF000000u;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pw;
+  info.bmiHeader.biHeight = -ph;  // top row first, as scaled
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = DWORD(m_tinted.size() * 4);
+  StretchDIBits(m_backDc, place.left, place.top, pw, ph, 0, 0, pw, ph, m_tinted.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  FinishGdiDraw(0);
   return true;
 }
 

@@ -138,6 +138,10 @@ class CPanelDrawing {
   // A DIB picture (bottom-up 24/32 bit, or YV12 marked by biClrImportant 1)
   // of header->biSizeImage bytes, read during the call only: the renderer's
   // video surface or the panel's own copy keeps it for redraws.
+  // DrawFramePlanes is the live path: the decoder's planes, converted and
+  // scaled in one pass into the renderer's composition (or, through GDI,
+  // into the back buffer) at the panel's size. Planes with an owner are kept
+  // by that reference for redraws and zoom; others are copied.
   int DrawFrame(const BITMAPINFOHEADER* header, const void* pixels, int resolutionCode, int, int, bool countFrame,
                 bool redraw, bool mergeYV12);
   int DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePlanes* planes, int resolutionCode,
@@ -197,6 +201,10 @@ class CPanelDrawing {
   // Any thread: the panel's paint asks it without the drawing lock.
   bool HasPicture() const { return m_hasPicture; }
   bool PictureAccepted() const { return m_pictureAccepted; }
+  // The last planar picture (by reference; empty when the last picture was
+  // not planar). The caller holds Lock(), which keeps a draw from replacing
+  // it or the pixels shown.
+  FramePlanes LastPlanes() const { return m_planesFlag ? m_planes : FramePlanes{}; }
 
  private:
   // How one draw treats its picture.
@@ -210,6 +218,10 @@ class CPanelDrawing {
            const DrawOptions& options);
   void StorePicture(const BITMAPINFOHEADER* header, const void* pixels, const FramePlanes* planes);
   bool DrawThroughGdi(const BITMAPINFOHEADER& header, const void* pixels);
+  bool DrawPlanesThroughGdi(int width, int height);
+  // Where the GDI path puts a picture of w x h in the back buffer.
+  RECT GdiPicturePlace(int w, int h) const;
+  void FinishGdiDraw(uint32_t yv12Mark);
   void FillBands();
   void LayoutSubCells();
   void DrawStatusMarkTexts(HDC hdc, const PanelDrawRecord& r, int x, int y);
@@ -240,7 +252,8 @@ class CPanelDrawing {
   int m_lastSourceW = 0, m_lastSourceH = 0;
   int m_screenW = 0, m_screenH = 0;
   POINT m_screenOrigin{};
-  // The last picture, the panel's own copy: the decoder reuses its buffer.
+  // The last picture: the panel's own copy of a buffer the decoder reuses,
+  // or a reference to the decoder's frame (m_planes.owner).
   BITMAPINFOHEADER m_header{};
   std::vector<uint8_t> m_pixels;
   std::vector<uint8_t> m_planeBytes[3];
@@ -267,6 +280,7 @@ class CPanelDrawing {
   LineMark m_lineMark;
   bool m_hasLineMark = false;
   std::vector<uint32_t> m_tinted;
+  CPlaneScaler m_gdiScaler;
   StatusMark m_icons[4];
   std::string m_statusText;
 };

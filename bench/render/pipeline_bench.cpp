@@ -2,16 +2,20 @@
 //
 // N connections of one H.264 stream (encoded here once, a moving picture) are
 // played in real time by one thread each, as connections' decode threads do:
-//   pipeline: decode, hand the planes to a panel (its own copy), draw through
-//             the DirectDraw renderer into a grid of panels on one window;
+//   pipeline: the calls a connection's decode thread makes: the panel's
+//             intake, the connection's decoder (CDecoder::DecodeVideo) and the
+//             panel's DrawFrame with the decoder's picture, into a grid of
+//             viewer panels in real windows;
 //   FFmpeg:   decode and scale to the panel size (sws_scale to BGRA).
-// Prints CPU seconds per displayed frame for both, their ratio, frames
-// dropped and the delay from a frame's arrival to its pixels in the
-// framebuffer (median and 99th percentile, after a first second of set-up).
-// No assertions.
+// The two alternate over rounds in one run. Prints, per round and as the
+// median with its spread, CPU seconds per displayed frame for both and their
+// ratio, frames dropped and the delay from a frame's arrival to its pixels in
+// the framebuffer (median and 99th percentile, after a first second of
+// set-up). No assertions.
 //
 //   render_pipeline_bench [--streams 16] [--width 1920] [--height 1080]
-//                         [--fps 25] [--seconds 4] [--scale 1] [--screenshot FILE.png]
+//                         [--fps 25] [--seconds 4] [--rounds 3] [--scale 1]
+//                         [--screenshot FILE.png]
 // --scale 4 divides the picture and the grid by 4 for a quick run.
 #include <sys/resource.h>
 
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,18 +40,20 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "decode/decoder.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ui/input.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/presenter.h"
-#include "render/panel_drawing.h"
+#include "tests/decode/frame_records.h"
+#include "viewer/viewer_windows.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-  int streams = 16, width = 1920, height = 1080, fps = 25, seconds = 4, scale = 1;
+  int streams = 16, width = 1920, height = 1080, fps = 25, seconds = 4, scale = 1, rounds = 3;
 };
 
 double CpuSeconds() {
@@ -121,57 +128,46 @@ CodecPtr OpenDecoder() {
   return c;
 }
 
-class NullHost : public vorn::render::PanelDrawHost {
- public:
-  void PostToPanel(UINT, WPARAM, LPARAM) override {}
-  void StartTimer(UINT, UINT) override {}
-  void StopStartupTimer() override {}
-  void ClearStatusText() override {}
-  void CountFrame() override {}
-  void EndProcess(int) override {}
-};
-
 struct Result {
   double cpu = 0;
   long frames = 0, dropped = 0;
   std::vector<double> delaysMs;
 };
 
-// Plays every stream in real time; `show` turns one decoded frame into
-// pixels and returns false for a dropped frame.
+// Plays every stream in real time; `show` turns one packet into pixels and
+// returns the pictures shown (0 for a dropped frame). `idle` runs on this
+// thread meanwhile, every 5 ms (the user-interface thread's rounds).
 template <class Show>
-Result Run(const Options& o, const std::vector<std::vector<uint8_t>>& packets, Show show) {
+Result Run(const Options& o, const std::vector<std::vector<uint8_t>>& packets, Show show,
+           const std::function<void()>& idle = {}) {
   Result r;
   std::mutex mu;
   const double cpu0 = CpuSeconds();
   std::vector<std::thread> threads;
   const auto start = Clock::now() + std::chrono::milliseconds(100);
+  std::atomic<int> running{o.streams};
   for (int s = 0; s < o.streams; ++s)
     threads.emplace_back([&, s] {
-      CodecPtr c = OpenDecoder();
-      FramePtr f(av_frame_alloc());
-      PacketPtr p(av_packet_alloc());
       long frames = 0, dropped = 0;
       std::vector<double> delays;
       for (size_t i = 0; i < packets.size(); ++i) {
         const auto arrival = start + std::chrono::microseconds(int64_t(i) * 1000000 / o.fps + s * 997);
         std::this_thread::sleep_until(arrival);
-        av_new_packet(p.get(), int(packets[i].size()));
-        std::memcpy(p->data, packets[i].data(), packets[i].size());
-        avcodec_send_packet(c.get(), p.get());
-        av_packet_unref(p.get());
-        while (avcodec_receive_frame(c.get(), f.get()) == 0) {
-          if (show(s, f.get(), int64_t(i))) ++frames;
-          else ++dropped;
-          // The first second sets up decoders and renderers; delays count after it.
-          if (int64_t(i) >= o.fps) delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrival).count());
-          av_frame_unref(f.get());
-        }
+        const int shown = show(s, packets[i], int64_t(i));
+        if (shown > 0) frames += shown;
+        else ++dropped;
+        // The first second sets up decoders and renderers; delays count after it.
+        if (int64_t(i) >= o.fps) delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrival).count());
       }
       std::lock_guard g(mu);
       r.frames += frames, r.dropped += dropped;
       r.delaysMs.insert(r.delaysMs.end(), delays.begin(), delays.end());
+      --running;
     });
+  while (running.load() > 0) {
+    if (idle) idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (auto& t : threads) t.join();
   r.cpu = CpuSeconds() - cpu0;
   std::sort(r.delaysMs.begin(), r.delaysMs.end());
@@ -184,7 +180,24 @@ double Percentile(const std::vector<double>& v, double q) {
 
 }  // namespace
 
+// One decoder per stream, reading packets in order.
+struct FfmpegStream {
+  CodecPtr codec = OpenDecoder();
+  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
+  SwsContext* scaler = nullptr;
+  std::vector<uint8_t> output;
+  ~FfmpegStream() { sws_freeContext(scaler); }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 int main(int argc, char** argv) {
+  using namespace vorn;
   Options o;
   std::string screenshot;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -196,6 +209,7 @@ int main(int argc, char** argv) {
     else if (k == "--height") o.height = v;
     else if (k == "--fps") o.fps = v;
     else if (k == "--seconds") o.seconds = v;
+    else if (k == "--rounds") o.rounds = std::max(1, v);
     else if (k == "--scale") o.scale = std::max(1, v);
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
@@ -206,91 +220,106 @@ int main(int argc, char** argv) {
   o.height = (o.height / o.scale) & ~1;
   const int grid = int(std::ceil(std::sqrt(double(o.streams))));
   const int gridW = 1920 / o.scale, gridH = 1080 / o.scale;
-  const int panelW = gridW / grid, panelH = gridH / grid;
-  std::printf("%d streams of %dx%d at %d fps for %d s into a %dx%d grid of %dx%d panels\n", o.streams, o.width,
-              o.height, o.fps, o.seconds, gridW, gridH, panelW, panelH);
+  std::printf("%d streams of %dx%d at %d fps for %d s, %d rounds, into a %dx%d window of %dx%d panels\n", o.streams,
+              o.width, o.height, o.fps, o.seconds, o.rounds, gridW, gridH, gridW / grid, gridH / grid);
   const auto packets = Encode(o);
   if (packets.empty()) {
     std::fprintf(stderr, "no H.264 encoder\n");
     return 1;
   }
 
-  // FFmpeg alone: decode and scale to the panel size.
-  std::vector<SwsContext*> scalers(size_t(o.streams), nullptr);
-  std::vector<std::vector<uint8_t>> outputs(size_t(o.streams), std::vector<uint8_t>(size_t(panelW) * size_t(panelH) * 4));
-  const Result ff = Run(o, packets, [&](int s, AVFrame* f, int64_t) {
-    SwsContext*& sws = scalers[size_t(s)];
-    sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), panelW, panelH, AV_PIX_FMT_BGRA,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
-    uint8_t* out[4] = {outputs[size_t(s)].data(), nullptr, nullptr, nullptr};
-    const int stride[4] = {panelW * 4, 0, 0, 0};
-    sws_scale(sws, f->data, f->linesize, 0, f->height, out, stride);
-    return true;
-  });
-  for (auto* s : scalers) sws_freeContext(s);
-
-  // The pipeline: panels with their DirectDraw renderers on one window.
+  // The panels: the viewer's manager and its panels in real windows.
   plat::ddraw::SetVirtualDesktop({RECT{0, 0, gridW, gridH}});
   plat::SetScreenSize(gridW, gridH);
   plat::Window top;
-  top.Create(nullptr, {0, 0, gridW, gridH}, WS_VISIBLE);
-  std::vector<std::unique_ptr<plat::Window>> windows;
-  std::vector<std::unique_ptr<vorn::render::PanelFields>> fields;
-  std::vector<std::unique_ptr<vorn::render::CPanelDrawing>> panels;
-  vorn::render::ManagerDrawSettings manager;
-  manager.captionFontHeight = std::max(8, 12 / o.scale);
-  NullHost host;
-  for (int s = 0; s < o.streams; ++s) {
-    auto w = std::make_unique<plat::Window>();
-    const int x = (s % grid) * panelW, y = (s / grid) * panelH;
-    w->Create(top, {x, y, x + panelW, y + panelH}, WS_CHILD | WS_VISIBLE);
-    auto f = std::make_unique<vorn::render::PanelFields>();
-    f->window = *w;
-    f->status = 5;
-    f->channel = s + 1;
-    f->siteName = "Bench";
-    f->cameraTitle = "Camera " + std::to_string(s + 1);
-    f->captionFlags[1] = 1;
-    f->captionFlags[9] = 1;
-    f->frameRateText = "25 fps";
-    f->bitRate = 4000000;
-    f->frame.encodingType = 6;
-    f->frame.present = true;
-    f->frame.keyFrame = true;
-    auto p = std::make_unique<vorn::render::CPanelDrawing>(f.get(), &manager, &host);
-    p->CreateBackBuffer(panelW, panelH, false);
-    windows.push_back(std::move(w));
-    fields.push_back(std::move(f));
-    panels.push_back(std::move(p));
-  }
-  const Result pipe = Run(o, packets, [&](int s, AVFrame* f, int64_t i) {
-    vorn::render::PanelFields& pf = *fields[size_t(s)];
-    pf.frame.stamp = uint64_t(i) * uint64_t(1000 / o.fps);
-    pf.frame.time = 1767139200 + i / o.fps;
-    BITMAPINFOHEADER header;
-    header.biWidth = f->width;
-    header.biHeight = f->height;
-    header.biBitCount = 12;
-    header.biClrImportant = 1;
-    header.biSizeImage = DWORD(f->width * f->height * 3 / 2);
-    FramePlanes planes;
-    for (int k = 0; k < 3; ++k) planes.data[k] = f->data[k], planes.linesize[k] = f->linesize[k];
-    planes.width = f->width, planes.height = f->height;
-    return panels[size_t(s)]->DrawFramePlanes(&header, &planes, 1, 0, 0, 0, true, false, false) == 0;
-  });
+  top.Create(nullptr, {0, 0, gridW, gridH}, WS_POPUP | WS_VISIBLE);
+  viewer::CManagerWindow managerWindow;
+  managerWindow.Create(top, {0, 0, gridW, gridH});
+  viewer::CVORNViewerManager& manager = managerWindow.Manager();
+  manager.CreatePanels(o.streams);
+  manager.SetDivision(grid * grid);
+  for (int s = 0; s < o.streams; ++s) manager.Panel(s)->SetState(5, 0, 0, false);
+  plat::PumpUntilIdle();
+  const viewer::PanelRect cell = manager.Panel(0)->Rect();
+  const int panelW = cell.width, panelH = cell.height;
+  std::printf("panel %dx%d\n", panelW, panelH);
 
-  const double ffPer = ff.frames ? ff.cpu / double(ff.frames) : 0;
-  const double pipePer = pipe.frames ? pipe.cpu / double(pipe.frames) : 0;
-  std::printf("FFmpeg decode+scale: %ld frames, %.3f CPU s, %.3f ms CPU per frame, delay median %.2f ms p99 %.2f ms\n",
-              ff.frames, ff.cpu, ffPer * 1000, Percentile(ff.delaysMs, 0.5), Percentile(ff.delaysMs, 0.99));
-  std::printf("pipeline:            %ld frames, %.3f CPU s, %.3f ms CPU per frame, delay median %.2f ms p99 %.2f ms\n",
-              pipe.frames, pipe.cpu, pipePer * 1000, Percentile(pipe.delaysMs, 0.5), Percentile(pipe.delaysMs, 0.99));
-  std::printf("ratio pipeline / FFmpeg: %.3f (target at most 1.15)\n", ffPer > 0 ? pipePer / ffPer : 0);
-  std::printf("frames dropped: pipeline %ld, FFmpeg %ld\n", pipe.dropped, ff.dropped);
-  std::printf("frame interval %.1f ms; pipeline delay beyond FFmpeg's: median %.2f ms, p99 %.2f ms\n", 1000.0 / o.fps,
-              Percentile(pipe.delaysMs, 0.5) - Percentile(ff.delaysMs, 0.5),
-              Percentile(pipe.delaysMs, 0.99) - Percentile(ff.delaysMs, 0.99));
+  std::vector<double> ratios, ffPer, pipePer, beyond50, beyond99;
+  for (int round = 0; round < o.rounds; ++round) {
+    // FFmpeg alone: decode and scale to the panel size.
+    std::vector<std::unique_ptr<FfmpegStream>> ffs;
+    for (int s = 0; s < o.streams; ++s) ffs.push_back(std::make_unique<FfmpegStream>());
+    auto ffShow = [&](int s, const std::vector<uint8_t>& bytes, int64_t) {
+      FfmpegStream& f = *ffs[size_t(s)];
+      av_new_packet(f.packet.get(), int(bytes.size()));
+      std::memcpy(f.packet->data, bytes.data(), bytes.size());
+      avcodec_send_packet(f.codec.get(), f.packet.get());
+      av_packet_unref(f.packet.get());
+      int shown = 0;
+      while (avcodec_receive_frame(f.codec.get(), f.frame.get()) == 0) {
+        AVFrame* frame = f.frame.get();
+        f.scaler = sws_getCachedContext(f.scaler, frame->width, frame->height, AVPixelFormat(frame->format), panelW,
+                                        panelH, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        f.output.resize(size_t(panelW) * size_t(panelH) * 4);
+        uint8_t* out[4] = {f.output.data(), nullptr, nullptr, nullptr};
+        const int stride[4] = {panelW * 4, 0, 0, 0};
+        sws_scale(f.scaler, frame->data, frame->linesize, 0, frame->height, out, stride);
+        av_frame_unref(frame);
+        ++shown;
+      }
+      return shown;
+    };
+    // The live path: intake, decoder, the panel's draw.
+    std::vector<std::unique_ptr<decode::CDecoder>> decoders;
+    for (int s = 0; s < o.streams; ++s) decoders.push_back(std::make_unique<decode::CDecoder>());
+    auto pipeShow = [&](int s, const std::vector<uint8_t>& bytes, int64_t i) {
+      test::RecordFields fields;
+      fields.key = i % (o.fps * 2) == 0;
+      fields.seconds = 1767139200u + uint32_t(i / o.fps);
+      fields.micros = uint32_t(i % o.fps) * uint32_t(1000000 / o.fps);
+      fields.resolution = 11;
+      fields.noDraw = 0;
+      fields.channel = uint8_t(s + 1);
+      test::RecordPtr record = test::MakeRecord(bytes, fields);
+      viewer::CVORNViewerPanel& panel = *manager.Panel(s);
+      panel.OnFrameReceived(record.get(), 0, record->header.dataLength);
+      decode::CDecoder& d = *decoders[size_t(s)];
+      if (d.DecodeVideo(record.get(), decode::DecodeOptions{}) != decode::kNewPicture) return 0;
+      return panel.DrawFrame(d.PanelPicture(), false) == 0 ? 1 : 0;
+    };
+    Result ff, pipe;
+    // Alternate which goes first, so neither always runs on a warm machine.
+    if (round % 2 == 0) {
+      ff = Run(o, packets, ffShow);
+      pipe = Run(o, packets, pipeShow, [] { plat::PumpUntilIdle(); });
+    } else {
+      pipe = Run(o, packets, pipeShow, [] { plat::PumpUntilIdle(); });
+      ff = Run(o, packets, ffShow);
+    }
+    const double f = ff.frames ? ff.cpu / double(ff.frames) : 0;
+    const double p = pipe.frames ? pipe.cpu / double(pipe.frames) : 0;
+    ffPer.push_back(f * 1000);
+    pipePer.push_back(p * 1000);
+    ratios.push_back(f > 0 ? p / f : 0);
+    beyond50.push_back(Percentile(pipe.delaysMs, 0.5) - Percentile(ff.delaysMs, 0.5));
+    beyond99.push_back(Percentile(pipe.delaysMs, 0.99) - Percentile(ff.delaysMs, 0.99));
+    std::printf("round %d: FFmpeg %ld frames %.3f ms CPU/frame (delay median %.2f p99 %.2f ms, %ld dropped); "
+                "pipeline %ld frames %.3f ms CPU/frame (delay median %.2f p99 %.2f ms, %ld dropped); ratio %.3f\n",
+                round + 1, ff.frames, f * 1000, Percentile(ff.delaysMs, 0.5), Percentile(ff.delaysMs, 0.99),
+                ff.dropped, pipe.frames, p * 1000, Percentile(pipe.delaysMs, 0.5), Percentile(pipe.delaysMs, 0.99),
+                pipe.dropped, ratios.back());
+    plat::PumpUntilIdle();
+  }
+  auto spread = [](const std::vector<double>& v) {
+    return std::pair{*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+  };
+  const auto [rLow, rHigh] = spread(ratios);
+  std::printf("FFmpeg decode+scale: %.3f ms CPU per frame (median of %d rounds)\n", Median(ffPer), o.rounds);
+  std::printf("pipeline:            %.3f ms CPU per frame (median of %d rounds)\n", Median(pipePer), o.rounds);
+  std::printf("ratio pipeline / FFmpeg: median %.3f, spread %.3f .. %.3f (target at most 1.15)\n", Median(ratios), rLow,
+              rHigh);
+  std::printf("frame interval %.1f ms; pipeline delay beyond FFmpeg's: median %.2f ms, p99 %.2f ms (medians of rounds)\n",
+              1000.0 / o.fps, Median(beyond50), Median(beyond99));
   if (!screenshot.empty() && !plat::WriteWindowPng(top, screenshot)) std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
-  panels.clear();
   return 0;
 }

@@ -17,7 +17,7 @@ struct DecodeRun {
   std::vector<Picture> pictures;
 };
 
-inline Picture CurrentPicture(const decode::CDecoder& d) {
+inline Picture CurrentPicture(decode::CDecoder& d) {
   Picture p;
   const uint8_t* buffer = d.GetPicture();
   const uint8_t* h = d.GetPictureHeader();

@@ -107,26 +107,44 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     result = 0;
-  } else if (picture.IsPacked() && picture.IsValid()) {
-    const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
-    const int stride = picture.strides[0];
-    const size_t row = size_t(picture.width) * size_t(bytesPerPixel);
-    const uint8_t* bits = picture.planes[0];
-    // The renderer takes rows without gaps.
-    if (size_t(stride) != row) {
-      packed_.resize(row * size_t(picture.height));
-      for (int y = 0; y < picture.height; ++y)
-        std::memcpy(packed_.data() + row * size_t(y), picture.planes[0] + size_t(stride) * size_t(y), row);
-      bits = packed_.data();
-    }
+  } else if (picture.IsValid() && (picture.IsPacked() || picture.format == decode::PixelFormat::Yuv420p)) {
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     header.biWidth = picture.width;
-    header.biHeight = picture.order == decode::RowOrder::BottomUp ? picture.height : -picture.height;
     header.biPlanes = 1;
-    header.biBitCount = WORD(bytesPerPixel * 8);
     header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(row * size_t(picture.height));
+    FramePlanes planes;
+    const uint8_t* bits = nullptr;
+    if (!picture.IsPacked()) {
+      // The decoder's frame, by reference: the renderer scales it once into
+      // the panel's surface and keeps the reference for redraws.
+      header.biHeight = picture.height;
+      header.biBitCount = 12;
+      header.biClrImportant = 1;
+      header.biSizeImage = DWORD(size_t(picture.width) * size_t(picture.height) * 3 / 2);
+      for (int k = 0; k < 3; ++k) {
+        planes.data[k] = picture.planes[size_t(k)];
+        planes.linesize[k] = picture.strides[size_t(k)];
+      }
+      planes.width = picture.width;
+      planes.height = picture.height;
+      planes.owner = picture.keepAlive;
+    } else {
+      const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
+      const int stride = picture.strides[0];
+      const size_t row = size_t(picture.width) * size_t(bytesPerPixel);
+      bits = picture.planes[0];
+      // The renderer takes rows without gaps.
+      if (size_t(stride) != row) {
+        packed_.resize(row * size_t(picture.height));
+        for (int y = 0; y < picture.height; ++y)
+          std::memcpy(packed_.data() + row * size_t(y), picture.planes[0] + size_t(stride) * size_t(y), row);
+        bits = packed_.data();
+      }
+      header.biHeight = picture.order == decode::RowOrder::BottomUp ? picture.height : -picture.height;
+      header.biBitCount = WORD(bytesPerPixel * 8);
+      header.biSizeImage = DWORD(row * size_t(picture.height));
+    }
     decodedWidth_.store(picture.width);
     decodedHeight_.store(picture.height);
     const bool recording = recordingFile.IsRecording();
@@ -136,7 +154,9 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
       fields_.recording = recording;
       fields_.recordingStart = recordingStart;
     }
-    const int drawn = renderer_->DrawFrame(&header, bits, resolutionCode_.load(), 0, 0, true, false, false);
+    const int code = resolutionCode_.load();
+    const int drawn = bits ? renderer_->DrawFrame(&header, bits, code, 0, 0, true, false, false)
+                           : renderer_->DrawFramePlanes(&header, &planes, code, 0, 0, 0, true, false, false);
     if (drawn == 0) lastDrawMs_ = now;
     result = drawn < 0 ? -1 : 0;
     if (ctx_.link) ctx_.link->Invalidate();

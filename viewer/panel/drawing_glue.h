@@ -69,7 +69,8 @@ class CPanelDrawingGlue {
   bool MayDraw() const { return mayDraw_.load(); }
   bool IsDrawing() const { return drawing_.load(); }
 
-  // Decode thread. -1 when the panel has no area or no window, another thread
+  // Decode thread. Packed rows or YUV 4:2:0 planes (kept by their reference
+  // when the picture has one). -1 when the panel has no area or no window, another thread
   // is drawing it, or the renderer did not draw; 0 otherwise (also when the
   // 30 ms throttle skipped the picture, or drawing is stopped).
   int DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recording);
