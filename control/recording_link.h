@@ -19,7 +19,7 @@ class CRecordingLink {
   virtual void SetRecordingFolder(const std::string& folder) = 0;
 };
 
-namespace rec {
+namespace vorn::record {
 
 // Posted by a panel to the control: wParam the panel's number, lParam a
 // RecordingFileMadeBlock.
@@ -45,4 +45,4 @@ struct RecordingFileMadeBlock {
   bool writeFailed = false;  // the recording stopped on a failed write
 };
 
-}  // namespace rec
+}  // namespace vorn::record

@@ -486,9 +486,9 @@ class CVORNMonitorCtrl
  private:
   HRESULT StartRecordingOnPanel(int monitor, BSTR DirPath, BSTR filename, int mode);
   // 0x4EA from a panel (relayed by the manager): wParam the panel's number,
-  // lParam a rec::RecordingFileMadeBlock that this handler deletes. A block
+  // lParam a vorn::record::RecordingFileMadeBlock that this handler deletes. A block
   // of a recording that a failed write ended fires ErrorReceived2 with
-  // rec::kErrRecordWriteFailed before RecordingFileMade.
+  // vorn::record::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;

@@ -95,13 +95,13 @@ HRESULT CVORNMonitorCtrl::StopRecordingEx(LONG lKey) {
 }
 
 void CVORNMonitorCtrl::InstallRecordingHandlers() {
-  m_messageMap.Add(rec::kMsgRecordingFileMade, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+  m_messageMap.Add(vorn::record::kMsgRecordingFileMade, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
     return OnRecordingFileMade(m, w, l, handled);
   });
 }
 
 LRESULT CVORNMonitorCtrl::OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
-  std::unique_ptr<rec::RecordingFileMadeBlock> block(reinterpret_cast<rec::RecordingFileMadeBlock*>(lParam));
+  std::unique_ptr<vorn::record::RecordingFileMadeBlock> block(reinterpret_cast<vorn::record::RecordingFileMadeBlock*>(lParam));
   if (!block) return 0;
   LONG key = -1;
   {
@@ -113,7 +113,7 @@ LRESULT CVORNMonitorCtrl::OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam
   // The error comes first: a host that acts on the file already knows that
   // it ends early.
   if (block->writeFailed) {
-    const LONG code = LONG(rec::kErrRecordWriteFailed);
+    const LONG code = LONG(vorn::record::kErrRecordWriteFailed);
     if (key < 0) Fire_ErrorReceived(code, 0);
     else Fire_ErrorReceived2(key, code, 0);
   }

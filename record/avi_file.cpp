@@ -9,7 +9,7 @@
 #include "platform/base/byte_io.h"
 #include "record/record_file_io.h"
 
-namespace avi {
+namespace vorn::record::avi {
 namespace {
 
 thread_local int t_openError = 0;
@@ -54,7 +54,7 @@ int Fail(AviFile* f, int code) {
 
 int WriteHeaderArea(AviFile* f, uint64_t riffEnd, uint64_t movieEnd, bool withIndex) {
   std::vector<uint8_t> header = BuildHeader(*f, riffEnd, movieEnd, withIndex);
-  if (rec::WriteAt(f->fd, 0, header.data(), header.size()) != header.size()) return -1;
+  if (record::WriteAt(f->fd, 0, header.data(), header.size()) != header.size()) return -1;
   f->lastHeaderMs = SteadyMs();
   f->headerCurrent = true;
   return 0;
@@ -83,7 +83,7 @@ int WriteChunk(AviFile* f, const char* code, const void* data, uint32_t length, 
   // Written before it is indexed: a failed write leaves no entry pointing at
   // bytes the next chunk will overwrite. The bytes past pos are cut at close,
   // and the header's movie list never covers them.
-  if (rec::WriteAt(f->fd, f->pos, chunk.data(), chunk.size()) != chunk.size()) return Fail(f, kErrWrite);
+  if (record::WriteAt(f->fd, f->pos, chunk.data(), chunk.size()) != chunk.size()) return Fail(f, kErrWrite);
   IndexEntry entry{};
   PutCode(entry.code, code);
   entry.flags = flags;
@@ -208,23 +208,23 @@ AviFile* Open(const std::string& aviPath, const char* captionPath, uint64_t size
   // Offsets and sizes in the file are 32-bit: it can never pass 4 GiB.
   f->sizeLimit = sizeLimit ? std::min<uint64_t>(sizeLimit, 0xFFFFFFFFull) : kDefaultSizeLimit;
   auto fail = [&](int code, bool removeAvi, bool removeCaption) -> AviFile* {
-    if (f->captionFd >= 0) rec::CloseDescriptor(f->captionFd);
-    if (f->fd >= 0) rec::CloseDescriptor(f->fd);
-    if (removeAvi) rec::UnlinkFile(aviPath);
-    if (removeCaption) rec::UnlinkFile(captionPath);
+    if (f->captionFd >= 0) record::CloseDescriptor(f->captionFd);
+    if (f->fd >= 0) record::CloseDescriptor(f->fd);
+    if (removeAvi) record::UnlinkFile(aviPath);
+    if (removeCaption) record::UnlinkFile(captionPath);
     delete f;
     t_openError = code;
     return nullptr;
   };
-  f->fd = rec::CreateNewFile(aviPath);
+  f->fd = record::CreateNewFile(aviPath);
   if (f->fd < 0) return fail(kErrOpen, false, false);
   if (WriteHeaderArea(f, f->pos, f->pos, false) != 0) return fail(kErrWrite, true, false);
   f->lastHeaderMs = 0;  // the first chunk brings the header up to date at once
   if (captionPath && *captionPath) {
-    f->captionFd = rec::CreateNewFile(captionPath);
+    f->captionFd = record::CreateNewFile(captionPath);
     if (f->captionFd < 0) return fail(kErrOpen, true, false);
     const size_t n = sizeof(kSamiOpening) - 1;
-    if (rec::WriteAt(f->captionFd, 0, kSamiOpening, n) != n) return fail(kErrWrite, true, true);
+    if (record::WriteAt(f->captionFd, 0, kSamiOpening, n) != n) return fail(kErrWrite, true, true);
     f->captionPos = n;
   }
   t_openError = 0;
@@ -302,7 +302,7 @@ int WriteCaption(AviFile* f, int32_t startMs, const char* text, const char* pref
   else
     n = std::snprintf(entry, sizeof entry, "\n<SYNC Start=%d><P Class=ENCC>\n%s", startMs, text ? text : "");
   if (n < 0 || n >= static_cast<int>(sizeof entry)) return Fail(f, kErrWrite);
-  if (rec::WriteAt(f->captionFd, f->captionPos, entry, static_cast<uint64_t>(n)) != static_cast<uint64_t>(n))
+  if (record::WriteAt(f->captionFd, f->captionPos, entry, static_cast<uint64_t>(n)) != static_cast<uint64_t>(n))
     return Fail(f, kErrWrite);
   f->captionPos += static_cast<uint64_t>(n);
   return 0;
@@ -336,7 +336,7 @@ int Close(AviFile* f) {
         plat::WriteLE32(p + 12, e.length);
         p += 16;
       }
-      indexOk = rec::WriteAt(f->fd, f->pos, idx.data(), idx.size()) == idx.size();
+      indexOk = record::WriteAt(f->fd, f->pos, idx.data(), idx.size()) == idx.size();
     } catch (const std::bad_alloc&) {
       indexOk = false;
     }
@@ -346,17 +346,17 @@ int Close(AviFile* f) {
       f->lastError = kErrIndex;
       result = -1;
     }
-    if (WriteHeaderArea(f, f->pos, movieEnd, indexOk) != 0 || !rec::TruncateTo(f->fd, f->pos)) {
+    if (WriteHeaderArea(f, f->pos, movieEnd, indexOk) != 0 || !record::TruncateTo(f->fd, f->pos)) {
       f->lastError = kErrHeader;
       result = -1;
     }
   }
-  rec::CloseDescriptor(f->fd);
+  record::CloseDescriptor(f->fd);
   if (f->captionFd >= 0) {
     const size_t n = sizeof(kSamiClosing) - 1;
-    bool ok = rec::WriteAt(f->captionFd, f->captionPos, kSamiClosing, n) == n;
-    if (ok) ok = rec::TruncateTo(f->captionFd, f->captionPos + n);
-    rec::CloseDescriptor(f->captionFd);
+    bool ok = record::WriteAt(f->captionFd, f->captionPos, kSamiClosing, n) == n;
+    if (ok) ok = record::TruncateTo(f->captionFd, f->captionPos + n);
+    record::CloseDescriptor(f->captionFd);
     if (!ok) {
       f->lastError = kErrWrite;
       result = -1;
@@ -367,4 +367,4 @@ int Close(AviFile* f) {
   return result;
 }
 
-}  // namespace avi
+}  // namespace vorn::record::avi

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace avi {
+namespace vorn::record::avi {
 
 enum ErrorCode : int {
   kErrNone = 0,
@@ -98,4 +98,4 @@ int Close(AviFile* file);
 // during recording. Exposed for the file's golden tests.
 std::vector<uint8_t> BuildHeader(const AviFile& file, uint64_t riffEnd, uint64_t movieEnd, bool withIndex);
 
-}  // namespace avi
+}  // namespace vorn::record::avi

@@ -23,9 +23,9 @@ bool CBackupAviFile::Open(const char* path, const char* captionPath, int32_t wid
   CMyLock lock(&m_lock);
   if (m_isOpen) Close();
   if (!captions && !secondLineCaptions) captionPath = nullptr;
-  m_aviFile = avi::Open(path ? path : "", captionPath, uint64_t(sizeLimitMiB) * 1048576u);
+  m_aviFile = vorn::record::avi::Open(path ? path : "", captionPath, uint64_t(sizeLimitMiB) * 1048576u);
   if (!m_aviFile) {
-    m_lastWriteError = avi::LastOpenError();
+    m_lastWriteError = vorn::record::avi::LastOpenError();
     return false;
   }
   std::memset(m_compressor, 0, sizeof m_compressor);
@@ -44,8 +44,8 @@ bool CBackupAviFile::Open(const char* path, const char* captionPath, int32_t wid
       break;
   }
   m_fps = float(kFileFrameRate);
-  if (hasVideo) avi::SetVideo(m_aviFile, width, height, m_fps, m_compressor);
-  if (hasAudio) avi::SetAudio(m_aviFile, 1, audioRate, audioBits, 1);
+  if (hasVideo) vorn::record::avi::SetVideo(m_aviFile, width, height, m_fps, m_compressor);
+  if (hasAudio) vorn::record::avi::SetAudio(m_aviFile, 1, audioRate, audioBits, 1);
   m_kind = kind;
   m_width = width;
   m_height = height;
@@ -73,23 +73,23 @@ bool CBackupAviFile::Open(const char* path, const char* captionPath, int32_t wid
 int CBackupAviFile::WriteChunkForKind(const void* data, uint32_t length, bool isKey) {
   int r;
   if (m_kind == 0 || m_kind == 3) {
-    r = avi::WriteFrame(m_aviFile, data, length);
+    r = vorn::record::avi::WriteFrame(m_aviFile, data, length);
   } else if (m_kind == 1) {
-    r = avi::WriteFrameFlags(m_aviFile, data, length, isKey ? avi::kKeyFrameFlag : 0);
+    r = vorn::record::avi::WriteFrameFlags(m_aviFile, data, length, isKey ? vorn::record::avi::kKeyFrameFlag : 0);
   } else {
     std::vector<uint8_t> chunk(size_t(length) + 4);
     for (int i = 0; i < 4; ++i) chunk[i] = static_cast<uint8_t>(length >> (8 * i));
     if (length) std::memcpy(chunk.data() + 4, data, length);
-    r = avi::WriteFrameFlags(m_aviFile, chunk.data(), length + 4, isKey ? avi::kKeyFrameFlag : 0);
+    r = vorn::record::avi::WriteFrameFlags(m_aviFile, chunk.data(), length + 4, isKey ? vorn::record::avi::kKeyFrameFlag : 0);
   }
-  if (r != 0) m_lastWriteError = avi::LastError(m_aviFile);
+  if (r != 0) m_lastWriteError = vorn::record::avi::LastError(m_aviFile);
   return r;
 }
 
 int CBackupAviFile::WriteEmptyFrame() {
-  int r = (m_kind == 0 || m_kind == 3) ? avi::WriteFrame(m_aviFile, nullptr, 0)
-                                       : avi::WriteFrameFlags(m_aviFile, nullptr, 0, 0);
-  if (r != 0) m_lastWriteError = avi::LastError(m_aviFile);
+  int r = (m_kind == 0 || m_kind == 3) ? vorn::record::avi::WriteFrame(m_aviFile, nullptr, 0)
+                                       : vorn::record::avi::WriteFrameFlags(m_aviFile, nullptr, 0, 0);
+  if (r != 0) m_lastWriteError = vorn::record::avi::LastError(m_aviFile);
   return r;
 }
 
@@ -169,7 +169,7 @@ int CBackupAviFile::WriteVideoFrame(uint32_t length, bool isKey, const void* dat
       m_lastCaptionElapsed = elapsed;
       m_timeText = CaptionTimeText(timeMs, zoneMinutes, daylight);
       std::string caption = m_secondLine.empty() ? m_timeText : m_timeText + "<br>" + m_secondLine;
-      avi::WriteCaption(m_aviFile, static_cast<int32_t>(elapsed * 1000), caption.c_str(), m_captionPrefix.c_str());
+      vorn::record::avi::WriteCaption(m_aviFile, static_cast<int32_t>(elapsed * 1000), caption.c_str(), m_captionPrefix.c_str());
     }
   }
   return written;
@@ -188,15 +188,15 @@ int CBackupAviFile::WriteAudioFrame(uint32_t length, const void* data, uint64_t 
     std::vector<uint8_t> zeros(std::min<uint64_t>(silence, piece), 0);
     while (silence > 0) {
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(silence, piece));
-      if (avi::WriteAudio(m_aviFile, zeros.data(), n) != 0) {
-        m_lastWriteError = avi::LastError(m_aviFile);
+      if (vorn::record::avi::WriteAudio(m_aviFile, zeros.data(), n) != 0) {
+        m_lastWriteError = vorn::record::avi::LastError(m_aviFile);
         return -1;
       }
       silence -= n;
     }
   }
-  if (avi::WriteAudio(m_aviFile, data, length) != 0) {
-    m_lastWriteError = avi::LastError(m_aviFile);
+  if (vorn::record::avi::WriteAudio(m_aviFile, data, length) != 0) {
+    m_lastWriteError = vorn::record::avi::LastError(m_aviFile);
     return -1;
   }
   if (!m_audioStarted) {
@@ -210,7 +210,7 @@ int CBackupAviFile::WriteAudioFrame(uint32_t length, const void* data, uint64_t 
 void CBackupAviFile::Close() {
   CMyLock lock(&m_lock);
   if (!m_isOpen) return;
-  if (avi::Close(m_aviFile) != 0) m_lastWriteError = avi::LastOpenError();
+  if (vorn::record::avi::Close(m_aviFile) != 0) m_lastWriteError = vorn::record::avi::LastOpenError();
   m_aviFile = nullptr;
   m_started = false;
   m_startMs = 0;
@@ -222,19 +222,19 @@ void CBackupAviFile::Close() {
 
 void CBackupAviFile::Flush() {
   CMyLock lock(&m_lock);
-  if (m_aviFile) avi::Flush(m_aviFile);
+  if (m_aviFile) vorn::record::avi::Flush(m_aviFile);
 }
 
 void CBackupAviFile::SetVideoSize(int32_t width, int32_t height) {
   CMyLock lock(&m_lock);
   m_width = width;
   m_height = height;
-  if (m_aviFile) avi::SetVideo(m_aviFile, width, height, m_fps, m_compressor);
+  if (m_aviFile) vorn::record::avi::SetVideo(m_aviFile, width, height, m_fps, m_compressor);
 }
 
 void CBackupAviFile::WriteCaptionText(uint32_t second, const char* text) {
   CMyLock lock(&m_lock);
-  if (m_aviFile) avi::WriteCaption(m_aviFile, static_cast<int32_t>(second * 1000), text, m_captionPrefix.c_str());
+  if (m_aviFile) vorn::record::avi::WriteCaption(m_aviFile, static_cast<int32_t>(second * 1000), text, m_captionPrefix.c_str());
 }
 
 void CBackupAviFile::SetSecondLine(const char* text) {
@@ -264,7 +264,7 @@ uint32_t CBackupAviFile::GetSizeMiB() {
 
 int64_t CBackupAviFile::BytesRemaining() {
   CMyLock lock(&m_lock);
-  return m_aviFile ? avi::BytesRemaining(m_aviFile) : 0;
+  return m_aviFile ? vorn::record::avi::BytesRemaining(m_aviFile) : 0;
 }
 
 int CBackupAviFile::LastWriteError() {

@@ -57,7 +57,7 @@ class CBackupAviFile {
   uint32_t GetSizeMiB();
   // Bytes the writer still accepts; the panel splits before the file is full.
   int64_t BytesRemaining();
-  // The writer's code for the last write call (avi::ErrorCode), 0 when it
+  // The writer's code for the last write call (vorn::record::avi::ErrorCode), 0 when it
   // did not fail.
   int LastWriteError();
   bool IsOpen();
@@ -72,7 +72,7 @@ class CBackupAviFile {
 
   CRITICAL_SECTION m_lock;
   // Guarded by m_lock.
-  avi::AviFile* m_aviFile = nullptr;
+  vorn::record::avi::AviFile* m_aviFile = nullptr;
   bool m_isOpen = false;
   int16_t m_kind = 0;
   int32_t m_width = 360, m_height = 243;

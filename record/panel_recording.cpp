@@ -16,7 +16,7 @@
 #include "platform/base/my_lock.h"
 #include "record/record_file_io.h"
 
-namespace rec {
+namespace vorn::record {
 
 namespace {
 
@@ -707,4 +707,4 @@ void CPanelRecording::OnStreamMenuCommand(int commandId) {
   m_host.PostToParent(kMsgStreamChosen, m_host.PanelKey(), index);
 }
 
-}  // namespace rec
+}  // namespace vorn::record

@@ -38,7 +38,7 @@ namespace vorn::decode {
 class CDecoder;
 }
 
-namespace rec {
+namespace vorn::record {
 
 constexpr uint32_t kMsgStopRecordingRequest = 0x4D3;  // to the panel itself
 constexpr uint32_t kMsgRecordingState = 0x4DF;        // to the control: 1 start, 0 stop
@@ -242,4 +242,4 @@ class CPanelRecording {
   std::thread::id m_uiThread;
 };
 
-}  // namespace rec
+}  // namespace vorn::record

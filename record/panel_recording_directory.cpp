@@ -1,6 +1,6 @@
 #include "record/panel_recording_directory.h"
 
-namespace rec {
+namespace vorn::record {
 
 CPanelRecording* CPanelRecordingDirectory::Find(int monitor) const {
   auto it = m_panels.find(monitor);
@@ -29,4 +29,4 @@ void CPanelRecordingDirectory::SetRecordingFolder(const std::string& folder) {
       if (CPanelRecording* r = m_resolver(monitor)) r->SetRecordingFolder(folder);
 }
 
-}  // namespace rec
+}  // namespace vorn::record

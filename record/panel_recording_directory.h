@@ -8,7 +8,7 @@
 #include "control/recording_link.h"
 #include "record/panel_recording.h"
 
-namespace rec {
+namespace vorn::record {
 
 class CPanelRecordingDirectory : public CRecordingLink {
  public:
@@ -33,4 +33,4 @@ class CPanelRecordingDirectory : public CRecordingLink {
   int m_lastMode = 0;
 };
 
-}  // namespace rec
+}  // namespace vorn::record

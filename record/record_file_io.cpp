@@ -3,7 +3,7 @@
 #include "platform/base/file.h"
 #include "platform/base/file_io.h"
 
-namespace rec {
+namespace vorn::record {
 
 int CreateNewFile(const std::string& path) { return plat::FileHandle::CreateNew(path).Release(); }
 
@@ -54,4 +54,4 @@ bool MoveFileReplacing(const std::string& from, const std::string& to) {
   return plat::MoveFile(from, to, plat::RenameMode::Replace);
 }
 
-}  // namespace rec
+}  // namespace vorn::record

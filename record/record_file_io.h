@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace rec {
+namespace vorn::record {
 
 // Creates a new file for reading and writing, mode 0600. Fails when the name
 // exists (a symbolic link included), so a planted link cannot redirect it.
@@ -49,4 +49,4 @@ bool MoveFileReplacing(const std::string& from, const std::string& to);
 // move fails), leaving both names as they were.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 
-}  // namespace rec
+}  // namespace vorn::record

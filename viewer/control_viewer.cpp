@@ -6,7 +6,7 @@
 namespace vorn::viewer {
 CControlViewer::CControlViewer(CHandOffEvents& events, pipeline::HandOffSettingsSource settings)
     : panels_(window_.Manager()), panelEnd_(window_.Manager()), decode_(panelEnd_, events, std::move(settings)) {
-  recordings_->SetResolver([this](int monitor) -> rec::CPanelRecording* {
+  recordings_->SetResolver([this](int monitor) -> vorn::record::CPanelRecording* {
     CVORNViewerPanel* panel = Manager().Panel(monitor);
     return panel ? &panel->Recording() : nullptr;
   });

@@ -38,7 +38,7 @@ class CControlViewer final : public CViewerManagerLink {
   pipeline::CPipelineDecodeLink decode_;
   int division_ = 1;
   // Shared with the control; it finds the panels only while this viewer lives.
-  std::shared_ptr<rec::CPanelRecordingDirectory> recordings_ = std::make_shared<rec::CPanelRecordingDirectory>();
+  std::shared_ptr<vorn::record::CPanelRecordingDirectory> recordings_ = std::make_shared<vorn::record::CPanelRecordingDirectory>();
 };
 
 }  // namespace vorn::viewer

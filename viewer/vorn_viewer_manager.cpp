@@ -451,7 +451,7 @@ void CVORNViewerManager::SetChannelInfo(int index, int channel) {
   ForEach(index, [&](CVORNViewerPanel& p) { p.SetChannel(channel); });
 }
 
-void CVORNViewerManager::SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry) {
+void CVORNViewerManager::SetPanelAudioEntry(int index, const std::optional<vorn::record::IPanelRecordingHost::AudioEntry>& entry) {
   if (CVORNViewerPanel* p = Panel(index)) p->SetAudioEntry(entry);
 }
 

@@ -110,7 +110,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetPanelState(int index, int state, const PanelStateChange& change);  // -1: all
   int GetPanelState(int index) const;
   void SetChannelInfo(int index, int channel);  // -1: all
-  void SetPanelAudioEntry(int index, const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);
+  void SetPanelAudioEntry(int index, const std::optional<vorn::record::IPanelRecordingHost::AudioEntry>& entry);
   // The panel's result; the index for an empty slot.
   int SetStatusText(int index, const std::string& text, int a = 0, int b = 0);
   void SetErrorShown(int index, int v);

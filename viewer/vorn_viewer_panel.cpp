@@ -78,7 +78,7 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kMButtonDown: OnMiddleButton(true, x, y); return 0;
     case msg::kMButtonUp: OnMiddleButton(false, x, y); return 0;
     case msg::kRendererReset: return drawing_.Renderer().OnRendererReset(w, l);
-    case rec::kMsgStopRecordingRequest: recording_.OnStopRecordingRequest(); return 0;
+    case vorn::record::kMsgStopRecordingRequest: recording_.OnStopRecordingRequest(); return 0;
     case CPanelRecordingGlue::kSaveRequest: recording_.OnSaveRequest(); return 0;
     case CPanelRecordingGlue::kMessageBoxRequest: recording_.OnMessageBoxRequest(); return 0;
     case msg::kDrawTimerRequest: drawing_.OnDrawTimerRequest(w, l); return 0;
@@ -115,7 +115,7 @@ void CVORNViewerPanel::OnTimer(UINT_PTR id) {
 
 // An AVI-recording panel asks before the grid switch stops its recording.
 bool CVORNViewerPanel::MayLeaveRecording() {
-  rec::CPanelRecording& recording = recording_.Recording();
+  vorn::record::CPanelRecording& recording = recording_.Recording();
   if (ctx_.HostStyle() != 3 || !recording.IsRecording()) return true;
   char text[1024] = {};
   LoadResString(kStopRecordingQuestion, text, sizeof text);
@@ -167,7 +167,7 @@ void CVORNViewerPanel::SetState(int s, uint8_t playback, uint64_t t, bool keep) 
   ctx_.state = s;
   ctx_.stateAtomic.store(s);
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.status = s; });
-  rec::CPanelRecording& recording = recording_.Recording();
+  vorn::record::CPanelRecording& recording = recording_.Recording();
   if (leavingPlay && recording.IsRecording()) recording.StopRecordingFile();
   ctx_.playback = playback;
   settings_.connectionTime = t;

@@ -137,16 +137,16 @@ class CVORNViewerPanel final {
   const CDIBitmap* Logo() const { return logo_; }
 
   // --- Recording (the panel's own recording block) ---
-  rec::CPanelRecording& Recording() { return recording_.Recording(); }
+  vorn::record::CPanelRecording& Recording() { return recording_.Recording(); }
   // Decode or library thread: a frame that reaches the recording outside the
   // intake (audio); video frames reach it through OnFrameReceived.
   void WriteRecordFrame(const FrameHandOff* record) { recording_.WriteRecordFrame(record); }
   // User-interface thread: the connection's audio entry for the panel's
   // channel (nullopt: none); any thread reads it through the recording.
-  void SetAudioEntry(const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry) {
+  void SetAudioEntry(const std::optional<vorn::record::IPanelRecordingHost::AudioEntry>& entry) {
     recording_.SetAudioEntry(entry);
   }
-  std::optional<rec::IPanelRecordingHost::AudioEntry> AudioEntry() const { return recording_.AudioEntry(); }
+  std::optional<vorn::record::IPanelRecordingHost::AudioEntry> AudioEntry() const { return recording_.AudioEntry(); }
   PanelRect Rect() const { return ctx_.rect; }
   PanelRect PictureRect() const { return drawing_.PictureRect(); }
 

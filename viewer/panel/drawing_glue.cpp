@@ -85,7 +85,7 @@ PanelRect CPanelDrawingGlue::PictureRect() const {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recordingFile) {
+int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const vorn::record::CPanelRecording& recordingFile) {
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);

@@ -23,7 +23,7 @@
 #include "render/panel_drawing.h"
 #include "viewer/panel/panel_context.h"
 
-namespace rec {
+namespace vorn::record {
 class CPanelRecording;
 }
 
@@ -73,7 +73,7 @@ class CPanelDrawingGlue {
   // when the picture has one). -1 when the panel has no area or no window, another thread
   // is drawing it, or the renderer did not draw; 0 otherwise (also when the
   // 30 ms throttle skipped the picture, or drawing is stopped).
-  int DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recording);
+  int DrawFrame(const decode::Picture& picture, bool throttle, const vorn::record::CPanelRecording& recording);
   PanelRect PictureRect() const;
   std::vector<uint32_t> FramebufferCopy() const;
 

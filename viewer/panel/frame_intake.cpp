@@ -47,7 +47,7 @@ FrameQueueLimits FrameQueueLimits::FromSettings() {
   return l;
 }
 
-CPanelFrameIntake::CPanelFrameIntake(CPanelContext& context, CPanelDrawingGlue& drawing, rec::CPanelRecording& recording,
+CPanelFrameIntake::CPanelFrameIntake(CPanelContext& context, CPanelDrawingGlue& drawing, vorn::record::CPanelRecording& recording,
                                      PanelCounters& counters)
     : ctx_(context), drawing_(drawing), recording_(recording), counters_(counters),
       limits_(FrameQueueLimits::FromSettings()) {}
@@ -253,12 +253,12 @@ void CPanelFrameIntake::SetFrameQueueLimits(const FrameQueueLimits& limits) {
   limits_ = limits;
 }
 
-std::vector<rec::QueuedRecordFrame> CPanelFrameIntake::CopyQueuedFrames() const {
+std::vector<vorn::record::QueuedRecordFrame> CPanelFrameIntake::CopyQueuedFrames() const {
   std::lock_guard<std::mutex> lock(queueLock_);
-  std::vector<rec::QueuedRecordFrame> frames;
+  std::vector<vorn::record::QueuedRecordFrame> frames;
   frames.reserve(queue_.size());
   for (const QueuedFrame& q : queue_) {
-    rec::QueuedRecordFrame f;
+    vorn::record::QueuedRecordFrame f;
     f.header = q.record.header;
     if (q.data && q.length) f.data.assign(q.data.get(), q.data.get() + q.length);
     frames.push_back(std::move(f));

@@ -43,7 +43,7 @@ struct FrameQueueLimits {
 class CPanelFrameIntake {
  public:
   // Every frame reaches `recording` before it joins the group queue.
-  CPanelFrameIntake(CPanelContext& context, CPanelDrawingGlue& drawing, rec::CPanelRecording& recording,
+  CPanelFrameIntake(CPanelContext& context, CPanelDrawingGlue& drawing, vorn::record::CPanelRecording& recording,
                     PanelCounters& counters);
   ~CPanelFrameIntake();
   CPanelFrameIntake(const CPanelFrameIntake&) = delete;
@@ -59,7 +59,7 @@ class CPanelFrameIntake {
   size_t QueuedFrames() const;
   void SetFrameQueueLimits(const FrameQueueLimits& limits);
   // Any thread: the group for a recording start, under the queue lock.
-  std::vector<rec::QueuedRecordFrame> CopyQueuedFrames() const;
+  std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const;
   // Copies the last frame (the caller frees out->data with VornFree); leaves
   // `out` untouched when there is no last-frame buffer.
   void CopyLastFrame(FrameHandOff* out);
@@ -96,7 +96,7 @@ class CPanelFrameIntake {
 
   CPanelContext& ctx_;
   CPanelDrawingGlue& drawing_;
-  rec::CPanelRecording& recording_;
+  vorn::record::CPanelRecording& recording_;
   PanelCounters& counters_;
 
   // Guarded by the drawing lock.

@@ -11,7 +11,7 @@ namespace {
 constexpr UINT kMbExclamation = 0x30, kMbYesNo = 0x04, kIdYes = 6;
 }  // namespace
 
-class CPanelRecordingGlue::RecordingHost final : public rec::IPanelRecordingHost {
+class CPanelRecordingGlue::RecordingHost final : public vorn::record::IPanelRecordingHost {
  public:
   explicit RecordingHost(CPanelRecordingGlue& g) : g_(g) {}
   int32_t PanelKey() const override { return g_.ctx_.panelNumber.load(); }
@@ -22,7 +22,7 @@ class CPanelRecordingGlue::RecordingHost final : public rec::IPanelRecordingHost
   std::string CameraTitle() const override { return g_.intake_.CameraTitleCopy(); }
   std::vector<uint32_t> EventMap() const override { return {}; }
   int FrameRate() const override { return g_.counters_.frameRate.load(); }
-  std::vector<rec::QueuedRecordFrame> CopyQueuedFrames() const override { return g_.intake_.CopyQueuedFrames(); }
+  std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const override { return g_.intake_.CopyQueuedFrames(); }
   bool DecodedPictureSize(int32_t& w, int32_t& h) const override { return g_.drawing_.DecodedPictureSize(w, h); }
   uint8_t LastVideoEncoding() const override { return g_.intake_.LastVideoEncoding(); }
   void PostToParent(uint32_t m, intptr_t w, intptr_t l) override { g_.ctx_.PostToParent(UINT(m), WPARAM(w), LPARAM(l)); }
@@ -49,7 +49,7 @@ CPanelRecordingGlue::CPanelRecordingGlue(CPanelContext& context, const CPanelDra
                                          const CPanelFrameIntake& intake, const PanelCounters& counters)
     : ctx_(context), drawing_(drawing), intake_(intake), counters_(counters) {
   host_ = std::make_unique<RecordingHost>(*this);
-  recording_ = std::make_unique<rec::CPanelRecording>(*host_);
+  recording_ = std::make_unique<vorn::record::CPanelRecording>(*host_);
 }
 
 CPanelRecordingGlue::~CPanelRecordingGlue() = default;
@@ -75,12 +75,12 @@ std::string CPanelRecordingGlue::SiteName() const {
   return siteName_;
 }
 
-void CPanelRecordingGlue::SetAudioEntry(const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry) {
+void CPanelRecordingGlue::SetAudioEntry(const std::optional<vorn::record::IPanelRecordingHost::AudioEntry>& entry) {
   std::lock_guard<std::mutex> lock(namesLock_);
   audioEntry_ = entry;
 }
 
-std::optional<rec::IPanelRecordingHost::AudioEntry> CPanelRecordingGlue::AudioEntry() const {
+std::optional<vorn::record::IPanelRecordingHost::AudioEntry> CPanelRecordingGlue::AudioEntry() const {
   std::lock_guard<std::mutex> lock(namesLock_);
   return audioEntry_;
 }

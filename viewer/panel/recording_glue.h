@@ -38,8 +38,8 @@ class CPanelRecordingGlue {
   CPanelRecordingGlue(const CPanelRecordingGlue&) = delete;
   CPanelRecordingGlue& operator=(const CPanelRecordingGlue&) = delete;
 
-  rec::CPanelRecording& Recording() { return *recording_; }
-  const rec::CPanelRecording& Recording() const { return *recording_; }
+  vorn::record::CPanelRecording& Recording() { return *recording_; }
+  const vorn::record::CPanelRecording& Recording() const { return *recording_; }
   // Decode or library thread: a frame that reaches the recording outside the
   // intake (audio); nothing once drawing has stopped.
   void WriteRecordFrame(const FrameHandOff* record);
@@ -47,8 +47,8 @@ class CPanelRecordingGlue {
   void Close();
 
   void SetSiteName(const std::string& name);
-  void SetAudioEntry(const std::optional<rec::IPanelRecordingHost::AudioEntry>& entry);
-  std::optional<rec::IPanelRecordingHost::AudioEntry> AudioEntry() const;
+  void SetAudioEntry(const std::optional<vorn::record::IPanelRecordingHost::AudioEntry>& entry);
+  std::optional<vorn::record::IPanelRecordingHost::AudioEntry> AudioEntry() const;
   void SetRecordingPath(const std::string& path) { recordingPath_ = path; }
   int RecordingWord() const { return recordingWord_; }
   void SetRecordingWord(int v) { recordingWord_ = v; }
@@ -73,13 +73,13 @@ class CPanelRecordingGlue {
 
   mutable std::mutex namesLock_;
   std::string siteName_;                                             // guarded by namesLock_
-  std::optional<rec::IPanelRecordingHost::AudioEntry> audioEntry_;  // guarded by namesLock_
+  std::optional<vorn::record::IPanelRecordingHost::AudioEntry> audioEntry_;  // guarded by namesLock_
   std::mutex boxesLock_;
   std::vector<std::string> pendingBoxes_;  // guarded by boxesLock_
   std::string recordingPath_;
   int recordingWord_ = 0;
   std::unique_ptr<RecordingHost> host_;
-  std::unique_ptr<rec::CPanelRecording> recording_;
+  std::unique_ptr<vorn::record::CPanelRecording> recording_;
 };
 
 }  // namespace vorn::viewer

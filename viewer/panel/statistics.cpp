@@ -26,7 +26,7 @@ std::string Format(const char* pattern, int value) {
 }  // namespace
 
 CPanelStatistics::CPanelStatistics(CPanelContext& context, PanelCounters& counters, CPanelDrawingGlue& drawing,
-                                   CPanelFrameIntake& intake, rec::CPanelRecording& recording)
+                                   CPanelFrameIntake& intake, vorn::record::CPanelRecording& recording)
     : ctx_(context), counters_(counters), drawing_(drawing), intake_(intake), recording_(recording) {}
 
 void CPanelStatistics::Stop() {

@@ -12,7 +12,7 @@
 
 #include "viewer/panel/panel_context.h"
 
-namespace rec {
+namespace vorn::record {
 class CPanelRecording;
 }
 
@@ -34,7 +34,7 @@ class CPanelStatistics {
   static constexpr UINT_PTR kTimerStatistics = 100, kTimerWatchdog = 104;
 
   CPanelStatistics(CPanelContext& context, PanelCounters& counters, CPanelDrawingGlue& drawing,
-                   CPanelFrameIntake& intake, rec::CPanelRecording& recording);
+                   CPanelFrameIntake& intake, vorn::record::CPanelRecording& recording);
   CPanelStatistics(const CPanelStatistics&) = delete;
   CPanelStatistics& operator=(const CPanelStatistics&) = delete;
 
@@ -60,7 +60,7 @@ class CPanelStatistics {
   PanelCounters& counters_;
   CPanelDrawingGlue& drawing_;
   CPanelFrameIntake& intake_;
-  rec::CPanelRecording& recording_;
+  vorn::record::CPanelRecording& recording_;
 
   // User-interface thread only.
   std::string fpsText_, kbpsText_;

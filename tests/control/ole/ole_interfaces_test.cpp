@@ -173,7 +173,7 @@ TEST(TypeLibraryEnumerations, ListedWithTheNumbersTheCodeUses) {
       {"EnumErrorCodeMonitor", "MON_ERR_SOCKET_ERROR", MON_ERR_SOCKET_ERROR},
       {"EnumErrorCodeMonitor", "MON_ERR_WRONG_PASSWORD", MON_ERR_WRONG_PASSWORD},
       {"EnumErrorCodeMonitor", "MON_ERR_LOGIN_REFUSED", MON_ERR_LOGIN_REFUSED},
-      {"EnumErrorCodeMonitor", "ERR_REC_WRITE_FAILED", rec::kErrRecordWriteFailed},
+      {"EnumErrorCodeMonitor", "ERR_REC_WRITE_FAILED", vorn::record::kErrRecordWriteFailed},
       {"EnumContentReceiveMethod", "RECEIVE_MODE0", kReceiveMode0},
       {"EnumContentReceiveMethod", "RECEIVE_TO_PANELS", kReceiveToPanels},
       {"EnumContentReceiveMethod", "RECEIVE_TO_HOST", kReceiveToHost},

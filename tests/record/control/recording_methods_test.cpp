@@ -45,8 +45,8 @@ class RecordingMethodsTest : public rectest::ScratchFolderTest {
   }
 
   rectest::FakePanel panel_;
-  rec::CPanelRecording recording_{panel_};
-  std::shared_ptr<rec::CPanelRecordingDirectory> directory_ = std::make_shared<rec::CPanelRecordingDirectory>();
+  vorn::record::CPanelRecording recording_{panel_};
+  std::shared_ptr<vorn::record::CPanelRecordingDirectory> directory_ = std::make_shared<vorn::record::CPanelRecordingDirectory>();
   CVORNMonitorCtrl ctrl_;
 };
 
@@ -86,7 +86,7 @@ TEST_F(RecordingMethodsTest, PlainNameRecordsIntoTheFolderAndStopStoresIt) {
   CDSReReader reader;
   ASSERT_EQ(reader.Open(Path("rec/door.re4")), CDSReReader::Status::Ok);
   EXPECT_TRUE(reader.Flags() & CDSRe4File::kFlagFinished);
-  auto made = panel_.Of(rec::kMsgRecordingFileMade);
+  auto made = panel_.Of(vorn::record::kMsgRecordingFileMade);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].path, Path("rec/door.re4"));
 

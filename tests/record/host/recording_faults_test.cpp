@@ -53,7 +53,7 @@ int FramesIn(const std::string& path, bool avi) {
 }
 
 TEST_F(HostRecordingTest, AWriteThatFailsEndsTheRecordingWithAnErrorBeforeItsFile) {
-  const int32_t kWriteFailed = int32_t(rec::kErrRecordWriteFailed);
+  const int32_t kWriteFailed = int32_t(vorn::record::kErrRecordWriteFailed);
   for (const bool avi : {true, false}) {
     SCOPED_TRACE(avi ? "avi" : "backup format");
     sink_->ClearCalls();
@@ -205,10 +205,10 @@ TEST_F(KilledRecordingTest, RecordingKilledMidwayIsRecoveredAtTheNextStart) {
   const std::string recovered = (recFolder / "door_recovered.avi").string();
   const std::string named = (channelFolder / timeName).string();
   EXPECT_EQ(seen[0].name, "RecordingFileMade");
-  EXPECT_EQ(seen[0].ints, (std::vector<int32_t>{7, rec::kFileRecovered}));
+  EXPECT_EQ(seen[0].ints, (std::vector<int32_t>{7, vorn::record::kFileRecovered}));
   EXPECT_EQ(seen[0].text, recovered);
   EXPECT_EQ(seen[1].name, "RecordingFileMade");
-  EXPECT_EQ(seen[1].ints, (std::vector<int32_t>{8, rec::kFileRecovered}));
+  EXPECT_EQ(seen[1].ints, (std::vector<int32_t>{8, vorn::record::kFileRecovered}));
   EXPECT_EQ(seen[1].text, named);
   for (const std::string& file : {recovered, named}) {
     SCOPED_TRACE(file);

@@ -33,7 +33,7 @@ int RecordSeconds() {
 // Hands every received frame to the recording, on the library's thread, as
 // the panel's frame intake does.
 struct Receiver {
-  rec::CPanelRecording* recording = nullptr;
+  vorn::record::CPanelRecording* recording = nullptr;
   std::atomic<bool> contentInfo{false};
   std::atomic<int> frames{0}, videoFrames{0};
   static int Callback(void* arg, vornnet_msg_t* m) {
@@ -61,7 +61,7 @@ class LiveRecordingTest : public rectest::ScratchFolderTest {
     int videoFrames = 0;
   };
   // Records `seconds` of channel 1.
-  Result Record(devsim::Codec codec, rec::CPanelRecording& recording, int seconds) {
+  Result Record(devsim::Codec codec, vorn::record::CPanelRecording& recording, int seconds) {
     devsim::SimConfig cfg;
     cfg.users.push_back(devsim::MakeUser("admin", kPassword));
     cfg.codec = codec;
@@ -100,11 +100,11 @@ TEST_F(LiveRecordingTest, SimulatorChannelRecordsAsAviWithCaptionsAndAudio) {
     rectest::FakePanel panel;
     panel.width = 352;
     panel.height = 288;
-    rec::CPanelRecording recording(panel);
+    vorn::record::CPanelRecording recording(panel);
     const std::string name = h264 ? "live264.avi" : "live265.avi";
     ASSERT_TRUE(recording.SetRecordingFolderAndName(Path("rec"), name));
     const Result got = Record(codec, recording, seconds);
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     ASSERT_EQ(made[0].status, 1);
     const std::string file = Path("rec/" + name);
@@ -150,7 +150,7 @@ TEST_F(LiveRecordingTest, MotionJpegIsRefusedAsAviAndRecordsInTheBackupFormat) {
     rectest::FakePanel panel;
     panel.width = 352;
     panel.height = 288;
-    rec::CPanelRecording recording(panel);
+    vorn::record::CPanelRecording recording(panel);
     ASSERT_TRUE(recording.SetRecordingFolderAndName(Path("mj"), "mj.avi"));
     Record(devsim::Codec::Mjpeg, recording, 1);
     EXPECT_EQ(panel.boxes, std::vector<std::string>{"JPEG stream is not supported for recording."});
@@ -158,7 +158,7 @@ TEST_F(LiveRecordingTest, MotionJpegIsRefusedAsAviAndRecordsInTheBackupFormat) {
   }
   rectest::FakePanel panel;
   panel.mode = 4;
-  rec::CPanelRecording recording(panel);
+  vorn::record::CPanelRecording recording(panel);
   ASSERT_TRUE(recording.SetRecordingFolderAndName(Path("mj"), "mj.re4"));
   Record(devsim::Codec::Mjpeg, recording, 2);
   CDSReReader reader;

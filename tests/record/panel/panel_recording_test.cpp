@@ -17,7 +17,7 @@
 #include "tests/record/support/media_fixtures.h"
 
 namespace fs = std::filesystem;
-using rec::CPanelRecording;
+using vorn::record::CPanelRecording;
 using rectest::Audio;
 using rectest::FakePanel;
 using rectest::Frame;
@@ -106,13 +106,13 @@ TEST_F(PanelRecordingTest, AviRecordingIsStoredUnderItsFrameTimeAndReportedOnce)
     ASSERT_EQ(r.StopRecordingFile(), 0);
     EXPECT_EQ(FilesUnder(folder), (std::vector<std::string>{"Site1_Door", "Site1_Door/20130501_19_20_30.avi",
                                                             "Site1_Door/20130501_19_20_30.smi"}));
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 1);
     EXPECT_EQ(made[0].w, 77);
     const std::string file = folder + "/Site1_Door/20130501_19_20_30.avi";
     EXPECT_EQ(made[0].path, file);
-    EXPECT_EQ(panel.Of(rec::kMsgRecordingState).size(), 2u);
+    EXPECT_EQ(panel.Of(vorn::record::kMsgRecordingState).size(), 2u);
     auto v = rectest::ProbeStream(file, "v");
     EXPECT_EQ(v["codec_name"], h264 ? "h264" : "hevc");
     EXPECT_EQ(v["nb_read_frames"], "50");
@@ -138,7 +138,7 @@ TEST_F(PanelRecordingTest, StopWithoutFramesOrWithAnUnusableTargetReportsFailure
     ASSERT_TRUE(r.SetRecordingFolder(Path("empty")));
     ASSERT_EQ(r.StartRecordingFile(), 0);
     EXPECT_EQ(r.StopRecordingFile(), -1);
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 0);
     EXPECT_EQ(made[0].path, "");
@@ -153,7 +153,7 @@ TEST_F(PanelRecordingTest, StopWithoutFramesOrWithAnUnusableTargetReportsFailure
     ASSERT_EQ(r.StartRecordingFile(), 0);
     Feed(r, coded, 5);
     EXPECT_EQ(r.StopRecordingFile(), -1);
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 0);
     EXPECT_FALSE(made[0].writeFailed);
@@ -163,7 +163,7 @@ TEST_F(PanelRecordingTest, StopWithoutFramesOrWithAnUnusableTargetReportsFailure
 }
 
 TEST_F(PanelRecordingTest, StartThatCannotMakeItsFileTellsTheHostAndLeavesNothing) {
-  for (int mode : {rec::kAviMode, 4}) {
+  for (int mode : {vorn::record::kAviMode, 4}) {
     SCOPED_TRACE(mode);
     FakePanel panel;
     panel.mode = mode;
@@ -172,7 +172,7 @@ TEST_F(PanelRecordingTest, StartThatCannotMakeItsFileTellsTheHostAndLeavesNothin
     std::ofstream(Path("blocked/Site1_Door")) << "a file where the channel folder goes";
     EXPECT_EQ(r.StartRecordingFile(), -1);
     EXPECT_FALSE(r.IsRecording());
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 0);
     EXPECT_EQ(FilesUnder(Path("blocked")), std::vector<std::string>{"Site1_Door"});
@@ -189,7 +189,7 @@ TEST_F(PanelRecordingTest, SplitGivesTwoPlayableFiles) {
   ASSERT_EQ(r.StartRecordingFile(), 0);
   Feed(r, coded, 100, kT0, false);
   r.StopRecordingFile();
-  auto made = panel.Of(rec::kMsgRecordingFileMade);
+  auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
   // A last part that got no key frame before the stop is discarded.
   if (!made.empty() && made.back().status == 0) made.pop_back();
   ASSERT_GE(made.size(), 2u);
@@ -209,7 +209,7 @@ TEST_F(PanelRecordingTest, SplitGivesTwoPlayableFiles) {
   ASSERT_EQ(n.StartRecordingFile(), 0);
   Feed(n, coded, 100, kT0, false);
   n.StopRecordingFile();
-  auto parts = named.Of(rec::kMsgRecordingFileMade);
+  auto parts = named.Of(vorn::record::kMsgRecordingFileMade);
   if (!parts.empty() && parts.back().status == 0) parts.pop_back();
   ASSERT_GE(parts.size(), 2u);
   EXPECT_EQ(parts[0].path, Path("named/door.avi"));
@@ -226,7 +226,7 @@ TEST_F(PanelRecordingTest, ClockGoingBackStartsANewAviFile) {
   Feed(r, coded, 25, kT0 + 100, false);
   Feed(r, coded, 25, kT0, false, 25);  // an hour... no: 100 s earlier, from a key frame
   r.StopRecordingFile();
-  auto made = panel.Of(rec::kMsgRecordingFileMade);
+  auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(fs::path(made[0].path).filename(), "20130501_19_22_10.avi");
   EXPECT_EQ(fs::path(made[1].path).filename(), "20130501_19_20_31.avi");
@@ -256,23 +256,23 @@ TEST_F(PanelRecordingTest, FullDiskAsksForTheStopAndWhatWasWrittenPlays) {
     std::string at;
     ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
   } unmount{mountPoint};
-  for (int mode : {rec::kAviMode, 4}) {
+  for (int mode : {vorn::record::kAviMode, 4}) {
     SCOPED_TRACE(mode);
     FakePanel panel;
     panel.mode = mode;
     CPanelRecording r(panel);
-    ASSERT_TRUE(r.SetRecordingFolderAndName(mountPoint, mode == rec::kAviMode ? "full.avi" : "full.re4"));
+    ASSERT_TRUE(r.SetRecordingFolderAndName(mountPoint, mode == vorn::record::kAviMode ? "full.avi" : "full.re4"));
     auto coded = rectest::EncodeVideo(rectest::Codec::H264, 176, 144, 100, 100);
     ASSERT_EQ(r.StartRecordingFile(), 0);
-    for (int round = 0; round < 20 && panel.Of(rec::kMsgStopRecordingRequest).empty(); ++round)
-      Feed(r, coded, 100, kT0 + 4 * round, mode == rec::kAviMode, 0);
-    ASSERT_EQ(panel.Of(rec::kMsgStopRecordingRequest).size(), 1u);
+    for (int round = 0; round < 20 && panel.Of(vorn::record::kMsgStopRecordingRequest).empty(); ++round)
+      Feed(r, coded, 100, kT0 + 4 * round, mode == vorn::record::kAviMode, 0);
+    ASSERT_EQ(panel.Of(vorn::record::kMsgStopRecordingRequest).size(), 1u);
     r.OnStopRecordingRequest();  // the panel's handler of its own 0x4D3
-    auto made = panel.Of(rec::kMsgRecordingFileMade);
+    auto made = panel.Of(vorn::record::kMsgRecordingFileMade);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].status, 1);
     EXPECT_TRUE(made[0].writeFailed);  // the host hears the file ends early
-    if (mode == rec::kAviMode) {
+    if (mode == vorn::record::kAviMode) {
       EXPECT_EQ(rectest::DecodeErrors(made[0].path), "");
       EXPECT_GT(std::stoi(rectest::ProbeStream(made[0].path, "v")["nb_read_frames"]), 10);
     } else {
@@ -316,8 +316,8 @@ TEST_F(PanelRecordingTest, LeftoversAreRecoveredUnderTheirNamesAtTheNextStart) {
   ASSERT_TRUE(r.SetRecordingFolderAndName(folder, "new.re4"));
   ASSERT_EQ(r.StartRecordingFile(), 0);
   std::map<std::string, std::string> recovered;
-  for (const auto& m : panel.Of(rec::kMsgRecordingFileMade)) {
-    EXPECT_EQ(m.status, rec::kFileRecovered);
+  for (const auto& m : panel.Of(vorn::record::kMsgRecordingFileMade)) {
+    EXPECT_EQ(m.status, vorn::record::kFileRecovered);
     auto bytes = rectest::ReadFile(m.path);
     recovered[fs::path(m.path).filename().string()] = std::string(bytes.begin(), bytes.end());
   }
@@ -340,7 +340,7 @@ TEST_F(PanelRecordingTest, BackupRecordingStartsWithTheQueuedGroupAndLogsEventEd
   auto coded = rectest::EncodeVideo(rectest::Codec::H264, 176, 144, 4, 25);
   for (int i = 0; i < 2; ++i) {
     Frame q = Video(coded[i].data, coded[i].key, kT0, uint32_t(i) * 40000);
-    rec::QueuedRecordFrame copy;
+    vorn::record::QueuedRecordFrame copy;
     copy.header = q.record.header;
     copy.data = q.data;
     panel.queued.push_back(copy);
@@ -395,7 +395,7 @@ TEST_F(PanelRecordingTest, QuickRecordingCommandAndStreamMenu) {
 
   panel.status = 6;
   r.OnStreamMenuCommand(33000);
-  auto chosen = panel.Of(rec::kMsgStreamChosen);
+  auto chosen = panel.Of(vorn::record::kMsgStreamChosen);
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].l, 0);
 }

@@ -17,7 +17,7 @@ struct Posted {
 };
 
 // A panel as the recording sees it, with every posted message kept.
-class FakePanel : public rec::IPanelRecordingHost {
+class FakePanel : public vorn::record::IPanelRecordingHost {
  public:
   int32_t PanelKey() const override { return 77; }
   int PanelStatus() const override { return status; }
@@ -27,7 +27,7 @@ class FakePanel : public rec::IPanelRecordingHost {
   std::string CameraTitle() const override { return title; }
   std::vector<uint32_t> EventMap() const override { return eventMap; }
   int FrameRate() const override { return 25; }
-  std::vector<rec::QueuedRecordFrame> CopyQueuedFrames() const override { return queued; }
+  std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const override { return queued; }
   bool DecodedPictureSize(int32_t& w, int32_t& h) const override {
     w = width;
     h = height;
@@ -37,8 +37,8 @@ class FakePanel : public rec::IPanelRecordingHost {
   uint8_t LastVideoEncoding() const override { return lastEncoding; }
   void PostToParent(uint32_t msg, intptr_t w, intptr_t l) override {
     Posted p{msg, w, l, -1, {}};
-    if (msg == rec::kMsgRecordingFileMade) {
-      auto* block = reinterpret_cast<rec::RecordingFileMadeBlock*>(l);
+    if (msg == vorn::record::kMsgRecordingFileMade) {
+      auto* block = reinterpret_cast<vorn::record::RecordingFileMadeBlock*>(l);
       p.status = block->status;
       p.path = block->path;
       p.writeFailed = block->writeFailed;
@@ -66,10 +66,10 @@ class FakePanel : public rec::IPanelRecordingHost {
     return out;
   }
 
-  int status = 6, mode = rec::kAviMode, channel = 7;
+  int status = 6, mode = vorn::record::kAviMode, channel = 7;
   std::string site = "Site:1", title = "Door ";
   std::vector<uint32_t> eventMap;
-  std::vector<rec::QueuedRecordFrame> queued;
+  std::vector<vorn::record::QueuedRecordFrame> queued;
   int32_t width = 176, height = 144;
   uint8_t lastEncoding = 6;
   std::optional<std::string> saveAnswer;

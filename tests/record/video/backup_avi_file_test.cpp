@@ -287,7 +287,7 @@ TEST_F(BackupAviFileTest, FullDiskStopsWritesAndTheFileStillPlays) {
     f.Close();
   }
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(error, avi::kErrWrite);
+  EXPECT_EQ(error, vorn::record::avi::kErrWrite);
   EXPECT_GT(accepted, 10);
   EXPECT_EQ(rectest::DecodeErrors(p), "");
   EXPECT_EQ(rectest::ProbeStream(p, "v")["nb_read_frames"], std::to_string(accepted));

@@ -20,11 +20,11 @@ using AviFileTest = rectest::ScratchFolderTest;
 std::string Code(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
 TEST_F(AviFileTest, EmptyRecordingIsAValidFileWithAnEmptyMovieList) {
-  avi::AviFile* f = avi::Open(Path("e.avi"), nullptr, 0);
+  vorn::record::avi::AviFile* f = vorn::record::avi::Open(Path("e.avi"), nullptr, 0);
   ASSERT_NE(f, nullptr);
-  avi::SetVideo(f, 352, 240, 240.0, "H264");
-  avi::SetAudio(f, 1, 16000, 16, 1);  // no audio bytes: no audio list
-  ASSERT_EQ(avi::Close(f), 0);
+  vorn::record::avi::SetVideo(f, 352, 240, 240.0, "H264");
+  vorn::record::avi::SetAudio(f, 1, 16000, 16, 1);  // no audio bytes: no audio list
+  ASSERT_EQ(vorn::record::avi::Close(f), 0);
   auto b = rectest::ReadFile(Path("e.avi"));
   ASSERT_EQ(b.size(), 2056u);
   EXPECT_EQ(Code(b, 0), "RIFF");
@@ -62,16 +62,16 @@ TEST_F(AviFileTest, HeaderCodesAndStreamCountFollowWhatWasWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fourcc);
     std::string p = Path(std::string(c.fourcc) + ".avi");
-    avi::AviFile* f = avi::Open(p, nullptr, 0);
+    vorn::record::avi::AviFile* f = vorn::record::avi::Open(p, nullptr, 0);
     ASSERT_NE(f, nullptr);
-    avi::SetVideo(f, 320, 240, 25.0, c.fourcc);
-    avi::SetAudio(f, c.channels, 16000, 16, 1);
+    vorn::record::avi::SetVideo(f, 320, 240, 25.0, c.fourcc);
+    vorn::record::avi::SetAudio(f, c.channels, 16000, 16, 1);
     uint8_t frame[10] = {1, 2, 3};
-    ASSERT_EQ(avi::WriteFrame(f, frame, sizeof frame), 0);
+    ASSERT_EQ(vorn::record::avi::WriteFrame(f, frame, sizeof frame), 0);
     if (c.writeAudio) {
-      ASSERT_EQ(avi::WriteAudio(f, frame, sizeof frame), 0);
+      ASSERT_EQ(vorn::record::avi::WriteAudio(f, frame, sizeof frame), 0);
     }
-    ASSERT_EQ(avi::Close(f), 0);
+    ASSERT_EQ(vorn::record::avi::Close(f), 0);
     auto b = rectest::ReadFile(p);
     EXPECT_EQ(U32At(b, 32), 40000u);
     EXPECT_EQ(U32At(b, 56), c.streams);
@@ -91,13 +91,13 @@ TEST_F(AviFileTest, HeaderCodesAndStreamCountFollowWhatWasWritten) {
 }
 
 TEST_F(AviFileTest, OddChunkIsPaddedAndIndexedWithItsTrueLength) {
-  avi::AviFile* f = avi::Open(Path("odd.avi"), nullptr, 0);
+  vorn::record::avi::AviFile* f = vorn::record::avi::Open(Path("odd.avi"), nullptr, 0);
   ASSERT_NE(f, nullptr);
-  avi::SetVideo(f, 16, 16, 240.0, "H264");
+  vorn::record::avi::SetVideo(f, 16, 16, 240.0, "H264");
   const uint8_t data[5] = {9, 8, 7, 6, 5};
-  ASSERT_EQ(avi::WriteFrameFlags(f, data, 5, 0), 0);
-  ASSERT_EQ(avi::WriteFrameFlags(f, nullptr, 0, 0), 0);  // an empty frame: 8 bytes
-  ASSERT_EQ(avi::Close(f), 0);
+  ASSERT_EQ(vorn::record::avi::WriteFrameFlags(f, data, 5, 0), 0);
+  ASSERT_EQ(vorn::record::avi::WriteFrameFlags(f, nullptr, 0, 0), 0);  // an empty frame: 8 bytes
+  ASSERT_EQ(vorn::record::avi::Close(f), 0);
   auto b = rectest::ReadFile(Path("odd.avi"));
   EXPECT_EQ(Code(b, 2048), "00dc");
   EXPECT_EQ(U32At(b, 2052), 5u);
@@ -122,24 +122,24 @@ TEST_F(AviFileTest, OddChunkIsPaddedAndIndexedWithItsTrueLength) {
 TEST_F(AviFileTest, SizeLimitRefusesTheChunkThatWouldNotFitAndTheFileStillPlays) {
   auto frames = rectest::EncodeVideo(rectest::Codec::H264, 160, 120, 3);
   ASSERT_FALSE(frames.empty());
-  avi::AviFile* f = avi::Open(Path("limit.avi"), nullptr, 10000);
+  vorn::record::avi::AviFile* f = vorn::record::avi::Open(Path("limit.avi"), nullptr, 10000);
   ASSERT_NE(f, nullptr);
-  avi::SetVideo(f, 160, 120, 25.0, "H264");
-  ASSERT_EQ(avi::WriteFrame(f, frames[0].data.data(), frames[0].data.size()), 0);
-  EXPECT_EQ(avi::BytesRemaining(f), int64_t(10000) - int64_t(2048 + 8 + (frames[0].data.size() + 1) / 2 * 2 + 16 + 8));
+  vorn::record::avi::SetVideo(f, 160, 120, 25.0, "H264");
+  ASSERT_EQ(vorn::record::avi::WriteFrame(f, frames[0].data.data(), frames[0].data.size()), 0);
+  EXPECT_EQ(vorn::record::avi::BytesRemaining(f), int64_t(10000) - int64_t(2048 + 8 + (frames[0].data.size() + 1) / 2 * 2 + 16 + 8));
   std::vector<uint8_t> big(7000, 0);
   // 2,048 + 8 + 7,000 + 8 + 16 = 9,080 fits an empty file; here it does not.
-  EXPECT_EQ(avi::WriteFrame(f, big.data(), big.size()), -1);
-  EXPECT_EQ(avi::LastError(f), avi::kErrSizeLimit);
-  ASSERT_EQ(avi::Close(f), 0);
+  EXPECT_EQ(vorn::record::avi::WriteFrame(f, big.data(), big.size()), -1);
+  EXPECT_EQ(vorn::record::avi::LastError(f), vorn::record::avi::kErrSizeLimit);
+  ASSERT_EQ(vorn::record::avi::Close(f), 0);
   EXPECT_EQ(rectest::DecodeErrors(Path("limit.avi")), "");
   EXPECT_EQ(rectest::ProbeStream(Path("limit.avi"), "v")["nb_read_frames"], "1");
 
-  avi::AviFile* g = avi::Open(Path("limit2.avi"), nullptr, 10000);
-  ASSERT_EQ(avi::WriteFrame(g, big.data(), big.size()), 0);
-  EXPECT_EQ(avi::WriteFrame(g, big.data(), big.size()), -1);
-  EXPECT_EQ(avi::LastError(g), avi::kErrSizeLimit);
-  ASSERT_EQ(avi::Close(g), 0);
+  vorn::record::avi::AviFile* g = vorn::record::avi::Open(Path("limit2.avi"), nullptr, 10000);
+  ASSERT_EQ(vorn::record::avi::WriteFrame(g, big.data(), big.size()), 0);
+  EXPECT_EQ(vorn::record::avi::WriteFrame(g, big.data(), big.size()), -1);
+  EXPECT_EQ(vorn::record::avi::LastError(g), vorn::record::avi::kErrSizeLimit);
+  ASSERT_EQ(vorn::record::avi::Close(g), 0);
   EXPECT_EQ(rectest::ReadFile(Path("limit2.avi")).size(), 2048u + 8 + 7000 + 8 + 16);
 }
 
@@ -150,21 +150,21 @@ TEST_F(AviFileTest, CaptionFileIsWrittenByteForByteAndReadByFfmpeg) {
       "font-family:arial, sans-serif; font-weight:normal; color:white; }\n \t\t\t.ENCC { Name: English; lang: en-US; "
       "SAMIType:CC;}\n \t\t\t-->\n \t\t\t</Style>\n \t\t\t</HEAD>\n \t\t\t<BODY>";
   {
-    avi::AviFile* f = avi::Open(Path("none.avi"), Path("none.smi").c_str(), 0);
+    vorn::record::avi::AviFile* f = vorn::record::avi::Open(Path("none.avi"), Path("none.smi").c_str(), 0);
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(avi::Close(f), 0);
+    ASSERT_EQ(vorn::record::avi::Close(f), 0);
     auto s = rectest::ReadFile(Path("none.smi"));
     EXPECT_EQ(std::string(s.begin(), s.end()), opening + "</BODY>\n</SAMI>");
   }
-  avi::AviFile* f = avi::Open(Path("c.avi"), Path("c.smi").c_str(), 0);
+  vorn::record::avi::AviFile* f = vorn::record::avi::Open(Path("c.avi"), Path("c.smi").c_str(), 0);
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(avi::WriteCaption(f, 1000, "2013.05.01 06:20:30 DST", ""), 0);
-  ASSERT_EQ(avi::WriteCaption(f, 2000, "text", "pre"), 0);
+  ASSERT_EQ(vorn::record::avi::WriteCaption(f, 1000, "2013.05.01 06:20:30 DST", ""), 0);
+  ASSERT_EQ(vorn::record::avi::WriteCaption(f, 2000, "text", "pre"), 0);
   // "\n<SYNC Start=3000><P Class=ENCC>\n" is 33 characters.
-  EXPECT_EQ(avi::WriteCaption(f, 3000, std::string(511 - 33, 'a').c_str(), ""), 0);
-  EXPECT_EQ(avi::WriteCaption(f, 4000, std::string(512 - 33, 'a').c_str(), ""), -1);
-  EXPECT_EQ(avi::LastError(f), avi::kErrWrite);
-  ASSERT_EQ(avi::Close(f), 0);
+  EXPECT_EQ(vorn::record::avi::WriteCaption(f, 3000, std::string(511 - 33, 'a').c_str(), ""), 0);
+  EXPECT_EQ(vorn::record::avi::WriteCaption(f, 4000, std::string(512 - 33, 'a').c_str(), ""), -1);
+  EXPECT_EQ(vorn::record::avi::LastError(f), vorn::record::avi::kErrWrite);
+  ASSERT_EQ(vorn::record::avi::Close(f), 0);
   auto s = rectest::ReadFile(Path("c.smi"));
   EXPECT_EQ(std::string(s.begin(), s.end()),
             opening + "\n<SYNC Start=1000><P Class=ENCC>\n2013.05.01 06:20:30 DST" +
@@ -179,11 +179,11 @@ TEST_F(AviFileTest, AnExistingNameOrPlantedLinkIsNeverWrittenThrough) {
   std::string victim = Path("victim.txt");
   { std::FILE* v = std::fopen(victim.c_str(), "w"); std::fputs("keep", v); std::fclose(v); }
   ASSERT_EQ(symlink(victim.c_str(), Path("link.avi").c_str()), 0);
-  EXPECT_EQ(avi::Open(Path("link.avi"), nullptr, 0), nullptr);
-  EXPECT_EQ(avi::LastOpenError(), avi::kErrOpen);
-  EXPECT_EQ(avi::Open(victim, nullptr, 0), nullptr);
+  EXPECT_EQ(vorn::record::avi::Open(Path("link.avi"), nullptr, 0), nullptr);
+  EXPECT_EQ(vorn::record::avi::LastOpenError(), vorn::record::avi::kErrOpen);
+  EXPECT_EQ(vorn::record::avi::Open(victim, nullptr, 0), nullptr);
   ASSERT_EQ(symlink(victim.c_str(), Path("link.smi").c_str()), 0);
-  EXPECT_EQ(avi::Open(Path("new.avi"), Path("link.smi").c_str(), 0), nullptr);
+  EXPECT_EQ(vorn::record::avi::Open(Path("new.avi"), Path("link.smi").c_str(), 0), nullptr);
   EXPECT_FALSE(std::filesystem::exists(Path("new.avi")));  // nothing left behind
   auto v = rectest::ReadFile(victim);
   EXPECT_EQ(std::string(v.begin(), v.end()), "keep");
@@ -193,16 +193,16 @@ TEST_F(AviFileTest, HeaderIsCurrentWhileRecordingSoACopyTakenAnyTimePlays) {
   auto frames = rectest::EncodeVideo(rectest::Codec::H265, 160, 120, 30);
   ASSERT_EQ(frames.size(), 30u);
   std::string p = Path("live.avi");
-  avi::AviFile* f = avi::Open(p, nullptr, 0);
+  vorn::record::avi::AviFile* f = vorn::record::avi::Open(p, nullptr, 0);
   ASSERT_NE(f, nullptr);
-  avi::SetVideo(f, 160, 120, 25.0, "H265");
-  avi::SetAudio(f, 1, 16000, 16, 1);
+  vorn::record::avi::SetVideo(f, 160, 120, 25.0, "H265");
+  vorn::record::avi::SetAudio(f, 1, 16000, 16, 1);
   auto tone = rectest::Tone(640, 16000);
   for (const auto& fr : frames) {
-    ASSERT_EQ(avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0), 0);
-    ASSERT_EQ(avi::WriteAudio(f, tone.data(), tone.size()), 0);
+    ASSERT_EQ(vorn::record::avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0), 0);
+    ASSERT_EQ(vorn::record::avi::WriteAudio(f, tone.data(), tone.size()), 0);
   }
-  ASSERT_EQ(avi::Flush(f), 0);
+  ASSERT_EQ(vorn::record::avi::Flush(f), 0);
   // A partial chunk beyond the header's movie list, as a kill mid-write leaves.
   std::filesystem::copy_file(p, Path("cut.avi"));
   {
@@ -210,7 +210,7 @@ TEST_F(AviFileTest, HeaderIsCurrentWhileRecordingSoACopyTakenAnyTimePlays) {
     std::fwrite(frames[0].data.data(), 1, 100, c);
     std::fclose(c);
   }
-  avi::Close(f);
+  vorn::record::avi::Close(f);
   auto v = rectest::ProbeStream(Path("cut.avi"), "v");
   EXPECT_EQ(v["codec_name"], "hevc");
   EXPECT_EQ(v["nb_read_frames"], "30");
@@ -225,16 +225,16 @@ TEST_F(AviFileTest, WrittenStreamsAreReadByFfprobeAndDecodeCleanly) {
     auto frames = rectest::EncodeVideo(codec, 176, 144, 20);
     ASSERT_EQ(frames.size(), 20u);
     std::string p = Path(h264 ? "a.avi" : "b.avi");
-    avi::AviFile* f = avi::Open(p, nullptr, 0);
-    avi::SetVideo(f, 176, 144, 240.0, h264 ? "H264" : "H265");
-    avi::SetAudio(f, 1, 16000, 16, 1);
+    vorn::record::avi::AviFile* f = vorn::record::avi::Open(p, nullptr, 0);
+    vorn::record::avi::SetVideo(f, 176, 144, 240.0, h264 ? "H264" : "H265");
+    vorn::record::avi::SetAudio(f, 1, 16000, 16, 1);
     auto tone = rectest::Tone(1600, 16000);
     for (const auto& fr : frames) {
-      ASSERT_EQ(avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0), 0);
-      for (int i = 0; i < 9; ++i) ASSERT_EQ(avi::WriteFrameFlags(f, nullptr, 0, 0), 0);
-      ASSERT_EQ(avi::WriteAudio(f, tone.data(), tone.size()), 0);
+      ASSERT_EQ(vorn::record::avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0), 0);
+      for (int i = 0; i < 9; ++i) ASSERT_EQ(vorn::record::avi::WriteFrameFlags(f, nullptr, 0, 0), 0);
+      ASSERT_EQ(vorn::record::avi::WriteAudio(f, tone.data(), tone.size()), 0);
     }
-    ASSERT_EQ(avi::Close(f), 0);
+    ASSERT_EQ(vorn::record::avi::Close(f), 0);
     auto v = rectest::ProbeStream(p, "v");
     EXPECT_EQ(v["codec_name"], h264 ? "h264" : "hevc");
     EXPECT_EQ(v["avg_frame_rate"], "1000000/4167");
@@ -260,20 +260,20 @@ TEST_F(AviFileTest, FailedWriteLeavesNoIndexEntryAndTheFilePlays) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim {12000, 12000};
     setrlimit(RLIMIT_FSIZE, &lim);
-    avi::AviFile* f = avi::Open(p, nullptr, 0);
+    vorn::record::avi::AviFile* f = vorn::record::avi::Open(p, nullptr, 0);
     if (!f) _exit(10);
-    avi::SetVideo(f, 160, 120, 25.0, "H264");
+    vorn::record::avi::SetVideo(f, 160, 120, 25.0, "H264");
     int failures = 0;
     for (const auto& fr : frames) {
-      if (avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0) != 0) {
-        if (avi::LastError(f) != avi::kErrWrite) _exit(11);
+      if (vorn::record::avi::WriteFrameFlags(f, fr.data.data(), fr.data.size(), fr.key ? 0x10 : 0) != 0) {
+        if (vorn::record::avi::LastError(f) != vorn::record::avi::kErrWrite) _exit(11);
         ++failures;
         break;  // a recorder stops at the first failure
       }
     }
     int written = f->videoFrames;
     if (failures == 0 || written == 0) _exit(12);
-    avi::Close(f);  // the index may not fit; the header still goes in
+    vorn::record::avi::Close(f);  // the index may not fit; the header still goes in
     _exit(written < 100 ? written + 100 : 13);
   }
   int status = 0;

@@ -217,7 +217,7 @@ TEST(PanelRecordingWiring, StopRequestAndLeavingPlayStopTheRecordingAndTellTheMa
     for (const Message& m : p.link->postedToParent)
       if (m.msg == 0x4EA) {
         ++made;
-        auto* block = reinterpret_cast<rec::RecordingFileMadeBlock*>(m.l);
+        auto* block = reinterpret_cast<vorn::record::RecordingFileMadeBlock*>(m.l);
         EXPECT_EQ(block->status, 0);
         EXPECT_EQ(m.w, 0u);  // the panel's number
         delete block;
