@@ -22,8 +22,8 @@
 //
 // The registry is the one VORN_REGISTRY_DIR names, else the user's;
 // VORN_HEADLESS=1 keeps it headless with a display.
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +34,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "automation/monitor_ctrl_tables.h"
 #include "control/ole_control.h"
@@ -59,7 +58,21 @@ using plat::com::Variant;
 std::atomic<bool> g_stop{false};
 std::mutex g_output;  // standard output: script lines and events
 
-void OnSignal(int) { g_stop = true; }
+// SIGTERM and SIGINT ask the loop to stop; a second one ends the program
+// at once, for a teardown that hangs.
+void OnSignal(int signal) {
+  if (g_stop.exchange(true)) std::_Exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a script read from standard input ends its read at once.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 std::string LibraryBesideProgram() {
   const std::filesystem::path program = plat::ModulePathOf(reinterpret_cast<const void*>(&LibraryBesideProgram));
@@ -143,7 +156,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--channels") {
       const char* v = value();
       const auto n = v ? ParseCount(v) : std::nullopt;
-      if (!n || *n < 1 || *n > 16) return "--channels takes a number from 1 to 16";
+      if (!n || *n < 1 || *n > 64) return "--channels takes a number from 1 to 64";
       options->channels = int(*n);
     } else if (arg == "--device") {
       const char* v = value();
@@ -224,8 +237,11 @@ bool IsInputMessage(UINT message) {
   return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
 }
 
-// The message loop: input is offered to the control first, as hosts do,
-// and the window is presented about 60 times a second.
+// The message loop: input is offered to the control first, as hosts do.
+// Its work per refresh is bounded whatever the load: messages are dispatched
+// until the next refresh is due, then every invalid window paints once and
+// the window is presented. The deadline and the stop flag are looked at
+// between any two messages, so a flood of them cannot hold the loop.
 class Host {
  public:
   Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active)
@@ -238,23 +254,28 @@ class Host {
     for (;;) {
       if (m_quit || g_stop) return false;
       if (!m_presenter.ProcessEvents()) m_frame.DestroyWindow();
+      uint64_t now = plat::GetTickCount64();
+      const uint64_t sliceEnd = std::max(now, std::min(m_nextRefresh, deadline));
       MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      while (now <= sliceEnd && !g_stop && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | kAllButPaint)) {
         if (msg.message == WM_QUIT) {
           m_quit = true;
           return false;
         }
-        if (IsInputMessage(msg.message) && m_active && m_active->TranslateAccelerator(&msg) == S_OK) continue;
-        DispatchMessage(&msg);
+        if (!IsInputMessage(msg.message) || !m_active || m_active->TranslateAccelerator(&msg) != S_OK)
+          DispatchMessage(&msg);
+        now = plat::GetTickCount64();
       }
-      if (!IsWindow(m_frame.m_hWnd)) return false;
-      const uint64_t now = plat::GetTickCount64();
-      if (now >= m_nextPresent) {
+      if (g_stop || !IsWindow(m_frame.m_hWnd)) return false;
+      if (now >= m_nextRefresh) {
+        PaintInvalidWindows();
         m_presenter.Present();
-        m_nextPresent = now + 16;
+        m_nextRefresh = now + m_presenter.RefreshIntervalMs();
       }
       if (now >= deadline) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(2, deadline - now)));
+      // The signal handler cannot wake the wait; it is short enough to see it.
+      const uint64_t until = std::min({m_nextRefresh, deadline, now + kStopCheckMs});
+      plat::WaitForMessage(uint32_t(until > now ? until - now : 0));
     }
   }
   void RunUntilClosed() {
@@ -266,7 +287,21 @@ class Host {
   HostFrame& m_frame;
   plat::Presenter& m_presenter;
   IOleInPlaceActiveObject* m_active;
-  uint64_t m_nextPresent = 0;
+  // Each window that is invalid now paints once; one invalidated again while
+  // the others paint waits for the next refresh.
+  void PaintInvalidWindows() {
+    std::vector<HWND> painted;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_QS_PAINT) && msg.message == WM_PAINT) {
+      if (std::find(painted.begin(), painted.end(), msg.hwnd) != painted.end()) break;
+      painted.push_back(msg.hwnd);
+      DispatchMessage(&msg);
+    }
+  }
+
+  static constexpr UINT kAllButPaint = PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+  static constexpr uint64_t kStopCheckMs = 50;
+  uint64_t m_nextRefresh = 0;
   bool m_quit = false;
 };
 
@@ -293,9 +328,9 @@ std::string RandomPassword() {
 }
 
 int DivisionFor(int channels) {
-  for (int d : {1, 4, 9, 16})
+  for (int d : {1, 4, 9, 16, 25, 36, 49, 64})
     if (channels <= d) return d;
-  return 16;
+  return 64;
 }
 
 // Connects the live view's channels (one panel each) and plays them, as a
@@ -383,8 +418,7 @@ DWORD AdviseEvents(IDispatch* control, IUnknown* sink, ComPtr<IConnectionPoint>*
 }
 
 int RunHost(const Options& options, IDispatch* control) {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  InstallSignalHandlers();
 
   auto printer = plat::com::MakeObject<viewer::EventPrinter>(stdout, &g_output);
   ComPtr<IConnectionPoint> point;

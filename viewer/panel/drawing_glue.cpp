@@ -138,7 +138,8 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
     const int drawn = renderer_->DrawFrame(&header, bits, resolutionCode_.load(), 0, 0, true, false, false);
     if (drawn == 0) lastDrawMs_ = now;
     result = drawn < 0 ? -1 : 0;
-    if (ctx_.link) ctx_.link->Invalidate();
+    // No invalidation: the draw already wrote into the window, and a paint
+    // per picture would make the user-interface thread draw it once more.
   }
   drawing_.store(false);
   return result;

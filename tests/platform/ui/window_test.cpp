@@ -160,6 +160,37 @@ TEST_F(WindowTest, PostedMessagesComeBeforeTimersAndPaint) {
   EXPECT_EQ(order, (std::vector<UINT>{kWork, kWork + 1, WM_PAINT, WM_TIMER}));
 }
 
+// A host loop that paints once per refresh takes everything but paints
+// first, and an invalidation does not end its wait for messages.
+TEST_F(WindowTest, PeekByKindLeavesPaintsForTheRefresh) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Create(nullptr, {0, 0, 10, 10}, WS_VISIBLE));
+  plat::PumpUntilIdle();
+  SetTimer(w, 9, 10, nullptr);
+  clock.Advance(10);
+  InvalidateRect(w, nullptr, FALSE);
+  PostMessage(w, kWork, 0, 0);
+  MSG m;
+  std::vector<UINT> order;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+    order.push_back(m.message);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{kWork, WM_TIMER}));
+  std::atomic<bool> waited{false};
+  std::thread invalidator([&] {
+    InvalidateRect(w, nullptr, FALSE);
+    plat::SleepMs(30);
+    waited = true;
+    PostMessage(w, kWork, 0, 0);
+  });
+  plat::WaitForMessage(INFINITE);  // only the post ends it
+  EXPECT_TRUE(waited);
+  invalidator.join();
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT));
+  EXPECT_EQ(m.message, UINT(WM_PAINT));
+}
+
 TEST_F(WindowTest, DestroyedWindowDropsItsQueueAndTimers) {
   RecordingWindow keep, gone;
   ASSERT_TRUE(keep.Create(nullptr, {0, 0, 10, 10}, 0));
