@@ -5,7 +5,7 @@
 // keyboard reach the control; without one it runs headless.
 //
 //   vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]
-//               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]
+//               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS] [--stats]
 //   vorn-viewer --defaults
 //
 // Without --script it shows live video: by default it starts the device
@@ -18,7 +18,11 @@
 // as "event NAME arg..." in order (script.h). --screenshot writes the window
 // as a PNG after --after milliseconds (after the script, when there is one)
 // and ends. --after alone runs for that long. --defaults prints the
-// control's settings by name ("name = value") and ends.
+// control's settings by name ("name = value") and ends. --stats prints, once
+// a second, one line per panel that has been given frames,
+// "stats PANEL received decoded drawn dropped queue-full late decode-error
+// bytes", and one for the process, "stats process decode-cpu-ms N ui-cpu-ms
+// N" (CPU time so far), so that a load test needs no screenshots.
 //
 // The registry is the one VORN_REGISTRY_DIR names, else the user's;
 // VORN_HEADLESS=1 keeps it headless with a display.
@@ -33,7 +37,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "automation/monitor_ctrl_tables.h"
 #include "control/ole_control.h"
@@ -49,6 +57,7 @@
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
 #include "tools/viewer/script.h"
+#include "viewer/panel/statistics.h"
 
 namespace {
 
@@ -93,7 +102,7 @@ int Usage(const std::string& problem) {
   std::fprintf(stderr,
                "vorn-viewer: %s\n"
                "usage: vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL]\n"
-               "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]\n"
+               "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS] [--stats]\n"
                "       vorn-viewer --defaults\n",
                problem.c_str());
   return 2;
@@ -114,6 +123,7 @@ struct Options {
   std::optional<std::string> rtspUrl;
   std::string user = "admin";
   std::string password;
+  bool stats = false;
 };
 
 std::optional<uint32_t> ParseCount(const char* text) {
@@ -153,6 +163,8 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       options->afterMs = ms;
     } else if (arg == "--idle") {
       options->idle = true;
+    } else if (arg == "--stats") {
+      options->stats = true;
     } else if (arg == "--channels") {
       const char* v = value();
       const auto n = v ? ParseCount(v) : std::nullopt;
@@ -233,6 +245,70 @@ class HostFrame final : public plat::Window {
   }
 };
 
+using ReadPanelCounters = int (*)(vorn::viewer::PanelCountersRow*, int);
+
+// CPU time in ms of this process's threads: those named `name`, or the
+// main (user-interface) thread when name is empty.
+uint64_t ThreadCpuMs(const std::string& name) {
+  const long ticks = sysconf(_SC_CLK_TCK);
+  const std::string self = std::to_string(getpid());
+  uint64_t total = 0;
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+    const std::string tid = task.path().filename().string();
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (name.empty() ? tid != self : comm != name) continue;
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // Fields after the name, which ends at the last ')': state is field 3,
+    // user and system time fields 14 and 15.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    uint64_t user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+      if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    total += (user + system) * 1000 / uint64_t(ticks > 0 ? ticks : 100);
+  }
+  return total;
+}
+
+// --stats: the panels' counters and the process's decode CPU, once a second.
+class StatsPrinter {
+ public:
+  explicit StatsPrinter(ReadPanelCounters read) : m_read(read) {}
+  void PrintIfDue(uint64_t now) {
+    if (now < m_next) return;
+    m_next = now + kPeriodMs;
+    std::vector<vorn::viewer::PanelCountersRow> rows(kMaxPanels);
+    const int count = std::min(m_read(rows.data(), int(rows.size())), int(rows.size()));
+    std::lock_guard lock(g_output);
+    for (int i = 0; i < count; ++i) {
+      const auto& r = rows[size_t(i)];
+      using vorn::viewer::DropReason;
+      const uint64_t full = r.dropped[size_t(DropReason::QueueFull)], late = r.dropped[size_t(DropReason::Late)],
+                     error = r.dropped[size_t(DropReason::DecodeError)];
+      std::printf("stats %d %llu %llu %llu %llu %llu %llu %llu %llu\n", r.panel, (unsigned long long)r.received,
+                  (unsigned long long)r.decoded, (unsigned long long)r.drawn,
+                  (unsigned long long)(full + late + error), (unsigned long long)full, (unsigned long long)late,
+                  (unsigned long long)error, (unsigned long long)r.bytesReceived);
+    }
+    std::printf("stats process decode-cpu-ms %llu ui-cpu-ms %llu\n", (unsigned long long)ThreadCpuMs("decode"),
+                (unsigned long long)ThreadCpuMs(""));
+    std::fflush(stdout);
+  }
+
+ private:
+  static constexpr uint64_t kPeriodMs = 1000;
+  static constexpr size_t kMaxPanels = 144;
+  ReadPanelCounters m_read;
+  uint64_t m_next = 0;
+};
+
 bool IsInputMessage(UINT message) {
   return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
 }
@@ -244,8 +320,8 @@ bool IsInputMessage(UINT message) {
 // between any two messages, so a flood of them cannot hold the loop.
 class Host {
  public:
-  Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active)
-      : m_frame(frame), m_presenter(presenter), m_active(active) {}
+  Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active, StatsPrinter* stats)
+      : m_frame(frame), m_presenter(presenter), m_active(active), m_stats(stats) {}
 
   // False once the window was closed, the program was asked to stop or
   // WM_QUIT arrived.
@@ -272,6 +348,7 @@ class Host {
         m_presenter.Present();
         m_nextRefresh = now + m_presenter.RefreshIntervalMs();
       }
+      if (m_stats) m_stats->PrintIfDue(now);
       if (now >= deadline) return true;
       // The signal handler cannot wake the wait; it is short enough to see it.
       const uint64_t until = std::min({m_nextRefresh, deadline, now + kStopCheckMs});
@@ -287,6 +364,7 @@ class Host {
   HostFrame& m_frame;
   plat::Presenter& m_presenter;
   IOleInPlaceActiveObject* m_active;
+  StatsPrinter* m_stats;
   // Each window that is invalid now paints once; one invalidated again while
   // the others paint waits for the next refresh.
   void PaintInvalidWindows() {
@@ -417,7 +495,7 @@ DWORD AdviseEvents(IDispatch* control, IUnknown* sink, ComPtr<IConnectionPoint>*
   return cookie;
 }
 
-int RunHost(const Options& options, IDispatch* control) {
+int RunHost(const Options& options, IDispatch* control, ReadPanelCounters readCounters) {
   InstallSignalHandlers();
 
   auto printer = plat::com::MakeObject<viewer::EventPrinter>(stdout, &g_output);
@@ -438,7 +516,9 @@ int RunHost(const Options& options, IDispatch* control) {
 
   std::unique_ptr<plat::Presenter> presenter = plat::Presenter::Create(frame.m_hWnd, plat::PresenterMode::Auto);
   if (!presenter) return Fail("starting the presenter", E_FAIL);
-  Host host(frame, *presenter, active.Get());
+  std::optional<StatsPrinter> stats;
+  if (options.stats) stats.emplace(readCounters);
+  Host host(frame, *presenter, active.Get(), stats ? &*stats : nullptr);
   std::fprintf(stderr, "vorn-viewer: %s\n",
                presenter->IsHeadless() ? "headless (no display)" : "showing the control in a window");
 
@@ -534,6 +614,9 @@ int main(int argc, char** argv) {
   if (const HRESULT hr = registerServer(); FAILED(hr))
     return Fail("DllRegisterServer", hr, plat::registry::TreeProblem(plat::registry::Tree::LocalMachine));
 
+  auto readCounters = library->Function<ReadPanelCounters>("VornReadPanelCounters");
+  if (options.stats && !readCounters) return Fail("finding VornReadPanelCounters", CO_E_ERRORINDLL);
+
   plat::com::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ComPtr<IDispatch> control;
   if (const HRESULT hr = plat::com::CoCreateInstance(vorn::CLSID_VORNMonitorCtrl, nullptr, CLSCTX_INPROC_SERVER,
@@ -541,7 +624,7 @@ int main(int argc, char** argv) {
       FAILED(hr))
     return Fail("CoCreateInstance", hr);
 
-  const int status = options.defaults ? PrintDefaults(control.Get()) : RunHost(options, control.Get());
+  const int status = options.defaults ? PrintDefaults(control.Get()) : RunHost(options, control.Get(), readCounters);
 
   control.Reset();
   plat::com::CoFreeUnusedLibraries();

@@ -21,7 +21,7 @@ class CPanelDrawingGlue::DrawHost final : public render::PanelDrawHost {
   void StartTimer(UINT id, UINT ms) override { g_.StartTimer(id, ms); }
   void StopStartupTimer() override {}
   void ClearStatusText() override { g_.ClearStatusText(); }
-  void CountFrame() override { g_.counters_.frames.fetch_add(1); }
+  void CountFrame() override { g_.counters_.CountDrawn(NowMs()); }
   void EndProcess(int code) override { std::_Exit(code); }
 
  private:
@@ -85,6 +85,7 @@ PanelRect CPanelDrawingGlue::PictureRect() const {
 }
 
 int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const rec::CPanelRecording& recordingFile) {
+  counters_.decoded.fetch_add(1);
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
@@ -94,6 +95,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   // waits for this draw; a second thread finds the panel busy and leaves.
   if (drawing_.exchange(true)) {
     LeaveCriticalSection(&drawingLock_);
+    counters_.CountDropped(DropReason::Late);
     return -1;
   }
   const bool area = clientWidth_ > 0 && clientHeight_ > 0;
@@ -105,6 +107,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   if (!area || !link || !link->Handle()) {
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
+    counters_.CountDropped(DropReason::Late);
     result = 0;
   } else if (picture.IsPacked() && picture.IsValid()) {
     const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);
