@@ -138,7 +138,10 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
       fields_.recording = recording;
       fields_.recordingStart = recordingStart;
     }
+    const uint64_t drawnBefore = counters_.drawn.load();
     const int drawn = renderer_->DrawFrame(&header, bits, resolutionCode_.load(), 0, 0, true, false, false);
+    // The renderer was still busy with another draw or a paint.
+    if (counters_.drawn.load() == drawnBefore) counters_.CountDropped(DropReason::Late);
     if (drawn == 0) lastDrawMs_ = now;
     result = drawn < 0 ? -1 : 0;
     // No invalidation: the draw already wrote into the window, and a paint
