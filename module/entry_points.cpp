@@ -1,8 +1,10 @@
-// The four entry points the library exports, and its load and unload hooks.
+// The four entry points the library exports, the panel counters a host
+// reads (vorn-viewer --stats), and its load and unload hooks.
 #include "module/registration.h"
 #include "module/vorn_monitor_app.h"
 #include "module/vorn_monitor_module.h"
 #include "platform/base/library.h"
+#include "viewer/panel/statistics.h"
 
 #define VORN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -32,3 +34,10 @@ VORN_EXPORT HRESULT DllRegisterServer() {
 }
 
 VORN_EXPORT HRESULT DllUnregisterServer() { return vorn::UnregisterLibrary(); }
+
+// Fills up to `capacity` rows, returns how many panels there are.
+VORN_EXPORT int VornReadPanelCounters(vorn::viewer::PanelCountersRow* rows, int capacity) {
+  const std::vector<vorn::viewer::PanelCountersRow> all = vorn::viewer::ReadPanelCounters();
+  for (int i = 0; i < capacity && i < int(all.size()); ++i) rows[i] = all[size_t(i)];
+  return int(all.size());
+}

@@ -18,6 +18,8 @@ class CPacerSource final : public CFrameSource {
   explicit CPacerSource(double bufferingSeconds) { pacer_.SetBufferingTime(bufferingSeconds); }
   bool Push(FrameHandOff* frame) override { return pacer_.Push(frame); }
   int Pop(FrameHandOff** out) override { return pacer_.Pop(out) == kPacerReleased ? 0 : 1; }
+  void WaitForFrame(uint32_t maxMs) override { pacer_.WaitForFrame(maxMs); }
+  void Wake() override { pacer_.Wake(); }
   void Reset() override { pacer_.Reset(); }
   int QueuedCount() const override { return pacer_.QueuedCount(); }
 

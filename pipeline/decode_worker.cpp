@@ -9,6 +9,9 @@ namespace vorn::pipeline {
 
 namespace {
 constexpr uint32_t kJoinStepMs = 2000;
+// The longest the decode thread sleeps with nothing queued; a push or a stop
+// wakes it sooner, so this only bounds a wakeup that went missing.
+constexpr uint32_t kIdleWaitMs = 100;
 // The hardware-decode threads one process can run for fisheye views.
 constexpr int kMaxFisheyePanels = 16;
 
@@ -52,6 +55,7 @@ void CDecodeWorker::JoinInSteps(std::unique_ptr<plat::Thread>& thread) {
 void CDecodeWorker::Stop() {
   stopped_.store(true);
   stop_.store(true);
+  source_->Wake();
   JoinInSteps(decodeThread_);
   hwStop_.store(true);
   {
@@ -75,7 +79,8 @@ void CDecodeWorker::RunDecode() {
   while (!stop_.load()) {
     FrameHandOff* frame = nullptr;
     if (source_->Pop(&frame) != 0 || !frame) {
-      plat::SleepMs(1);
+      // Sleeps until the head frame is due or a new one arrives.
+      source_->WaitForFrame(kIdleWaitMs);
       continue;
     }
     if (frame->header.status == 0) {

@@ -30,6 +30,11 @@ class CFrameSource {
   virtual bool Push(FrameHandOff* frame) = 0;
   // 0 and a frame the caller now owns, or another value and null.
   virtual int Pop(FrameHandOff** out) = 0;
+  // Decode thread. Blocks until a frame may be popped, a push or Wake comes,
+  // or maxMs pass on the active clock; it may return early.
+  virtual void WaitForFrame(uint32_t maxMs) = 0;
+  // Any thread. Ends a WaitForFrame now.
+  virtual void Wake() = 0;
   virtual void Reset() = 0;
   virtual int QueuedCount() const = 0;
 };

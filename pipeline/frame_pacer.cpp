@@ -84,13 +84,10 @@ int CFramePacer::Pop(FrameHandOff** out) {
   const double d = ft - lastReleasedTime_;
   const uint32_t status = record->header.status;
   if (status == 0) {
-    if (!pullingMode_ && record->header.content == vornnet::kFrameVideo) {
-      const double e = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
-      if (bufferingTime_ != 0.0 || QueuedCountLocked() < 1) {
-        if (now < wallBase_ + bufferingTime_ + e) return kPacerNotDue;
-        elapsed_ = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
-        lastReleasedTime_ = ft;
-      }
+    if (PacedLocked(record)) {
+      if (now < DueAtLocked(record)) return kPacerNotDue;
+      elapsed_ = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + d;
+      lastReleasedTime_ = ft;
     }
     if (pullingMode_ && nextKeyTime_ != 0.0 && !IsKey(record)) {
       DropToNextKey();
@@ -106,6 +103,39 @@ int CFramePacer::Pop(FrameHandOff** out) {
   *out = record;
   return kPacerReleased;
 }
+
+bool CFramePacer::PacedLocked(const FrameHandOff* record) const {
+  // With no buffering a frame behind which others wait goes at once.
+  return record->header.status == 0 && !pullingMode_ && record->header.content == vornnet::kFrameVideo &&
+         (bufferingTime_ != 0.0 || QueuedCountLocked() < 1);
+}
+
+double CFramePacer::DueAtLocked(const FrameHandOff* record) const {
+  const double e = elapsed_ == kNoElapsed ? 0.0 : elapsed_ + (TimeOf(record) - lastReleasedTime_);
+  return wallBase_ + bufferingTime_ + e;
+}
+
+void CFramePacer::WaitForFrame(uint32_t maxMs) {
+  uint32_t waitMs = maxMs;
+  {
+    CMyLock guard(&lock_);
+    const Slot& head = slots_[size_t(readPos_)];
+    if (head.occupied && head.record != nullptr) {
+      const double untilDue = PacedLocked(head.record) ? DueAtLocked(head.record) - NowSeconds() : 0.0;
+      if (untilDue <= 0.0) {
+        // The caller pops everything that is due before it waits again, so
+        // the pushes signalled so far need no second wakeup.
+        frameEvent_.ResetEvent();
+        return;
+      }
+      waitMs = uint32_t(std::min(double(maxMs), std::ceil(untilDue * 1000.0)));
+    }
+  }
+  // A push between the look above and this wait has already set the event.
+  frameEvent_.Wait(waitMs);
+}
+
+void CFramePacer::Wake() { frameEvent_.Set(); }
 
 int CFramePacer::DropToNextKey() {
   int dropped = 0;

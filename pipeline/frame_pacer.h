@@ -33,6 +33,12 @@ class CFramePacer {
   // Decode thread. On kPacerReleased `*out` holds the next frame, which the
   // caller now owns (FreeFrameHandOff); on every other result `*out` is null.
   int Pop(FrameHandOff** out);
+  // Decode thread. Blocks until the head frame is due, a push or Wake comes,
+  // or maxMs pass on the active clock; returns at once when Pop would release
+  // a frame now. It may also return early: the caller pops again either way.
+  void WaitForFrame(uint32_t maxMs);
+  // Any thread. Ends a WaitForFrame now (the decode thread is asked to stop).
+  void Wake();
 
   void SetBufferingTime(double seconds);
   void SetPullingMode(bool on);
@@ -63,6 +69,10 @@ class CFramePacer {
   static double TimeOf(const FrameHandOff* record);
   static bool IsKey(const FrameHandOff* record);
   static double NowSeconds();
+  // Whether the head frame waits for its time (ordinary-mode video).
+  bool PacedLocked(const FrameHandOff* record) const;
+  // Steady-clock seconds at which a paced head frame is due.
+  double DueAtLocked(const FrameHandOff* record) const;
   void FreeSlot(Slot& slot);
   int32_t QueuedCountLocked() const;
   int DropToNextKey();

@@ -42,6 +42,26 @@ int EncodingOf(AVCodecID id) {
   }
 }
 
+// Where a packet stands in its picture, read from its first coded slice:
+// the slice header's first bit says whether the slice opens a picture
+// (H.264 first_mb_in_slice 0, H.265 first_slice_segment_in_pic_flag). A
+// packet of parameter sets alone says nothing. The time stamps cannot tell:
+// libavformat re-bases them when the first sender report arrives, which can
+// fall in the middle of a picture.
+enum class SliceStart { None, Opens, Continues };
+SliceStart FirstSliceOf(const uint8_t* p, size_t n, int encoding) {
+  const size_t header = encoding == kEncH265 ? 2 : 1;
+  for (size_t i = 0; i + 3 + header < n; ++i) {
+    if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1) continue;
+    const uint8_t* nal = p + i + 3;
+    const int type = encoding == kEncH265 ? (nal[0] >> 1) & 0x3F : nal[0] & 0x1F;
+    const bool slice = encoding == kEncH265 ? type <= 31 : (type >= 1 && type <= 5);
+    if (slice) return (nal[header] & 0x80) ? SliceStart::Opens : SliceStart::Continues;
+    i += 2;
+  }
+  return SliceStart::None;
+}
+
 }  // namespace
 
 // The interrupt callback: a destroy or a passed deadline ends any blocking
@@ -253,17 +273,22 @@ void CRTSPLiveNetCtl::RtspSession() {
 
   std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
   const int64_t startWall = WallMs();
-  int64_t firstPts = AV_NOPTS_VALUE;
+  int64_t lastPts = AV_NOPTS_VALUE, lastMs = 0;
+  // The frame period assumed where time stamps say nothing usable.
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : AVRational{25, 1};
+  const int64_t kFramePeriodMs = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), AVRational{1, 1000}));
+  constexpr int64_t kMaxPictureGapMs = 5000;
   uint64_t lastStamp = 0;
   uint32_t frameCount = 0;
   // libavformat's parser starts a new packet at every parameter set, so a
   // camera that repeats them before each slice of a key frame hands over
-  // one picture in pieces. The pieces share a time stamp: they are joined
-  // into one frame, which goes out when the next picture begins.
+  // one picture in pieces. They are joined into one frame, which goes out
+  // when a slice opens the next picture.
   const bool joinPieces = encoding == kEncH264 || encoding == kEncH265;
   std::vector<uint8_t> picture;
   bool pictureKey = false;
   int64_t picturePts = AV_NOPTS_VALUE;
+  bool pictureHasSlice = false;  // parameter sets alone wait for their slice
   auto sendPicture = [&] {
     if (picture.empty()) return;
     const bool key = pictureKey;
@@ -287,13 +312,18 @@ void CRTSPLiveNetCtl::RtspSession() {
     new (f) FrameHandOff();
     if (extra) std::memcpy(data + kVideoPrefixSize, par->extradata, extra);
     std::memcpy(data + kVideoPrefixSize + extra, bytes.data(), bytes.size());
-    int64_t ms = 0;
-    if (pts != AV_NOPTS_VALUE) {
-      if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
-      ms = av_rescale_q(pts - firstPts, stream->time_base, AVRational{1, 1000});
-    } else {
-      ms = int64_t(frameCount) * 40;
+    // Stamps follow the spacing of the pictures' time stamps. libavformat
+    // re-bases those when the first sender report arrives; a step back or
+    // an implausible gap counts as one frame period instead.
+    int64_t ms = lastMs + kFramePeriodMs;
+    if (pts != AV_NOPTS_VALUE && lastPts != AV_NOPTS_VALUE) {
+      const int64_t step = av_rescale_q(pts - lastPts, stream->time_base, AVRational{1, 1000});
+      if (step > 0 && step < kMaxPictureGapMs) ms = lastMs + step;
+    } else if (frameCount == 0) {
+      ms = 0;
     }
+    lastPts = pts;
+    lastMs = ms;
     uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
     if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
     lastStamp = stamp;
@@ -364,11 +394,15 @@ void CRTSPLiveNetCtl::RtspSession() {
       continue;
     }
     const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    if (!picture.empty() && (pts != picturePts || pts == AV_NOPTS_VALUE)) sendPicture();
+    const SliceStart start =
+        joinPieces ? FirstSliceOf(pkt->data, size_t(pkt->size), encoding) : SliceStart::None;
+    if (!picture.empty() && start == SliceStart::Opens && pictureHasSlice) sendPicture();
+    if (picture.empty()) pictureHasSlice = false;
     if (picture.size() + size_t(pkt->size) <= kMaxFrameData) {
       picture.insert(picture.end(), pkt->data, pkt->data + pkt->size);
       pictureKey = pictureKey || (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-      picturePts = pts;
+      pictureHasSlice = pictureHasSlice || start != SliceStart::None;
+      if (picturePts == AV_NOPTS_VALUE) picturePts = pts;
     }
     av_packet_unref(pkt.get());
     if (!joinPieces) sendPicture();

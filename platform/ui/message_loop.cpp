@@ -71,12 +71,22 @@ std::shared_ptr<WindowNode> FindPaintLocked(const WindowNode& node, const Thread
   return nullptr;
 }
 
+// What a retrieval may take (the PM_QS_ kinds of PeekMessage).
+struct Kinds {
+  bool sent = true, posted = true, paint = true;
+  static Kinds FromFlags(UINT flags) {
+    const UINT asked = flags & (PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE);
+    if (asked == 0) return {};
+    return {(asked & PM_QS_SENDMESSAGE) != 0, (asked & PM_QS_POSTMESSAGE) != 0, (asked & PM_QS_PAINT) != 0};
+  }
+};
+
 // One retrieval step; false when nothing is ready.
-bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, Kinds kinds = {}) {
   auto q = CurrentQueue();
   for (;;) {
     std::unique_lock lock(q->m);
-    if (!q->incoming.empty()) {
+    if (kinds.sent && !q->incoming.empty()) {
       auto rec = q->incoming.front();
       q->incoming.pop_front();
       lock.unlock();
@@ -85,7 +95,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     }
     const QueuedMessage* found = nullptr;
     for (const auto& qm : q->posted)
-      if (Matches(qm.msg, filter, lo, hi)) {
+      if (kinds.posted && Matches(qm.msg, filter, lo, hi)) {
         found = &qm;
         break;
       }
@@ -119,7 +129,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
       if (remove) q->quit = false;
       return true;
     }
-    if (q->paintPending && InRange(WM_PAINT, lo, hi)) {
+    if (kinds.paint && q->paintPending && InRange(WM_PAINT, lo, hi)) {
       uint64_t serial = q->paintSerial;
       lock.unlock();
       std::shared_ptr<WindowNode> node;
@@ -135,7 +145,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
       lock.lock();
       if (!filter && q->paintSerial == serial) q->paintPending = false;
     }
-    if (InRange(WM_TIMER, lo, hi)) {
+    if (kinds.posted && InRange(WM_TIMER, lo, hi)) {
       const uint64_t now = ActiveClock().SteadyMs();
       TimerRecord* due = nullptr;
       for (auto& t : q->timers)
@@ -157,13 +167,14 @@ struct WaitFilter {
   UINT lo = 0;
   UINT hi = 0;
   uint64_t paintSerial = 0;
+  bool paints = true;  // a window becoming invalid ends the wait
 };
 
 bool HasWorkLocked(const ThreadQueue& q, const WaitFilter& f) {
   if (!q.incoming.empty() || q.quit) return true;
   for (const auto& m : q.posted)
     if (Matches(m.msg, f.hwnd, f.lo, f.hi)) return true;
-  if (q.paintPending && q.paintSerial != f.paintSerial) return true;
+  if (f.paints && q.paintPending && q.paintSerial != f.paintSerial) return true;
   const uint64_t now = ActiveClock().SteadyMs();
   for (const auto& t : q.timers)
     if (t.due <= now && (!f.hwnd || t.hwnd == f.hwnd)) return true;
@@ -311,7 +322,8 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   MSG m;
-  if (!Retrieve(&m, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return FALSE;
+  if (!Retrieve(&m, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, Kinds::FromFlags(removeFlags)))
+    return FALSE;
   if (msg) *msg = m;
   return TRUE;
 }
@@ -444,6 +456,11 @@ bool PumpFor(uint32_t ms) {
     if (now >= deadline) return true;
     WaitForWork(q, uint32_t(deadline - now), {nullptr, 0, 0, PaintSerial(*q)});
   }
+}
+
+void WaitForMessage(uint32_t ms) {
+  auto q = CurrentQueue();
+  WaitForWork(q, ms, {nullptr, 0, 0, 0, false});
 }
 
 std::vector<TimerInfo> ListTimers(HWND hwnd) {

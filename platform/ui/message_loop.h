@@ -45,6 +45,9 @@ void PostQuitMessage(int exitCode);
 // Blocks until a message is retrieved; FALSE (0) for WM_QUIT. Filters: a
 // window (null: any) and a message range (0, 0: any).
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// removeFlags: PM_REMOVE or PM_NOREMOVE, with PM_QS_* to take only those
+// kinds (a host loop that paints once per refresh leaves out PM_QS_PAINT).
+// Sent messages are served whenever they are asked for or no kind is named.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);  // characters come as WM_CHAR already
 LRESULT DispatchMessage(const MSG* msg);
@@ -72,6 +75,11 @@ bool AdvanceClock(uint64_t ms);
 // Pumps for ms on the active clock (the host's "wait"); false when WM_QUIT
 // arrived, which stays pending.
 bool PumpFor(uint32_t ms);
+// Waits until something other than a paint may be ready on the calling
+// thread (a sent or posted message, WM_QUIT, a due timer) or ms pass on the
+// active clock. Windows becoming invalid do not end it: a host loop paints
+// them at its next refresh.
+void WaitForMessage(uint32_t ms);
 // Timer periods of a window, by id (tests and diagnostics).
 struct TimerInfo {
   UINT_PTR id;

@@ -106,6 +106,11 @@ constexpr WPARAM SIZE_MAXIMIZED = 2;
 // PeekMessage.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
+// With any of these only the named kinds are retrieved (none: all of them).
+// Input arrives as posted messages here, so it goes with PM_QS_POSTMESSAGE.
+constexpr UINT PM_QS_POSTMESSAGE = 0x0098u << 16;  // posted messages and timers
+constexpr UINT PM_QS_PAINT = 0x0020u << 16;
+constexpr UINT PM_QS_SENDMESSAGE = 0x0040u << 16;
 
 // Virtual keys.
 constexpr UINT VK_LBUTTON = 0x01;

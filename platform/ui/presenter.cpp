@@ -15,11 +15,17 @@
 namespace plat {
 namespace {
 
+// Nobody watches a headless window: 30 presents a second are enough for
+// screenshots and tests.
+constexpr uint32_t kHeadlessRefreshMs = 33;
+constexpr uint32_t kDisplayRefreshMs = 16;
+
 class HeadlessPresenter final : public Presenter {
  public:
   explicit HeadlessPresenter(HWND hwnd) : hwnd_(hwnd) {}
   bool IsHeadless() const override { return true; }
   void Present() override {}
+  uint32_t RefreshIntervalMs() const override { return kHeadlessRefreshMs; }
   bool ProcessEvents() override { return IsWindow(hwnd_) != FALSE; }
   std::shared_ptr<Surface> ReadPresented() override { return GetFramebuffer(hwnd_); }
 
@@ -83,7 +89,10 @@ class SdlPresenter final : public Presenter {
       return nullptr;
     }
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) SetScreenSize(mode.w, mode.h);
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      SetScreenSize(mode.w, mode.h);
+      if (mode.refresh_rate > 0) p->refreshMs_ = uint32_t(std::max(1, 1000 / mode.refresh_rate));
+    }
     SDL_StartTextInput();
     return p;
   }
@@ -99,6 +108,7 @@ class SdlPresenter final : public Presenter {
   }
 
   bool IsHeadless() const override { return false; }
+  uint32_t RefreshIntervalMs() const override { return refreshMs_; }
 
   void Present() override {
     auto fb = GetFramebuffer(hwnd_);
@@ -234,6 +244,7 @@ class SdlPresenter final : public Presenter {
   HWND hwnd_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  uint32_t refreshMs_ = kDisplayRefreshMs;  // a display that does not say its rate: 60 Hz
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
@@ -261,7 +272,7 @@ std::unique_ptr<Presenter> Presenter::Create(HWND topLevel, PresenterMode mode, 
 }
 
 bool PresentFor(Presenter& presenter, HWND topLevel, uint32_t ms) {
-  constexpr uint32_t kFrameMs = 16;
+  const uint32_t frameMs = presenter.RefreshIntervalMs();
   const uint64_t deadline = ActiveClock().SteadyMs() + ms;
   for (;;) {
     if (!presenter.ProcessEvents()) {
@@ -269,7 +280,7 @@ bool PresentFor(Presenter& presenter, HWND topLevel, uint32_t ms) {
       return false;
     }
     const uint64_t now = ActiveClock().SteadyMs();
-    const uint32_t slice = uint32_t(std::min<uint64_t>(kFrameMs, deadline > now ? deadline - now : 0));
+    const uint32_t slice = uint32_t(std::min<uint64_t>(frameMs, deadline > now ? deadline - now : 0));
     if (!PumpFor(slice) || !IsWindow(topLevel)) return false;
     presenter.Present();
     if (ActiveClock().SteadyMs() >= deadline) return true;

@@ -5,6 +5,7 @@
 //
 // All calls on the thread that owns the top-level window (the host's
 // user-interface thread).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ class Presenter {
   virtual bool IsHeadless() const = 0;
   // Shows the framebuffer as it is now.
   virtual void Present() = 0;
+  // How often presenting is worth it: the display's refresh period, or 33 ms
+  // (30 a second) headless. Loops present at most this often, however many
+  // windows drew meanwhile.
+  virtual uint32_t RefreshIntervalMs() const = 0;
   // Turns pending user input into window messages (posted to the windows'
   // queues). False once the user closed the window; WM_CLOSE has then been
   // posted to the top-level window.
@@ -37,8 +42,8 @@ class Presenter {
   virtual std::shared_ptr<Surface> ReadPresented() = 0;
 };
 
-// Pumps messages, feeds input and presents about 60 times a second for ms on
-// the active clock. False when the window was closed, destroyed or WM_QUIT
+// Pumps messages, feeds input and presents once per refresh interval for ms
+// on the active clock. False when the window was closed, destroyed or WM_QUIT
 // arrived.
 bool PresentFor(Presenter& presenter, HWND topLevel, uint32_t ms);
 

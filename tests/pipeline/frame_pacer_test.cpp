@@ -72,6 +72,53 @@ TEST_F(Pacer, BufferingDelaysTheFirstFrameThenKeepsTheFrameSpacing) {
   for (size_t i = 0; i < released.size(); ++i) EXPECT_EQ(released[i], 500 + 40 * i) << i;
 }
 
+// The decode thread's wait ends when the head frame is due on the (virtual)
+// clock, when a frame arrives in an empty ring, and on Wake; a frame that may
+// go now does not wait at all.
+TEST_F(Pacer, WaitForFrameEndsWhenTheHeadIsDueOrAFrameArrivesOrOnWake) {
+  std::atomic<bool> done{false};
+  auto waitInThread = [&](uint32_t maxMs) {
+    done = false;
+    return std::thread([&, maxMs] {
+      pacer_.WaitForFrame(maxMs);
+      done = true;
+    });
+  };
+  auto finishes = [&] {
+    for (int i = 0; i < 2000 && !done; ++i) plat::SleepMs(1);
+    return done.load();
+  };
+  // Empty: a push ends it.
+  std::thread t = waitInThread(600000);
+  plat::SleepMs(20);
+  EXPECT_FALSE(done);
+  pacer_.SetBufferingTime(0.5);
+  ASSERT_TRUE(pacer_.Push(Frame(100, true)));
+  EXPECT_TRUE(finishes());
+  t.join();
+  // The head is due 500 ms after it arrived; only the clock ends this wait.
+  t = waitInThread(600000);
+  clock_.Advance(499);
+  plat::SleepMs(20);
+  EXPECT_FALSE(done);
+  clock_.Advance(1);
+  EXPECT_TRUE(finishes());
+  t.join();
+  EXPECT_EQ(PopOne(), kPacerReleased);
+  // Due now: no wait. Empty again: Wake ends it.
+  pacer_.Reset();
+  pacer_.SetBufferingTime(0.0);
+  ASSERT_TRUE(pacer_.Push(Frame(200, true)));
+  pacer_.WaitForFrame(600000);
+  EXPECT_EQ(PopOne(), kPacerReleased);
+  t = waitInThread(600000);
+  plat::SleepMs(20);
+  EXPECT_FALSE(done);
+  pacer_.Wake();
+  EXPECT_TRUE(finishes());
+  t.join();
+}
+
 TEST_F(Pacer, WithoutBufferingFramesGoAtOnce) {
   ASSERT_TRUE(pacer_.Push(Frame(100, true)));
   ASSERT_TRUE(pacer_.Push(Frame(100.04, false)));

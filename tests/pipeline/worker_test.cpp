@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <utility>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -19,19 +21,34 @@ using test::VideoHeader;
 
 struct ScriptedSource : CFrameSource {
   mutable std::mutex lock;
+  std::condition_variable arrived;
   std::deque<FrameHandOff*> frames;
+  bool woken = false;
+  std::atomic<int> pops{0};
   bool Push(FrameHandOff* f) override {
     std::lock_guard<std::mutex> g(lock);
     frames.push_back(f);
+    arrived.notify_all();
     return true;
   }
   int Pop(FrameHandOff** out) override {
     std::lock_guard<std::mutex> g(lock);
+    pops.fetch_add(1);
     *out = nullptr;
     if (frames.empty()) return -1;
     *out = frames.front();
     frames.pop_front();
     return 0;
+  }
+  // Waits with no bound: a wakeup the worker forgets hangs the test.
+  void WaitForFrame(uint32_t) override {
+    std::unique_lock<std::mutex> g(lock);
+    plat::WaitOn(g, arrived, INFINITE, [&] { return !frames.empty() || std::exchange(woken, false); });
+  }
+  void Wake() override {
+    std::lock_guard<std::mutex> g(lock);
+    woken = true;
+    arrived.notify_all();
   }
   void Reset() override {
     std::lock_guard<std::mutex> g(lock);
@@ -124,6 +141,20 @@ TEST(DecodeWorker, HardwareIsAppliedFromTheFirstNormalFrameUnderTheRecordLock) {
     FreeFrameHandOff(late);
   }
   EXPECT_EQ(VornOutstandingBlocks(), before);
+}
+
+// An idle decode thread sleeps on its source instead of asking it every
+// millisecond; a push and a stop wake it (the source never times out).
+TEST(DecodeWorker, IdleThreadWaitsOnTheSourceAndWakesForAFrameAndForStop) {
+  Host host;
+  auto source = std::make_unique<ScriptedSource>();
+  ScriptedSource* s = source.get();
+  CDecodeWorker worker(1, std::move(source), host);
+  plat::SleepMs(300);
+  EXPECT_LE(s->pops.load(), 10) << "the decode thread polls";
+  worker.PushFrame(NewFrame(VideoHeader(true, 1), 150));
+  WaitFor([&] { return host.handed.load() == 1; });
+  worker.Stop();
 }
 
 struct Records : CFisheyeRecords {

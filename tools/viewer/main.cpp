@@ -5,7 +5,7 @@
 // keyboard reach the control; without one it runs headless.
 //
 //   vorn-viewer [--size WxH] [--channels N] [--device HOST:PORT --user U --password P | --rtsp URL | --clip FILE]
-//               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]
+//               [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS] [--stats]
 //   vorn-viewer --defaults
 //
 // Without --script it shows live video: by default it starts the device
@@ -20,12 +20,16 @@
 // as "event NAME arg..." in order (script.h). --screenshot writes the window
 // as a PNG after --after milliseconds (after the script, when there is one)
 // and ends. --after alone runs for that long. --defaults prints the
-// control's settings by name ("name = value") and ends.
+// control's settings by name ("name = value") and ends. --stats prints, once
+// a second, one line per panel that has been given frames,
+// "stats PANEL received decoded drawn dropped queue-full late decode-error
+// bytes", and one for the process, "stats process decode-cpu-ms N ui-cpu-ms
+// N" (CPU time so far), so that a load test needs no screenshots.
 //
 // The registry is the one VORN_REGISTRY_DIR names, else the user's;
 // VORN_HEADLESS=1 keeps it headless with a display.
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +39,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "automation/monitor_ctrl_tables.h"
 #include "control/ole_control.h"
@@ -52,6 +59,7 @@
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
 #include "tools/viewer/script.h"
+#include "viewer/panel/statistics.h"
 
 namespace {
 
@@ -61,7 +69,21 @@ using plat::com::Variant;
 std::atomic<bool> g_stop{false};
 std::mutex g_output;  // standard output: script lines and events
 
-void OnSignal(int) { g_stop = true; }
+// SIGTERM and SIGINT ask the loop to stop; a second one ends the program
+// at once, for a teardown that hangs.
+void OnSignal(int signal) {
+  if (g_stop.exchange(true)) std::_Exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a script read from standard input ends its read at once.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 std::string LibraryBesideProgram() {
   const std::filesystem::path program = plat::ModulePathOf(reinterpret_cast<const void*>(&LibraryBesideProgram));
@@ -83,7 +105,7 @@ int Usage(const std::string& problem) {
                "vorn-viewer: %s\n"
                "usage: vorn-viewer [--size WxH] [--channels N]\n"
                "                   [--device HOST:PORT --user U --password P | --rtsp URL | --clip FILE]\n"
-               "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS]\n"
+               "                   [--script FILE|-] [--idle] [--screenshot FILE.png] [--after MS] [--stats]\n"
                "       vorn-viewer --defaults\n",
                problem.c_str());
   return 2;
@@ -105,6 +127,7 @@ struct Options {
   std::optional<std::string> clip;  // the simulator loops this file
   std::string user = "admin";
   std::string password;
+  bool stats = false;
 };
 
 std::optional<uint32_t> ParseCount(const char* text) {
@@ -144,10 +167,12 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       options->afterMs = ms;
     } else if (arg == "--idle") {
       options->idle = true;
+    } else if (arg == "--stats") {
+      options->stats = true;
     } else if (arg == "--channels") {
       const char* v = value();
       const auto n = v ? ParseCount(v) : std::nullopt;
-      if (!n || *n < 1 || *n > 16) return "--channels takes a number from 1 to 16";
+      if (!n || *n < 1 || *n > 64) return "--channels takes a number from 1 to 64";
       options->channels = int(*n);
     } else if (arg == "--device") {
       const char* v = value();
@@ -230,16 +255,83 @@ class HostFrame final : public plat::Window {
   }
 };
 
+using ReadPanelCounters = int (*)(vorn::viewer::PanelCountersRow*, int);
+
+// CPU time in ms of this process's threads: those named `name`, or the
+// main (user-interface) thread when name is empty.
+uint64_t ThreadCpuMs(const std::string& name) {
+  const long ticks = sysconf(_SC_CLK_TCK);
+  const std::string self = std::to_string(getpid());
+  uint64_t total = 0;
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+    const std::string tid = task.path().filename().string();
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (name.empty() ? tid != self : comm != name) continue;
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // Fields after the name, which ends at the last ')': state is field 3,
+    // user and system time fields 14 and 15.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    uint64_t user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+      if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    total += (user + system) * 1000 / uint64_t(ticks > 0 ? ticks : 100);
+  }
+  return total;
+}
+
+// --stats: the panels' counters and the process's decode CPU, once a second.
+class StatsPrinter {
+ public:
+  explicit StatsPrinter(ReadPanelCounters read) : m_read(read) {}
+  void PrintIfDue(uint64_t now) {
+    if (now < m_next) return;
+    m_next = now + kPeriodMs;
+    std::vector<vorn::viewer::PanelCountersRow> rows(kMaxPanels);
+    const int count = std::min(m_read(rows.data(), int(rows.size())), int(rows.size()));
+    std::lock_guard lock(g_output);
+    for (int i = 0; i < count; ++i) {
+      const auto& r = rows[size_t(i)];
+      using vorn::viewer::DropReason;
+      const uint64_t full = r.dropped[size_t(DropReason::QueueFull)], late = r.dropped[size_t(DropReason::Late)],
+                     error = r.dropped[size_t(DropReason::DecodeError)];
+      std::printf("stats %d %llu %llu %llu %llu %llu %llu %llu %llu\n", r.panel, (unsigned long long)r.received,
+                  (unsigned long long)r.decoded, (unsigned long long)r.drawn,
+                  (unsigned long long)(full + late + error), (unsigned long long)full, (unsigned long long)late,
+                  (unsigned long long)error, (unsigned long long)r.bytesReceived);
+    }
+    std::printf("stats process decode-cpu-ms %llu ui-cpu-ms %llu\n", (unsigned long long)ThreadCpuMs("decode"),
+                (unsigned long long)ThreadCpuMs(""));
+    std::fflush(stdout);
+  }
+
+ private:
+  static constexpr uint64_t kPeriodMs = 1000;
+  static constexpr size_t kMaxPanels = 144;
+  ReadPanelCounters m_read;
+  uint64_t m_next = 0;
+};
+
 bool IsInputMessage(UINT message) {
   return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
 }
 
-// The message loop: input is offered to the control first, as hosts do,
-// and the window is presented about 60 times a second.
+// The message loop: input is offered to the control first, as hosts do.
+// Its work per refresh is bounded whatever the load: messages are dispatched
+// until the next refresh is due, then every invalid window paints once and
+// the window is presented. The deadline and the stop flag are looked at
+// between any two messages, so a flood of them cannot hold the loop.
 class Host {
  public:
-  Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active)
-      : m_frame(frame), m_presenter(presenter), m_active(active) {}
+  Host(HostFrame& frame, plat::Presenter& presenter, IOleInPlaceActiveObject* active, StatsPrinter* stats)
+      : m_frame(frame), m_presenter(presenter), m_active(active), m_stats(stats) {}
 
   // False once the window was closed, the program was asked to stop or
   // WM_QUIT arrived.
@@ -248,23 +340,29 @@ class Host {
     for (;;) {
       if (m_quit || g_stop) return false;
       if (!m_presenter.ProcessEvents()) m_frame.DestroyWindow();
+      uint64_t now = plat::GetTickCount64();
+      const uint64_t sliceEnd = std::max(now, std::min(m_nextRefresh, deadline));
       MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      while (now <= sliceEnd && !g_stop && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | kAllButPaint)) {
         if (msg.message == WM_QUIT) {
           m_quit = true;
           return false;
         }
-        if (IsInputMessage(msg.message) && m_active && m_active->TranslateAccelerator(&msg) == S_OK) continue;
-        DispatchMessage(&msg);
+        if (!IsInputMessage(msg.message) || !m_active || m_active->TranslateAccelerator(&msg) != S_OK)
+          DispatchMessage(&msg);
+        now = plat::GetTickCount64();
       }
-      if (!IsWindow(m_frame.m_hWnd)) return false;
-      const uint64_t now = plat::GetTickCount64();
-      if (now >= m_nextPresent) {
+      if (g_stop || !IsWindow(m_frame.m_hWnd)) return false;
+      if (now >= m_nextRefresh) {
+        PaintInvalidWindows();
         m_presenter.Present();
-        m_nextPresent = now + 16;
+        m_nextRefresh = now + m_presenter.RefreshIntervalMs();
       }
+      if (m_stats) m_stats->PrintIfDue(now);
       if (now >= deadline) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(2, deadline - now)));
+      // The signal handler cannot wake the wait; it is short enough to see it.
+      const uint64_t until = std::min({m_nextRefresh, deadline, now + kStopCheckMs});
+      plat::WaitForMessage(uint32_t(until > now ? until - now : 0));
     }
   }
   void RunUntilClosed() {
@@ -276,7 +374,22 @@ class Host {
   HostFrame& m_frame;
   plat::Presenter& m_presenter;
   IOleInPlaceActiveObject* m_active;
-  uint64_t m_nextPresent = 0;
+  StatsPrinter* m_stats;
+  // Each window that is invalid now paints once; one invalidated again while
+  // the others paint waits for the next refresh.
+  void PaintInvalidWindows() {
+    std::vector<HWND> painted;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_QS_PAINT) && msg.message == WM_PAINT) {
+      if (std::find(painted.begin(), painted.end(), msg.hwnd) != painted.end()) break;
+      painted.push_back(msg.hwnd);
+      DispatchMessage(&msg);
+    }
+  }
+
+  static constexpr UINT kAllButPaint = PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+  static constexpr uint64_t kStopCheckMs = 50;
+  uint64_t m_nextRefresh = 0;
   bool m_quit = false;
 };
 
@@ -303,9 +416,9 @@ std::string RandomPassword() {
 }
 
 int DivisionFor(int channels) {
-  for (int d : {1, 4, 9, 16})
+  for (int d : {1, 4, 9, 16, 25, 36, 49, 64})
     if (channels <= d) return d;
-  return 16;
+  return 64;
 }
 
 // Connects the live view's channels (one panel each) and plays them, as a
@@ -392,9 +505,8 @@ DWORD AdviseEvents(IDispatch* control, IUnknown* sink, ComPtr<IConnectionPoint>*
   return cookie;
 }
 
-int RunHost(const Options& options, IDispatch* control) {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+int RunHost(const Options& options, IDispatch* control, ReadPanelCounters readCounters) {
+  InstallSignalHandlers();
 
   auto printer = plat::com::MakeObject<viewer::EventPrinter>(stdout, &g_output);
   ComPtr<IConnectionPoint> point;
@@ -414,7 +526,9 @@ int RunHost(const Options& options, IDispatch* control) {
 
   std::unique_ptr<plat::Presenter> presenter = plat::Presenter::Create(frame.m_hWnd, plat::PresenterMode::Auto);
   if (!presenter) return Fail("starting the presenter", E_FAIL);
-  Host host(frame, *presenter, active.Get());
+  std::optional<StatsPrinter> stats;
+  if (options.stats) stats.emplace(readCounters);
+  Host host(frame, *presenter, active.Get(), stats ? &*stats : nullptr);
   std::fprintf(stderr, "vorn-viewer: %s\n",
                presenter->IsHeadless() ? "headless (no display)" : "showing the control in a window");
 
@@ -511,6 +625,9 @@ int main(int argc, char** argv) {
   if (const HRESULT hr = registerServer(); FAILED(hr))
     return Fail("DllRegisterServer", hr, plat::registry::TreeProblem(plat::registry::Tree::LocalMachine));
 
+  auto readCounters = library->Function<ReadPanelCounters>("VornReadPanelCounters");
+  if (options.stats && !readCounters) return Fail("finding VornReadPanelCounters", CO_E_ERRORINDLL);
+
   plat::com::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ComPtr<IDispatch> control;
   if (const HRESULT hr = plat::com::CoCreateInstance(vorn::CLSID_VORNMonitorCtrl, nullptr, CLSCTX_INPROC_SERVER,
@@ -518,7 +635,7 @@ int main(int argc, char** argv) {
       FAILED(hr))
     return Fail("CoCreateInstance", hr);
 
-  const int status = options.defaults ? PrintDefaults(control.Get()) : RunHost(options, control.Get());
+  const int status = options.defaults ? PrintDefaults(control.Get()) : RunHost(options, control.Get(), readCounters);
 
   control.Reset();
   plat::com::CoFreeUnusedLibraries();

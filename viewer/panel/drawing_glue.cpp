@@ -22,7 +22,7 @@ class CPanelDrawingGlue::DrawHost final : public render::PanelDrawHost {
   void StartTimer(UINT id, UINT ms) override { g_.StartTimer(id, ms); }
   void StopStartupTimer() override {}
   void ClearStatusText() override { g_.ClearStatusText(); }
-  void CountFrame() override { g_.counters_.frames.fetch_add(1); }
+  void CountFrame() override { g_.counters_.CountDrawn(NowMs()); }
   void EndProcess(int code) override { std::_Exit(code); }
 
  private:
@@ -86,6 +86,7 @@ PanelRect CPanelDrawingGlue::PictureRect() const {
 }
 
 int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, const vorn::record::CPanelRecording& recordingFile) {
+  counters_.decoded.fetch_add(1);
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
@@ -95,6 +96,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   // waits for this draw; a second thread finds the panel busy and leaves.
   if (drawing_.exchange(true)) {
     LeaveCriticalSection(&drawingLock_);
+    counters_.CountDropped(DropReason::Late);
     return -1;
   }
   const bool area = clientWidth_ > 0 && clientHeight_ > 0;
@@ -106,6 +108,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   if (!area || !link || !link->Handle()) {
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
+    counters_.CountDropped(DropReason::Late);
     result = 0;
   } else if (picture.IsValid() && (picture.IsPacked() || picture.format == decode::PixelFormat::Yuv420p)) {
     BITMAPINFOHEADER header{};
@@ -154,12 +157,16 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
       fields_.recording = recording;
       fields_.recordingStart = recordingStart;
     }
+    const uint64_t drawnBefore = counters_.drawn.load();
     const int code = resolutionCode_.load();
     const int drawn = bits ? renderer_->DrawFrame(&header, bits, code, 0, 0, true, false, false)
                            : renderer_->DrawFramePlanes(&header, &planes, code, 0, 0, 0, true, false, false);
+    // The renderer was still busy with another draw or a paint.
+    if (counters_.drawn.load() == drawnBefore) counters_.CountDropped(DropReason::Late);
     if (drawn == 0) lastDrawMs_ = now;
     result = drawn < 0 ? -1 : 0;
-    if (ctx_.link) ctx_.link->Invalidate();
+    // No invalidation: the draw already wrote into the window, and a paint
+    // per picture would make the user-interface thread draw it once more.
   }
   drawing_.store(false);
   return result;

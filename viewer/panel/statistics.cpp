@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/base/clock.h"
 #include "record/panel_recording.h"
@@ -23,11 +24,71 @@ std::string Format(const char* pattern, int value) {
   return text;
 }
 
+// Every panel's counters, so that a host can read them without a panel.
+struct CounterEntry {
+  const CPanelContext* context;
+  const PanelCounters* counters;
+};
+std::mutex g_countersLock;
+std::vector<CounterEntry>& CounterEntries() {  // guarded by g_countersLock
+  static std::vector<CounterEntry> entries;
+  return entries;
+}
+
 }  // namespace
+
+void DrawnWindow::Add(uint64_t nowMs) { times_[next_.fetch_add(1) % kSlots].store(nowMs); }
+
+int DrawnWindow::CountAt(uint64_t nowMs) const {
+  int count = 0;
+  for (const auto& t : times_) {
+    const uint64_t at = t.load();
+    if (at != 0 && at <= nowMs && nowMs - at < kSpanMs) ++count;
+  }
+  return count;
+}
+
+void DrawnWindow::Clear() {
+  for (auto& t : times_) t.store(0);
+}
+
+uint64_t PanelCounters::DroppedTotal() const {
+  uint64_t sum = 0;
+  for (const auto& d : dropped) sum += d.load();
+  return sum;
+}
+
+std::vector<PanelCountersRow> ReadPanelCounters() {
+  std::vector<PanelCountersRow> rows;
+  std::lock_guard lock(g_countersLock);
+  for (const CounterEntry& e : CounterEntries()) {
+    const PanelCounters& c = *e.counters;
+    if (c.received.load() == 0) continue;
+    PanelCountersRow row;
+    row.panel = e.context->panelNumber.load();
+    // Read downstream first, so that a row never shows more drawn than received.
+    row.drawn = c.drawn.load();
+    row.decoded = std::max(c.decoded.load(), row.drawn);
+    for (size_t i = 0; i < size_t(DropReason::Count); ++i) row.dropped[i] = c.dropped[i].load();
+    row.bytesReceived = c.bytesReceived.load();
+    row.received = std::max(c.received.load(), row.decoded);
+    rows.push_back(row);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.panel < b.panel; });
+  return rows;
+}
 
 CPanelStatistics::CPanelStatistics(CPanelContext& context, PanelCounters& counters, CPanelDrawingGlue& drawing,
                                    CPanelFrameIntake& intake, vorn::record::CPanelRecording& recording)
-    : ctx_(context), counters_(counters), drawing_(drawing), intake_(intake), recording_(recording) {}
+    : ctx_(context), counters_(counters), drawing_(drawing), intake_(intake), recording_(recording) {
+  std::lock_guard lock(g_countersLock);
+  CounterEntries().push_back({&ctx_, &counters_});
+}
+
+CPanelStatistics::~CPanelStatistics() {
+  std::lock_guard lock(g_countersLock);
+  std::erase_if(CounterEntries(), [&](const CounterEntry& e) { return e.counters == &counters_; });
+}
 
 void CPanelStatistics::Stop() {
   ctx_.KillTimer(kTimerStatistics);
@@ -43,6 +104,7 @@ bool CPanelStatistics::StartPlaying() {
   for (auto& c : counters_.bytes) c.store(0);
   counters_.index.store(0);
   counters_.frames.store(0);
+  counters_.drawnLastSecond.Clear();
   ctx_.SetTimer(kTimerStatistics, 1000);
   fpsText_ = Format(ctx_.HostStyle() == 1 ? "%d pps" : "%d fps", 1);
   return true;
@@ -63,7 +125,9 @@ void CPanelStatistics::OnStatisticsTimer() {
   counters_.bytes[next].store(0);
   counters_.index.store(next);
 
-  int count = counters_.frames.load();
+  // The pictures of the last second, not those since the last tick: under
+  // load this timer comes late, and the count since then would be too high.
+  int count = counters_.drawnLastSecond.CountAt(NowMs());
   EnterCriticalSection(drawing_.DrawingLock());
   const uint32_t standard = intake_.VideoStandard();
   const uint64_t arrival = intake_.LastArrivalMs();

@@ -18,9 +18,21 @@ class WindowTest : public ::testing::Test {
   plat::VirtualClock clock;
   plat::ScopedClock scoped{clock};
   void TearDown() override { plat::PumpUntilIdle(); }
+  // A window with one of each kind ready: a due timer, a paint, a post.
+  bool ReadyTimerPaintAndPost(RecordingWindow& w);
 };
 
 constexpr UINT kWork = WM_USER + 1;
+
+bool WindowTest::ReadyTimerPaintAndPost(RecordingWindow& w) {
+  if (!w.Create(nullptr, {0, 0, 10, 10}, WS_VISIBLE)) return false;
+  plat::PumpUntilIdle();
+  SetTimer(w, 9, 10, nullptr);
+  clock.Advance(10);
+  InvalidateRect(w, nullptr, FALSE);
+  PostMessage(w, kWork, 0, 0);
+  return true;
+}
 
 TEST_F(WindowTest, PostsFromFourThreadsArriveOnceAndInOrderPerSender) {
   RecordingWindow w;
@@ -144,12 +156,7 @@ TEST_F(WindowTest, TimersFireInDueOrderAndAKilledTimerNeverAgain) {
 
 TEST_F(WindowTest, PostedMessagesComeBeforeTimersAndPaint) {
   RecordingWindow w;
-  ASSERT_TRUE(w.Create(nullptr, {0, 0, 10, 10}, WS_VISIBLE));
-  plat::PumpUntilIdle();
-  SetTimer(w, 9, 10, nullptr);
-  clock.Advance(10);
-  InvalidateRect(w, nullptr, FALSE);
-  PostMessage(w, kWork, 0, 0);
+  ASSERT_TRUE(ReadyTimerPaintAndPost(w));
   PostMessage(w, kWork + 1, 0, 0);
   MSG m;
   std::vector<UINT> order;
@@ -158,6 +165,32 @@ TEST_F(WindowTest, PostedMessagesComeBeforeTimersAndPaint) {
     DispatchMessage(&m);
   }
   EXPECT_EQ(order, (std::vector<UINT>{kWork, kWork + 1, WM_PAINT, WM_TIMER}));
+}
+
+// A host loop that paints once per refresh takes everything but paints
+// first, and an invalidation does not end its wait for messages.
+TEST_F(WindowTest, PeekByKindLeavesPaintsForTheRefresh) {
+  RecordingWindow w;
+  ASSERT_TRUE(ReadyTimerPaintAndPost(w));
+  MSG m;
+  std::vector<UINT> order;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+    order.push_back(m.message);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{kWork, WM_TIMER}));
+  std::atomic<bool> waited{false};
+  std::thread invalidator([&] {
+    InvalidateRect(w, nullptr, FALSE);
+    plat::SleepMs(30);
+    waited = true;
+    PostMessage(w, kWork, 0, 0);
+  });
+  plat::WaitForMessage(INFINITE);  // only the post ends it
+  EXPECT_TRUE(waited);
+  invalidator.join();
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT));
+  EXPECT_EQ(m.message, UINT(WM_PAINT));
 }
 
 TEST_F(WindowTest, DestroyedWindowDropsItsQueueAndTimers) {

@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,6 +224,97 @@ TEST_F(ViewerRun, LiveViewShowsFourSimulatedChannelsInAGrid) {
   }
   for (size_t i = 0; i < centres.size(); ++i)
     for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
+}
+
+}  // namespace
+
+namespace {
+
+// Liveness under load, not a performance figure: with sixteen live panels the
+// script's wait ends on time, SIGTERM ends the program within its bound, and
+// the once-a-second counters agree with each other.
+TEST_F(ViewerRun, ManyPanelsLeaveTheLoopLiveAndTheirCountersConsistent) {
+  constexpr int kChannels = 16;
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.channels = kChannels;
+  config.width = 176;
+  config.height = 144;
+  config.record = false;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  auto scriptWaiting = [&](int waitMs) {
+    std::ostringstream text;
+    text << "put_Division " << kChannels << "\n";
+    for (int k = 1; k <= kChannels; ++k)
+      text << "ConnectEx2 " << k << " 0 \"127.0.0.1\" " << sim.Port() << " \"admin\" \"secret\" 1\n";
+    text << "wait 1500\n";
+    for (int k = 1; k <= kChannels; ++k) text << "Play " << k << " " << k << " 5 25\n";
+    text << "wait " << waitMs << "\n";
+    const std::string path = dir_ + "/many_" + std::to_string(waitMs) + ".txt";
+    std::ofstream(path) << text.str();
+    return path;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+
+  // The waits add up to 3.5 s; connecting and teardown take a little more.
+  const Clock::time_point started = Clock::now();
+  const ViewerOutput run = Viewer("--size 704x576 --stats --script '" + scriptWaiting(2000) + "'");
+  const auto took = msSince(started);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(took, 15000) << "the script's waits did not end on time";
+  std::istringstream lines(run.out);
+  std::string line;
+  int seconds = 0, rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("stats process ", 0) == 0) ++seconds;
+    int panel = -1;
+    unsigned long long received = 0, decoded = 0, drawn = 0, dropped = 0;
+    if (std::sscanf(line.c_str(), "stats %d %llu %llu %llu %llu", &panel, &received, &decoded, &drawn, &dropped) != 5)
+      continue;
+    ++rows;
+    EXPECT_LE(drawn, decoded) << line;
+    EXPECT_LE(decoded, received) << line;
+  }
+  EXPECT_GE(seconds, 3) << run.out;
+  EXPECT_GT(rows, 0) << run.out;
+
+  // A long wait that SIGTERM cuts short.
+  const std::string out = dir_ + "/term_out.txt";
+  const std::string script = scriptWaiting(600000);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("VORN_HEADLESS", "1", 1);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    execl(VORN_VIEWER_PATH, VORN_VIEWER_PATH, "--size", "704x576", "--stats", "--script", script.c_str(), nullptr);
+    _exit(127);
+  }
+  // Until every panel draws.
+  for (int i = 0; i < 300 && ReadFile(out).find("stats " + std::to_string(kChannels - 1) + " ") == std::string::npos;
+       ++i)
+    usleep(50 * 1000);
+  usleep(1000 * 1000);
+  const Clock::time_point terminated = Clock::now();
+  kill(child, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && msSince(terminated) < 10000) usleep(5 * 1000);
+  const auto stopMs = msSince(terminated);
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  sim.Stop();
+  ASSERT_EQ(ended, child) << "SIGTERM did not end the program";
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_LT(stopMs, 3000) << "SIGTERM took " << stopMs << " ms";
+  RecordProperty("sigterm_ms", std::to_string(stopMs));
+  std::printf("many panels: script run %lld ms, SIGTERM ended it in %lld ms\n", (long long)took, (long long)stopMs);
 }
 
 }  // namespace

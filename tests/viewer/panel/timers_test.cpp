@@ -87,6 +87,27 @@ TEST_F(Timers, FrameRateSmoothingByVideoStandard) {
   }
 }
 
+// The caption is the pictures drawn in the last second, however late the
+// statistics timer comes (a busy user-interface thread), and it equals what
+// the counters say was drawn in that second.
+TEST_F(Timers, FrameRateIsThePicturesOfTheLastSecondWhenTheTimerComesLate) {
+  p.Move(8, 8);
+  p.panel->SetState(6, 0, 0, false);
+  p.Feed(MakeFrame(Video(6, true), std::vector<uint8_t>(200)));
+  struct Case {
+    int lateSeconds;
+    int perSecond;
+  };
+  for (const Case c : {Case{1, 25}, Case{4, 25}, Case{10, 10}}) {
+    for (int i = 0; i < c.lateSeconds * c.perSecond; ++i) {
+      clock.Advance(1000 / c.perSecond);
+      DrawFrames(1);
+    }
+    Tick();
+    EXPECT_EQ(p.panel->FpsText(), std::to_string(c.perSecond) + " fps") << c.lateSeconds << " s late";
+  }
+}
+
 TEST_F(Timers, WatchdogAsksForReconnectionWhenNothingChangesForThirtySeconds) {
   const uint32_t head[4] = {0, 4, 0, 1};
   p.panel->SetChannelTableHead(head);
