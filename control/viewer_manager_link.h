@@ -46,6 +46,27 @@ class CViewerManagerLink {
   }
   // The view mode last set; 1 (full) before any.
   virtual uint16_t ViewMode() const { return 1; }
+  // User-interface thread, under the control lock: the grid's twelve caption
+  // switches, which every panel takes when they are written, and one panel's
+  // own. False (and `flags` untouched) without a viewer or without the panel.
+  virtual bool CopyCaptionFlags(int32_t (&flags)[12]) const {
+    (void)flags;
+    return false;
+  }
+  virtual bool SetCaptionFlags(const int32_t (&flags)[12]) {
+    (void)flags;
+    return false;
+  }
+  virtual bool GetPanelCaptionFlags(int monitor, int32_t (&flags)[12]) const {
+    (void)monitor;
+    (void)flags;
+    return false;
+  }
+  virtual bool SetPanelCaptionFlags(int monitor, const int32_t (&flags)[12]) {
+    (void)monitor;
+    (void)flags;
+    return false;
+  }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

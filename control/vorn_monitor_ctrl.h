@@ -236,6 +236,9 @@ class CVORNMonitorCtrl
   HRESULT put_ViewMode(SHORT newVal) override;
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
+  HRESULT put_ShowSWHWCount(LONG newVal) override;
+  HRESULT get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) override;
+  HRESULT put_ShowCaptionMon_HW(LONG lKey, LONG newVal) override;
   HRESULT get_DecodeingTypeAutoSwitching(LONG* pVal) override;
   HRESULT put_DecodeingTypeAutoSwitching(LONG newVal) override;
   HRESULT get_Weight(LONG* pVal) override;

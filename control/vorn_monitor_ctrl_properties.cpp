@@ -8,6 +8,9 @@
 
 namespace {
 
+// The caption switch of the hardware-decoding mark.
+constexpr int kCaptionSwitchHardware = 8;
+
 template <typename T, typename F>
 HRESULT Read(T* out, F value) {
   if (!out) return E_POINTER;
@@ -79,6 +82,38 @@ HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
     std::lock_guard<std::mutex> frames(r->frameLock);
     if (r->decoder) r->decoder->RequestHardwareDecoding(newVal != 0);
   }
+  return S_OK;
+}
+
+// The hardware-decoding mark: caption switch 8 of the grid's block (every
+// panel) or of one connection's panel. A connection without a panel has no
+// switches to read or write.
+HRESULT CVORNMonitorCtrl::put_ShowSWHWCount(LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  int32_t flags[12];
+  if (!m_viewerManager->CopyCaptionFlags(flags)) return E_NOTIMPL;
+  flags[kCaptionSwitchHardware] = int32_t(newVal);
+  return m_viewerManager->SetCaptionFlags(flags) ? S_OK : E_NOTIMPL;
+}
+
+HRESULT CVORNMonitorCtrl::get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (r == nullptr) return S_FALSE;
+  int32_t flags[12];
+  if (m_viewerManager->GetPanelCaptionFlags(r->monitor, flags)) *pVal = flags[kCaptionSwitchHardware];
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::put_ShowCaptionMon_HW(LONG lKey, LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (r == nullptr) return S_FALSE;
+  int32_t flags[12];
+  if (!m_viewerManager->GetPanelCaptionFlags(r->monitor, flags)) return S_OK;
+  flags[kCaptionSwitchHardware] = int32_t(newVal);
+  m_viewerManager->SetPanelCaptionFlags(r->monitor, flags);
   return S_OK;
 }
 

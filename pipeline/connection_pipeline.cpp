@@ -83,6 +83,11 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   void Stop() override {
     worker_->Stop();
     panels_.SetDecodeLock(state_.monitor, nullptr);
+    // The threads are joined: nothing else publishes now.
+    if (publishedPath_ != DecodePath::None) {
+      publishedPath_ = DecodePath::None;
+      panels_.SetDecodePath(state_.monitor, DecodePath::None);
+    }
   }
   void Reset() override { worker_->Reset(); }
   int ThreadsStarted() const override { return worker_->ThreadsStarted(); }
@@ -115,6 +120,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
     state_.queuedFrames = worker.Source().QueuedCount();
     handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
+    PublishDecodePath();
   }
   // The hardware path's pictures (under the record lock). The software path
   // of this thread draws the fisheye view, which this build does not have.
@@ -122,16 +128,26 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     if (!hardware) return;
     const decode::Picture picture = decoder_.Decoder().TakeHwSurfacePicture();
     if (picture.IsValid() && panels_.ShowsPanel(state_.monitor)) panels_.DrawPicture(state_.monitor, picture);
+    PublishDecodePath();
   }
 
  private:
   HandOffSettings Settings() const { return settings_ ? settings_() : HandOffSettings{}; }
+  // Under the record lock. The panel hears of a change only, so a frame
+  // costs one comparison.
+  void PublishDecodePath() {
+    const DecodePath path = CurrentDecodePath();
+    if (path == publishedPath_) return;
+    publishedPath_ = path;
+    panels_.SetDecodePath(state_.monitor, path);
+  }
 
   CPanelEnd& panels_;
   CFrameHandOff handOff_;
   HandOffSettingsSource settings_;
   CDecoderAdapter decoder_;
   HandOffRecord state_;  // decode thread only
+  DecodePath publishedPath_ = DecodePath::None;  // guarded by the record lock; the user-interface thread after Stop
   std::unique_ptr<CDecodeWorker> worker_;
 };
 

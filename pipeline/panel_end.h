@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "control/connections/connection_links.h"
 #include "decode/picture.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
@@ -33,6 +34,10 @@ class CPanelEnd {
   // The connection's record lock, which the panel takes before it drops its
   // drawing surface; null when the worker stops.
   virtual void SetDecodeLock(int monitor, CRITICAL_SECTION* lock) = 0;
+  // Where the connection's pictures are decoded from now on: at its first
+  // picture, at each change (a switch or a fallback), None when it stops.
+  // The panel only keeps it; it touches no window.
+  virtual void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) = 0;
 };
 
 }  // namespace vorn::pipeline

@@ -11,6 +11,8 @@ namespace vorn::render {
 
 constexpr const char* kDefaultDateFormat = "%Y.%m.%d %H:%M:%S";
 constexpr UINT kMsgRecordingLimit = 0x4D3;  // posted to the panel to stop a recording
+// Ends the frame-rate line while the panel's pictures are decoded in hardware.
+constexpr const char* kHardwareDecodeMark = " HW";
 
 // The language texts these captions use, by string id.
 struct CaptionTexts {

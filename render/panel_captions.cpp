@@ -92,6 +92,10 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
   si.keyFrame = frame.keyFrame;
   si.suffix = f.streamSuffix.c_str();
   FormatStreamInfo(si, r->bottomRightLine1, sizeof r->bottomRightLine1);
+  if (sw[8] && m_hardwareDecoded.load(std::memory_order_relaxed)) {
+    const size_t used = std::strlen(r->bottomRightLine1);
+    CopyBounded(r->bottomRightLine1 + used, sizeof r->bottomRightLine1 - used, kHardwareDecodeMark);
+  }
   const int mode = m_manager ? int(m_manager->flags & 0xFFF) : 1;
   if (sw[7] && f.userCount >= 0 && f.userCountValid && mode != 2 && mode != 3)
     std::snprintf(r->bottomRightLine2, sizeof r->bottomRightLine2, "%d %s ", f.userCount, m_texts.user.c_str());

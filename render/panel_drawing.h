@@ -178,6 +178,9 @@ class CPanelDrawing {
   // captions are drawn again. False when nothing changed.
   bool SetCaptionFlags(const uint32_t flags[12]);
   void GetCaptionFlags(uint32_t flags[12]) const;
+  // Any thread: the pictures come from the hardware path; the next captions
+  // mark it when caption switch 8 is on.
+  void SetHardwareDecoded(bool on) { m_hardwareDecoded.store(on, std::memory_order_relaxed); }
   // The panel's status message ("No Video", "Connecting ..."), centred in
   // the back buffer by the paint; empty for none.
   void SetStatusText(const std::string& text);
@@ -259,6 +262,7 @@ class CPanelDrawing {
   std::vector<uint8_t> m_planeBytes[3];
   FramePlanes m_planes;
   std::atomic<bool> m_hasPicture{false};  // written under m_drawLock, read without it
+  std::atomic<bool> m_hardwareDecoded{false};  // written by the decode threads, read by every draw
   bool m_planesFlag = false;
   bool m_inSurface = false;  // the last picture is the one in the renderer's video surface
   uint16_t m_fieldDoubling = 0;

@@ -28,6 +28,16 @@ class CControlViewer final : public CViewerManagerLink {
   void SetIconStyle(uint16_t style) override { Manager().SetIconStyle(style); }
   bool SetViewMode(uint16_t mode) override { return Manager().SetViewMode(mode); }
   uint16_t ViewMode() const override { return const_cast<CManagerWindow&>(window_).Manager().ViewMode(); }
+  bool CopyCaptionFlags(int32_t (&flags)[12]) const override {
+    return const_cast<CManagerWindow&>(window_).Manager().CopyCaptionFlags(flags);
+  }
+  bool SetCaptionFlags(const int32_t (&flags)[12]) override { return Manager().SetCaptionFlags(flags); }
+  bool GetPanelCaptionFlags(int monitor, int32_t (&flags)[12]) const override {
+    return const_cast<CManagerWindow&>(window_).Manager().GetPanelCaptionFlags(monitor, flags);
+  }
+  bool SetPanelCaptionFlags(int monitor, const int32_t (&flags)[12]) override {
+    return Manager().SetPanelCaptionFlags(monitor, flags);
+  }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
 

@@ -54,6 +54,9 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   bool IsRecording(int monitor) override { return manager_.IsPanelRecording(monitor) != 0; }
   void WriteRecord(int monitor, const FrameHandOff& frame) override { manager_.PanelWriteRecord(monitor, &frame); }
   void SetDecodeLock(int monitor, CRITICAL_SECTION* lock) override { manager_.SetDecodeLock(monitor, lock); }
+  void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) override {
+    manager_.SetPanelDecodePath(monitor, path);
+  }
 
  private:
   CVORNViewerManager& manager_;

@@ -556,9 +556,10 @@ bool CVORNViewerManager::SetViewMode(uint16_t mode) {
   return true;
 }
 
-void CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {
+bool CVORNViewerManager::SetCaptionFlags(const int32_t (&flags)[12]) {
   std::copy(flags, flags + 12, captionFlags_);
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetCaptionSwitches(flags); });
+  return true;
 }
 
 bool CVORNViewerManager::CopyCaptionFlags(int32_t (&flags)[12]) const {
@@ -566,8 +567,16 @@ bool CVORNViewerManager::CopyCaptionFlags(int32_t (&flags)[12]) const {
   return true;
 }
 
-void CVORNViewerManager::SetPanelCaptionFlags(int index, const int32_t (&flags)[12]) {
-  if (CVORNViewerPanel* p = Panel(index)) p->SetCaptionSwitches(flags);
+bool CVORNViewerManager::SetPanelCaptionFlags(int index, const int32_t (&flags)[12]) {
+  CVORNViewerPanel* p = Panel(index);
+  if (p) p->SetCaptionSwitches(flags);
+  return p != nullptr;
+}
+
+bool CVORNViewerManager::GetPanelCaptionFlags(int index, int32_t (&flags)[12]) const {
+  const CVORNViewerPanel* p = Panel(index);
+  if (p) p->GetCaptionSwitches(flags);
+  return p != nullptr;
 }
 
 void CVORNViewerManager::SetConnectionCaption(int index, const ConnectionCaption& caption) {

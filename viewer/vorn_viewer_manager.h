@@ -91,6 +91,10 @@ class CVORNViewerManager : public CViewerManagerLink {
 
   // --- Frame path (decode threads). Index outside 0..143 acts as an empty slot.
   int DrawPanelFrame(int index, const decode::Picture& picture, bool throttle);
+  // Also the user-interface thread, when a connection's worker stops.
+  void SetPanelDecodePath(int index, CConnectionDecoder::DecodePath path) {
+    if (CVORNViewerPanel* p = FramePanel(index)) p->SetDecodePath(path);
+  }
   void PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t receivedBytes);
   int PanelPopFrame(int index, FrameHandOff* out);
   void CopyLastFrame(int index, FrameHandOff* out);
@@ -119,7 +123,9 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetResolutionChoice(int index, uint8_t v);
   void SetDecodeLock(int index, CRITICAL_SECTION* lock);
   // One panel takes the caption switches; the stored block stays as it was.
-  void SetPanelCaptionFlags(int index, const int32_t (&flags)[12]);
+  // False without that panel.
+  bool SetPanelCaptionFlags(int index, const int32_t (&flags)[12]) override;
+  bool GetPanelCaptionFlags(int index, int32_t (&flags)[12]) const override;
   void SetConnectionCaption(int index, const ConnectionCaption& caption);
   void SetPanelOption(int index, int value);
   // The panel resets its state with 0 (-1: all). The connection layer's
@@ -150,9 +156,10 @@ class CVORNViewerManager : public CViewerManagerLink {
   // --- Settings kept here and pushed to every panel.
   bool SetViewMode(uint16_t mode) override;
   uint16_t ViewMode() const override { return viewMode_; }
-  void SetCaptionFlags(const int32_t (&flags)[12]);
+  // Always true.
+  bool SetCaptionFlags(const int32_t (&flags)[12]) override;
   // The stored block, as SetCaptionFlags left it; always true.
-  bool CopyCaptionFlags(int32_t (&flags)[12]) const;
+  bool CopyCaptionFlags(int32_t (&flags)[12]) const override;
   void SetMenuButtons(const int32_t (&flags)[5]);
   // The menu-button block as panel 0 holds it; false without panel 0.
   bool GetMenuButtons(int32_t (&flags)[5]) const;

@@ -112,6 +112,11 @@ class CVORNViewerPanel final {
     return drawing_.DrawFrame(picture, throttle, recording_.Recording());
   }
   bool MayDraw() const { return drawing_.MayDraw(); }
+  // Any thread: where the connection's pictures are decoded; the captions
+  // mark the hardware path (caption switch 8).
+  void SetDecodePath(CConnectionDecoder::DecodePath path) {
+    drawing_.Renderer().SetHardwareDecoded(path == CConnectionDecoder::DecodePath::Hardware);
+  }
   // What the panel's window shows (0x00RRGGBB), client size, read back from
   // the window; empty without a window. User-interface thread.
   std::vector<uint32_t> FramebufferCopy() const { return drawing_.FramebufferCopy(); }
@@ -223,7 +228,7 @@ class CVORNViewerPanel final {
   int PanelOption() const { return settings_.option; }
   // The 48-byte caption block; the same block again redraws nothing.
   void SetCaptionSwitches(const int32_t (&flags)[12]);
-  // The panel's caption items menu will read it.
+  // get_ShowCaptionMon_HW reads it; the panel's caption items menu will too.
   void GetCaptionSwitches(int32_t (&flags)[12]) const { std::copy(ctx_.captionFlags, ctx_.captionFlags + 12, flags); }
   // The 20-byte menu-button block: the buttons' visibility words, then the
   // buttons are shown again by them.

@@ -22,6 +22,7 @@ struct Viewer : CPanelEnd {
   bool IsRecording(int) override { return recording; }
   void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header.content); }
   void SetDecodeLock(int, CRITICAL_SECTION*) override {}
+  void SetDecodePath(int, CConnectionDecoder::DecodePath) override {}
 };
 
 struct CountingDecoder : CHandOffDecoder {

@@ -1,9 +1,12 @@
 // The user's mouse and keyboard on the panels of a control in a host's
 // window, with two simulator connections playing: each gesture reaches the
 // host once, on the routes the event table gives it, with its arguments.
+// Then what the panels' captions show of their connections.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -239,5 +242,83 @@ INSTANTIATE_TEST_SUITE_P(Switches, ConnectionCaptionTest,
                          ::testing::Values(CaptionCase{"GridShowsTheChannel", 1, 0, true},
                                            CaptionCase{"GridHidesTheChannel", 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The hardware-decoding mark ends the frame-rate caption while the panel's
+// connection decodes on the hardware path (the CPU stand-in here) and its
+// caption switch 8 is on, set for the grid or for the connection's panel.
+enum class MarkSwitch { None, Grid, Panel };
+struct HardwareMarkCase {
+  const char* name;
+  const char* standIn;  // VORN_HW_DECODER, or unset
+  LONG hardwareDecoding;
+  MarkSwitch markSwitch;
+  bool marked;
+};
+
+class HardwareMarkTest : public PanelEventsTest, public ::testing::WithParamInterface<HardwareMarkCase> {
+ public:
+  void TearDown() override {
+    unsetenv("VORN_HW_DECODER");
+    PanelEventsTest::TearDown();
+  }
+  static bool HasRenderNode() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+      if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+  }
+  static std::string FrameRateLine(vorn::viewer::CVORNViewerPanel& panel) {
+    PanelDrawRecord shown;
+    EnterCriticalSection(panel.Drawing().Lock());
+    panel.Drawing().FillCaptions(&shown);
+    LeaveCriticalSection(panel.Drawing().Lock());
+    return shown.bottomRightLine1;
+  }
+  static bool Marked(const std::string& line) { return line.size() >= 3 && line.compare(line.size() - 3, 3, " HW") == 0; }
+};
+
+TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
+  const HardwareMarkCase& c = GetParam();
+  if (!c.standIn && HasRenderNode()) GTEST_SKIP() << "this machine has a VAAPI render node: no fallback";
+  if (c.standIn) setenv("VORN_HW_DECODER", c.standIn, 1);
+  else unsetenv("VORN_HW_DECODER");
+  ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(c.hardwareDecoding), S_OK);
+  if (c.markSwitch == MarkSwitch::Grid) {
+    ASSERT_EQ(ctrl_->put_ShowSWHWCount(1), S_OK);
+    int32_t grid[12];
+    ASSERT_TRUE(Manager().CopyCaptionFlags(grid));
+    EXPECT_EQ(grid[8], 1);
+  }
+  LONG before = -1;
+  EXPECT_EQ(ctrl_->get_ShowCaptionMon_HW(1, &before), S_FALSE) << "no connection yet";
+  ConnectAndPlay(1);  // panel 0
+  if (c.markSwitch == MarkSwitch::Panel) {
+    ASSERT_EQ(ctrl_->put_ShowCaptionMon_HW(1, 1), S_OK);
+    EXPECT_EQ(ctrl_->put_ShowCaptionMon_HW(7, 1), S_FALSE) << "no such connection";
+  }
+  LONG shownSwitch = -1;
+  ASSERT_EQ(ctrl_->get_ShowCaptionMon_HW(1, &shownSwitch), S_OK);
+  EXPECT_EQ(shownSwitch, c.markSwitch == MarkSwitch::None ? 0 : 1);
+
+  vorn::viewer::CVORNViewerPanel& panel = *Manager().Panel(0);
+  ASSERT_TRUE(Pump(8000, [&] { return panel.Drawing().HasPicture(); }));
+  if (c.marked) {
+    EXPECT_TRUE(Pump(8000, [&] { return Marked(FrameRateLine(panel)); })) << FrameRateLine(panel);
+  } else {
+    Pump(500, [] { return false; });  // a switch or a fallback has had its frames
+    EXPECT_FALSE(Marked(FrameRateLine(panel))) << FrameRateLine(panel);
+  }
+  // The grid's other panels show no connection, so no mark either.
+  EXPECT_FALSE(Marked(FrameRateLine(*Manager().Panel(1))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HardwareMarkTest,
+    ::testing::Values(HardwareMarkCase{"StandInWithTheGridSwitch", "software", 1, MarkSwitch::Grid, true},
+                      HardwareMarkCase{"StandInWithThePanelSwitch", "software", 1, MarkSwitch::Panel, true},
+                      HardwareMarkCase{"StandInWithoutTheSwitch", "software", 1, MarkSwitch::None, false},
+                      HardwareMarkCase{"SoftwareDecoding", "software", 0, MarkSwitch::Grid, false},
+                      HardwareMarkCase{"FallbackWithoutADevice", nullptr, 1, MarkSwitch::Grid, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,6 +43,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
   bool IsRecording(int m) override { return inner.IsRecording(m); }
   void WriteRecord(int m, const FrameHandOff& f) override { inner.WriteRecord(m, f); }
   void SetDecodeLock(int m, CRITICAL_SECTION* lock) override { inner.SetDecodeLock(m, lock); }
+  void SetDecodePath(int m, CConnectionDecoder::DecodePath path) override { inner.SetDecodePath(m, path); }
   pipeline::CPanelEnd& inner;
   std::array<std::atomic<int>, 16> drawn{};
 };

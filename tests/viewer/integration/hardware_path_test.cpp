@@ -98,6 +98,41 @@ TEST(HardwarePath, StandInPlaysEveryPanelThroughTheHardwareThreadAndSwitchesWhil
   g.ExpectPanelsShowTheirChannels();
 }
 
+// With the grid's hardware-decoding mark on, each panel's frame-rate caption
+// ends with " HW" exactly while its connection decodes in hardware.
+TEST(HardwarePath, TheCaptionMarkFollowsEachConnectionsPathThroughSwitches) {
+  ScopedStandIn standIn("software");
+  Grid g;
+  g.h.hardwareDecoding = true;
+  ASSERT_TRUE(g.Start());
+  int32_t switches[12];
+  ASSERT_TRUE(g.h.manager.CopyCaptionFlags(switches));
+  switches[8] = 1;
+  g.h.manager.SetCaptionFlags(switches);
+  const auto marked = [&](int panel) {
+    PanelDrawRecord record;
+    render::CPanelDrawing& drawing = g.h.manager.Panel(panel)->Drawing();
+    EnterCriticalSection(drawing.Lock());
+    drawing.FillCaptions(&record);
+    LeaveCriticalSection(drawing.Lock());
+    const std::string line = record.bottomRightLine1;
+    return line.size() >= 3 && line.compare(line.size() - 3, 3, " HW") == 0;
+  };
+  for (bool on : {true, false, true}) {
+    g.h.SwitchHardwareDecoding(on);
+    ASSERT_TRUE(g.AllOn(on ? Path::Hardware : Path::Software));
+    ASSERT_TRUE(g.PicturesKeepComing(2));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(marked(i), on) << "panel " << i << (on ? ", hardware" : ", software");
+  }
+  // A stopped connection takes its mark with it.
+  EnterCriticalSection(&g.h.controlLock);
+  g.h.core->ReleaseConnection(g.h.core->FindByKey(1), {.clearPanel = true});
+  LeaveCriticalSection(&g.h.controlLock);
+  g.h.Pump(50);
+  EXPECT_FALSE(marked(0));
+  EXPECT_TRUE(marked(1));
+}
+
 TEST(HardwarePath, WithoutADeviceEveryConnectionFallsBackToSoftware) {
   if (HasRenderNode()) GTEST_SKIP() << "this machine has a VAAPI render node";
   ScopedStandIn none(nullptr);
