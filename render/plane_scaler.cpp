@@ -18,6 +18,18 @@ constexpr int kScaleFlags = SWS_BILINEAR;
 
 CPlaneScaler::~CPlaneScaler() { sws_freeContext(context_); }
 
+void CPlaneScaler::SetSourceRange(bool fullRange) {
+  int* inverse = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(context_, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                               &saturation) < 0)
+    return;
+  // Compared first: setting the details rebuilds the colour tables.
+  if (sourceRange != int(fullRange))
+    sws_setColorspaceDetails(context_, inverse, int(fullRange), table, targetRange, brightness, contrast, saturation);
+}
+
 bool CPlaneScaler::Scale(const FramePlanes& p, const RECT& source, const ScaleTarget& t, bool upsideDown,
                          bool fieldDoubling) {
   if (!p.data[0] || !p.data[1] || !p.data[2] || !t.bits || t.width <= 0 || t.height <= 0) return false;
@@ -32,6 +44,7 @@ bool CPlaneScaler::Scale(const FramePlanes& p, const RECT& source, const ScaleTa
   context_ = sws_getCachedContext(context_, sw, sh, AV_PIX_FMT_YUV420P, dw, t.height, AV_PIX_FMT_BGRA, kScaleFlags,
                                   nullptr, nullptr, nullptr);
   if (!context_) return false;
+  SetSourceRange(p.fullRange);
   const uint8_t* in[4] = {};
   int stride[4] = {};
   for (int k = 0; k < 3; ++k) {
