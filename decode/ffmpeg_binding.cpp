@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "decode/optional_libraries.h"
@@ -50,21 +51,25 @@ std::atomic<bool>& Choice() {
 }
 
 // The level FFmpeg's own printer would honour, from the binding that set the
-// callback (null: every message below "verbose").
+// callback (null: up to "info", FFmpeg's default).
 std::atomic<decltype(&::av_log_get_level)> g_logLevel{nullptr};
 
 // FFmpeg's log into the debugger output. Runs on whichever thread logs.
 void ForwardFfmpegLog(void* object, int level, const char* format, va_list args) {
   const auto levelOf = g_logLevel.load();
   if (level > (levelOf != nullptr ? levelOf() : AV_LOG_INFO)) return;
+  // A line may come in several calls; only its first part names the source.
+  thread_local bool lineStart = true;
   char text[1024];
   int used = 0;
   // The component's name, as FFmpeg's printer puts it first.
   const AVClass* cls = object != nullptr ? *static_cast<AVClass* const*>(object) : nullptr;
-  if (cls != nullptr && cls->item_name != nullptr)
+  if (lineStart && cls != nullptr && cls->item_name != nullptr)
     used = std::snprintf(text, sizeof text, "[%s @ %p] ", cls->item_name(object), object);
   if (used < 0 || size_t(used) >= sizeof text) used = 0;
   std::vsnprintf(text + used, sizeof text - size_t(used), format, args);
+  const size_t length = std::strlen(text);
+  if (length > 0) lineStart = text[length - 1] == '\n';
   OutputDebugStringA(text);
 }
 
