@@ -114,6 +114,47 @@ void ConvertTitle(uint8_t* title, size_t size) {
   std::memcpy(title, utf8.data(), std::min(r.written, size));
 }
 
+// libswscale calls the JPEG formats deprecated, warns on every context it
+// makes for one, and stores the plain format in their place, so a cached
+// context never matched and was made again for every frame. They are the
+// plain layouts at full range: ask for those and set the range.
+struct ScaleSource {
+  AVPixelFormat format;
+  bool fullRange;
+};
+ScaleSource PlainSource(const AVFrame* frame) {
+  const bool tagged = frame->color_range == AVCOL_RANGE_JPEG;
+  switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P: return {AV_PIX_FMT_YUV420P, true};
+    case AV_PIX_FMT_YUVJ422P: return {AV_PIX_FMT_YUV422P, true};
+    case AV_PIX_FMT_YUVJ444P: return {AV_PIX_FMT_YUV444P, true};
+    case AV_PIX_FMT_YUVJ440P: return {AV_PIX_FMT_YUV440P, true};
+    case AV_PIX_FMT_YUVJ411P: return {AV_PIX_FMT_YUV411P, true};
+    default: return {AVPixelFormat(frame->format), tagged};
+  }
+}
+
+// sws_getCachedContext for `frame`'s rows, with the source range set on the
+// context it returns (a kept context keeps the range of the last frame, so it
+// is compared, not set every time). Null when no context can be made.
+SwsContext* CachedScaler(const FfmpegApi& a, SwsContext* context, const AVFrame* frame, int sourceRows, int width,
+                         int height, AVPixelFormat to, int flags) {
+  const ScaleSource from = PlainSource(frame);
+  context = a.sws_getCachedContext(context, frame->width, sourceRows, from.format, width, height, to, flags, nullptr,
+                                   nullptr, nullptr);
+  if (context == nullptr || !a.sws_getColorspaceDetails || !a.sws_setColorspaceDetails) return context;
+  int* inverse = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (a.sws_getColorspaceDetails(context, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                                 &saturation) < 0)
+    return context;
+  if (sourceRange != int(from.fullRange))
+    a.sws_setColorspaceDetails(context, inverse, int(from.fullRange), table, targetRange, brightness, contrast,
+                               saturation);
+  return context;
+}
+
 int ProbeForType(uint8_t type, const uint8_t* payload, size_t length, StreamInfo* info) {
   switch (type) {
     case 4: return ProbeMpeg4(payload, length, info);
@@ -496,10 +537,10 @@ void CDecoder::FlushPendingRgb() {
 Picture CDecoder::PanelPicture() {
   const AVFrame* f = ff_->frame;
   const FfmpegApi* a = ff_->binding ? &ff_->api() : nullptr;
-  // Full-range and other layouts go through the RGB picture, which converts
-  // them as they are.
+  // Other layouts go through the RGB picture, which converts them as they are.
+  const ScaleSource source = f != nullptr ? PlainSource(f) : ScaleSource{AV_PIX_FMT_NONE, false};
   if (!planesReady_ || f == nullptr || a == nullptr || !a->av_frame_clone || !a->av_frame_free ||
-      f->format != AV_PIX_FMT_YUV420P)
+      source.format != AV_PIX_FMT_YUV420P)
     return CurrentPicture();
   AVFrame* ref = a->av_frame_clone(f);
   if (ref == nullptr) return CurrentPicture();
@@ -510,7 +551,7 @@ Picture CDecoder::PanelPicture() {
   });
   const int height = ref->height == 1088 ? 1080 : ref->height;
   return Picture::Planar({ref->data[0], ref->data[1], ref->data[2]}, {ref->linesize[0], ref->linesize[1], ref->linesize[2]},
-                         ref->width, height, std::move(owner));
+                         ref->width, height, std::move(owner), source.fullRange);
 }
 
 bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines) {
@@ -521,9 +562,8 @@ bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, b
   const int bpp = outputFormat == 2 ? 4 : 3;
   const size_t row = size_t(width) * bpp;
   const int sourceRows = doubleLines ? height / 2 : height;
-  ff_->scaler = a.sws_getCachedContext(ff_->scaler, width, sourceRows, AVPixelFormat(frame->format), width,
-                                       sourceRows, bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BICUBIC,
-                                       nullptr, nullptr, nullptr);
+  ff_->scaler = CachedScaler(a, ff_->scaler, frame, sourceRows, width, sourceRows,
+                             bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BICUBIC);
   if (ff_->scaler == nullptr) return false;
   const bool topDown = bpp == 3 ? flip : (!bottomUp_ || flip);
   uint8_t* pixels = picture() + kPictureHeaderSize;
@@ -718,9 +758,9 @@ const AVFrame* CDecoder::DownloadSurface(const AVFrame* frame) {
   out->width = frame->width;
   out->height = frame->height;
   if (a.av_frame_get_buffer(out, 0) < 0) return nullptr;
-  ff_->surfaceScaler = a.sws_getCachedContext(ff_->surfaceScaler, frame->width, frame->height,
-                                              AVPixelFormat(frame->format), frame->width, frame->height,
-                                              AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
+  // NV12 surfaces are limited range, as a hardware decoder gives them.
+  ff_->surfaceScaler = CachedScaler(a, ff_->surfaceScaler, frame, frame->height, frame->width, frame->height,
+                                    AV_PIX_FMT_NV12, SWS_POINT);
   if (ff_->surfaceScaler == nullptr) {
     a.av_frame_unref(out);
     return nullptr;
@@ -768,8 +808,8 @@ bool CDecoder::FetchPicture(std::vector<uint8_t>& out) {
     const AVFrame* source = frame->format == AV_PIX_FMT_VAAPI ? DownloadSurface(frame) : frame;
     if (source == nullptr || !a.sws_getCachedContext || !a.sws_scale) return false;
     const int width = source->width, height = source->height == 1088 ? 1080 : source->height;
-    ff_->fetchScaler = a.sws_getCachedContext(ff_->fetchScaler, width, height, AVPixelFormat(source->format), width,
-                                              height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    ff_->fetchScaler = CachedScaler(a, ff_->fetchScaler, source, height, width, height, AV_PIX_FMT_BGRA,
+                                    SWS_BICUBIC);
     if (ff_->fetchScaler != nullptr) {
       uint8_t* pixels = begin(width, height);
       // Bottom row first, as the bitmap's positive height says.

@@ -80,9 +80,9 @@ class CDecoder {
   // (or when its rows would not fit the buffer). Valid like GetPicture.
   Picture CurrentPicture();
   // The last picture as a panel draws it: the decoded frame's own YUV 4:2:0
-  // planes, reference-counted (Picture::keepAlive; no copy), when FFmpeg
-  // decoded it in software and nothing rewrote it in RGB; otherwise the
-  // packed picture of CurrentPicture. Decode thread.
+  // planes (JPEG's marked full range), reference-counted (Picture::keepAlive;
+  // no copy), when FFmpeg decoded it in software and nothing rewrote it in
+  // RGB; otherwise the packed picture of CurrentPicture. Decode thread.
   Picture PanelPicture();
   const uint8_t* GetPictureHeader() const { return pictureHeader_.data(); }
   // A second buffer that receives a copy of every finished picture header.

@@ -1,6 +1,10 @@
 #include "decode/ffmpeg_binding.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "decode/optional_libraries.h"
@@ -46,6 +50,29 @@ std::atomic<bool>& Choice() {
   return choice;
 }
 
+// The level FFmpeg's own printer would honour, from the binding that set the
+// callback (null: up to "info", FFmpeg's default).
+std::atomic<decltype(&::av_log_get_level)> g_logLevel{nullptr};
+
+// FFmpeg's log into the debugger output. Runs on whichever thread logs.
+void ForwardFfmpegLog(void* object, int level, const char* format, va_list args) {
+  const auto levelOf = g_logLevel.load();
+  if (level > (levelOf != nullptr ? levelOf() : AV_LOG_INFO)) return;
+  // A line may come in several calls; only its first part names the source.
+  thread_local bool lineStart = true;
+  char text[1024];
+  int used = 0;
+  // The component's name, as FFmpeg's printer puts it first.
+  const AVClass* cls = object != nullptr ? *static_cast<AVClass* const*>(object) : nullptr;
+  if (lineStart && cls != nullptr && cls->item_name != nullptr)
+    used = std::snprintf(text, sizeof text, "[%s @ %p] ", cls->item_name(object), object);
+  if (used < 0 || size_t(used) >= sizeof text) used = 0;
+  std::vsnprintf(text + used, sizeof text - size_t(used), format, args);
+  const size_t length = std::strlen(text);
+  if (length > 0) lineStart = text[length - 1] == '\n';
+  OutputDebugStringA(text);
+}
+
 }  // namespace
 
 #pragma GCC diagnostic push
@@ -67,6 +94,10 @@ std::shared_ptr<const FfmpegBinding> FfmpegBinding::Load(const FfmpegPaths& path
   if (const plat::Library* lib = b->swscale_.get()) { VORN_FFMPEG_SWSCALE(VORN_FFMPEG_BIND) }
   if (const plat::Library* lib = b->avfilter_.get()) { VORN_FFMPEG_AVFILTER(VORN_FFMPEG_BIND) }
 #undef VORN_FFMPEG_BIND
+  if (api.av_log_set_callback) {
+    g_logLevel = api.av_log_get_level;
+    api.av_log_set_callback(ForwardFfmpegLog);
+  }
   // The file each library resolved to: a folder's link and the system's name
   // of one file compare equal.
   const void* symbols[6] = {reinterpret_cast<const void*>(api.avcodec_find_decoder),

@@ -50,8 +50,11 @@ namespace vorn::decode {
   X(av_frame_get_buffer) X(av_get_default_channel_layout) X(av_samples_alloc_array_and_samples)          \
   X(av_samples_alloc) X(av_gettime) X(av_get_bytes_per_sample) X(av_free) X(av_strdup) X(av_frame_unref) \
   X(av_frame_free) X(av_frame_clone) X(av_buffer_unref) X(av_usleep) X(av_hwframe_transfer_data)                         \
-  X(av_hwdevice_find_type_by_name) X(av_opt_set_int) X(av_buffer_ref) X(av_hwdevice_ctx_create) X(av_opt_set)
-#define VORN_FFMPEG_SWSCALE(X) X(sws_freeContext) X(sws_scale) X(sws_getContext) X(sws_getCachedContext)
+  X(av_hwdevice_find_type_by_name) X(av_opt_set_int) X(av_buffer_ref) X(av_hwdevice_ctx_create) X(av_opt_set)       \
+  X(av_log_set_callback) X(av_log_get_level)
+#define VORN_FFMPEG_SWSCALE(X)                                                               \
+  X(sws_freeContext) X(sws_scale) X(sws_getContext) X(sws_getCachedContext) X(sws_getCoefficients) \
+  X(sws_getColorspaceDetails) X(sws_setColorspaceDetails)
 #define VORN_FFMPEG_AVFILTER(X)                                                                         \
   X(avfilter_graph_alloc) X(avfilter_graph_create_filter) X(avfilter_graph_config) X(avfilter_graph_free) \
   X(avfilter_get_by_name) X(avfilter_inout_alloc) X(avfilter_inout_free) X(avfilter_graph_parse_ptr)     \
@@ -81,7 +84,9 @@ struct FfmpegPaths {
 class FfmpegBinding {
  public:
   // Loads each named library (avutil, avcodec, swscale, avfilter, avformat,
-  // swresample) and binds what each exports. A path holding a "/" must be
+  // swresample) and binds what each exports. FFmpeg's log then goes to the
+  // debugger output (standard error only under VORN_DEBUG), so its
+  // per-frame warnings never reach a host's console otherwise. A path holding a "/" must be
   // absolute; one without is a system library by its exact name.
   static std::shared_ptr<const FfmpegBinding> Load(const FfmpegPaths& paths);
   // FFmpeg counts as bound when avcodec loaded.

@@ -5,7 +5,8 @@
 // reference-counted frame of the decoder's: valid while any copy of this
 // value holds it, on any thread, and never written again. Packed formats use
 // plane 0; planar YUV 4:2:0 uses all three (Y at full size, U and V at half
-// width and half height; limited-range BT.601, as the decoders give it).
+// width and half height; BT.601, limited range unless `fullRange` says the
+// JPEG range, as MJPEG gives it).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct Picture {
   std::array<const uint8_t*, 3> planes{};
   std::array<int, 3> strides{};  // bytes from one stored row to the next, per plane
   RowOrder order = RowOrder::TopDown;
+  bool fullRange = false;  // planar only: levels 0-255, not 16-235
   // Owns the planes when set (see above); copying the picture copies the
   // reference, never the pixels.
   std::shared_ptr<const void> keepAlive;
@@ -65,7 +67,7 @@ struct Picture {
   }
   // Three planes, top row first.
   static Picture Planar(const std::array<const uint8_t*, 3>& planes, const std::array<int, 3>& strides, int width,
-                        int height, std::shared_ptr<const void> owner) {
+                        int height, std::shared_ptr<const void> owner, bool fullRange = false) {
     Picture p;
     p.format = PixelFormat::Yuv420p;
     p.width = width;
@@ -73,6 +75,7 @@ struct Picture {
     p.planes = planes;
     p.strides = strides;
     p.keepAlive = std::move(owner);
+    p.fullRange = fullRange;
     return p;
   }
 };

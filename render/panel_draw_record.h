@@ -18,6 +18,7 @@ struct FramePlanes {
   int32_t linesize[3] = {};
   int32_t width = 0;
   int32_t height = 0;
+  bool fullRange = false;  // JPEG levels (0-255), not the video range
   std::shared_ptr<const void> owner;
 };
 

@@ -417,6 +417,7 @@ void CPanelDrawing::StorePicture(const BITMAPINFOHEADER* header, const void* pix
     }
     m_planes.width = planes->width;
     m_planes.height = planes->height;
+    m_planes.fullRange = planes->fullRange;
     m_planes.owner.reset();
     m_planesFlag = true;
   } else if (pixels && header->biSizeImage) {
@@ -664,7 +665,6 @@ bool CPanelDrawing::DrawThroughGdi(const BITMAPINFOHEADER& header, const void* p
     bits = m_tinted.data();
   }
   const int srcW = w == 92 ? 90 : w;
-  const bool single = (m_manager && m_manager->panelMaximised) || (m_manager && m_manager->division == 1);
   const RECT place = GdiPicturePlace(w, h);
   StretchDIBits(m_backDc, place.left, place.top, RectWidth(place), RectHeight(place), 0, 0,
                 srcW, h, bits, &info, DIB_RGB_COLORS, SRCCOPY);

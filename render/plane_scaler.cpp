@@ -18,6 +18,18 @@ constexpr int kScaleFlags = SWS_BILINEAR;
 
 CPlaneScaler::~CPlaneScaler() { sws_freeContext(context_); }
 
+void CPlaneScaler::SetSourceRange(bool fullRange) {
+  int* inverse = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(context_, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                               &saturation) < 0)
+    return;
+  // Compared first: setting the details rebuilds the colour tables.
+  if (sourceRange != int(fullRange))
+    sws_setColorspaceDetails(context_, inverse, int(fullRange), table, targetRange, brightness, contrast, saturation);
+}
+
 bool CPlaneScaler::Scale(const FramePlanes& p, const RECT& source, const ScaleTarget& t, bool upsideDown,
                          bool fieldDoubling) {
   if (!p.data[0] || !p.data[1] || !p.data[2] || !t.bits || t.width <= 0 || t.height <= 0) return false;
@@ -27,11 +39,16 @@ bool CPlaneScaler::Scale(const FramePlanes& p, const RECT& source, const ScaleTa
   const int sw = right - left, sh = (bottom - top) / step;
   if (left < 0 || top < 0 || sw < 2 || sh < 2) return false;
   // An odd width takes libswscale's slow path (about twice the time): scale
-  // to the even width below it and repeat the last column.
+  // to the even width below it and repeat the last column. The source is
+  // narrowed by the same share, so every column keeps the place the whole
+  // width gives it; squeezing all of it into one column less moved the
+  // right half of the picture by up to a pixel.
   const int dw = t.width > 2 && t.width % 2 ? t.width - 1 : t.width;
-  context_ = sws_getCachedContext(context_, sw, sh, AV_PIX_FMT_YUV420P, dw, t.height, AV_PIX_FMT_BGRA, kScaleFlags,
+  const int cw = dw == t.width ? sw : std::max(2, int((int64_t(sw) * dw + t.width / 2) / t.width));
+  context_ = sws_getCachedContext(context_, cw, sh, AV_PIX_FMT_YUV420P, dw, t.height, AV_PIX_FMT_BGRA, kScaleFlags,
                                   nullptr, nullptr, nullptr);
   if (!context_) return false;
+  SetSourceRange(p.fullRange);
   const uint8_t* in[4] = {};
   int stride[4] = {};
   for (int k = 0; k < 3; ++k) {

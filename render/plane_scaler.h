@@ -1,7 +1,8 @@
 #pragma once
 // One libswscale pass from a picture's YUV 4:2:0 planes to 32-bit BGRX rows
 // at the size they are shown: the live path's only conversion and scaling.
-// The context is kept and used again while the sizes stay.
+// The context is kept and used again while the sizes stay; the planes' range
+// (video or JPEG levels) is set on it.
 //
 // Threads: one scaler is used by one thread at a time (the panel's drawing
 // lock holds it); it has no lock of its own.
@@ -30,12 +31,14 @@ class CPlaneScaler {
 
   // Scales `source` (a part of the picture, in picture pixels; its left and
   // top are taken down to even) into the whole target. `upsideDown` reads the
-  // picture from its last row; `fieldDoubling` reads every second row. False
-  // when the planes do not hold the part or the context cannot be made.
+  // picture from its last row; `fieldDoubling` reads every second row;
+  // planes.fullRange reads JPEG levels. False when the planes do not hold the
+  // part or the context cannot be made.
   bool Scale(const FramePlanes& planes, const RECT& source, const ScaleTarget& target, bool upsideDown = false,
              bool fieldDoubling = false);
 
  private:
+  void SetSourceRange(bool fullRange);
   SwsContext* context_ = nullptr;
 };
 

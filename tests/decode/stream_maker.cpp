@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -124,7 +125,13 @@ std::vector<EncodedPacket> EncodeStream(const StreamRecipe& recipe) {
   if (av_frame_get_buffer(frame.get(), 0) < 0) Fail("no frame buffer");
   for (int i = 0; i < recipe.frames; ++i) {
     av_frame_make_writable(frame.get());
-    FillPattern(frame.get(), i);
+    if (recipe.flat)
+      for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane == 0 ? recipe.height : (recipe.height + 1) / 2); ++y)
+          std::memset(frame->data[plane] + y * frame->linesize[plane], (*recipe.flat)[size_t(plane)],
+                      size_t(plane == 0 ? recipe.width : (recipe.width + 1) / 2));
+    else
+      FillPattern(frame.get(), i);
     frame->pts = i;
     if (recipe.interlaced) {
       frame->interlaced_frame = 1;

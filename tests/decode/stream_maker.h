@@ -1,7 +1,9 @@
 #pragma once
 // Test streams made with FFmpeg's own encoders, and FFmpeg's own decode of
 // them as the reference the decoder object is compared with.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,7 @@ struct StreamRecipe {
   bool interlaced = false;
   std::vector<std::pair<std::string, std::string>> options;  // encoder private options
   std::string bitstreamFilter;                                // e.g. "h264_metadata=aud=insert"
+  std::optional<std::array<uint8_t, 3>> flat;                 // Y, U, V of every pixel instead of the pattern
 };
 
 inline StreamRecipe Recipe(std::string encoder, int width, int height, int frames = 10) {

@@ -131,6 +131,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
       }
       planes.width = picture.width;
       planes.height = picture.height;
+      planes.fullRange = picture.fullRange;
       planes.owner = picture.keepAlive;
     } else {
       const int bytesPerPixel = decode::Picture::BytesPerPixel(picture.format);

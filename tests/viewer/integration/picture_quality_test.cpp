@@ -1,6 +1,6 @@
 // The live path's picture against FFmpeg's own scale of the same frame: the
-// simulator on 127.0.0.1, the connection, the decode thread and a panel that
-// draws the decoder's planes through its renderer.
+// simulator on 127.0.0.1, the connection, the decode thread and panels that
+// draw the decoder's planes through the renderer and through GDI.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,12 +35,14 @@ double CentrePsnr(const std::vector<uint32_t>& shown, int shownWidth, int x0, in
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// FFmpeg's bicubic scale of the planes to w x h, as 0x00RRGGBB.
+// FFmpeg's bicubic scale of the planes (at their range) to w x h, as 0x00RRGGBB.
 std::vector<uint32_t> Reference(const FramePlanes& p, int w, int h) {
   std::vector<uint32_t> out(size_t(w) * size_t(h));
   SwsContext* sws = sws_getContext(p.width, p.height, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
                                    nullptr, nullptr);
   if (!sws) return {};
+  const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(sws, table, p.fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.data()), nullptr, nullptr, nullptr};
   const int dstStride[4] = {w * 4, 0, 0, 0};
   sws_scale(sws, p.data, p.linesize, 0, p.height, dst, dstStride);
@@ -49,42 +51,68 @@ std::vector<uint32_t> Reference(const FramePlanes& p, int w, int h) {
   return out;
 }
 
-TEST(PictureQuality, PanelsShowTheDecodedFrameAsFfmpegScalesIt) {
+// Panels 0 and 1 draw through the renderer, panel 2 through GDI into its
+// back buffer, which the paint copies to the window at the client origin.
+void ExpectPanelsShowFfmpegsScale(devsim::Codec codec) {
+  const bool jpeg = codec == devsim::Codec::Mjpeg;
+  constexpr int kPanels = 3, kGdiPanel = 2;
   GridHarness h(true);
-  ASSERT_TRUE(h.Start(SimConfig(2, 640, 360, 10), 2, 4, 600, 400));
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(h.Play(i + 1, i, i + 1)) << i;
-  for (int i = 0; i < 2; ++i) {
+  devsim::SimConfig config = SimConfig(kPanels, 640, 360, 10);
+  config.codec = codec;
+  ASSERT_TRUE(h.Start(config, kPanels, 4, 600, 400));
+  h.manager.Panel(kGdiPanel)->SetUseDirectX(0);
+  for (int i = 0; i < kPanels; ++i) ASSERT_TRUE(h.Play(i + 1, i, i + 1)) << i;
+  for (int i = 0; i < kPanels; ++i) {
     CVORNViewerPanel* p = h.manager.Panel(i);
     ASSERT_TRUE(h.PumpUntil([&] { return p->GetState() == 6 && p->Drawing().HasPicture(); })) << i;
   }
   h.Pump(600);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kPanels; ++i) {
     CVORNViewerPanel* p = h.manager.Panel(i);
     render::CPanelDrawing& drawing = p->Drawing();
+    const bool gdi = i == kGdiPanel;
     // Held, no draw replaces the picture between reading it and its pixels.
     EnterCriticalSection(drawing.Lock());
     const FramePlanes planes = drawing.LastPlanes();
     // The renderer's composition lands at its picture rectangle on the
     // screen; the host window sits at the screen's origin.
     const bool rendered = drawing.Display() != nullptr;
-    const RECT where = rendered ? OffsetRect(drawing.Display()->PictureRect(), -p->Rect().x, -p->Rect().y) : RECT{};
+    const RECT where = gdi        ? drawing.PictureRect()
+                       : rendered ? OffsetRect(drawing.Display()->PictureRect(), -p->Rect().x, -p->Rect().y)
+                                  : RECT{};
     const std::vector<uint32_t> shown = p->FramebufferCopy();
     LeaveCriticalSection(drawing.Lock());
-    ASSERT_TRUE(rendered) << "panel " << i;
-    std::printf("panel %d: ", i);
+    ASSERT_TRUE(gdi || rendered) << "panel " << i;
+    std::printf("%s panel %d (%s): ", jpeg ? "mjpeg" : "h264", i, gdi ? "GDI" : "renderer");
     ASSERT_TRUE(planes.owner) << "panel " << i << " keeps the decoder's frame, not a copy";
     ASSERT_EQ(planes.width, 640);
+    EXPECT_EQ(planes.fullRange, jpeg);
     const int w = RectWidth(where), hgt = RectHeight(where), shownWidth = p->Rect().width;
     ASSERT_GT(w, 100);
-    ASSERT_GE(where.left, -1);  // the renderer places its picture one column left, cut by the window
+    ASSERT_GE(where.left, gdi ? 0 : -1);  // the renderer places its picture one column left, cut by the window
     ASSERT_LE(where.top + hgt, p->Rect().height);
     const std::vector<uint32_t> want = Reference(planes, w, hgt);
     ASSERT_EQ(want.size(), size_t(w) * size_t(hgt));
     const double psnr = CentrePsnr(shown, shownWidth, where.left, where.top, want, w, hgt);
     std::printf("%.2f dB\n", psnr);
     EXPECT_GT(psnr, 35.0) << "panel " << i << " (" << w << "x" << hgt << ")";
-    // A picture one column off is a different picture at this threshold.
+    // A picture a pixel or two off is a different picture at this threshold:
+    // no nearby place matches better than the expected one.
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        EXPECT_LT(CentrePsnr(shown, shownWidth, where.left + dx, where.top + dy, want, w, hgt), psnr)
+            << "panel " << i << " at (" << dx << ", " << dy << ")";
+      }
     EXPECT_LT(CentrePsnr(shown, shownWidth, where.left + 3, where.top + 2, want, w, hgt), psnr) << "panel " << i;
+  }
+}
+
+TEST(PictureQuality, PanelsShowTheDecodedFrameAsFfmpegScalesIt) {
+  // JPEG pictures are full range: drawn as video range they lose contrast.
+  for (const auto codec : {devsim::Codec::H264, devsim::Codec::Mjpeg}) {
+    SCOPED_TRACE(codec == devsim::Codec::Mjpeg ? "mjpeg" : "h264");
+    ExpectPanelsShowFfmpegsScale(codec);
   }
 }
 
