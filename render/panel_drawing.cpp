@@ -474,6 +474,14 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   if (!header) return -1;
   RECT wr{};
   if (!GetWindowRect(m_fields->window, &wr) || IsRectEmpty(wr)) return -1;
+  // The whole draw holds the lock, so the renderer and the back buffer cannot
+  // go while in use, and the frame facts and the draw stamp are read under it;
+  // a draw on another thread finds it taken and returns.
+  if (!TryEnterCriticalSection(&m_drawLock)) return -1;
+  struct Leave {
+    CRITICAL_SECTION* cs;
+    ~Leave() { LeaveCriticalSection(cs); }
+  } leave{&m_drawLock};
   const FrameFacts& frame = m_fields->frame;
   if (redraw && m_hasStamp && frame.stamp != m_drawStamp) {
     const uint64_t d = frame.stamp > m_drawStamp ? frame.stamp - m_drawStamp : m_drawStamp - frame.stamp;
@@ -483,13 +491,6 @@ int CPanelDrawing::Draw(const BITMAPINFOHEADER* header, const void* pixels, cons
   m_hasStamp = true;
   if (m_host) m_host->ClearStatusText();
 
-  // The whole draw holds the lock, so the renderer and the back buffer cannot
-  // go while in use; a draw on another thread finds it taken and returns.
-  if (!TryEnterCriticalSection(&m_drawLock)) return -1;
-  struct Leave {
-    CRITICAL_SECTION* cs;
-    ~Leave() { LeaveCriticalSection(cs); }
-  } leave{&m_drawLock};
   const bool ownCopy = (pixels && pixels == m_pixels.data()) || (planes && planes == &m_planes);
   if (!m_drawingEnabled) {
     if (!ownCopy && !planes) StorePicture(header, pixels, nullptr);

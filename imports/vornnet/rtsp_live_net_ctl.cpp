@@ -398,6 +398,15 @@ void CRTSPLiveNetCtl::RtspSession() {
         joinPieces ? FirstSliceOf(pkt->data, size_t(pkt->size), encoding) : SliceStart::None;
     if (!picture.empty() && start == SliceStart::Opens && pictureHasSlice) sendPicture();
     if (picture.empty()) pictureHasSlice = false;
+    // The rest of a picture whose opening slice came before Play (or was
+    // lost) cannot be decoded whole: it waits for the next picture.
+    if (!pictureHasSlice && start == SliceStart::Continues) {
+      picture.clear();
+      pictureKey = false;
+      picturePts = AV_NOPTS_VALUE;
+      av_packet_unref(pkt.get());
+      continue;
+    }
     if (picture.size() + size_t(pkt->size) <= kMaxFrameData) {
       picture.insert(picture.end(), pkt->data, pkt->data + pkt->size);
       pictureKey = pictureKey || (pkt->flags & AV_PKT_FLAG_KEY) != 0;
