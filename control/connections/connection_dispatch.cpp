@@ -117,8 +117,9 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
     PostDeferredMessage(kMsgFrameAck, 0, LPARAM(r->monitor));
   const bool video = msg->param == CONTENT_VIDEO;
   if (s.VideoReceivingMode != kReceiveToHostDeferred && video && !net->GetLowBandWidth()) {
-    const uint64_t gap = frame->secondTime - r->lastDeviceMs;
-    if (r->lastDeviceMs != 0 && gap <= kRateGapLimitMs) {
+    const uint64_t lastDevice = r->lastDeviceMs.load();
+    const uint64_t gap = frame->secondTime - lastDevice;
+    if (lastDevice != 0 && gap <= kRateGapLimitMs) {
       if (r->windowStartMs != 0) {
         r->deviceSum += double(gap);
         r->localSum += double(frame->arrivalMs - r->lastLocalMs);

@@ -101,8 +101,10 @@ struct CConnectionRecord {
   uint8_t autoResolution = 0;
   bool noVideoMarked = false;
 
-  // Frame timing: library thread only.
-  uint64_t lastDeviceMs = 0, lastLocalMs = 0, windowStartMs = 0;
+  // Frame timing: library thread only, except that a play acknowledgement
+  // on the user-interface thread clears lastDeviceMs to start a new window.
+  std::atomic<uint64_t> lastDeviceMs{0};
+  uint64_t lastLocalMs = 0, windowStartMs = 0;
   double deviceSum = 0.0, localSum = 0.0;
   uint16_t overRate = 0;
   bool firstFrame = true;
