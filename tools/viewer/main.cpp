@@ -147,7 +147,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--channels") {
       const char* v = value();
       const auto n = v ? ParseCount(v) : std::nullopt;
-      if (!n || *n < 1 || *n > 16) return "--channels takes a number from 1 to 16";
+      if (!n || *n < 1 || *n > 64) return "--channels takes a number from 1 to 64";
       options->channels = int(*n);
     } else if (arg == "--device") {
       const char* v = value();
@@ -302,10 +302,11 @@ std::string RandomPassword() {
   return text;
 }
 
+// The smallest square grid that holds every channel.
 int DivisionFor(int channels) {
-  for (int d : {1, 4, 9, 16})
-    if (channels <= d) return d;
-  return 16;
+  int side = 1;
+  while (side * side < channels) ++side;
+  return side * side;
 }
 
 // Connects the live view's channels (one panel each) and plays them, as a
