@@ -8,7 +8,8 @@
 // window after a warm-up; their CPU (utime + stime) and memory come from
 // /proc. Rounds alternate viewer, reference, viewer, reference; medians and
 // spreads are printed. Per panel frame counts come from `vorn-viewer --stats`
-// when the viewer has it. Targets are printed, never asserted.
+// when the viewer has it. The last viewer round of the largest N is profiled
+// with perf after its window. Targets are printed, never asserted.
 //
 // The viewer's CPU includes its simulator, which costs under a hundredth of
 // a core per clip channel.
@@ -203,6 +204,7 @@ struct Round {
   double minFps = 0, medianFps = 0;
   uint64_t dropped = 0;
   std::optional<double> stopSeconds;  // SIGTERM to exit
+  std::string profile;                // after the window, in the last round of the largest N
 };
 
 struct Settings {
@@ -221,7 +223,32 @@ double Median(std::vector<double> v) {
 // Warm-up grows with N: the viewer connects and plays each channel in turn.
 double WarmupFor(const Settings& s, int channels) { return s.warmup + channels / 8.0; }
 
-Round RunViewer(const Settings& s, int channels) {
+// Where the viewer spends its time: `perf` samples it for two seconds and
+// the heaviest libraries and functions by their own time are returned as
+// text, empty without perf.
+std::string Profile(pid_t pid, const std::string& dataPath) {
+  const std::string record = "perf record -q -F 199 -p " + std::to_string(pid) + " -o '" + dataPath +
+                             "' -- sleep 2 >/dev/null 2>&1";
+  if (std::system(record.c_str()) != 0) return {};
+  std::string text;
+  for (const char* key : {"dso", "symbol"}) {
+    const std::string report = "perf report -i '" + dataPath + "' --stdio --no-children --sort " + key +
+                               " 2>/dev/null | grep -v '^#' | grep -v '^$' | head -5";
+    FILE* out = popen(report.c_str(), "r");
+    if (!out) continue;
+    text += std::string("  profile by ") + key + ":\n";
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) {
+      std::string l = line;
+      while (!l.empty() && (l.back() == '\n' || l.back() == ' ' || l.back() == '-')) l.pop_back();
+      text += "   " + l + "\n";
+    }
+    pclose(out);
+  }
+  return text;
+}
+
+Round RunViewer(const Settings& s, int channels, bool profile) {
   Round r;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return r.problem = "no pipe", r;
@@ -240,6 +267,7 @@ Round RunViewer(const Settings& s, int channels) {
     const auto panels1 = stats.Snapshot();
     const uint64_t rss = StatusKb(pid, "VmRSS:"), hwm = StatusKb(pid, "VmHWM:");
     const bool died = Exited(pid);
+    if (!died && profile) r.profile = Profile(pid, s.logPath + ".perf");
     if (!died) r.stopSeconds = Stop(pid, 5.0);
     if (died || !cpu0 || !cpu1 || !ui0 || !ui1) {
       r.problem = "the viewer ended early (see " + s.logPath + ")";
@@ -360,13 +388,21 @@ double Ratio(const Result& r) {
   return ref > 0 ? Over(r.viewer, [](const Round& x) { return x.coresPerStream; }).median / ref : 0;
 }
 
+// A figure's verdict counts only while the panels drew every frame: a viewer
+// that stops drawing is cheap too.
+const char* Verdict(const Result& r, bool figureMet) {
+  if (!figureMet) return "NOT MET";
+  if (!HaveStats(r)) return "met by the figure, frame rate unknown (no --stats lines)";
+  return Holds(r) ? "MET" : "NOT MET (the panels did not hold 25 fps)";
+}
+
 void PrintTargets(const std::vector<Result>& results) {
   std::printf("\ntargets (printed, not asserted):\n");
   auto ratioTarget = [&](int n, double most, const char* what) {
     const Result* r = Find(results, n);
     if (!r) return (void)std::printf("  N=%-2d %s: viewer/ffmpeg <= %.2f: not measured\n", n, what, most);
     const double q = Ratio(*r);
-    std::printf("  N=%-2d %s: viewer/ffmpeg <= %.2f: %.2f  %s\n", n, what, most, q, q > 0 && q <= most ? "MET" : "NOT MET");
+    std::printf("  N=%-2d %s: viewer/ffmpeg <= %.2f: %.2f  %s\n", n, what, most, q, Verdict(*r, q > 0 && q <= most));
   };
   const Size p16 = PanelSize(16);
   char what16[64];
@@ -392,14 +428,14 @@ void PrintTargets(const std::vector<Result>& results) {
 
   if (const Result* r = Find(results, 64)) {
     const double ui = Over(r->viewer, [](const Round& x) { return x.uiCores; }).median;
-    std::printf("  N=64 user-interface thread < 0.25 core: %.3f  %s\n", ui, ui < 0.25 ? "MET" : "NOT MET");
+    std::printf("  N=64 user-interface thread < 0.25 core: %.3f  %s\n", ui, Verdict(*r, ui < 0.25));
   } else {
     std::printf("  N=64 user-interface thread < 0.25 core: not measured\n");
   }
   const Result& widest = results.back();
   const double hwm = Over(widest.viewer, [](const Round& x) { return x.hwmMbPerChannel; }).median;
   std::printf("  RSS < 20 MB per 1080p channel (peak, N=%d): %.1f MB  %s\n", widest.channels, hwm,
-              hwm > 0 && hwm < 20 ? "MET" : "NOT MET");
+              Verdict(widest, hwm > 0 && hwm < 20));
 }
 
 std::filesystem::path BuildDir() { return VORN_BUILD_DIR; }
@@ -487,7 +523,7 @@ int main(int argc, char** argv) {
     Result result;
     result.channels = n;
     for (int round = 0; round < rounds; ++round) {
-      result.viewer.push_back(RunViewer(s, n));
+      result.viewer.push_back(RunViewer(s, n, n == counts.back() && round + 1 == rounds));
       if (!result.viewer.back().ok)
         std::fprintf(stderr, "N=%d round %d: %s\n", n, round + 1, result.viewer.back().problem.c_str());
       result.reference.push_back(RunReference(s, n));
@@ -528,6 +564,7 @@ int main(int argc, char** argv) {
     std::printf("  SIGTERM to exit: %s%s\n",
                 stops.empty() ? "-" : (std::to_string(int(Median(stops) * 1000)) + " ms median").c_str(),
                 killed ? (", " + std::to_string(killed) + " round(s) ignored it for 5 s and were killed").c_str() : "");
+    for (const Round& v : r.viewer) std::printf("%s", v.profile.c_str());
     std::fflush(stdout);
   }
   PrintTargets(results);
