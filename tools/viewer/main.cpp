@@ -415,6 +415,7 @@ std::string RandomPassword() {
   return text;
 }
 
+// The smallest square grid that holds every channel.
 int DivisionFor(int channels) {
   for (int d : {1, 4, 9, 16, 25, 36, 49, 64})
     if (channels <= d) return d;
