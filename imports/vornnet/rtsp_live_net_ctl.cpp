@@ -289,21 +289,32 @@ void CRTSPLiveNetCtl::RtspSession() {
   bool pictureKey = false;
   int64_t picturePts = AV_NOPTS_VALUE;
   bool pictureHasSlice = false;  // parameter sets alone wait for their slice
-  auto sendPicture = [&] {
-    if (picture.empty()) return;
-    const bool key = pictureKey;
+  // Before Play the pictures since the last key frame are kept: the camera
+  // sent its key frame while the stream was being probed, and a stream that
+  // refreshes without periodic key frames would otherwise show nothing until
+  // its next recovery point. Play hands them over at once, marked not to be
+  // drawn but the last, so the decoder starts on the key frame and the panel
+  // shows the current picture.
+  struct Kept {
+    std::vector<uint8_t> bytes;
+    bool key = false;
+    int64_t pts = AV_NOPTS_VALUE;
+  };
+  constexpr size_t kMaxKept = 30;  // the pacer's ring must take them all
+  constexpr size_t kMaxKeptBytes = 8u << 20;
+  std::vector<Kept> kept;
+  size_t keptBytes = 0;
+  bool live = false;  // between the Play and the Stop this thread has handled
+  // Stamps trail the media time by what the handed-over pictures saved.
+  int64_t stampShift = 0;
+  auto emit = [&](std::vector<uint8_t>& bytes, bool key, int64_t pts, bool noDraw, bool compressed) {
     // Key frames carry the parameter sets, so a decoder can start on any.
     const bool withExtra = key && joinPieces && par->extradata_size > 0 && par->extradata_size < 4096 &&
                            par->extradata[0] == 0;
     const size_t extra = withExtra ? size_t(par->extradata_size) : 0;
-    const size_t size = kVideoPrefixSize + extra + picture.size();
+    const size_t size = kVideoPrefixSize + extra + bytes.size();
     auto* f = static_cast<FrameHandOff*>(VornAlloc(sizeof(FrameHandOff)));
     uint8_t* data = static_cast<uint8_t*>(size <= kMaxFrameData ? VornAlloc(size) : nullptr);
-    const int64_t pts = picturePts;
-    std::vector<uint8_t> bytes;
-    bytes.swap(picture);
-    pictureKey = false;
-    picturePts = AV_NOPTS_VALUE;
     if (!f || !data) {
       VornFree(f);
       VornFree(data);
@@ -324,11 +335,14 @@ void CRTSPLiveNetCtl::RtspSession() {
     }
     lastPts = pts;
     lastMs = ms;
-    uint64_t stamp = uint64_t(std::max<int64_t>(ms, 0)) + 1;
+    // Handed-over pictures go one millisecond apart, so the pacer releases
+    // them at once and the live ones that follow keep their spacing.
+    if (compressed && frameCount > 0) stampShift = ms - int64_t(lastStamp);
+    uint64_t stamp = uint64_t(std::max<int64_t>(ms - stampShift, 0)) + 1;
     if (stamp <= lastStamp) stamp = lastStamp + 1;  // the hand-off drops non-rising stamps
     lastStamp = stamp;
     ++frameCount;
-    const int64_t wall = startWall + int64_t(stamp);
+    const int64_t wall = startWall + std::max<int64_t>(ms, 0) + 1;
     FrameHeader h;
     h.content = kFrameVideo;
     h.version = 2;
@@ -336,6 +350,7 @@ void CRTSPLiveNetCtl::RtspSession() {
     h.channel = ch > 0 && ch < 255 ? uint8_t(ch) : kNoChannel;
     h.encoding = uint8_t(encoding);
     h.keyFrame = key ? 1 : 0;
+    h.noDraw = noDraw ? 1 : 0;
     h.seconds = uint32_t(wall / 1000);
     h.micros = uint32_t((wall % 1000) * 1000);
     h.timestamp = stamp;
@@ -348,6 +363,31 @@ void CRTSPLiveNetCtl::RtspSession() {
     f->secondTime = uint64_t(wall);
     DeliverFrame(CONTENT_VIDEO, f);
   };
+  auto dropKept = [&] {
+    kept.clear();
+    keptBytes = 0;
+  };
+  auto sendPicture = [&] {
+    if (picture.empty()) return;
+    std::vector<uint8_t> bytes;
+    bytes.swap(picture);
+    const bool key = pictureKey;
+    const int64_t pts = picturePts;
+    pictureKey = false;
+    picturePts = AV_NOPTS_VALUE;
+    if (live) return emit(bytes, key, pts, false, false);
+    if (key) dropKept();
+    // Without its key frame a group cannot be decoded; one too long to
+    // hand over waits for the next key frame, as a late joiner does.
+    if (kept.empty() && !key) return;
+    if (kept.size() >= kMaxKept || keptBytes + bytes.size() > kMaxKeptBytes) return dropKept();
+    keptBytes += bytes.size();
+    kept.push_back({std::move(bytes), key, pts});
+  };
+  auto sendKept = [&] {
+    for (size_t i = 0; i < kept.size(); ++i) emit(kept[i].bytes, kept[i].key, kept[i].pts, i + 1 < kept.size(), true);
+    dropKept();
+  };
   while (pkt && !stop_.load()) {
     const int pend = pending_.exchange(0);
     if (pend & kPendLogout) {
@@ -355,16 +395,20 @@ void CRTSPLiveNetCtl::RtspSession() {
       break;
     }
     if (pend & kPendStop) {
+      live = false;
       picture.clear();
+      dropKept();
       state_.store(NET_STATE_CONNECTED);
       DeliverReply(ACK_STOPVIDEO, nullptr);
     }
     if (pend & kPendPlay) {
+      live = true;
       state_.store(NET_STATE_PLAYING);
       if (auto* ack = static_cast<uint8_t*>(VornAlloc(kPlayAckSize))) {
         ack[132] = 1;  // stream number
         DeliverReply(ACK_PLAYVIDEO, ack);
       }
+      sendKept();
     }
     if (pend & kPendStreamInfo) {
       if (void* p = VornAlloc(sizeof(vornnet_stream_list_t))) {
@@ -389,7 +433,7 @@ void CRTSPLiveNetCtl::RtspSession() {
       fail(r == AVERROR_INVALIDDATA ? MON_ERR_SOCKET_ERROR : MON_ERR_DISCONNECTED);
       break;
     }
-    if (pkt->stream_index != vs || !playing_.load() || pkt->size <= 0) {
+    if (pkt->stream_index != vs || pkt->size <= 0) {
       av_packet_unref(pkt.get());
       continue;
     }
@@ -398,8 +442,9 @@ void CRTSPLiveNetCtl::RtspSession() {
         joinPieces ? FirstSliceOf(pkt->data, size_t(pkt->size), encoding) : SliceStart::None;
     if (!picture.empty() && start == SliceStart::Opens && pictureHasSlice) sendPicture();
     if (picture.empty()) pictureHasSlice = false;
-    // The rest of a picture whose opening slice came before Play (or was
-    // lost) cannot be decoded whole: it waits for the next picture.
+    // The rest of a picture whose opening slice was lost (or came before
+    // the session read its first packet) cannot be decoded whole: it waits
+    // for the next picture.
     if (!pictureHasSlice && start == SliceStart::Continues) {
       picture.clear();
       pictureKey = false;

@@ -45,10 +45,9 @@ std::vector<int> DrawnPerSecond(const RtspServer& server, int seconds) {
 
 // An intra-refresh camera (no IDR after the first picture, a recovery
 // point every 250 frames) plays at its 25 frames a second from the start,
-// as other streams of the same server do. Disabled: the first picture goes
-// by before play starts, and the panel draws nothing until the next
-// recovery point, up to ten seconds later.
-TEST(RtspPanel, DISABLED_IntraRefreshStreamPlaysAtItsFrameRate) {
+// as other streams of the same server do: its only key frame goes by while
+// the stream is probed, before play starts.
+TEST(RtspPanel, IntraRefreshStreamPlaysAtItsFrameRate) {
   std::string why;
   if (!ServerAvailable(why)) GTEST_SKIP() << why;
   RtspServer server;

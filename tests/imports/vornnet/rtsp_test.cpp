@@ -76,8 +76,10 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
     AVFrame* frame = d.frame;
     int decoded = 0, afterKey = 0;
     uint64_t last = 0;
-    bool sawKey = false;
-    for (const Seen& s : col.Of(VORNNET_MSG_FRAME)) {
+    bool sawKey = false, sawDrawn = false;
+    const auto frames = col.Of(VORNNET_MSG_FRAME);
+    ASSERT_FALSE(frames.empty());
+    for (const Seen& s : frames) {
       EXPECT_EQ(s.userValue, 42u);
       FrameHeader h;
       ParseFrameHeader(s.header, kFrameHeaderSize, h);
@@ -87,6 +89,15 @@ TEST(Rtsp, RealServerStreamPlaysAndDecodes) {
       EXPECT_GT(h.timestamp, last);
       last = h.timestamp;
       EXPECT_EQ(h.dataLength, s.data.size());
+      // The group that began before Play comes first, from its key frame,
+      // all of it but its last picture marked not to be drawn.
+      if (&s == &frames.front()) {
+        EXPECT_EQ(h.keyFrame, 1u) << "play starts on a key frame";
+      }
+      if (sawDrawn) {
+        EXPECT_EQ(h.noDraw, 0u);
+      }
+      sawDrawn |= h.noDraw == 0;
       sawKey |= h.keyFrame == 1;
       if (sawKey) ++afterKey;
       pkt->data = const_cast<uint8_t*>(s.data.data()) + kVideoPrefixSize;
@@ -212,8 +223,11 @@ TEST(Rtsp, ParameterSetsBeforeEveryKeyFrameDecodeWhole) {
   for (const Seen& s : col.Of(VORNNET_MSG_FRAME)) {
     FrameHeader h;
     ParseFrameHeader(s.header, kFrameHeaderSize, h);
-    if (lastTimestamp) EXPECT_GT(h.timestamp, lastTimestamp + 20) << "one frame per picture of a 25 fps stream";
-    lastTimestamp = h.timestamp;
+    // Pictures kept from before Play go out one millisecond apart.
+    if (lastTimestamp && h.noDraw == 0) {
+      EXPECT_GT(h.timestamp, lastTimestamp + 20) << "one frame per picture of a 25 fps stream";
+    }
+    lastTimestamp = h.noDraw == 0 ? h.timestamp : 0;
     keys += h.keyFrame;
     if (keys == 0) continue;
     ++afterKey;
