@@ -172,6 +172,8 @@ LRESULT CVORNMonitorCtrl::OnPanelMouse(UINT message, WPARAM wParam, LPARAM lPara
       Fire_MouseDblClicked();
       break;
     case ctrlmsg::PanelsSwapped:
+      // The panels carry their pictures with them; their connections follow.
+      Connections().SwapPanelNumbers(int32_t(wParam), int32_t(lParam));
       Fire_MonSwapped(SHORT(wParam), SHORT(lParam));
       break;
     case ctrlmsg::MousePosition:

@@ -1,5 +1,7 @@
 #include "pipeline/connection_pipeline.h"
 
+#include <atomic>
+
 #include "control/connections/connection_record.h"
 #include "decode/decoder.h"
 #include "pipeline/decode_worker.h"
@@ -56,6 +58,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
                       const CConnectionRecord& record, double buffering)
       : panels_(panels), handOff_(panels, events), settings_(std::move(settings)) {
     state_.monitor = record.monitor;
+    monitor_.store(record.monitor);
     state_.key = record.lKey;
     state_.channel = record.channel;
     // The connection layer does not hand the played frame rate to the worker;
@@ -75,6 +78,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     // The record lock keeps this call and the decode thread's apart, so the
     // hand-off still runs one frame at a time per connection.
     EnterCriticalSection(worker_->RecordLock());
+    FollowMonitor();
     state_.queuedFrames = worker_->Source().QueuedCount();
     handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings());
     LeaveCriticalSection(worker_->RecordLock());
@@ -82,6 +86,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   }
   void Stop() override {
     worker_->Stop();
+    FollowMonitor();
     panels_.SetDecodeLock(state_.monitor, nullptr);
     // The threads are joined: nothing else publishes now.
     if (publishedPath_ != DecodePath::None) {
@@ -90,6 +95,12 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     }
   }
   void Reset() override { worker_->Reset(); }
+  // Lock-free: a host's frame event may hold the decode thread in the
+  // hand-off while the user-interface thread renumbers.
+  void SetMonitor(int monitor) override {
+    monitor_.store(monitor);
+    worker_->SetMonitor(monitor);
+  }
   int ThreadsStarted() const override { return worker_->ThreadsStarted(); }
   // The decode thread applies it before its next picture frame.
   bool RequestHardwareDecoding(bool on) override {
@@ -118,6 +129,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     return on;
   }
   void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
+    FollowMonitor();
     state_.queuedFrames = worker.Source().QueuedCount();
     handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
     PublishDecodePath();
@@ -126,6 +138,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   // of this thread draws the fisheye view, which this build does not have.
   void HardwarePictureStep(CDecodeWorker&, bool hardware) override {
     if (!hardware) return;
+    FollowMonitor();
     const decode::Picture picture = decoder_.Decoder().TakeHwSurfacePicture();
     if (picture.IsValid() && panels_.ShowsPanel(state_.monitor)) panels_.DrawPicture(state_.monitor, picture);
     PublishDecodePath();
@@ -133,6 +146,13 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
 
  private:
   HandOffSettings Settings() const { return settings_ ? settings_() : HandOffSettings{}; }
+  // Under the record lock. The panel that shows the connection, after a swap.
+  void FollowMonitor() {
+    const int monitor = monitor_.load();
+    if (monitor == state_.monitor) return;
+    state_.monitor = monitor;
+    publishedPath_ = DecodePath::None;  // the new panel hears the path anew
+  }
   // Under the record lock. The panel hears of a change only, so a frame
   // costs one comparison.
   void PublishDecodePath() {
@@ -146,7 +166,8 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   CFrameHandOff handOff_;
   HandOffSettingsSource settings_;
   CDecoderAdapter decoder_;
-  HandOffRecord state_;  // decode thread only
+  HandOffRecord state_;  // under the record lock
+  std::atomic<int> monitor_;
   DecodePath publishedPath_ = DecodePath::None;  // guarded by the record lock; the user-interface thread after Stop
   std::unique_ptr<CDecodeWorker> worker_;
 };

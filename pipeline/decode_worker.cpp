@@ -69,7 +69,7 @@ void CDecodeWorker::Reset() { source_->Reset(); }
 
 void CDecodeWorker::OnHwFailure(int) {
   char line[64];
-  std::snprintf(line, sizeof line, "Mon No : %d, HW -> SW\r\n", monitor_);
+  std::snprintf(line, sizeof line, "Mon No : %d, HW -> SW\r\n", monitor_.load());
   OutputDebugStringA(line);
   hwByte_.store(false);
 }

@@ -85,7 +85,8 @@ class CDecodeWorker final : public CConnectionDecoder {
   void StopHwDecodeThread();
   bool HwDecodeThreadRunning() const { return hwRunning_.load(); }
   CRITICAL_SECTION* RecordLock() { return &recordLock_; }
-  int Monitor() const { return monitor_; }
+  int Monitor() const { return monitor_.load(); }
+  void SetMonitor(int monitor) { monitor_.store(monitor); }
   CFrameSource& Source() { return *source_; }
   // The slow-hardware counter: -200 from a hardware switch, 0 after each frame.
   int SlowHardwareCounter() const { return slowHardware_.load(); }
@@ -96,7 +97,7 @@ class CDecodeWorker final : public CConnectionDecoder {
   void RunHwDecode();
   static void JoinInSteps(std::unique_ptr<plat::Thread>& thread);
 
-  const int monitor_;
+  std::atomic<int> monitor_;
   std::unique_ptr<CFrameSource> source_;
   CWorkerHost& host_;
   CRITICAL_SECTION recordLock_;

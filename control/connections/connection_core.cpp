@@ -147,24 +147,55 @@ CConnectionRecord* CConnectionCore::AllocConnection(int32_t lKey, int32_t monito
   const bool panelLess = PanelLess();
   std::lock_guard<std::mutex> lock(m_listLock);
   r->serial = m_nextSerial++;
-  // After every record whose monitor number is greater or equal.
+  LinkInOrder(r);
+  m_keyMap[lKey] = r;
+  // Panel-less modes put many records on panel 0: none of them owns it.
+  if (!panelLess && monitor >= 0 && monitor <= 0xFFFF) m_monitorMap[uint16_t(monitor)] = r;
+  ++m_recordCount;
+  return r;
+}
+
+void CConnectionCore::LinkInOrder(CConnectionRecord* r) {
+  // List lock held. After every record whose monitor number is greater or equal.
   CConnectionRecord* after = nullptr;
-  for (CConnectionRecord* p = m_head; p && p->monitor >= monitor; p = p->next) after = p;
+  for (CConnectionRecord* p = m_head; p && p->monitor >= r->monitor; p = p->next) after = p;
+  r->prev = after;
   if (!after) {
     r->next = m_head;
     if (m_head) m_head->prev = r;
     m_head = r;
   } else {
     r->next = after->next;
-    r->prev = after;
     if (after->next) after->next->prev = r;
     after->next = r;
   }
-  m_keyMap[lKey] = r;
-  // Panel-less modes put many records on panel 0: none of them owns it.
-  if (!panelLess && monitor >= 0 && monitor <= 0xFFFF) m_monitorMap[uint16_t(monitor)] = r;
-  ++m_recordCount;
-  return r;
+}
+
+void CConnectionCore::SwapPanelNumbers(int32_t a, int32_t b) {
+  if (a == b || PanelLess()) return;
+  CMyLock lock(m_controlLock);
+  CConnectionRecord* first = FindByMonitor(a);
+  CConnectionRecord* second = FindByMonitor(b);
+  if (!first && !second) return;
+  {
+    std::lock_guard<std::mutex> list(m_listLock);
+    m_monitorMap.erase(uint16_t(a));
+    m_monitorMap.erase(uint16_t(b));
+    for (auto [r, to] : {std::pair{first, b}, std::pair{second, a}}) {
+      if (!r) continue;
+      UnlinkFromList(r);
+      r->monitor = to;
+      LinkInOrder(r);
+      m_monitorMap[uint16_t(to)] = r;
+    }
+  }
+  // The decode threads draw into the panel of the new number from their
+  // next frame on.
+  for (auto [r, to] : {std::pair{first, b}, std::pair{second, a}}) {
+    if (!r) continue;
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->SetMonitor(to);
+  }
 }
 
 CConnectionRecord* CConnectionCore::FindByKey(int32_t lKey) {
@@ -196,6 +227,11 @@ void CConnectionCore::Unlink(CConnectionRecord* r) {
     auto m = m_monitorMap.find(uint16_t(r->monitor));
     if (m != m_monitorMap.end() && m->second == r) m_monitorMap.erase(m);
   }
+  UnlinkFromList(r);
+}
+
+void CConnectionCore::UnlinkFromList(CConnectionRecord* r) {
+  // List lock held.
   if (r->prev) r->prev->next = r->next;
   else if (m_head == r) m_head = r->next;
   if (r->next) r->next->prev = r->prev;

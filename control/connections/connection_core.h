@@ -128,6 +128,9 @@ class CConnectionCore {
   CConnectionRecord* AllocConnection(int32_t lKey, int32_t monitor);
   CConnectionRecord* FindByKey(int32_t lKey);
   CConnectionRecord* FindByMonitor(int32_t monitor);
+  // Panels a and b traded places: the connections they show take each
+  // other's numbers (a missing side is skipped).
+  void SwapPanelNumbers(int32_t a, int32_t b);
   CConnectionRecord* Head() { return m_head; }
   int RecordCount() const { return m_recordCount; }
   int ConnectionCount() const { return m_connectionCount; }
@@ -202,6 +205,8 @@ class CConnectionCore {
   // Language texts are loaded into buffers of this size.
   static constexpr size_t kTextCapacity = 1024;
   void Unlink(CConnectionRecord* record);
+  void UnlinkFromList(CConnectionRecord* record);
+  void LinkInOrder(CConnectionRecord* record);
   void FreeRecord(CConnectionRecord* record);
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
   CConnectionRecord* AcquireForMessage(int32_t lKey);

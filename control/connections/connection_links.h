@@ -135,6 +135,9 @@ class CConnectionDecoder {
   // User-interface thread. The last picture as a bottom-up 32-bit bitmap (a
   // 40-byte bitmap info header, then the pixels); false and empty without one.
   virtual bool FetchPicture(std::vector<uint8_t>& out) { out.clear(); return false; }
+  // User-interface thread. The connection is shown in another panel from
+  // its next frame on.
+  virtual void SetMonitor(int monitor) { (void)monitor; }
 };
 
 class CDecodeLink {

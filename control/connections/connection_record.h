@@ -28,7 +28,9 @@ constexpr int kAllChannels = 255;
 constexpr int kRemoteChannel = 254;
 
 struct CConnectionRecord {
-  int32_t monitor = -1;  // panel index; fixed from allocation on
+  // Panel index. Changed only when panels trade places, under the control
+  // lock and the list lock; library and decode threads read it.
+  std::atomic<int32_t> monitor{-1};
   int32_t lKey = 0;
   uint64_t serial = 0;  // unique per allocation: tells a re-made record of the same key apart
 

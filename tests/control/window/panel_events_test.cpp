@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/base/my_lock.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
 #include "tests/control/events/event_sinks.h"
+#include "viewer/panel/statistics.h"
 #include "viewer/viewer_windows.h"
 
 namespace {
@@ -204,6 +206,39 @@ const Gesture kGestures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// After a drag and drop the connection belongs to the panel it was dragged
+// to: its frames keep going to the panel the user moved, and what names a
+// panel's connection names it under the new number.
+TEST_F(PanelEventsTest, ASwappedConnectionFollowsItsPanel) {
+  ConnectAndPlay(1);  // panel 0
+  ConnectAndPlay(2);  // panel 1
+  Mouse(plat::MouseAction::Down, PanelCentre(0));
+  Mouse(plat::MouseAction::Up, PanelCentre(3));
+  {
+    CMyLock lock(ctrl_->ControlLock());
+    const CConnectionRecord* moved = ctrl_->Connections().FindByKey(1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->monitor.load(), 3);
+    EXPECT_EQ(ctrl_->Connections().FindByMonitor(3), moved);
+    EXPECT_EQ(ctrl_->Connections().FindByMonitor(0), nullptr);
+    EXPECT_EQ(ctrl_->Connections().FindByKey(2)->monitor.load(), 1);  // not part of the swap
+  }
+  auto drawnIn = [](int panel) -> uint64_t {
+    for (const auto& row : vorn::viewer::ReadPanelCounters())
+      if (row.panel == panel) return row.drawn;
+    return 0;
+  };
+  const uint64_t before = drawnIn(3);
+  EXPECT_TRUE(Pump(5000, [&] { return drawnIn(3) >= before + 5; })) << "the moved panel goes on drawing";
+  EXPECT_EQ(drawnIn(0), 0u) << "the panel now in the first place had no connection";
+
+  dispatch_->ClearCalls();
+  direct_->ClearCalls();
+  Mouse(plat::MouseAction::Down, PanelCentre(3));
+  Mouse(plat::MouseAction::Up, POINT{415, 315});  // outside the control
+  EXPECT_EQ(DispatchSeen(), (std::vector<std::string>{"MonSelected(3)", "MouseDropped(1, 405, 305)"}));
+}
 
 // A connection starts with the grid's caption switches on its panel, whatever
 // the panel had, and names its connection in the panel's captions.
