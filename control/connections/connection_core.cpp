@@ -370,6 +370,11 @@ int CConnectionCore::HasStreamEntry(const CConnectionRecord& r, int serviceLevel
   return 0;
 }
 
+bool CConnectionCore::CaptionsShown() {
+  int32_t flags[12];
+  return m_panels->CopyCaptionFlags(flags) && flags[0] != 0;
+}
+
 void CConnectionCore::RefreshConnectionCaptions(const CConnectionRecord* r) {
   if (!r) return;
   ConnectionCaption caption;

@@ -55,7 +55,6 @@ struct ConnectionSettings {
   int BufferingTime = 200;     // milliseconds
   bool HasWindow = false;
   int VariantSetting = 0;
-  bool ShowCaptions = false;
   bool FrameRateAdaptation = false;
   int AudioReceivingMode = 1;
 };
@@ -164,6 +163,8 @@ class CConnectionCore {
   // site title, hub flag, security type) and the channel caption (channel,
   // the custom title or else the device's). Control lock held.
   void RefreshConnectionCaptions(const CConnectionRecord* record);
+  // The grid's caption switch 0: whether panels show their captions at all.
+  bool CaptionsShown();
   bool PanelLess() const;
 
   // --- Library side ---

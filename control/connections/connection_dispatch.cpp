@@ -339,7 +339,11 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (state == kStatePlayAsked || deviceType == 2 || deviceType == 3) {
         if (state != kStatePlaying) {
           r->SetState(kStatePlaying);
-          if (!panelLess) m_panels->SetPanelState(r->monitor, kStatePlaying);
+          if (!panelLess) {
+            // The captions name the channel that now plays.
+            if (CaptionsShown()) RefreshConnectionCaptions(r);
+            m_panels->SetPanelState(r->monitor, kStatePlaying);
+          }
         }
         if (!reconnecting || r->retryConnect) {
           if (!r->silent) {
@@ -349,14 +353,12 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
           if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
             r->net->GetStreamInfo(r->channel);
         }
-        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent) {
-          bool microphone = false;
-          for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
-            microphone = microphone || r->streamEntries[i] == CONTENT_MIC;
-          if (microphone) {
-            FireAck(key, ACK_PLAYVIDEO, word);
-            if (!alive()) return FreeMessage(msg);
-          }
+        // A device that offers the channel as an MPEG-4 stream reports the
+        // play once more while the panel has no stream table.
+        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent &&
+            HasStreamEntry(*r, vornnet::kEncMpeg4)) {
+          FireAck(key, ACK_PLAYVIDEO, word);
+          if (!alive()) return FreeMessage(msg);
         }
         if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
@@ -435,6 +437,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
 
   if (r->reconnect.reconnecting) r->reconnect.attempt = false;
   if (r->altEndpoint && r->state.load() != kStateIdle) r->altEndpoint = false;
+  if (!PanelLess() && CaptionsShown()) RefreshConnectionCaptions(r);
 
   if (code == MON_ERR_REDIRECT) {
     if (r->net) r->net->Logout();
@@ -451,6 +454,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
     if (IsLive(r, redirected)) {
       r->reconnect.reconnecting = false;
       r->reconnect.attempt = false;
+      if (!PanelLess() && CaptionsShown()) RefreshConnectionCaptions(r);
     }
     FreeMessage(msg);
     return;

@@ -133,6 +133,32 @@ TEST_F(DispatcherTest, PlayAcknowledgementOfAnotherDeviceTypePlaysFromLoggedIn) 
   EXPECT_EQ(h.events.All(), (std::vector<std::string>{"Ack2(7,6)"}));
 }
 
+// The play acknowledgement of a device whose content list offers the played
+// channel as an MPEG-4 stream is reported twice while the panel has no
+// stream table; other devices report it once.
+TEST(PlayAcknowledgement, AnMpeg4StreamOfTheChannelReportsThePlayTwice) {
+  for (auto [codec, reports] : {std::pair{devsim::Codec::H264, 1}, std::pair{devsim::Codec::Mpeg4, 2}}) {
+    devsim::DeviceSimulator sim;
+    devsim::SimConfig c = SimConfigWithAdmin();
+    c.codec = codec;
+    ASSERT_TRUE(sim.Start(c));
+    CoreHarness h;
+    h.core->OpenConnection({.lKey = 7, .address = "127.0.0.1", .port = sim.Port(), .user = "admin", .password = "pw"});
+    ASSERT_TRUE(h.PumpUntil([&] { return h.State(7) == kStateLoggedIn && h.events.All().size() >= 2; }));
+    h.events.Clear();
+    EnterCriticalSection(&h.controlLock);
+    video_req_param p;
+    ASSERT_TRUE(h.core->PlayChannel(h.core->FindByKey(7), 1, p, true));
+    LeaveCriticalSection(&h.controlLock);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.State(7) == kStatePlaying; }));
+    h.PumpUntil([] { return false; }, 300);  // nothing more comes
+    int seen = 0;
+    for (const std::string& e : h.events.All()) seen += e == "Ack2(7,6)";
+    EXPECT_EQ(seen, reports) << "codec " << int(codec);
+    h.core.reset();
+  }
+}
+
 TEST_F(DispatcherTest, ReplyForAKeyReleasedBeforeTheDrainIsOnlyFreed) {
   Start();
   ASSERT_TRUE(LoggedIn());

@@ -278,6 +278,23 @@ INSTANTIATE_TEST_SUITE_P(Switches, ConnectionCaptionTest,
                                            CaptionCase{"GridHidesTheChannel", 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The play acknowledgement gives the panel's captions the channel that now
+// plays, while the grid shows captions at all (switch 0).
+TEST_F(PanelEventsTest, PlayNamesTheChannelInTheCaptionsWhileCaptionsAreShown) {
+  for (auto [shown, channel, title] : {std::tuple{1, 1, "CH1"}, std::tuple{0, -1, ""}}) {
+    int32_t grid[12] = {shown, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+    Manager().SetCaptionFlags(grid);
+    const int key = 1 + shown;
+    ConnectAndPlay(key);
+    CMyLock lock(ctrl_->ControlLock());
+    const CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(Pump(5000, [&] { return r->state.load() == kStatePlaying; }));
+    EXPECT_EQ(Manager().Panel(r->monitor)->Connection().channel, channel) << "switch 0 " << shown;
+    EXPECT_EQ(Manager().Panel(r->monitor)->Connection().channelTitle, title) << "switch 0 " << shown;
+  }
+}
+
 // The hardware-decoding mark ends the frame-rate caption while the panel's
 // connection decodes on the hardware path (the CPU stand-in here) and its
 // caption switch 8 is on, set for the grid or for the connection's panel.
