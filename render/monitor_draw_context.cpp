@@ -29,12 +29,45 @@ inline uint8_t TintY(uint8_t y) { return uint8_t(y / 2 + 25); }
 inline uint8_t TintV(uint8_t v) { return uint8_t(v / 2 + 106); }
 inline uint8_t TintU(uint8_t u) { return uint8_t(u / 2 + 54); }
 
-void CopyRow(uint8_t* dst, const uint8_t* src, size_t n, uint8_t (*tint)(uint8_t)) {
-  if (!tint) {
+// Byte maps applied while planes are copied into the video surface, which is
+// shown at the video range: JPEG levels are brought into it, then the tint.
+struct LevelMaps {
+  uint8_t y[256], u[256], v[256];
+};
+const LevelMaps* MapsFor(bool fullRange, bool tinted) {
+  static const LevelMaps maps[3] = {[] {
+                                      LevelMaps m;  // tinted
+                                      for (int i = 0; i < 256; ++i)
+                                        m.y[i] = TintY(uint8_t(i)), m.u[i] = TintU(uint8_t(i)), m.v[i] = TintV(uint8_t(i));
+                                      return m;
+                                    }(),
+                                    [] {
+                                      LevelMaps m;  // JPEG levels
+                                      for (int i = 0; i < 256; ++i) {
+                                        m.y[i] = uint8_t(16 + (i * 219 + 127) / 255);
+                                        m.u[i] = m.v[i] = uint8_t(16 + (i * 224 + 127) / 255);
+                                      }
+                                      return m;
+                                    }(),
+                                    [] {
+                                      LevelMaps m;  // JPEG levels, tinted
+                                      for (int i = 0; i < 256; ++i) {
+                                        m.y[i] = TintY(uint8_t(16 + (i * 219 + 127) / 255));
+                                        const uint8_t c = uint8_t(16 + (i * 224 + 127) / 255);
+                                        m.u[i] = TintU(c), m.v[i] = TintV(c);
+                                      }
+                                      return m;
+                                    }()};
+  if (!fullRange && !tinted) return nullptr;
+  return &maps[fullRange ? (tinted ? 2 : 1) : 0];
+}
+
+void CopyRow(uint8_t* dst, const uint8_t* src, size_t n, const uint8_t* map) {
+  if (!map) {
     std::memcpy(dst, src, n);
     return;
   }
-  for (size_t i = 0; i < n; ++i) dst[i] = tint(src[i]);
+  for (size_t i = 0; i < n; ++i) dst[i] = map[src[i]];
 }
 
 bool PlanesReadable(const FramePlanes* p, int w, int h) {
@@ -57,12 +90,13 @@ bool CMonitorDrawContext::CopyPlanesDoubled(const FramePlanes* p, const DDSURFAC
   if (!p || !p->data[0]) return true;  // nothing to copy
   if (!PlanesReadable(p, w, h)) return false;
   const Planes s = SurfacePlanes(d);
+  const LevelMaps* maps = MapsFor(p->fullRange, false);
   const size_t cols = size_t(std::min(w, s.width));
   const int rows = std::min(h, s.rows / 2);
   for (int y = 0; y < rows; ++y) {
     const uint8_t* in = p->data[0] + size_t(y) * size_t(p->linesize[0]);
-    std::memcpy(s.y + size_t(2 * y) * size_t(s.pitch), in, cols);
-    std::memcpy(s.y + size_t(2 * y + 1) * size_t(s.pitch), in, cols);
+    CopyRow(s.y + size_t(2 * y) * size_t(s.pitch), in, cols, maps ? maps->y : nullptr);
+    std::memcpy(s.y + size_t(2 * y + 1) * size_t(s.pitch), s.y + size_t(2 * y) * size_t(s.pitch), cols);
   }
   const size_t ccols = std::min(size_t(w / 2), size_t(s.pitch / 2));
   const int crows = std::min(h / 2, s.rows / 4);
@@ -70,10 +104,10 @@ bool CMonitorDrawContext::CopyPlanesDoubled(const FramePlanes* p, const DDSURFAC
   for (int y = 0; y < crows; ++y) {
     const uint8_t* v = p->data[2] + size_t(y) * size_t(p->linesize[2]);
     const uint8_t* u = p->data[1] + size_t(y) * size_t(p->linesize[1]);
-    std::memcpy(s.v + size_t(2 * y) * size_t(cp), v, ccols);
-    std::memcpy(s.v + size_t(2 * y + 1) * size_t(cp), v, ccols);
-    std::memcpy(s.u + size_t(2 * y) * size_t(cp), u, ccols);
-    std::memcpy(s.u + size_t(2 * y + 1) * size_t(cp), u, ccols);
+    CopyRow(s.v + size_t(2 * y) * size_t(cp), v, ccols, maps ? maps->v : nullptr);
+    std::memcpy(s.v + size_t(2 * y + 1) * size_t(cp), s.v + size_t(2 * y) * size_t(cp), ccols);
+    CopyRow(s.u + size_t(2 * y) * size_t(cp), u, ccols, maps ? maps->u : nullptr);
+    std::memcpy(s.u + size_t(2 * y + 1) * size_t(cp), s.u + size_t(2 * y) * size_t(cp), ccols);
   }
   return true;
 }
@@ -96,6 +130,7 @@ namespace {
 
 struct PlaneCopy {
   bool tinted = false;
+  bool fullRange = false;  // JPEG levels
   bool upsideDown = false;
   bool fieldDoubling = false;  // every second line, doubled
 };
@@ -103,14 +138,15 @@ struct PlaneCopy {
 // Plain or tinted copy of planes into a surface of the same layout.
 void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const Planes& s, int w, int h,
                     const PlaneCopy& copy) {
-  const bool tinted = copy.tinted, upsideDown = copy.upsideDown, fieldDoubling = copy.fieldDoubling;
+  const bool upsideDown = copy.upsideDown, fieldDoubling = copy.fieldDoubling;
+  const LevelMaps* maps = MapsFor(copy.fullRange, copy.tinted);
   const int step = fieldDoubling ? 2 : 1;
   const size_t cols = size_t(std::min(w, s.width));
   const int rows = std::min(h, s.rows);
   for (int y = 0; y < rows; y += step) {
     const int sy = upsideDown ? h - 1 - y : y;
     const uint8_t* in = data[0] + size_t(sy) * size_t(linesize[0]);
-    CopyRow(s.y + size_t(y) * size_t(s.pitch), in, cols, tinted ? TintY : nullptr);
+    CopyRow(s.y + size_t(y) * size_t(s.pitch), in, cols, maps ? maps->y : nullptr);
     if (step == 2 && y + 1 < rows) std::memcpy(s.y + size_t(y + 1) * size_t(s.pitch), s.y + size_t(y) * size_t(s.pitch), cols);
   }
   const int cp = s.pitch / 2;
@@ -121,8 +157,8 @@ void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const P
     const int sy = upsideDown ? ch - 1 - y : y;
     const uint8_t* v = data[2] + size_t(sy) * size_t(linesize[2]);
     const uint8_t* u = data[1] + size_t(sy) * size_t(linesize[1]);
-    CopyRow(s.v + size_t(y) * size_t(cp), v, ccols, tinted ? TintV : nullptr);
-    CopyRow(s.u + size_t(y) * size_t(cp), u, ccols, tinted ? TintU : nullptr);
+    CopyRow(s.v + size_t(y) * size_t(cp), v, ccols, maps ? maps->v : nullptr);
+    CopyRow(s.u + size_t(y) * size_t(cp), u, ccols, maps ? maps->u : nullptr);
     if (step == 2 && y + 1 < crows) {
       std::memcpy(s.v + size_t(y + 1) * size_t(cp), s.v + size_t(y) * size_t(cp), ccols);
       std::memcpy(s.u + size_t(y + 1) * size_t(cp), s.u + size_t(y) * size_t(cp), ccols);
@@ -135,7 +171,7 @@ void CopyPlanesInto(const uint8_t* const data[3], const int linesize[3], const P
 bool CMonitorDrawContext::CopyPlanesTinted(const FramePlanes* p, const DDSURFACEDESC2& d, int w, int h) {
   if (!p || !p->data[0]) return true;
   if (!PlanesReadable(p, w, h)) return false;
-  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, {.tinted = true});
+  CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h, {.tinted = true, .fullRange = p->fullRange});
   return true;
 }
 
@@ -155,7 +191,7 @@ bool CMonitorDrawContext::CopyPlanes(const FramePlanes* p, const DDSURFACEDESC2&
   const int h = p->height == 1088 ? 1080 : p->height;
   if (!PlanesReadable(p, w, h)) return false;
   CopyPlanesInto(p->data, p->linesize, SurfacePlanes(d), w, h,
-                 {.upsideDown = upsideDown, .fieldDoubling = fieldDoubling});
+                 {.fullRange = p->fullRange, .upsideDown = upsideDown, .fieldDoubling = fieldDoubling});
   return true;
 }
 

@@ -111,7 +111,10 @@ HRESULT ScaleYv12(SurfaceImpl& s, const RECT& src, const Target& t, const RECT& 
   const int scaledW = (dw > 2 && dw % 2) ? dw - 1 : dw;
   const int left = src.left & ~1, top = src.top & ~1;
   const int sw = std::max(2, RectWidth(src)), sh = std::max(2, RectHeight(src));
-  s.scaler = sws_getCachedContext(s.scaler, sw, sh, AV_PIX_FMT_YUV420P, scaledW, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+  // The source is narrowed by the share the even target width leaves out,
+  // so every column keeps the place the whole width gives it.
+  const int cw = scaledW == dw ? sw : std::max(2, int((int64_t(sw) * scaledW + dw / 2) / dw));
+  s.scaler = sws_getCachedContext(s.scaler, cw, sh, AV_PIX_FMT_YUV420P, scaledW, dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                   nullptr, nullptr, nullptr);
   if (!s.scaler) return DDERR_UNSUPPORTED;
   const uint8_t* planes[4] = {s.Plane(0) + size_t(top) * size_t(s.pitch) + size_t(left),

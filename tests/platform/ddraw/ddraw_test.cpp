@@ -181,6 +181,32 @@ TEST_F(DdrawTest, Yv12ConvertsAtTheDestinationSizeAndFillsBlack) {
   yv->Unlock(nullptr);
 }
 
+// A YV12 picture stretched to an odd width: an edge near the right keeps
+// the place the whole width gives it.
+TEST_F(DdrawTest, Yv12ToAnOddWidthKeepsEveryColumnInPlace) {
+  constexpr int kW = 64, kH = 8, kEdge = 60;
+  auto yv = Make(kW, kH, true);
+  DDSURFACEDESC2 d;
+  ASSERT_EQ(yv->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  auto* base = static_cast<uint8_t*>(d.lpSurface);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) base[y * d.lPitch + x] = x < kEdge ? 16 : 235;
+  std::memset(base + kH * d.lPitch, 128, size_t(kH / 2) * size_t(d.lPitch));  // both chroma planes
+  yv->Unlock(nullptr);
+  for (int width : {63, 47}) {
+    auto rgb = Make(80, 20);
+    RECT to{0, 0, width, 10};
+    ASSERT_EQ(rgb->Blt(&to, yv.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // Where the row crosses mid-grey, between pixel centres.
+    double crossing = -1;
+    for (int x = 1; x < width && crossing < 0; ++x) {
+      const int a = int(At(rgb.Get(), x - 1, 5) >> 8 & 0xFF), b = int(At(rgb.Get(), x, 5) >> 8 & 0xFF);
+      if (a < 128 && b >= 128) crossing = x - 1 + double(128 - a) / double(b - a) + 0.5;
+    }
+    EXPECT_NEAR(crossing, double(kEdge) * width / kW, 0.35) << "width " << width;
+  }
+}
+
 TEST_F(DdrawTest, PrimaryBlitLandsInTheClippersWindowOnItsOwnMonitor) {
   plat::ddraw::SetVirtualDesktop({RECT{0, 0, 640, 480}, RECT{640, 0, 1280, 480}});
   plat::Window top, panel;

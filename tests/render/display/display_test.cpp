@@ -202,6 +202,39 @@ TEST_F(CopyTest, PlanesCopyTheirOwnRowsFlippedOrFieldDoubled) {
   for (int r = 0; r < 8; ++r) EXPECT_EQ(bytes[size_t(r * d.lPitch + 1)], uint8_t((r / 2 * 2) * 7 + 1)) << r;
 }
 
+// JPEG planes (full range) reach the video surface, which is shown at the
+// video range, at video levels: black 0 -> 16, white 255 -> 235, chroma
+// 255 -> 240; under the tint those levels are tinted.
+TEST_F(CopyTest, FullRangePlanesLandAtVideoLevels) {
+  TestPlanes p(16, 8);
+  std::fill(p.y.begin(), p.y.end(), 255);
+  std::fill(p.u.begin(), p.u.end(), 0);
+  std::fill(p.v.begin(), p.v.end(), 255);
+  p.frame.fullRange = true;
+  using Copy = bool (*)(const FramePlanes*, const DDSURFACEDESC2&);
+  const struct {
+    const char* name;
+    Copy copy;
+    int y, u, v;
+  } rows[] = {
+      {"plain", [](const FramePlanes* f, const DDSURFACEDESC2& d) { return CMonitorDrawContext::CopyPlanes(f, d, false, false); },
+       235, 16, 240},
+      {"doubled", [](const FramePlanes* f, const DDSURFACEDESC2& d) { return CMonitorDrawContext::CopyPlanesDoubled(f, d, 16, 4); },
+       235, 16, 240},
+      {"tinted", [](const FramePlanes* f, const DDSURFACEDESC2& d) { return CMonitorDrawContext::CopyPlanesTinted(f, d, 16, 8); },
+       235 / 2 + 25, 16 / 2 + 54, 240 / 2 + 106},
+  };
+  for (const auto& row : rows) {
+    auto s = Surface(16, 8, true);
+    ASSERT_TRUE(WithLock(s.Get(), [&](const DDSURFACEDESC2& d) { return row.copy(&p.frame, d); })) << row.name;
+    DDSURFACEDESC2 d;
+    const auto bytes = Bytes(s.Get(), &d);
+    EXPECT_EQ(bytes[size_t(d.lPitch + 3)], row.y) << row.name;
+    EXPECT_EQ(bytes[size_t(d.lPitch * 8 + 1)], row.v) << row.name;                    // V
+    EXPECT_EQ(bytes[size_t(d.lPitch * 8 + d.lPitch / 2 * 4 + 1)], row.u) << row.name;  // U
+  }
+}
+
 TEST_F(CopyTest, ShortSourcesAreRefusedAndWidthsNeverPassTheSurface) {
   auto s = Surface(90, 10, false);
   std::vector<uint8_t> rgb(92 * 10 * 4, 0x55);
