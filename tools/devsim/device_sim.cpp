@@ -416,12 +416,14 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
     v[9] = uint8_t(c.fps);
     std::snprintf(reinterpret_cast<char*>(&v[12]), 64, "CH%d", ch);
     a[0] = 1;
-    a[1] = 1;  // mu-law
+    a[1] = 6;  // mu-law
     a[3] = uint8_t(ch);
     m[0] = 4;
-    m[1] = 1;
+    m[1] = c.micCodec;
     m[2] = ch == 1 ? 0 : 1;
     m[3] = uint8_t(ch == 1 ? 1 : ch - 1);
+    plat::WriteLE32(&m[4], c.micBits);
+    plat::WriteLE32(&m[8], c.micRate);
     entries.push_back(v);
     entries.push_back(a);
     entries.push_back(m);
@@ -655,7 +657,10 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
             good = s->Reply(*this, ACK_PLAYVIDEO, ack) && s->Reply(*this, ACK_RESOLUTION_MAP, ResolutionMap(cfg_));
           } else {
             good = s->Reply(*this, ACK_PLAY_AUDIO, std::vector<uint8_t>(kAudioAckSize, 0));
-            if (content == CONTENT_MIC) break;
+            if (content == CONTENT_MIC) {
+              RecordTalk(channel, TalkEvent{TalkEvent::Play, s->id, {}});
+              break;
+            }
           }
           const int key = content == CONTENT_AUDIO ? 1000 + channel : channel;
           std::lock_guard<std::mutex> lock(s->streamMu);
@@ -670,6 +675,11 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           break;
         }
         case w::kReqStop: {
+          if (a[0] == CONTENT_MIC) {
+            RecordTalk(a[1], TalkEvent{TalkEvent::Stop, s->id, {}});
+            good = s->Reply(*this, ACK_STOPVIDEO, std::vector<uint8_t>(kStopAckSize, 0));
+            break;
+          }
           const int key = a[0] == CONTENT_AUDIO ? 1000 + a[1] : a[1];
           std::thread t;
           {
@@ -767,6 +777,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqTalkAudio:
           good = an >= 12 && plat::ReadLE32(a + 8) <= w::kMaxTalkAudio && an == 12 + plat::ReadLE32(a + 8);
+          if (good) RecordTalk(int32_t(plat::ReadLE32(a)), TalkEvent{TalkEvent::Audio, s->id, {a + 12, a + an}});
           break;
         case w::kReqGetConfig: {
           std::vector<std::vector<uint8_t>> files = ConfigFiles();
@@ -833,6 +844,31 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
       break;
     }
   s->finished.store(true);
+}
+
+void DeviceSimulator::RecordTalk(int channel, TalkEvent event) {
+  if (!cfg_.talkOutDir.empty() && event.kind == TalkEvent::Audio) {
+    const std::string path = cfg_.talkOutDir + "/talk-" + std::to_string(channel) + ".bin";
+    if (FILE* f = std::fopen(path.c_str(), "ab")) {
+      std::fwrite(event.bytes.data(), 1, event.bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  talk_[channel].push_back(std::move(event));
+}
+
+std::vector<TalkEvent> DeviceSimulator::TalkAudio(int channel) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto found = talk_.find(channel);
+  return found == talk_.end() ? std::vector<TalkEvent>{} : found->second;
+}
+
+std::vector<uint8_t> DeviceSimulator::TalkBytes(int channel) const {
+  std::vector<uint8_t> out;
+  for (const TalkEvent& e : TalkAudio(channel))
+    if (e.kind == TalkEvent::Audio) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+  return out;
 }
 
 void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,
