@@ -1,0 +1,235 @@
+// The talk-back window and its capture, without a network: captured pieces
+// become 1,920-byte blocks, each block is encoded once per target slot, and
+// the slots keep their references and coder states apart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "audio/mic_ctrl.h"
+#include "audio/true_recorder.h"
+#include "decode/optional_libraries.h"
+#include "platform/base/debug.h"
+#include "platform/sound/capture.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+
+using namespace vorn::audio;
+namespace snd = plat::sound;
+
+namespace {
+
+// The control's side: keeps what the talk-back window posts.
+class Owner : public plat::Window {
+ public:
+  std::vector<std::vector<uint8_t>> captured;  // blocks of a recorder aimed here
+  std::vector<MicSlot> slots;
+  std::vector<std::vector<uint8_t>> encoded;
+  int stopped = 0, waveDone = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == CTrueRecorder::kBlockMessage && w == CTrueRecorder::kBlockBytes) {
+      auto* b = reinterpret_cast<CTrueRecorder::CapturedBlock*>(l);
+      captured.emplace_back(b->bytes, b->bytes + w);
+      CTrueRecorder::ReleaseBlock(l);
+      return 0;
+    }
+    if (m == CMicCtrl::kBlockMessage) {
+      auto* b = reinterpret_cast<MicBlock*>(l);
+      EXPECT_EQ(reinterpret_cast<MicSlot*>(w), &b->slot);
+      slots.push_back(b->slot);
+      encoded.emplace_back(b->bytes, b->bytes + b->slot.length);
+      CMicCtrl::ReleaseBlock(l);
+      return 0;
+    }
+    if (m == CMicCtrl::kStoppedMessage) ++stopped;
+    if (m == CMicCtrl::kWaveDoneMessage) ++waveDone;
+    return DefWindowProc(m, w, l);
+  }
+};
+
+MicSlot Slot(uint32_t codec, uint32_t bits = 16, uint32_t rate = 8000) {
+  MicSlot s;
+  s.codec = codec;
+  s.sampleFormat = bits;
+  s.sampleRate = rate;
+  return s;
+}
+
+std::vector<int16_t> Tone(size_t n, double hz = 440) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = int16_t(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
+  return s;
+}
+
+class MicCtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    snd::SetCaptureBackend(snd::CaptureBackend::Manual);
+    snd::SetMicrophoneLineVolume(65535);
+    ASSERT_NE(owner_.Create(nullptr, RECT{0, 0, 64, 64}, 0), nullptr);
+  }
+  void TearDown() override { snd::SetCaptureBackend(snd::CaptureBackend::Sdl); }
+  Owner owner_;
+};
+
+}  // namespace
+
+TEST_F(MicCtrlTest, CapturedPiecesOfAnySizeBecomeWholeBlocksInOrder) {
+  CTrueRecorder recorder(owner_.m_hWnd, "no capture");
+  ASSERT_TRUE(recorder.IsReady());
+  recorder.Start();
+  std::vector<int16_t> input(8000);
+  std::iota(input.begin(), input.end(), int16_t(-4000));
+  // Odd pieces: 1, 7, 333, ... samples.
+  size_t at = 0;
+  for (size_t piece : {1u, 7u, 333u, 960u, 1u, 2000u, 999u}) {
+    ASSERT_EQ(snd::FeedManualCapture(input.data() + at, piece), 1);
+    at += piece;
+  }
+  snd::FeedManualCapture(input.data() + at, input.size() - at);
+  plat::PumpUntilIdle();
+  // 16,000 bytes: eight whole blocks, the rest waits.
+  ASSERT_EQ(owner_.captured.size(), 8u);
+  std::vector<uint8_t> joined;
+  for (auto& b : owner_.captured) joined.insert(joined.end(), b.begin(), b.end());
+  EXPECT_EQ(std::memcmp(joined.data(), input.data(), joined.size()), 0);
+  plat::DebugCapture debug;
+  recorder.Stop();
+  EXPECT_TRUE(debug.Contains("CTrueRecorder::Stop\n"));
+  snd::FeedManualCapture(input.data(), input.size());
+  plat::PumpUntilIdle();
+  EXPECT_EQ(owner_.captured.size(), 8u);
+}
+
+TEST_F(MicCtrlTest, ACaptureDeviceThatDoesNotOpenWarnsOnceAndLeavesTheRecorderNotReady) {
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped(&prompter);
+  snd::FailNextManualCapture();
+  CMicCtrl mic(owner_.m_hWnd);
+  ASSERT_NE(mic.CreateHidden(owner_.m_hWnd), nullptr);
+  mic.SetWarningText("The microphone cannot be used.");
+  mic.AddSlot(Slot(kCodecMuLaw));
+  EXPECT_EQ(mic.StartCapture(), 0);
+  EXPECT_FALSE(mic.IsRunning());
+  const auto asked = prompter.Requests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "Warning");
+  EXPECT_EQ(asked[0].text, "The microphone cannot be used.");
+}
+
+TEST_F(MicCtrlTest, SlotsShareEqualTargetsAndTheLastRemovalStopsCapture) {
+  CMicCtrl mic(owner_.m_hWnd);
+  ASSERT_NE(mic.CreateHidden(owner_.m_hWnd), nullptr);
+  MicSlot a = Slot(kCodecMuLaw);
+  MicSlot b = a;
+  b.lKey = 9;  // another target of the same format
+  b.channel = 4;
+  mic.AddSlot(a);
+  mic.AddSlot(b);
+  EXPECT_EQ(mic.SlotCount(), 1);
+  EXPECT_EQ(mic.References(0), 2);
+  for (uint32_t rate = 1; mic.SlotCount() < CMicCtrl::kMaxSlots; ++rate) mic.AddSlot(Slot(kCodecG723, 16, 8000 + rate));
+  mic.AddSlot(Slot(kCodecImaAdpcm, 16, 16000));  // a 17th distinct target
+  EXPECT_EQ(mic.SlotCount(), CMicCtrl::kMaxSlots);
+  for (int i = 0; i < CMicCtrl::kMaxSlots; ++i) EXPECT_NE(mic.References(i), 0) << i;
+
+  for (uint32_t rate = 1; rate < CMicCtrl::kMaxSlots; ++rate) mic.RemoveSlot(Slot(kCodecG723, 16, 8000 + rate));
+  ASSERT_EQ(mic.StartCapture(), 1);
+  mic.RemoveSlot(a);
+  EXPECT_EQ(mic.References(0), 1);
+  EXPECT_TRUE(mic.IsRunning());
+  mic.RemoveSlot(b);
+  EXPECT_FALSE(mic.IsRunning());
+  // A block still queued from the capture is not sent; the owner hears once
+  // that capture has stopped.
+  std::vector<int16_t> block = Tone(960);
+  mic.EncodeAndSend(1920, reinterpret_cast<const uint8_t*>(block.data()));
+  mic.EncodeAndSend(1920, reinterpret_cast<const uint8_t*>(block.data()));
+  plat::PumpUntilIdle();
+  EXPECT_TRUE(owner_.encoded.empty());
+  EXPECT_EQ(owner_.stopped, 1);
+}
+
+TEST_F(MicCtrlTest, EachCodecEncodesABlockToItsSize) {
+  setenv("VORN_MODULE_FOLDER", VORN_CODECS_DIR, 1);
+  vorn::decode::EnsureOptionalLibraries(std::string(VORN_CODECS_DIR) + "/");
+  unsetenv("VORN_MODULE_FOLDER");
+  ASSERT_TRUE(vorn::decode::Voice().encodeFrame);
+  struct Case {
+    uint32_t codec;
+    size_t bytes;     // PCM in
+    size_t encoded;   // bytes out
+  };
+  const Case cases[] = {
+      {kCodecImaAdpcm, 4096, 1028}, {kCodecG723, 4096, 768}, {kCodecMuLaw, 4096, 2048},
+      {kCodecImaAdpcm, 1920, 484},  {kCodecG723, 1920, 360}, {kCodecMuLaw, 1920, 960},
+      {kCodecVoiceEngine, 1920, 3 * 324},
+  };
+  for (const Case& c : cases) {
+    owner_.encoded.clear();
+    owner_.slots.clear();
+    CMicCtrl mic(owner_.m_hWnd);
+    ASSERT_NE(mic.CreateHidden(owner_.m_hWnd), nullptr);
+    mic.AddSlot(Slot(c.codec));
+    ASSERT_EQ(mic.StartCapture(), 1);
+    const std::vector<int16_t> pcm = Tone(c.bytes / 2);
+    mic.EncodeAndSend(c.bytes, reinterpret_cast<const uint8_t*>(pcm.data()));
+    plat::PumpUntilIdle();
+    ASSERT_EQ(owner_.encoded.size(), 1u) << c.codec << " " << c.bytes;
+    EXPECT_EQ(owner_.encoded[0].size(), c.encoded) << c.codec << " " << c.bytes;
+    EXPECT_EQ(owner_.slots[0].length, c.encoded);
+  }
+}
+
+TEST_F(MicCtrlTest, VoiceFramesCarryTheirRemainderAndSlotsKeepTheirOwnCoders) {
+  setenv("VORN_MODULE_FOLDER", VORN_CODECS_DIR, 1);
+  vorn::decode::EnsureOptionalLibraries(std::string(VORN_CODECS_DIR) + "/");
+  unsetenv("VORN_MODULE_FOLDER");
+  CMicCtrl mic(owner_.m_hWnd);
+  ASSERT_NE(mic.CreateHidden(owner_.m_hWnd), nullptr);
+  // Two G.726 targets at different rates and a voice-engine one.
+  mic.AddSlot(Slot(kCodecG723, 16, 8000));
+  mic.AddSlot(Slot(kCodecG723, 16, 16000));
+  mic.AddSlot(Slot(kCodecVoiceEngine));
+  ASSERT_EQ(mic.StartCapture(), 1);
+  const std::vector<int16_t> input = Tone(2048 * 5, 300);
+  for (size_t at = 0; at < input.size(); at += 2048)
+    mic.EncodeAndSend(4096, reinterpret_cast<const uint8_t*>(input.data() + at));
+  plat::PumpUntilIdle();
+  std::vector<uint8_t> slow, fast, voice;
+  for (size_t i = 0; i < owner_.slots.size(); ++i) {
+    auto& into = owner_.slots[i].codec == kCodecVoiceEngine ? voice : owner_.slots[i].sampleRate == 8000 ? slow : fast;
+    into.insert(into.end(), owner_.encoded[i].begin(), owner_.encoded[i].end());
+  }
+  // 10,240 samples: 32 whole voice frames, nothing lost across blocks.
+  EXPECT_EQ(voice.size(), 32u * 324);
+  // Each G.726 stream decodes on its own coder as if it had been alone.
+  auto decodes = [&input](const std::vector<uint8_t>& coded, size_t k) {
+    CG723Coder alone;
+    std::vector<int16_t> out(coded.size() * 8 / 3);
+    alone.Decode(coded.data(), coded.size(), out.data(), out.size());
+    double err = 0, sig = 0;
+    for (size_t i = 0; i < out.size() / k; ++i) {
+      sig += double(input[i]) * input[i];
+      err += std::pow(double(input[i]) - out[i * k], 2);
+    }
+    return 10 * std::log10(sig / err);
+  };
+  EXPECT_GT(decodes(slow, 1), 10.0);
+  EXPECT_GT(decodes(fast, 2), 10.0);
+}
+
+TEST(MicrophoneLine, GainScalesCapturedSamples) {
+  snd::SetMicrophoneLineVolume(32768);
+  int16_t s[] = {32767, -32768, 1000, 0};
+  snd::ApplyMicrophoneLineGain(s, 4);
+  EXPECT_EQ(s[0], 16383);  // 32767 x 32768 / 65535, cut toward zero
+  EXPECT_EQ(s[1], -16384);
+  EXPECT_EQ(s[2], 500);
+  EXPECT_EQ(s[3], 0);
+  snd::SetMicrophoneLineVolume(70000);
+  EXPECT_EQ(snd::GetMicrophoneLineVolume(), 65535u);
+}
