@@ -71,6 +71,20 @@ LRESULT CMicCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+bool CMicCtrl::CanEncode(uint32_t codec) {
+  switch (codec & 0xFF) {
+    case kCodecImaAdpcm:
+    case kCodecG723:
+    case kCodecMuLaw:
+      return true;
+    case kCodecVoiceEngine:
+      decode::EnsureOptionalLibraries(decode::CDecoder::GetModuleFolder());
+      return decode::Voice().encodeFrame != nullptr;
+    default:
+      return false;
+  }
+}
+
 void CMicCtrl::AddSlot(const MicSlot& slot) {
   std::lock_guard<std::mutex> hold(lock_);
   for (int i = 0; i < slotCount_; ++i)

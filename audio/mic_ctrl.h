@@ -73,6 +73,10 @@ class CMicCtrl : public plat::Window {
   // The text of the box shown when no capture device opens.
   void SetWarningText(std::string text) { warningText_ = std::move(text); }
 
+  // Whether blocks can be encoded in audio code `codec`: IMA ADPCM, G.726,
+  // mu-law, and the voice engine once its library is loaded. TrueSpeech has
+  // no encoder here.
+  static bool CanEncode(uint32_t codec);
   // An equal slot gets one more reference; a 17th distinct one is ignored.
   void AddSlot(const MicSlot& slot);
   // Every equal slot loses a reference; when none is left, capture stops.

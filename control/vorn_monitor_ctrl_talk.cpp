@@ -153,7 +153,8 @@ HRESULT CVORNMonitorCtrl::StartTalkBack(CConnectionRecord* r, int channel) {
   StopTalkBack(r);
   // Devices number their microphones from 1: 0 names none.
   const uint8_t* entry = FindTalkChannel(r, CONTENT_MIC, channel);
-  if (entry == nullptr || !m_window || m_window->m_hWnd == nullptr) {
+  // A microphone whose codec cannot be encoded is as good as none.
+  if (entry == nullptr || !CMicCtrl::CanEncode(entry[1]) || !m_window || m_window->m_hWnd == nullptr) {
     FireTalkError(r->lKey);
     return S_FALSE;
   }
@@ -231,7 +232,7 @@ HRESULT CVORNMonitorCtrl::PlayWaveOn(LONG lKey, LONG micNo, BSTR FilePath, LONG 
   }
   const uint8_t* entry = FindTalkChannel(r, CONTENT_MIC, int(micNo));
   bool playing = false;
-  if (entry != nullptr && r->net != nullptr && m_window && m_window->m_hWnd != nullptr) {
+  if (entry != nullptr && CMicCtrl::CanEncode(entry[1]) && r->net != nullptr && m_window && m_window->m_hWnd != nullptr) {
     if (!player) player = std::make_unique<CMicCtrl>(m_window->m_hWnd);
     else player->DestroyWindow();
     if (player->CreateHidden(m_window->m_hWnd) != nullptr) {

@@ -249,6 +249,24 @@ TEST_F(TalkBackTest, RefusalsChangeNothing) {
   EXPECT_TRUE(sim.TalkAudio(1).empty());
 }
 
+TEST_F(TalkBackTest, ATrueSpeechMicrophoneIsRefusedForWantOfAnEncoder) {
+  PrepareCapture(1);
+  const std::string wave = TempPath("ts.wav");
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.3' -ac 1 -c:a pcm_s16le '" + wave + "'"));
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecTrueSpeech)));
+  Open(sim, 1);
+  const std::u16string path(wave.begin(), wave.end());
+  EXPECT_EQ(Call(u"PlayMic", {Variant(int32_t(1)), Variant(int32_t(1))}), S_FALSE);
+  EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(path)}), S_FALSE);
+  Pump([] { return false; }, 50);
+  EXPECT_EQ(Count("ErrorReceived2(1,0x10001,0)"), 2);
+  EXPECT_EQ(ctrl_->LiveMic(), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(sim.TalkAudio(1).empty());
+  std::remove(wave.c_str());
+}
+
 TEST_F(TalkBackTest, VolumeChangesWhileTalkingReachTheDevice) {
   PrepareCapture(4);
   devsim::DeviceSimulator sim;
