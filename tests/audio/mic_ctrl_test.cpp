@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <numeric>
 #include <vector>
 
 #include "audio/mic_ctrl.h"
 #include "audio/true_recorder.h"
+#include "audio/wave_file.h"
 #include "decode/optional_libraries.h"
 #include "platform/base/debug.h"
 #include "platform/sound/capture.h"
@@ -62,6 +65,34 @@ std::vector<int16_t> Tone(size_t n, double hz = 440) {
   std::vector<int16_t> s(n);
   for (size_t i = 0; i < n; ++i) s[i] = int16_t(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
   return s;
+}
+
+// A RIFF file from its chunks (id, body), padded as the format asks.
+std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks) {
+  std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  for (auto& [id, body] : chunks) {
+    b.insert(b.end(), id.begin(), id.end());
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(body.size() >> (8 * i)));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) b.push_back(0);
+  }
+  return b;
+}
+
+std::vector<uint8_t> Fmt(size_t size, uint16_t tag = 1, uint16_t channels = 1, uint32_t rate = 8000, uint16_t bits = 16) {
+  std::vector<uint8_t> f(size, 0);
+  const uint16_t align = uint16_t(channels * bits / 8);
+  const uint32_t avg = rate * align;
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put(0, tag, 2);
+  put(2, channels, 2);
+  put(4, rate, 4);
+  put(8, avg, 4);
+  put(12, align, 2);
+  put(14, bits, 2);
+  return f;
 }
 
 class MicCtrlTest : public ::testing::Test {
@@ -138,6 +169,17 @@ TEST_F(MicCtrlTest, SlotsShareEqualTargetsAndTheLastRemovalStopsCapture) {
 
   for (uint32_t rate = 1; rate < CMicCtrl::kMaxSlots; ++rate) mic.RemoveSlot(Slot(kCodecG723, 16, 8000 + rate));
   ASSERT_EQ(mic.StartCapture(), 1);
+  // While capture runs no wave file is started.
+  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") +
+                           "/mic_" + std::to_string(getpid()) + ".wav";
+  {
+    const auto file = Riff({{"fmt ", Fmt(16)}, {"data", std::vector<uint8_t>(800, 1)}});
+    FILE* f = std::fopen(wave.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(mic.PlayWave(wave, 1, 0), 0);
   mic.RemoveSlot(a);
   EXPECT_EQ(mic.References(0), 1);
   EXPECT_TRUE(mic.IsRunning());
@@ -151,6 +193,10 @@ TEST_F(MicCtrlTest, SlotsShareEqualTargetsAndTheLastRemovalStopsCapture) {
   plat::PumpUntilIdle();
   EXPECT_TRUE(owner_.encoded.empty());
   EXPECT_EQ(owner_.stopped, 1);
+  // Stopped, the same window sends the file.
+  EXPECT_EQ(mic.PlayWave(wave, 1, 0), 1);
+  mic.StopCapture();
+  std::remove(wave.c_str());
 }
 
 TEST_F(MicCtrlTest, EachCodecEncodesABlockToItsSize) {
@@ -220,6 +266,57 @@ TEST_F(MicCtrlTest, VoiceFramesCarryTheirRemainderAndSlotsKeepTheirOwnCoders) {
   };
   EXPECT_GT(decodes(slow, 1), 10.0);
   EXPECT_GT(decodes(fast, 2), 10.0);
+}
+
+TEST(WaveReader, ChunksAreWalkedWithTheirBoundsAndPadBytes) {
+  const std::vector<uint8_t> data(101, 7);  // odd: a pad byte follows
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool parses, sendable;
+    size_t dataSize;
+  };
+  std::vector<Case> cases = {
+      {"plain", Riff({{"fmt ", Fmt(16)}, {"data", data}}), true, true, 101},
+      {"fmt of 18 and a list first", Riff({{"LIST", std::vector<uint8_t>(27, 'x')}, {"fmt ", Fmt(18)}, {"data", data}}),
+       true, true, 101},
+      {"fmt of 40, data before it", Riff({{"data", data}, {"fmt ", Fmt(40)}}), true, true, 101},
+      {"fmt of 20", Riff({{"fmt ", Fmt(20)}, {"data", data}}), false, false, 0},
+      {"no data", Riff({{"fmt ", Fmt(16)}}), false, false, 0},
+      {"24 bits", Riff({{"fmt ", Fmt(16, 1, 1, 8000, 24)}, {"data", data}}), true, false, 101},
+      {"ADPCM", Riff({{"fmt ", Fmt(16, 17, 1, 8000, 4)}, {"data", data}}), true, false, 101},
+      {"rate 0", Riff({{"fmt ", Fmt(16, 1, 1, 0)}, {"data", data}}), true, false, 101},
+      {"stereo 8 bits", Riff({{"fmt ", Fmt(16, 1, 2, 22050, 8)}, {"data", data}}), true, true, 101},
+  };
+  Case cut = cases[0];
+  cut.name = "cut inside fmt";
+  cut.file.resize(30);
+  cut.parses = cut.sendable = false;
+  cut.dataSize = 0;
+  cases.push_back(cut);
+  Case beyond = cases[0];
+  beyond.name = "data beyond the file";
+  beyond.file.resize(beyond.file.size() - 40);
+  beyond.parses = true;
+  beyond.sendable = false;
+  beyond.dataSize = 101 - 40 + 1;  // the pad byte went first
+  cases.push_back(beyond);
+  Case notRiff = cases[0];
+  notRiff.name = "not RIFF";
+  notRiff.file[0] = 'X';
+  notRiff.parses = notRiff.sendable = false;
+  notRiff.dataSize = 0;
+  cases.push_back(notRiff);
+  for (const Case& c : cases) {
+    WaveInfo info;
+    const bool parsed = ParseWave(c.file.data(), c.file.size(), &info);
+    EXPECT_EQ(parsed, c.parses) << c.name;
+    if (!parsed) continue;
+    EXPECT_EQ(IsSendableWave(info), c.sendable) << c.name;
+    EXPECT_EQ(info.dataSize, c.dataSize) << c.name;
+    ASSERT_LE(info.dataOffset + info.dataSize, c.file.size()) << c.name;
+    EXPECT_EQ(c.file[info.dataOffset], 7) << c.name;
+  }
 }
 
 TEST(MicrophoneLine, GainScalesCapturedSamples) {
