@@ -176,6 +176,9 @@ bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
     return false;
   };
   if (config.channels < 1 || config.channels > 64) return fail("channels must be 1 to 64");
+  if (config.audioCodec != 6 &&
+      (config.audioCodec != 1 || config.trueSpeech.empty() || config.trueSpeech.size() % 32 != 0))
+    return fail("audio is mu-law (6) or TrueSpeech (1) with whole 32-byte frames");
   std::shared_ptr<const Clip> clip;
   if (!config.clipPath.empty()) {
     std::string why;
@@ -416,7 +419,7 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
     v[9] = uint8_t(c.fps);
     std::snprintf(reinterpret_cast<char*>(&v[12]), 64, "CH%d", ch);
     a[0] = 1;
-    a[1] = 6;  // mu-law
+    a[1] = c.audioCodec;
     a[3] = uint8_t(ch);
     m[0] = 4;
     m[1] = c.micCodec;
@@ -891,7 +894,8 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
   // Frame i is due i periods after the start; a period is `periodMs` / `periodDiv`
   // milliseconds, which keeps a clip's 30000/1001 rate exact.
-  const uint64_t periodMs = audio ? 20 : clip ? 1000 * uint64_t(clip->RateDen()) : 1000;
+  const bool trueSpeech = audio && cfg_.audioCodec == 1 && cfg_.trueSpeech.size() >= 32;
+  const uint64_t periodMs = audio ? (trueSpeech ? 30 : 20) : clip ? 1000 * uint64_t(clip->RateDen()) : 1000;
   const uint64_t periodDiv = audio ? 1 : clip ? uint64_t(clip->RateNum()) : uint64_t(cfg_.fps);
   const uint64_t start = Now();
   for (int64_t i = 0; !stopped(); ++i) {
@@ -901,7 +905,12 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
     const int64_t wall = WallMs();
     std::vector<Packet> made;  // the audio block or the encoder's packets
     std::vector<const Packet*> packets;
-    if (audio) {
+    if (trueSpeech) {
+      const size_t frames = cfg_.trueSpeech.size() / 32, at = size_t(i) % frames * 32;
+      Packet p;
+      p.data.assign(cfg_.trueSpeech.begin() + long(at), cfg_.trueSpeech.begin() + long(at + 32));
+      made.push_back(std::move(p));
+    } else if (audio) {
       Packet p;
       p.data.resize(160);
       for (int k = 0; k < 160; ++k)

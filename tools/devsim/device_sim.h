@@ -68,6 +68,11 @@ struct SimConfig {
   // Keep what clients send for Requests() and ReceivedBytes(); a long-running
   // program turns it off.
   bool record = true;
+  // The audio entries' code and what `Play` of audio sends: 6 a 440 Hz
+  // mu-law tone in 20 ms blocks; 1 the 32-byte TrueSpeech frames of
+  // `trueSpeech`, looped, one every 30 ms.
+  uint8_t audioCodec = 6;
+  std::vector<uint8_t> trueSpeech;
   // The microphone entries of the content table: the audio code the device
   // wants talk-back in (1 TrueSpeech, 3 IMA ADPCM, 4 G.726, 6 mu-law, 9 the
   // voice engine), bits per sample and samples a second.
