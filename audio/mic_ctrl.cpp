@@ -1,12 +1,12 @@
 #include "audio/mic_ctrl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "audio/wave_file.h"
 #include "decode/decoder.h"
 #include "decode/optional_libraries.h"
+#include "platform/base/clock.h"
 #include "platform/sound/capture.h"
 #include "platform/ui/message_loop.h"
 
@@ -174,9 +174,9 @@ int CMicCtrl::PlayWave(const std::string& path, uint16_t loops, uint16_t seconds
 }
 
 void CMicCtrl::SendLoop(std::vector<int16_t> samples) {
-  using Clock = std::chrono::steady_clock;
   constexpr size_t kBlockSamples = kWaveBlockBytes / 2;
-  const Clock::time_point start = Clock::now();
+  plat::Clock& clock = plat::ActiveClock();
+  const uint64_t start = clock.SteadyMs();
   std::vector<int16_t> block(kBlockSamples);
   size_t at = 0;
   uint64_t sent = 0;
@@ -191,18 +191,23 @@ void CMicCtrl::SendLoop(std::vector<int16_t> samples) {
     sent += kBlockSamples;
     if (at >= samples.size()) {
       at = 0;
-      if (loopLimit_ != 0 && ++passes_ >= loopLimit_) {
+      ++passes_;
+      if (loopLimit_ != 0 && passes_ >= loopLimit_) {
         finished = true;
         break;
-      } else if (loopLimit_ == 0) {
-        ++passes_;
       }
     }
     // The next block is due when this one has played.
-    const Clock::time_point due = start + std::chrono::microseconds(sent * 1000000 / kTalkRate);
-    std::unique_lock<std::mutex> hold(sendLock_);
-    if (sendWake_.wait_until(hold, due, [&] { return stopSend_; })) break;
-    if (timeLimit_ != 0 && Clock::now() - start > std::chrono::seconds(timeLimit_)) {
+    const uint64_t due = start + sent * 1000 / kTalkRate;
+    bool stop = false;
+    {
+      std::unique_lock<std::mutex> hold(sendLock_);
+      for (uint64_t now = clock.SteadyMs(); now < due && !stop; now = clock.SteadyMs())
+        stop = plat::WaitOn(hold, sendWake_, uint32_t(due - now), [&] { return stopSend_; });
+      stop = stop || stopSend_;
+    }
+    if (stop) break;
+    if (timeLimit_ != 0 && clock.SteadyMs() - start > uint64_t(timeLimit_) * 1000) {
       finished = true;
       break;
     }

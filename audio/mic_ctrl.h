@@ -89,10 +89,11 @@ class CMicCtrl : public plat::Window {
   int StopCapture();
   bool IsRunning() const { return running_.load(); }
 
-  // Sends the file from its data chunk, paced by the samples sent: with a
-  // loop count that many passes, else with a time limit that many seconds,
-  // else until stopped. 1 when it sends; 0 while running or for a file that
-  // cannot be sent (nothing is sent then).
+  // Sends the file from its data chunk in 4,096-byte blocks, each due on the
+  // active clock when the one before has played: with a loop count that many
+  // passes, else with a time limit that many seconds, else until stopped.
+  // 1 when it sends; 0 while running or for a file that cannot be sent
+  // (nothing is sent then).
   int PlayWave(const std::string& path, uint16_t loops, uint16_t seconds);
   const std::string& WavePath() const { return wavePath_; }
   // Passes of the wave file completed so far.

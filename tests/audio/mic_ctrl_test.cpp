@@ -9,12 +9,14 @@
 #include <string>
 #include <unistd.h>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "audio/mic_ctrl.h"
 #include "audio/true_recorder.h"
 #include "audio/wave_file.h"
 #include "decode/optional_libraries.h"
+#include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/sound/capture.h"
 #include "platform/ui/message_box.h"
@@ -266,6 +268,60 @@ TEST_F(MicCtrlTest, VoiceFramesCarryTheirRemainderAndSlotsKeepTheirOwnCoders) {
   };
   EXPECT_GT(decodes(slow, 1), 10.0);
   EXPECT_GT(decodes(fast, 2), 10.0);
+}
+
+TEST_F(MicCtrlTest, AWaveBlockIsDueWhenTheOneBeforeHasPlayed) {
+  plat::VirtualClock clock;
+  plat::ScopedClock scoped(clock);
+  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") +
+                           "/pace_" + std::to_string(getpid()) + ".wav";
+  {
+    // 16-bit mono at 8,000: 5,000 samples, three blocks with the last padded.
+    std::vector<uint8_t> pcm(10000);
+    for (size_t i = 0; i < pcm.size(); i += 2) pcm[i + 1] = 0x10;
+    const auto file = Riff({{"fmt ", Fmt(16)}, {"data", pcm}});
+    FILE* f = std::fopen(wave.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+  CMicCtrl mic(owner_.m_hWnd);
+  ASSERT_NE(mic.CreateHidden(owner_.m_hWnd), nullptr);
+  MicSlot slot = Slot(kCodecMuLaw);
+  slot.source = 1;
+  slot.lKey = 5;
+  slot.channel = 2;
+  mic.AddSlot(slot);
+  ASSERT_EQ(mic.PlayWave(wave, 1, 0), 1);
+  auto blocks = [&](size_t n) {
+    for (int i = 0; i < 400 && owner_.encoded.size() < n; ++i) {
+      plat::PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    plat::PumpUntilIdle();
+    return owner_.encoded.size();
+  };
+  ASSERT_EQ(blocks(1), 1u);
+  for (size_t next = 2; next <= 3; ++next) {
+    clock.Advance(255);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(blocks(0), next - 1) << "block " << next << " before its time";
+    clock.Advance(1);
+    EXPECT_EQ(blocks(next), next);
+  }
+  // The pass is done: one notice with the slot's key and channel; the tail
+  // of the last block is silence.
+  for (int i = 0; i < 400 && owner_.waveDone == 0; ++i) {
+    plat::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(owner_.waveDone, 1);
+  EXPECT_FALSE(mic.IsRunning());
+  ASSERT_EQ(owner_.encoded[2].size(), 2048u);
+  EXPECT_EQ(owner_.encoded[2][5000 - 4096 - 1], MuLawEncode(0x1000));
+  EXPECT_EQ(owner_.encoded[2][5000 - 4096], MuLawEncode(0));
+  EXPECT_EQ(owner_.encoded[2].back(), MuLawEncode(0));
+  std::remove(wave.c_str());
 }
 
 TEST(WaveReader, ChunksAreWalkedWithTheirBoundsAndPadBytes) {
