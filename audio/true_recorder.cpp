@@ -73,7 +73,7 @@ CTrueRecorder::CTrueRecorder(HWND window, const std::string& warningText) : wind
   // The TrueSpeech formats serve the slots that encode; capture itself is
   // PCM and goes on without them.
   std::string error;
-  if (!stream_.Open(&error)) ::OutputDebugStringA((error + "\n").c_str());
+  if (!stream_.Open(&error)) MessageBoxA(window, error.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
   ready_ = true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "audio/mic_ctrl.h"
 #include "decode/audio_codecs.h"
+#include "decode/optional_libraries.h"
 #include "platform/sound/capture.h"
 #include "platform/sound/direct_sound.h"
 #include "platform/ui/message_loop.h"
@@ -154,6 +155,8 @@ class LiveTalkBack : public TalkBackTest, public ::testing::WithParamInterface<L
 
 TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
   const LiveCase c = GetParam();
+  // The voice engine's stand-in library, found as the control finds it.
+  setenv("VORN_MODULE_FOLDER", VORN_CODECS_DIR, 1);
   const Samples input = PrepareCapture(3);
   ASSERT_EQ(input.size(), 24000u);
   devsim::DeviceSimulator sim;
@@ -162,7 +165,10 @@ TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
   ASSERT_EQ(Call(u"PlayMic", {Variant(int32_t(1)), Variant(int32_t(1))}), S_OK);
   ASSERT_NE(ctrl_->LiveMic(), nullptr);
   // The whole input and some of the silence the file driver gives after it.
-  const size_t perBlock = c.codec == vorn::audio::kCodecMuLaw ? 960 : c.codec == vorn::audio::kCodecG723 ? 360 : 484;
+  const size_t perBlock = c.codec == vorn::audio::kCodecMuLaw         ? 960
+                          : c.codec == vorn::audio::kCodecG723        ? 360
+                          : c.codec == vorn::audio::kCodecVoiceEngine ? 3 * 324
+                                                                      : 484;
   ASSERT_TRUE(Pump([&] { return sim.TalkBytes(1).size() >= (input.size() / 960 + 3) * perBlock; }, 15000));
   // Another number does not stop it.
   EXPECT_EQ(Call(u"StopMic", {Variant(int32_t(1)), Variant(int32_t(2))}), S_FALSE);
@@ -192,6 +198,26 @@ TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
       ASSERT_GE(got.size(), want.size());
       for (size_t i = 0; i < want.size(); ++i)
         ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))), 1)
+            << "sample " << i;
+      break;
+    }
+    case vorn::audio::kCodecVoiceEngine: {
+      // Frames of 2n + 4 bytes, decoded by the engine itself.
+      const vorn::decode::VoiceTable voice = vorn::decode::Voice();
+      ASSERT_TRUE(voice.decodeFrame);
+      HiVoiceState state{};
+      for (size_t at = 0; at + 4 <= talk.size();) {
+        const size_t length = 4 + 2 * size_t(talk[at + 2]);
+        ASSERT_LE(at + length, talk.size());
+        int16_t frame[512];
+        const int n = voice.decodeFrame(&state, talk.data() + at, uint32_t(length), frame, 512);
+        ASSERT_EQ(n, 320);
+        got.insert(got.end(), frame, frame + n);
+        at += length;
+      }
+      ASSERT_GE(got.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))), 2)
             << "sample " << i;
       break;
     }
@@ -226,7 +252,8 @@ TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
 INSTANTIATE_TEST_SUITE_P(Codecs, LiveTalkBack,
                          ::testing::Values(LiveCase{vorn::audio::kCodecMuLaw, "MuLaw"},
                                            LiveCase{vorn::audio::kCodecG723, "G726"},
-                                           LiveCase{vorn::audio::kCodecImaAdpcm, "ImaAdpcm"}),
+                                           LiveCase{vorn::audio::kCodecImaAdpcm, "ImaAdpcm"},
+                                           LiveCase{vorn::audio::kCodecVoiceEngine, "VoiceEngine"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TalkBackTest, RefusalsChangeNothing) {
