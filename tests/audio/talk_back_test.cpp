@@ -456,6 +456,20 @@ TEST_F(TalkBackTest, FilesThatCannotBeSentAreRefusedAndNothingIsSent) {
   std::remove(good.c_str());
 }
 
+TEST_F(TalkBackTest, AConnectionWithANegativeKeyIsToldWithoutTheKey) {
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecMuLaw)));
+  Open(sim, -1);
+  const std::string path = TempPath("notriff.wav");
+  WriteAll(path, Bytes(100, 0x41));
+  const std::u16string p(path.begin(), path.end());
+  EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(-1)), Variant(int32_t(1)), Variant(p)}), S_FALSE);
+  EXPECT_EQ(Call(u"PlayMic", {Variant(int32_t(-1)), Variant(int32_t(9))}), S_FALSE);
+  Pump([] { return false; }, 50);
+  EXPECT_EQ(Count("ErrorReceived(0x10001,0)"), 2);
+  std::remove(path.c_str());
+}
+
 TEST_F(TalkBackTest, RepeatTwoSendsExactlyTwoPassesThenOneCompletion) {
   const std::string wave = TempPath("twice.wav");
   ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.6' -ac 1 -c:a pcm_s16le '" + wave + "'"));
