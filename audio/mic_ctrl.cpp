@@ -63,11 +63,8 @@ LRESULT CMicCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CTrueRecorder::ReleaseBlock(lParam);
       return 0;
     }
-    case WM_DESTROY:
-      StopCapture();
-      return 0;
-    default:
-      return DefWindowProc(message, wParam, lParam);
+    case WM_DESTROY: StopCapture(); return 0;
+    default: return DefWindowProc(message, wParam, lParam);
   }
 }
 
@@ -75,13 +72,11 @@ bool CMicCtrl::CanEncode(uint32_t codec) {
   switch (codec & 0xFF) {
     case kCodecImaAdpcm:
     case kCodecG723:
-    case kCodecMuLaw:
-      return true;
+    case kCodecMuLaw: return true;
     case kCodecVoiceEngine:
       decode::EnsureOptionalLibraries(decode::CDecoder::GetModuleFolder());
       return decode::Voice().encodeFrame != nullptr;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -216,7 +211,8 @@ void CMicCtrl::SendLoop(std::vector<int16_t> samples) {
   if (!finished) return;
   std::lock_guard<std::mutex> hold(lock_);
   for (int i = 0; i < slotCount_; ++i)
-    if (refs_[i] > 0) PostMessage(Target(), kWaveDoneMessage, WPARAM(uint32_t(slots_[i].lKey)), LPARAM(slots_[i].channel));
+    if (refs_[i] > 0)
+      PostMessage(Target(), kWaveDoneMessage, WPARAM(uint32_t(slots_[i].lKey)), LPARAM(slots_[i].channel));
 }
 
 void CMicCtrl::SetMicVolume(uint32_t value) { plat::sound::SetMicrophoneLineVolume(value); }

@@ -35,13 +35,13 @@ namespace vorn::audio {
 
 #pragma pack(push, 4)
 struct MicSlot {
-  uint32_t source = 0;        // low byte: 0 live microphone, 1 wave file
-  int32_t lKey = 0;           // target connection (wave file source)
-  uint32_t channel = 0;       // target channel
-  uint32_t codec = 0;         // audio code in the low byte
-  uint32_t length = 0;        // encoded bytes of this block
-  uint32_t sampleFormat = 16; // bits per sample in the low 16 bits
-  uint32_t sampleRate = 8000; // low 16 bits
+  uint32_t source = 0;         // low byte: 0 live microphone, 1 wave file
+  int32_t lKey = 0;            // target connection (wave file source)
+  uint32_t channel = 0;        // target channel
+  uint32_t codec = 0;          // audio code in the low byte
+  uint32_t length = 0;         // encoded bytes of this block
+  uint32_t sampleFormat = 16;  // bits per sample in the low 16 bits
+  uint32_t sampleRate = 8000;  // low 16 bits
   bool SameTarget(const MicSlot& o) const {
     return (codec & 0xFF) == (o.codec & 0xFF) && sampleFormat == o.sampleFormat && sampleRate == o.sampleRate;
   }

@@ -49,8 +49,8 @@ bool ParseWave(const uint8_t* bytes, size_t size, WaveInfo* info) {
 
 bool IsSendableWave(const WaveInfo& w) {
   return w.formatTag == 1 && (w.bitsPerSample == 8 || w.bitsPerSample == 16) && w.channels >= 1 && w.channels <= 8 &&
-         w.samplesPerSecond >= 1000 && w.samplesPerSecond <= 192000 && w.blockAlign == w.channels * w.bitsPerSample / 8 &&
-         !w.dataCut;
+         w.samplesPerSecond >= 1000 && w.samplesPerSecond <= 192000 &&
+         w.blockAlign == w.channels * w.bitsPerSample / 8 && !w.dataCut;
 }
 
 }  // namespace vorn::audio

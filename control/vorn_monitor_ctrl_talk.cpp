@@ -99,7 +99,8 @@ class CVORNMonitorCtrl::CTalkBack {
 
 void CVORNMonitorCtrl::InstallTalkBackHandlers() {
   m_talkBack = {new CTalkBack, [](CTalkBack* t) { delete t; }};
-  m_messageMap.Add(CMicCtrl::kBlockMessage, [this](UINT m, WPARAM w, LPARAM l, BOOL& h) { return OnMicBlock(m, w, l, h); });
+  m_messageMap.Add(CMicCtrl::kBlockMessage,
+                   [this](UINT m, WPARAM w, LPARAM l, BOOL& h) { return OnMicBlock(m, w, l, h); });
   m_messageMap.Add(CMicCtrl::kStoppedMessage,
                    [this](UINT m, WPARAM w, LPARAM l, BOOL& h) { return OnMicStopped(m, w, l, h); });
   m_messageMap.Add(CMicCtrl::kWaveDoneMessage,
@@ -183,7 +184,8 @@ HRESULT CVORNMonitorCtrl::StartTalkBack(CConnectionRecord* r, int channel) {
   // credentials; it is asked for once the login is through.
   c.DropVoice();
   if (CreateVornLiveNetCtl(&c.voice, r->address, uint16_t(r->port), r->user, r->password, r->unitCompany,
-                           short(r->securityType)) && c.voice) {
+                           short(r->securityType)) &&
+      c.voice) {
     c.voice->RegisterMessageCallback(2, &FreeVoiceMessage, c.voice);
     c.voice->SetSecurityType(r->securityType);
     if (c.voice->Login(r->user, r->password, 1) < 0) c.DropVoice();
@@ -216,8 +218,7 @@ HRESULT CVORNMonitorCtrl::PlayMicWaveEx(LONG lKey, LONG micNo, BSTR FilePath, LO
 HRESULT CVORNMonitorCtrl::PlayWaveOn(LONG lKey, LONG micNo, BSTR FilePath, LONG repeat, LONG duration) {
   const UINT length = SysStringLen(FilePath);
   if (length >= kPathLimit || length == 0) return S_FALSE;
-  const std::optional<std::string> path =
-      plat::EncodeText(plat::AnsiCodePage(), std::u16string_view(FilePath, length));
+  const std::optional<std::string> path = plat::EncodeText(plat::AnsiCodePage(), std::u16string_view(FilePath, length));
   if (!path) return S_FALSE;
   if (micNo < 1 || micNo > kMicNumbers) return S_FALSE;
   CMyLock lock(&m_controlLock);
@@ -232,7 +233,8 @@ HRESULT CVORNMonitorCtrl::PlayWaveOn(LONG lKey, LONG micNo, BSTR FilePath, LONG 
   }
   const uint8_t* entry = FindTalkChannel(r, CONTENT_MIC, int(micNo));
   bool playing = false;
-  if (entry != nullptr && CMicCtrl::CanEncode(entry[1]) && r->net != nullptr && m_window && m_window->m_hWnd != nullptr) {
+  if (entry != nullptr && CMicCtrl::CanEncode(entry[1]) && r->net != nullptr && m_window &&
+      m_window->m_hWnd != nullptr) {
     if (!player) player = std::make_unique<CMicCtrl>(m_window->m_hWnd);
     else player->DestroyWindow();
     if (player->CreateHidden(m_window->m_hWnd) != nullptr) {

@@ -3,12 +3,12 @@
 // the slots keep their references and coder states apart.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,7 +81,8 @@ std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<u
   return b;
 }
 
-std::vector<uint8_t> Fmt(size_t size, uint16_t tag = 1, uint16_t channels = 1, uint32_t rate = 8000, uint16_t bits = 16) {
+std::vector<uint8_t> Fmt(size_t size, uint16_t tag = 1, uint16_t channels = 1, uint32_t rate = 8000,
+                         uint16_t bits = 16) {
   std::vector<uint8_t> f(size, 0);
   const uint16_t align = uint16_t(channels * bits / 8);
   const uint32_t avg = rate * align;
@@ -172,8 +173,8 @@ TEST_F(MicCtrlTest, SlotsShareEqualTargetsAndTheLastRemovalStopsCapture) {
   for (uint32_t rate = 1; rate < CMicCtrl::kMaxSlots; ++rate) mic.RemoveSlot(Slot(kCodecG723, 16, 8000 + rate));
   ASSERT_EQ(mic.StartCapture(), 1);
   // While capture runs no wave file is started.
-  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") +
-                           "/mic_" + std::to_string(getpid()) + ".wav";
+  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") + "/mic_" +
+                           std::to_string(getpid()) + ".wav";
   {
     const auto file = Riff({{"fmt ", Fmt(16)}, {"data", std::vector<uint8_t>(800, 1)}});
     FILE* f = std::fopen(wave.c_str(), "wb");
@@ -208,12 +209,12 @@ TEST_F(MicCtrlTest, EachCodecEncodesABlockToItsSize) {
   ASSERT_TRUE(vorn::decode::Voice().encodeFrame);
   struct Case {
     uint32_t codec;
-    size_t bytes;     // PCM in
-    size_t encoded;   // bytes out
+    size_t bytes;    // PCM in
+    size_t encoded;  // bytes out
   };
   const Case cases[] = {
-      {kCodecImaAdpcm, 4096, 1028}, {kCodecG723, 4096, 768}, {kCodecMuLaw, 4096, 2048},
-      {kCodecImaAdpcm, 1920, 484},  {kCodecG723, 1920, 360}, {kCodecMuLaw, 1920, 960},
+      {kCodecImaAdpcm, 4096, 1028},       {kCodecG723, 4096, 768}, {kCodecMuLaw, 4096, 2048},
+      {kCodecImaAdpcm, 1920, 484},        {kCodecG723, 1920, 360}, {kCodecMuLaw, 1920, 960},
       {kCodecVoiceEngine, 1920, 3 * 324},
   };
   for (const Case& c : cases) {

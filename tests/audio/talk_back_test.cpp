@@ -3,6 +3,7 @@
 // recording what reaches each talk channel, and FFmpeg decoding it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "audio/mic_ctrl.h"
 #include "decode/audio_codecs.h"
@@ -126,7 +126,7 @@ class TalkBackTest : public HostTest {
     char d[32];
     std::snprintf(d, sizeof d, "%g", seconds);
     EXPECT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + d + "' -f s16le -ac 1 '" +
-                    captureFile_ + "'"));
+                      captureFile_ + "'"));
     return AsSamples(ReadAll(captureFile_));
   }
   static devsim::SimConfig Config(uint8_t micCodec, int channels = 2) {
@@ -197,7 +197,8 @@ TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
       got = FfmpegDecode("-f mulaw -ar 8000 -ac 1", talk, "mulaw");
       ASSERT_GE(got.size(), want.size());
       for (size_t i = 0; i < want.size(); ++i)
-        ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))), 1)
+        ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))),
+                  1)
             << "sample " << i;
       break;
     }
@@ -217,7 +218,8 @@ TEST_P(LiveTalkBack, WhatTheUserSaysReachesTheDeviceAndStopsWithStopMic) {
       }
       ASSERT_GE(got.size(), want.size());
       for (size_t i = 0; i < want.size(); ++i)
-        ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))), 2)
+        ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(want[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))),
+                  2)
             << "sample " << i;
       break;
     }
@@ -279,7 +281,8 @@ TEST_F(TalkBackTest, RefusalsChangeNothing) {
 TEST_F(TalkBackTest, ATrueSpeechMicrophoneIsRefusedForWantOfAnEncoder) {
   PrepareCapture(1);
   const std::string wave = TempPath("ts.wav");
-  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.3' -ac 1 -c:a pcm_s16le '" + wave + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.3' -ac 1 -c:a pcm_s16le '" + wave + "'"));
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecTrueSpeech)));
   Open(sim, 1);
@@ -362,15 +365,16 @@ class WaveTalkBack : public TalkBackTest, public ::testing::WithParamInterface<W
 TEST_P(WaveTalkBack, PlaysToTheDeviceAsTheSameSound) {
   const WaveCase c = GetParam();
   const std::string wave = TempPath(std::string(c.name) + ".wav");
-  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "1.2' " + c.options + " '" + wave + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "1.2' " + c.options + " '" + wave + "'"));
   const Samples reference = FfmpegDecode("", ReadAll(wave), std::string(c.name) + "_ref");
   ASSERT_GT(reference.size(), 9000u);
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecMuLaw)));
   Open(sim, 1);
   const std::u16string path(wave.begin(), wave.end());
-  ASSERT_EQ(Call(u"PlayMicWaveEx", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(path), Variant(int32_t(1)),
-                                    Variant(int32_t(0))}),
+  ASSERT_EQ(Call(u"PlayMicWaveEx",
+                 {Variant(int32_t(1)), Variant(int32_t(1)), Variant(path), Variant(int32_t(1)), Variant(int32_t(0))}),
             S_OK);
   // The same file again keeps the playback.
   EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(path)}), S_OK);
@@ -383,7 +387,8 @@ TEST_P(WaveTalkBack, PlaysToTheDeviceAsTheSameSound) {
   const size_t n = std::min(reference.size(), got.size()) - 64;
   if (c.minSnr == 0) {
     for (size_t i = 0; i < n; ++i)
-      ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(reference[i])) - MuLawRank(vorn::audio::MuLawEncode(got[i]))),
+      ASSERT_LE(std::abs(MuLawRank(vorn::audio::MuLawEncode(reference[i])) -
+                         MuLawRank(vorn::audio::MuLawEncode(got[i]))),
                 1)
           << "sample " << i;
   } else {
@@ -397,19 +402,20 @@ TEST_P(WaveTalkBack, PlaysToTheDeviceAsTheSameSound) {
   std::remove(wave.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, WaveTalkBack,
-    ::testing::Values(WaveCase{"S16Mono8k", "-ac 1 -c:a pcm_s16le", 0}, WaveCase{"U8", "-ac 1 -c:a pcm_u8", 0},
-                      WaveCase{"Stereo16k", "-ac 2 -ar 16000 -c:a pcm_s16le", 25},
-                      WaveCase{"Mono44k", "-ac 1 -ar 44100 -c:a pcm_s16le", 25}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, WaveTalkBack,
+                         ::testing::Values(WaveCase{"S16Mono8k", "-ac 1 -c:a pcm_s16le", 0},
+                                           WaveCase{"U8", "-ac 1 -c:a pcm_u8", 0},
+                                           WaveCase{"Stereo16k", "-ac 2 -ar 16000 -c:a pcm_s16le", 25},
+                                           WaveCase{"Mono44k", "-ac 1 -ar 44100 -c:a pcm_s16le", 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TalkBackTest, FilesThatCannotBeSentAreRefusedAndNothingIsSent) {
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecMuLaw)));
   Open(sim, 1);
   const std::string good = TempPath("good.wav");
-  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.5' -ac 1 -c:a pcm_s16le '" + good + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.5' -ac 1 -c:a pcm_s16le '" + good + "'"));
   const Bytes wave = ReadAll(good);
   struct Case {
     const char* name;
@@ -444,7 +450,8 @@ TEST_F(TalkBackTest, FilesThatCannotBeSentAreRefusedAndNothingIsSent) {
   }
   // Microphone numbers 0 and 65 and unknown keys: refused, no event.
   const std::u16string p(good.begin(), good.end());
-  for (int mic : {0, 65}) EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(1)), Variant(int32_t(mic)), Variant(p)}), S_FALSE);
+  for (int mic : {0, 65})
+    EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(1)), Variant(int32_t(mic)), Variant(p)}), S_FALSE);
   EXPECT_EQ(Call(u"PlayMicWave", {Variant(int32_t(9)), Variant(int32_t(1)), Variant(p)}), S_FALSE);
   // A negative key reports without one.
   Pump([] { return false; }, 50);
@@ -472,13 +479,14 @@ TEST_F(TalkBackTest, AConnectionWithANegativeKeyIsToldWithoutTheKey) {
 
 TEST_F(TalkBackTest, RepeatTwoSendsExactlyTwoPassesThenOneCompletion) {
   const std::string wave = TempPath("twice.wav");
-  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.6' -ac 1 -c:a pcm_s16le '" + wave + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -f lavfi -i '" + std::string(kSignal) + "0.6' -ac 1 -c:a pcm_s16le '" + wave + "'"));
   devsim::DeviceSimulator sim;
   ASSERT_TRUE(sim.Start(Config(vorn::audio::kCodecMuLaw)));
   Open(sim, 1);
   const std::u16string path(wave.begin(), wave.end());
-  ASSERT_EQ(Call(u"PlayMicWaveEx", {Variant(int32_t(1)), Variant(int32_t(2)), Variant(path), Variant(int32_t(2)),
-                                    Variant(int32_t(0))}),
+  ASSERT_EQ(Call(u"PlayMicWaveEx",
+                 {Variant(int32_t(1)), Variant(int32_t(2)), Variant(path), Variant(int32_t(2)), Variant(int32_t(0))}),
             S_OK);
   ASSERT_TRUE(Pump([&] { return Count("PlayMicWaveCompleted(1)") == 1; }, 8000));
   Pump([] { return false; }, 600);
