@@ -103,6 +103,8 @@ size_t CAudioCtrl::ExpectedOutput(int32_t length) const {
     case vorn::audio::kCodecMuLaw: return n * 2;
     case vorn::audio::kCodecG723: return n * 8 / 3 * 2;
     case vorn::audio::kCodecImaAdpcm: return n >= 4 ? (n * 2 - 8) * 2 : 0;
+    // At most one frame's bytes wait in the decoder for the next payload.
+    case vorn::audio::kCodecTrueSpeech: return (n + 31) / 32 * 240 * 2;
     case 7: return n;
     default: return 0;
   }

@@ -11,7 +11,7 @@ namespace vorn::audio {
 AudioDescription DescriptionFromEntry(const uint8_t* entry) {
   AudioDescription d;
   if (entry == nullptr) return d;
-  d.codec = entry[1] == 1 ? uint8_t(kCodecMuLaw) : entry[1];
+  d.codec = entry[1];
   return d;
 }
 

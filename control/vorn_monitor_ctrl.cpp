@@ -108,6 +108,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
 
   InstallWindowHandlers();
   InstallRecordingHandlers();
+  InstallTalkBackHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");
@@ -128,6 +129,9 @@ void CVORNMonitorCtrl::Teardown() {
     // Disconnecting every connection comes with the connection records; the
     // null network object holds none.
   }
+  // Talk-back windows are children of the control's window and their
+  // network objects call back into nothing once they are gone.
+  StopAllTalkBack();
   // The window's destruction kills its timers and empties the deferred queue
   // under the queue lock, so it must run while the locks are still alive.
   DestroyControlWindow();

@@ -41,6 +41,7 @@ struct CConnectionRecord;
 class CVornControlNetCtrl;
 namespace vorn::audio {
 class CConnectionAudio;
+class CMicCtrl;
 }
 
 // Both dual interfaces, each answering names from its own table. A member
@@ -352,6 +353,43 @@ class CVORNMonitorCtrl
   // reach it, and cleared only with the control.
   std::atomic<vorn::audio::CConnectionAudio*> m_audioForFrames{nullptr};
   // --- end of stream properties and audio
+
+ public:
+  // --- Microphone talk-back and wave announcements
+  // (vorn_monitor_ctrl_talk.cpp). One live microphone window serves every
+  // connection that talks; each connection has a wave player per microphone
+  // number (1 to 64). Everything runs on the user-interface thread.
+  HRESULT PlayMic(LONG lKey, LONG micNo) override;
+  HRESULT StopMic(LONG lKey, LONG micNo) override;
+  HRESULT PlayMicWave(LONG lKey, LONG micNo, BSTR FilePath) override;
+  HRESULT PlayMicWaveEx(LONG lKey, LONG micNo, BSTR FilePath, LONG repeat, LONG duration) override;
+  HRESULT StopMicWave(LONG lKey, LONG micNo) override;
+  // Control lock held. StartTalkBack: S_OK when the record talks on
+  // `channel`; StopTalkBack: 1 when none ran.
+  HRESULT StartTalkBack(CConnectionRecord* record, int channel);
+  int StopTalkBack(CConnectionRecord* record);
+  // The `number`-th content entry of `contentType` (from 1), or null.
+  static const uint8_t* FindTalkChannel(const CConnectionRecord* record, int contentType, int number);
+  HRESULT StopMicWaveSlot(CConnectionRecord* record, int micNo);
+  // The live microphone window, null while nobody talks (tests).
+  vorn::audio::CMicCtrl* LiveMic();
+  vorn::audio::CMicCtrl* WavePlayer(int32_t lKey, int micNo);
+  // The record's talk channel while a wave plays on `micNo`, else -1.
+  int WaveTalkChannel(int32_t lKey, int micNo);
+
+ private:
+  class CTalkBack;
+  void InstallTalkBackHandlers();
+  // At release (control lock held): talk-back and wave players stop.
+  void ReleaseTalkBack(CConnectionRecord* record);
+  void StopAllTalkBack();
+  void FireTalkError(LONG lKey);
+  HRESULT PlayWaveOn(LONG lKey, LONG micNo, BSTR path, LONG repeat, LONG duration);
+  LRESULT OnMicBlock(UINT, WPARAM, LPARAM, BOOL&);
+  LRESULT OnMicStopped(UINT, WPARAM, LPARAM, BOOL&);
+  LRESULT OnMicWaveDone(UINT, WPARAM, LPARAM, BOOL&);
+  std::unique_ptr<CTalkBack, void (*)(CTalkBack*)> m_talkBack{nullptr, nullptr};
+  // --- end of talk-back
 
  private:
   void Teardown();

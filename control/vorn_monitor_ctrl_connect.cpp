@@ -110,7 +110,10 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
   m_connections->SetAudioSink([this](int32_t key, const FrameHandOff& frame, int mode) {
     return OnAudioFrame(key, frame, mode);
   });
-  m_connections->SetAudioStop([this](CConnectionRecord* r) { StopConnectionAudio(r); });
+  m_connections->SetAudioStop([this](CConnectionRecord* r) {
+    StopConnectionAudio(r);
+    ReleaseTalkBack(r);
+  });
   m_viewerManager->AttachConnections(*m_connections);
   // The queue entries and timers the window leaves to the connections.
   auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {

@@ -59,7 +59,6 @@ HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
 HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT) { return NotImplementedYet(); }
 
 HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
-HRESULT CVORNMonitorCtrl::put_MicVolume(LONG newVal) { return Store(m_MicVolume, newVal); }
 
 // The view mode is the viewer manager's: it hands it to every panel.
 HRESULT CVORNMonitorCtrl::get_ViewMode(SHORT* pVal) { return Read(pVal, m_viewerManager->ViewMode()); }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "decode/check_code.h"
+#include "decode/true_speech.h"
 #include "platform/base/byte_io.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
@@ -1167,6 +1168,10 @@ int CDecoder::SetAudioFormat(uint8_t codec, uint32_t adpcmInit, uint32_t bitsAnd
     case audio::kCodecG723:
       audioCoder_.Reset();
       break;
+    case audio::kCodecTrueSpeech:
+      if (!trueSpeech_) trueSpeech_ = std::make_unique<TrueSpeechDecoder>();
+      trueSpeech_->Reset();
+      break;
     case audio::kCodecVoiceEngine:
       EnsureOptionalLibraries(GetModuleFolder());
       voice_ = Voice();
@@ -1188,6 +1193,12 @@ int CDecoder::DecodeAudio(uint32_t length, const uint8_t* source, uint8_t* desti
     return int(n * 2);
   };
   switch (lastEncoding_) {
+    case audio::kCodecTrueSpeech: {
+      if (!trueSpeech_) trueSpeech_ = std::make_unique<TrueSpeechDecoder>();
+      audioScratch_.clear();
+      if (!trueSpeech_->Decode(source, length, audioScratch_)) return 0;
+      return emit(audioScratch_.size());
+    }
     case audio::kCodecImaAdpcm: {
       if (length < 4) return 0;
       const size_t count = size_t(length) * 2 - 8;
@@ -1225,10 +1236,12 @@ int CDecoder::DecodeAudio(uint32_t length, const uint8_t* source, uint8_t* desti
     }
     case audio::kCodecVoiceEngine: {
       if (length < 3 || !voice_.decodeFrame) return 0;
+      // Byte 2 counts 16-bit payload words; a packed frame holds two
+      // samples a word.
       const uint32_t count = source[2];
       if (4 + 2 * size_t(count) > length) return 0;
-      audioScratch_.resize(count + 1);
-      int samples = voice_.decodeFrame(&voiceState_, source, length, audioScratch_.data(), count);
+      audioScratch_.resize(2 * size_t(count) + 1);
+      int samples = voice_.decodeFrame(&voiceState_, source, length, audioScratch_.data(), 2 * count);
       return samples > 0 ? emit(size_t(samples)) : 0;
     }
     default:

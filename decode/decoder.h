@@ -19,6 +19,7 @@
 #include "decode/picture.h"
 #include "decode/picture_queue.h"
 #include "decode/size_probe.h"
+#include "decode/true_speech.h"
 #include "imports/codecs/codec_api.h"
 #include "imports/vornnet/messages.h"
 
@@ -288,6 +289,7 @@ class CDecoder {
   audio::CG723Coder audioCoder_;
   HiVoiceState voiceState_{};
   VoiceTable voice_;
+  std::unique_ptr<TrueSpeechDecoder> trueSpeech_;
   std::vector<int16_t> audioScratch_;
 
   std::atomic<bool> fisheye_{false};

@@ -89,6 +89,8 @@ LoadStatus LoadVoiceLibrary(const std::string& path) {
   return Load(t.voice, path, [&](auto get) {
     get(t.voice.decodeFrame, "HI_VOICE_DecodeFrame");
     get(t.voice.decReset, "HI_VOICE_DecReset");
+    get(t.voice.encodeFrame, "HI_VOICE_EncodeFrame");
+    get(t.voice.encReset, "HI_VOICE_EncReset");
   });
 }
 

@@ -45,6 +45,8 @@ struct VoiceTable {
   std::shared_ptr<plat::Library> handle;
   HI_VOICE_DecodeFrame_t decodeFrame = nullptr;
   HI_VOICE_DecReset_t decReset = nullptr;
+  HI_VOICE_EncodeFrame_t encodeFrame = nullptr;  // the microphone's encoder
+  HI_VOICE_EncReset_t encReset = nullptr;
 };
 struct ClientTable {
   std::shared_ptr<plat::Library> handle;

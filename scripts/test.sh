@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # test.sh [--sanitize|--tsan]: sets up the machine, builds and runs every test;
 # --tsan builds and runs only the suites where threads meet (the network
-# library, the connections and the viewer) under ThreadSanitizer.
+# library, the connections, the viewer and talk-back) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Each GoogleTest case carries its suite's name as a label (cmake/VornTest.cmake).
 tsan_suites=(vornnet_tests vornnet_net_tests vornnet_rtsp_tests control_connections_tests
-             viewer_integration_tests viewer_layout_tests viewer_panel_tests)
+             viewer_integration_tests viewer_layout_tests viewer_panel_tests audio_mic_tests audio_talk_back_tests)
 select=()
 if [ "${1:-}" = --tsan ]; then
   dir=$(scripts/build.sh --tsan "${tsan_suites[@]}" | tail -n 1)

@@ -14,10 +14,10 @@ namespace {
 void CViewerPanelLink::SetAudioEntry(int monitor, const uint8_t* entry) {
   std::optional<vorn::record::IPanelRecordingHost::AudioEntry> audio;
   if (entry) {
-    // Stream type 1 is mu-law on the wire; the entry carries no rate, and
-    // like playback, it is taken as 16-bit mono at 8,000 samples a second.
+    // The entry carries the audio code but no rate; like playback, it is
+    // taken as 16-bit mono at 8,000 samples a second.
     vorn::record::IPanelRecordingHost::AudioEntry a;
-    a.codec = entry[1] == 1 ? uint8_t(audio::kCodecMuLaw) : entry[1];
+    a.codec = entry[1];
     a.bitsAndChannels = 16 | 1u << 16;
     a.sampleRate = 8000;
     audio = a;

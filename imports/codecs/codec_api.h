@@ -53,6 +53,9 @@ struct HiVoiceState {
 using HI_VOICE_DecodeFrame_t = int (*)(HiVoiceState* state, const uint8_t* source, uint32_t sourceLength,
                                        int16_t* destination, uint32_t count);
 using HI_VOICE_DecReset_t = int (*)(HiVoiceState* state, int mode);
+// Codes `count` samples into one frame; the bytes written, or -1.
+using HI_VOICE_EncodeFrame_t = int (*)(HiVoiceState* state, const int16_t* samples, uint8_t* out, uint32_t count);
+using HI_VOICE_EncReset_t = int (*)(HiVoiceState* state, int mode);
 
 // Another maker's client library ("libClientSDK.so").
 using CLIENT_Init_t = int (*)(void* callback, void* user);

@@ -1,4 +1,5 @@
 #include "platform/sound/direct_sound.h"
+#include "platform/sound/sdl_audio_lock.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -12,6 +13,11 @@
 #include <thread>
 
 namespace plat::sound {
+
+std::mutex& SdlAudioLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 class OutputStream {
  public:
@@ -113,8 +119,7 @@ class NullOutput final : public OutputStream {
   std::thread thread_;  // last: starts once the rest is made
 };
 
-// SDL's audio subsystem is counted; this keeps the calls on one lock.
-std::mutex g_sdlLock;
+std::mutex& g_sdlLock = SdlAudioLock();
 
 class SdlOutput final : public OutputStream {
  public:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/connection_audio.h"
+#include "decode/true_speech.h"
 #include "imports/vornnet/vornnet.h"
 #include "platform/ui/message_loop.h"
 #include "tests/audio/sound_file.h"
@@ -158,4 +159,71 @@ TEST(AudioEndToEnd, SimulatorToneThroughTheDevice) {
   const double hz = 8000.0 / (2.0 * spacingSum / spacings);
   EXPECT_NEAR(hz, 440, 15);
   EXPECT_NEAR(peak, 4000, 300);
+}
+
+TEST(AudioEndToEnd, ATrueSpeechChannelIsHeard) {
+  const std::string path = SoundFile("audio_ts");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  plat::sound::SetPlaybackBackend(plat::sound::PlaybackBackend::Sdl);
+
+  // A second of frames; their sound is what FFmpeg's decoder makes of them.
+  std::vector<uint8_t> frames(32 * 33);
+  srand(11);
+  for (auto& b : frames) b = uint8_t(rand());
+  std::vector<int16_t> reference;
+  vorn::decode::TrueSpeechDecoder decoder;
+  ASSERT_TRUE(decoder.Decode(frames.data(), frames.size(), reference));
+  ASSERT_EQ(reference.size(), 33u * 240);
+  double refEnergy = 0;
+  for (int16_t s : reference) refEnergy += double(s) * s;
+
+  devsim::SimConfig config;
+  config.users.push_back(devsim::MakeUser("admin", kPassword));
+  config.audioCodec = 1;
+  config.trueSpeech = frames;
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(config));
+  ControlWindow control;
+  ASSERT_NE(control.Create(nullptr, RECT{0, 0, 64, 64}, 0), nullptr);
+  CConnectionAudio audio(control.m_hWnd);
+  Feed feed;
+  feed.audio = &audio;
+  feed.key = 7;
+  ASSERT_TRUE(CreateVornLiveNetCtl(&feed.net, "127.0.0.1", sim.Port(), "admin", kPassword, UNIT_COMPANY_DEFAULT, 0));
+  feed.net->RegisterMessageCallback(2, &Feed::Callback, &feed);
+  feed.net->SetUserDefinedValue(uint32_t(feed.key));
+  ASSERT_EQ(feed.net->Login("admin", kPassword, 1), 0);
+  ASSERT_TRUE(control.PumpUntil([&] { return feed.contentInfo.load(); }, 5000));
+  AudioDescription d;
+  d.codec = 1;  // as the content table's audio entry says
+  ASSERT_TRUE(audio.Start(feed.key, AudioSource{"127.0.0.1", sim.Port(), 1}, d, MaxQueuedFor(400), 128));
+  ASSERT_EQ(feed.net->Play(CONTENT_AUDIO, 1, 0), 0);
+  auto playing = [&] {
+    for (auto& n : control.notices)
+      if (n.first == 7 && n.second == 1) return true;
+    return false;
+  };
+  ASSERT_TRUE(control.PumpUntil(playing, 5000)) << feed.frames << " frames";
+  control.PumpUntil([] { return false; }, 2500);
+  audio.Stop(7);
+  feed.net->Disconnect();
+  DestroyVornLiveNetCtl(&feed.net);
+  sim.Stop();
+
+  // The loop's sound at full volume: the energy of its stretches that hold
+  // sound, a second of them at least.
+  const std::vector<int16_t> played = TakeSamples(path);
+  double energy = 0;
+  size_t sound = 0;
+  for (size_t at = 0; at + 240 <= played.size(); at += 240) {
+    double e = 0;
+    for (size_t i = at; i < at + 240; ++i) e += double(played[i]) * played[i];
+    if (e == 0) continue;
+    energy += e;
+    sound += 240;
+  }
+  ASSERT_GE(sound, reference.size());
+  const double db = 10 * std::log10((energy / double(sound)) / (refEnergy / double(reference.size())));
+  EXPECT_NEAR(db, 0.0, 1.5);
 }

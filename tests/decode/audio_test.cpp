@@ -113,6 +113,25 @@ TEST(DecodeAudio, G723GivesBackAToneCodedByFfmpeg) {
   EXPECT_GT(ours, theirs - 3.0) << ours << " dB against FFmpeg's " << theirs;
 }
 
+TEST(DecodeAudio, TrueSpeechDecodesAsFfmpegDoesAcrossPayloadsThatSplitFrames) {
+  std::vector<uint8_t> frames(32 * 10);
+  srand(7);
+  for (auto& b : frames) b = uint8_t(rand());
+  const std::vector<int16_t> theirs = FfmpegDecode(AV_CODEC_ID_TRUESPEECH, frames);
+  ASSERT_EQ(theirs.size(), 2400u);
+  CDecoder d;
+  d.SetAudioFormat(1, 0, 16 | 1 << 16, 8000);
+  std::vector<int16_t> ours;
+  size_t at = 0;
+  for (size_t piece : {50u, 14u, 100u, 156u}) {  // 50 + 14 = two frames; 100 leaves 4 bytes over
+    std::vector<uint8_t> out(8192);
+    const int n = d.DecodeAudio(uint32_t(piece), frames.data() + at, out.data(), out.size());
+    ours.insert(ours.end(), reinterpret_cast<int16_t*>(out.data()), reinterpret_cast<int16_t*>(out.data()) + n / 2);
+    at += piece;
+  }
+  EXPECT_EQ(ours, theirs);
+}
+
 TEST(DecodeAudio, SizesByCodecAndTheDestinationIsNeverOverrun) {
   struct Case { uint8_t codec; size_t length; size_t capacity; int expected; };
   const Case cases[] = {
@@ -121,7 +140,8 @@ TEST(DecodeAudio, SizesByCodecAndTheDestinationIsNeverOverrun) {
       {3, 256, 4096, 1008}, {3, 256, 300, 300},  // ADPCM: 2L - 8 samples asked
       {3, 3, 4096, 0},     {3, 4, 4096, 0},
       {7, 100, 4096, 100}, {7, 100, 10, 10},
-      {5, 100, 4096, 0},   {99, 100, 4096, 0},   {1, 100, 4096, 0},  // no ACM here
+      {5, 100, 4096, 0},   {99, 100, 4096, 0},
+      {1, 100, 4096, 1440}, {1, 100, 1000, 1000},  // TrueSpeech: three whole 32-byte frames
       {9, 100, 4096, 0},   // no voice engine loaded
   };
   std::vector<uint8_t> input(1000, 0x35);

@@ -176,6 +176,9 @@ bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
     return false;
   };
   if (config.channels < 1 || config.channels > 64) return fail("channels must be 1 to 64");
+  if (config.audioCodec != 6 &&
+      (config.audioCodec != 1 || config.trueSpeech.empty() || config.trueSpeech.size() % 32 != 0))
+    return fail("audio is mu-law (6) or TrueSpeech (1) with whole 32-byte frames");
   std::shared_ptr<const Clip> clip;
   if (!config.clipPath.empty()) {
     std::string why;
@@ -416,12 +419,14 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
     v[9] = uint8_t(c.fps);
     std::snprintf(reinterpret_cast<char*>(&v[12]), 64, "CH%d", ch);
     a[0] = 1;
-    a[1] = 1;  // mu-law
+    a[1] = c.audioCodec;
     a[3] = uint8_t(ch);
     m[0] = 4;
-    m[1] = 1;
+    m[1] = c.micCodec;
     m[2] = ch == 1 ? 0 : 1;
     m[3] = uint8_t(ch == 1 ? 1 : ch - 1);
+    plat::WriteLE32(&m[4], c.micBits);
+    plat::WriteLE32(&m[8], c.micRate);
     entries.push_back(v);
     entries.push_back(a);
     entries.push_back(m);
@@ -655,7 +660,10 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
             good = s->Reply(*this, ACK_PLAYVIDEO, ack) && s->Reply(*this, ACK_RESOLUTION_MAP, ResolutionMap(cfg_));
           } else {
             good = s->Reply(*this, ACK_PLAY_AUDIO, std::vector<uint8_t>(kAudioAckSize, 0));
-            if (content == CONTENT_MIC) break;
+            if (content == CONTENT_MIC) {
+              RecordTalk(channel, TalkEvent{TalkEvent::Play, s->id, {}});
+              break;
+            }
           }
           const int key = content == CONTENT_AUDIO ? 1000 + channel : channel;
           std::lock_guard<std::mutex> lock(s->streamMu);
@@ -670,6 +678,11 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           break;
         }
         case w::kReqStop: {
+          if (a[0] == CONTENT_MIC) {
+            RecordTalk(a[1], TalkEvent{TalkEvent::Stop, s->id, {}});
+            good = s->Reply(*this, ACK_STOPVIDEO, std::vector<uint8_t>(kStopAckSize, 0));
+            break;
+          }
           const int key = a[0] == CONTENT_AUDIO ? 1000 + a[1] : a[1];
           std::thread t;
           {
@@ -767,6 +780,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqTalkAudio:
           good = an >= 12 && plat::ReadLE32(a + 8) <= w::kMaxTalkAudio && an == 12 + plat::ReadLE32(a + 8);
+          if (good) RecordTalk(int32_t(plat::ReadLE32(a)), TalkEvent{TalkEvent::Audio, s->id, {a + 12, a + an}});
           break;
         case w::kReqGetConfig: {
           std::vector<std::vector<uint8_t>> files = ConfigFiles();
@@ -835,6 +849,31 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
   s->finished.store(true);
 }
 
+void DeviceSimulator::RecordTalk(int channel, TalkEvent event) {
+  if (!cfg_.talkOutDir.empty() && event.kind == TalkEvent::Audio) {
+    const std::string path = cfg_.talkOutDir + "/talk-" + std::to_string(channel) + ".bin";
+    if (FILE* f = std::fopen(path.c_str(), "ab")) {
+      std::fwrite(event.bytes.data(), 1, event.bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  talk_[channel].push_back(std::move(event));
+}
+
+std::vector<TalkEvent> DeviceSimulator::TalkAudio(int channel) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto found = talk_.find(channel);
+  return found == talk_.end() ? std::vector<TalkEvent>{} : found->second;
+}
+
+std::vector<uint8_t> DeviceSimulator::TalkBytes(int channel) const {
+  std::vector<uint8_t> out;
+  for (const TalkEvent& e : TalkAudio(channel))
+    if (e.kind == TalkEvent::Audio) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+  return out;
+}
+
 void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool audio,
                                  std::shared_ptr<std::atomic<bool>> stop) {
   auto stopped = [&] { return !s->alive.load() || stop_.load() || stop->load(); };
@@ -855,7 +894,8 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
   const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
   // Frame i is due i periods after the start; a period is `periodMs` / `periodDiv`
   // milliseconds, which keeps a clip's 30000/1001 rate exact.
-  const uint64_t periodMs = audio ? 20 : clip ? 1000 * uint64_t(clip->RateDen()) : 1000;
+  const bool trueSpeech = audio && cfg_.audioCodec == 1 && cfg_.trueSpeech.size() >= 32;
+  const uint64_t periodMs = audio ? (trueSpeech ? 30 : 20) : clip ? 1000 * uint64_t(clip->RateDen()) : 1000;
   const uint64_t periodDiv = audio ? 1 : clip ? uint64_t(clip->RateNum()) : uint64_t(cfg_.fps);
   const uint64_t start = Now();
   for (int64_t i = 0; !stopped(); ++i) {
@@ -865,7 +905,12 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
     const int64_t wall = WallMs();
     std::vector<Packet> made;  // the audio block or the encoder's packets
     std::vector<const Packet*> packets;
-    if (audio) {
+    if (trueSpeech) {
+      const size_t frames = cfg_.trueSpeech.size() / 32, at = size_t(i) % frames * 32;
+      Packet p;
+      p.data.assign(cfg_.trueSpeech.begin() + long(at), cfg_.trueSpeech.begin() + long(at + 32));
+      made.push_back(std::move(p));
+    } else if (audio) {
       Packet p;
       p.data.resize(160);
       for (int k = 0; k < 160; ++k)

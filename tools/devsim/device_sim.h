@@ -68,6 +68,28 @@ struct SimConfig {
   // Keep what clients send for Requests() and ReceivedBytes(); a long-running
   // program turns it off.
   bool record = true;
+  // The audio entries' code and what `Play` of audio sends: 6 a 440 Hz
+  // mu-law tone in 20 ms blocks; 1 the 32-byte TrueSpeech frames of
+  // `trueSpeech`, looped, one every 30 ms.
+  uint8_t audioCodec = 6;
+  std::vector<uint8_t> trueSpeech;
+  // The microphone entries of the content table: the audio code the device
+  // wants talk-back in (1 TrueSpeech, 3 IMA ADPCM, 4 G.726, 6 mu-law, 9 the
+  // voice engine), bits per sample and samples a second.
+  uint8_t micCodec = 6;
+  uint16_t micBits = 16;
+  uint32_t micRate = 8000;
+  // When set, each channel's talk-back audio is appended, as received, to
+  // DIR/talk-CH.bin.
+  std::string talkOutDir;
+};
+
+// What a session did on a talk channel, in order: the Play and Stop of the
+// microphone content and each talk-audio request's bytes.
+struct TalkEvent {
+  enum Kind { Play, Audio, Stop } kind = Audio;
+  int session = 0;
+  std::vector<uint8_t> bytes;  // Audio only
 };
 
 enum class Fault {
@@ -124,6 +146,10 @@ class DeviceSimulator {
   int Sessions() const { return sessions_.load(); }
   int LoggedIn() const { return loggedIn_.load(); }
   uint64_t FramesSent() const { return framesSent_.load(); }
+  // Every talk event of `channel` since Start (kept also without `record`).
+  std::vector<TalkEvent> TalkAudio(int channel) const;
+  // The talk-audio bytes of `channel`, joined in the order they came.
+  std::vector<uint8_t> TalkBytes(int channel) const;
   // The configuration files SetConfigFile delivered last.
   std::vector<std::vector<uint8_t>> ConfigFiles() const;
   void SetConfigFiles(const std::vector<std::vector<uint8_t>>& files);
@@ -154,6 +180,8 @@ class DeviceSimulator {
   std::vector<Recorded> requests_;              // guarded by mu_
   std::vector<uint8_t> received_;               // guarded by mu_
   std::vector<std::vector<uint8_t>> configFiles_;  // guarded by mu_
+  std::map<int, std::vector<TalkEvent>> talk_;     // guarded by mu_
+  void RecordTalk(int channel, TalkEvent event);
   std::vector<std::vector<uint8_t>> bookmarks_;    // guarded by mu_
   std::string redirectAddress_, redirectUser_, redirectPassword_;  // guarded by mu_
   uint16_t redirectPort_ = 0;                                      // guarded by mu_

@@ -16,10 +16,13 @@ void Usage() {
                "usage: vorn-devsim [--port N] [--channels N] [--size WxH] [--fps N]\n"
                "                   [--codec h264|h265|mpeg4|mjpeg | --clip FILE]\n"
                "                   [--users FILE | --password P] [--write FILE [--frames N]]\n"
+               "                   [--mic-codec 1|3|4|6|9] [--talk-out DIR]\n"
                "  --port 0 picks a free port; --users reads name:password lines;\n"
                "  --clip loops FILE (H.264 or H.265: an elementary stream or an MP4) on\n"
                "  every channel instead of encoding, at the file's size and frame rate;\n"
-               "  --write encodes channel 1 into FILE (raw stream) and exits.\n");
+               "  --write encodes channel 1 into FILE (raw stream) and exits;\n"
+               "  --mic-codec is the audio code the microphone entries ask talk-back in;\n"
+               "  --talk-out appends each channel's talk-back audio to DIR/talk-CH.bin.\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -83,6 +86,11 @@ int main(int argc, char** argv) {
       havePassword = true;
     } else if (a == "--write") {
       writePath = v;
+    } else if (a == "--mic-codec") {
+      if (!ToInt(v, 1, 9, n) || (n != 1 && n != 3 && n != 4 && n != 6 && n != 9)) return bad();
+      cfg.micCodec = uint8_t(n);
+    } else if (a == "--talk-out") {
+      cfg.talkOutDir = v;
     } else if (a == "--frames") {
       if (!ToInt(v, 1, 100000, n)) return bad();
       frames = n;
