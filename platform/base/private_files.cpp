@@ -49,7 +49,7 @@ bool CreatePrivateFolders(const std::string& path) {
 FileHandle OpenPrivateFile(const std::string& path, PrivateOpen how) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;  // no blocking on a planted fifo
   if (how == PrivateOpen::Append) flags |= O_WRONLY | O_APPEND | O_CREAT;
-  if (how == PrivateOpen::Replace) flags |= O_WRONLY | O_CREAT;
+  if (how == PrivateOpen::Replace || how == PrivateOpen::Create) flags |= O_WRONLY | O_CREAT;
   if (how == PrivateOpen::Read) flags |= O_RDONLY;
   int fd;
   do {
@@ -62,9 +62,9 @@ FileHandle OpenPrivateFile(const std::string& path, PrivateOpen how) {
     errno = EINVAL;
     return FileHandle();
   }
-  if ((st.st_mode & 022) && how != PrivateOpen::Read && ::fchmod(fd, 0600) != 0) return FileHandle();
+  if ((st.st_mode & 022) && (how == PrivateOpen::Append || how == PrivateOpen::Replace) && ::fchmod(fd, 0600) != 0) return FileHandle();
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (how == PrivateOpen::Replace && ::ftruncate(fd, 0) != 0) return FileHandle();
+  if ((how == PrivateOpen::Replace || how == PrivateOpen::Create) && ::ftruncate(fd, 0) != 0) return FileHandle();
   return file;
 }
 

@@ -27,6 +27,7 @@ bool CreatePrivateFolders(const std::string& path);
 enum class PrivateOpen {
   Append,    // write at the end; created when missing
   Replace,   // write from the start; created when missing, emptied when there
+  Create,    // as Replace, but an existing file keeps its own mode
   Read,      // an existing file for reading
 };
 // Opens a regular file, mode 0600 when it is made. An existing file that the
