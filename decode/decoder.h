@@ -95,6 +95,10 @@ class CDecoder {
   // Motion JPEG and MPEG-4 through the IPP decoder (no caller in decoding).
   int DecodeIppJpeg(FrameHandOff* record, int outputFormat, uint8_t flip);
   int DecodeIppMpeg4(FrameHandOff* record, int outputFormat, uint8_t flip);
+  // The watermark check (CWmEncryptManager) of a width x height luminance
+  // plane: 1 when any tested group is flagged, else 0. Any thread.
+  static int TestWatermark(uint32_t taps, uint32_t seed, int32_t width, int32_t height, const uint8_t* luma,
+                           int32_t threshold);
   // Reverses the row order of the picture in place, then mirrors every row.
   void FlipMirror();
   // "%Y.%m.%d %H:%M:%S" of a UTC time into at most `size` bytes (80 at
