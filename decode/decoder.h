@@ -255,6 +255,7 @@ class CDecoder {
   // 0 when the filter wrote a picture (and the second field into the field
   // copy), -1 otherwise: the caller then converts the frame unfiltered.
   int DeinterlaceFilter(uint8_t flags, int outputFormat, bool flip);
+  bool EnsureEncoderState();  // the re-encoder's objects and their binding
   bool AllocEncodePicture(int width, int height, int pixelFormat);
   bool CreateScaler(int width, int height, int sourceFormat, int encodeWidth, int encodeHeight);
   bool ScaleToEncoder(const AVFrame* frame);

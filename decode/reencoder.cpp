@@ -23,6 +23,14 @@ CDecoder::Encoder::~Encoder() {
     if (c && a.sws_freeContext) a.sws_freeContext(c);
 }
 
+bool CDecoder::EnsureEncoderState() {
+  EnsureFfmpeg();
+  // The objects stay with the binding that made them.
+  if (!encoder_) encoder_ = std::make_unique<Encoder>();
+  if (!encoder_->binding) encoder_->binding = CurrentFfmpeg();
+  return encoder_->binding != nullptr;
+}
+
 int CDecoder::DeinterlaceGraphBuilds() const { return filter_ ? filter_->Builds() : 0; }
 
 int CDecoder::DeinterlaceFilter(uint8_t /*flags*/, int outputFormat, bool flip) {
@@ -68,11 +76,7 @@ void CDecoder::CopyPlanes(uint8_t* destination, const AVFrame* frame) {
 }
 
 bool CDecoder::YuvToRgb32(uint8_t* destination, const uint8_t* source, int width, int height) {
-  EnsureFfmpeg();
-  const std::shared_ptr<const FfmpegBinding> binding = CurrentFfmpeg();
-  if (!binding || !destination || !source || width <= 0 || height <= 0) return false;
-  if (!encoder_) encoder_ = std::make_unique<Encoder>();
-  if (!encoder_->binding) encoder_->binding = binding;
+  if (!destination || !source || width <= 0 || height <= 0 || !EnsureEncoderState()) return false;
   const FfmpegApi& a = encoder_->api();
   if (!a.sws_getCachedContext || !a.sws_scale) return false;
   encoder_->rgbScaler = a.sws_getCachedContext(encoder_->rgbScaler, width, height, AV_PIX_FMT_YUV420P, width, height,
@@ -84,22 +88,14 @@ bool CDecoder::YuvToRgb32(uint8_t* destination, const uint8_t* source, int width
   const size_t row = size_t(width) * 4;
   uint8_t* dst[4] = {bottomUp_ ? destination + row * size_t(rows - 1) : destination, nullptr, nullptr, nullptr};
   const int dstStride[4] = {bottomUp_ ? -int(row) : int(row), 0, 0, 0};
-  if (bottomUp_ && height == 1088) {
-    // The 1080 rows shown start 8 rows higher: the last 8 coded rows are cut.
-    a.sws_scale(encoder_->rgbScaler, planes, strides, 0, rows, dst, dstStride);
-  } else {
-    a.sws_scale(encoder_->rgbScaler, planes, strides, 0, rows, dst, dstStride);
-  }
+  // A 1088-line picture shows its top 1080 rows; the 8 padding rows are cut.
+  a.sws_scale(encoder_->rgbScaler, planes, strides, 0, rows, dst, dstStride);
   return true;
 }
 
 bool CDecoder::NormalizeFrame(AVFrame* frame) {
   if (!frame || frame->width <= 0 || frame->height <= 0) return false;
-  EnsureFfmpeg();
-  const std::shared_ptr<const FfmpegBinding> binding = CurrentFfmpeg();
-  if (!binding) return false;
-  if (!encoder_) encoder_ = std::make_unique<Encoder>();
-  if (!encoder_->binding) encoder_->binding = binding;
+  if (!EnsureEncoderState()) return false;
   const FfmpegApi& a = encoder_->api();
   const AVPixelFormat target =
       frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
@@ -141,11 +137,7 @@ CDecoder::EncodeSize CDecoder::ChooseEncodeSize(int height, int lineSize) {
 bool CDecoder::EncoderOpen() const { return encoder_ && encoder_->encoderContext; }
 
 bool CDecoder::OpenEncoder(int width, int height, int codecId, int pixelFormat) {
-  EnsureFfmpeg();
-  const std::shared_ptr<const FfmpegBinding> binding = CurrentFfmpeg();
-  if (!binding) return false;
-  if (!encoder_) encoder_ = std::make_unique<Encoder>();
-  if (!encoder_->binding) encoder_->binding = binding;
+  if (!EnsureEncoderState()) return false;
   const FfmpegApi& a = encoder_->api();
   if (!a.avcodec_find_encoder || !a.avcodec_alloc_context3 || !a.avcodec_open2 || !a.av_opt_set) return false;
   if (encoder_->encoderContext) a.avcodec_free_context(&encoder_->encoderContext);
