@@ -50,6 +50,15 @@ class StandInEnum final : public ComObject<StandInEnum, IEnumPins> {
 
 class StandInFilter final : public ComObject<StandInFilter, IBaseFilter> {
  public:
+  // A filter that goes away breaks its pins' connections, which would
+  // otherwise keep both sides alive.
+  ~StandInFilter() {
+    for (ComPtr<IPin>& pin : pins) {
+      auto* own = static_cast<StandInPin*>(pin.Get());
+      if (own->connected) static_cast<StandInPin*>(own->connected.Get())->connected.Reset();
+      own->connected.Reset();
+    }
+  }
   HRESULT EnumPins(IEnumPins** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -64,10 +64,11 @@ TEST(GraphRoutines, ConnectFiltersCountsOnlyFullConnections) {
     auto up = plat::com::MakeStandInFilter(0, 1);
     auto down = plat::com::MakeStandInFilter(2, 0);
     auto graph = plat::com::MakeStandInGraph(c.graphAnswer);
+    // Filters on the other side of existing connections, alive for the case.
+    auto spare = plat::com::MakeStandInFilter(0, 2);
+    auto spareIn = plat::com::MakeStandInFilter(1, 0);
     if (c.preconnect) {
       auto other = plat::com::MakeStandInGraph();
-      auto spare = plat::com::MakeStandInFilter(0, 2);
-      auto spareIn = plat::com::MakeStandInFilter(1, 0);
       other->ConnectDirect(PinOf(up.Get(), PINDIR_OUTPUT, 0).Get(), PinOf(spareIn.Get(), PINDIR_INPUT, 0).Get(), nullptr);
       other->ConnectDirect(PinOf(spare.Get(), PINDIR_OUTPUT, 0).Get(), PinOf(down.Get(), PINDIR_INPUT, 0).Get(), nullptr);
       other->ConnectDirect(PinOf(spare.Get(), PINDIR_OUTPUT, 1).Get(), PinOf(down.Get(), PINDIR_INPUT, 1).Get(), nullptr);
