@@ -196,25 +196,29 @@ bool LoadZoneRule(const std::string& tzdataZone, REG_TZI_FORMAT* rule) {
   const std::optional<uint64_t> size = plat::FileSize(path);
   if (!size || *size > kMaxZoneFile || *size < 44) return false;
   const std::optional<std::string> file = plat::ReadWholeFile(path);
-  if (!file || file->size() < 44 || file->compare(0, 4, "TZif") != 0 || (*file)[4] < '2') return false;
-  const auto* b = reinterpret_cast<const uint8_t*>(file->data());
+  return file && ParseZoneFile(*file, rule);
+}
+
+bool ParseZoneFile(std::string_view file, REG_TZI_FORMAT* rule) {
+  if (file.size() < 44 || file.size() > kMaxZoneFile || file.compare(0, 4, "TZif") != 0 || file[4] < '2') return false;
+  const auto* b = reinterpret_cast<const uint8_t*>(file.data());
   // Skips a header and its data block; the 64-bit block follows the 32-bit one.
   auto blockEnd = [&](size_t at, size_t timeSize) -> size_t {
-    if (at + 44 > file->size()) return 0;
+    if (at + 44 > file.size()) return 0;
     const uint32_t isut = plat::ReadBE32(b + at + 20), isstd = plat::ReadBE32(b + at + 24),
                    leap = plat::ReadBE32(b + at + 28), times = plat::ReadBE32(b + at + 32),
                    types = plat::ReadBE32(b + at + 36), chars = plat::ReadBE32(b + at + 40);
     const uint64_t bytes = uint64_t(times) * (timeSize + 1) + uint64_t(types) * 6 + chars +
                            uint64_t(leap) * (timeSize + 4) + isstd + isut;
-    if (at + 44 + bytes > file->size()) return 0;
+    if (bytes > file.size() - at - 44) return 0;
     return at + 44 + size_t(bytes);
   };
   const size_t second = blockEnd(0, 4);
   const size_t footer = second ? blockEnd(second, 8) : 0;
-  if (!footer || footer + 2 > file->size() || (*file)[footer] != '\n') return false;
-  const size_t close = file->find('\n', footer + 1);
-  if (close == std::string::npos) return false;
-  return ParsePosixRule(file->substr(footer + 1, close - footer - 1), rule);
+  if (!footer || footer + 2 > file.size() || file[footer] != '\n') return false;
+  const size_t close = file.find('\n', footer + 1);
+  if (close == std::string_view::npos) return false;
+  return ParsePosixRule(std::string(file.substr(footer + 1, close - footer - 1)), rule);
 }
 
 std::string MachineZoneName() {

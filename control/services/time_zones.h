@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/types.h"
@@ -118,6 +119,8 @@ SYSTEMTIME SecondsToSystemTime(int64_t time);
 // a rule this form cannot hold.
 bool LoadZoneRule(const std::string& tzdataZone, REG_TZI_FORMAT* rule);
 bool ParsePosixRule(const std::string& text, REG_TZI_FORMAT* rule);
+// A TZif file's bytes (version 2 or later): its closing rule. Bounded.
+bool ParseZoneFile(std::string_view file, REG_TZI_FORMAT* rule);
 // Builds the table from records as a zone list gives them (enumeration
 // order); what LoadTimeZones does with the repository's table. 1 on success.
 int LoadTimeZonesFrom(std::vector<TimeZoneRecord> records);
