@@ -261,6 +261,8 @@ class CVORNMonitorCtrl
   HRESULT put_BufferingTime(LONG newVal) override;
   HRESULT get_Deinterlace(SHORT* pVal) override;
   HRESULT put_Deinterlace(SHORT newVal) override;
+  HRESULT put_PrintLog(SHORT newVal) override;
+  HRESULT put_PrintLogPath(BSTR newVal) override;
   HRESULT get_FieldOrder(SHORT* pVal) override;
   HRESULT put_FieldOrder(SHORT newVal) override;
   HRESULT get_ColorSpace(SHORT* pVal) override;

@@ -5,6 +5,8 @@
 #include "platform/base/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
+#include "control/services/console.h"
+#include "platform/com/text_conversions.h"
 
 namespace {
 
@@ -155,6 +157,20 @@ HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {
 
 HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }
 HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) { return Store(m_Deinterlace, newVal); }
+
+HRESULT CVORNMonitorCtrl::put_PrintLog(SHORT newVal) {
+  if (Console().IsEnabled() != (newVal != 0)) Console().ToggleEnabled();
+  return S_OK;
+}
+
+// Texts of 260 characters or more are ignored, as hosts have always seen;
+// a folder the log may not use (outside its base) is refused.
+HRESULT CVORNMonitorCtrl::put_PrintLogPath(BSTR newVal) {
+  if (SysStringLen(newVal) >= 260) return S_OK;
+  char folder[260 * 4];
+  if (FAILED(BstrToAnsi(newVal, folder, sizeof folder))) return E_INVALIDARG;
+  return Console().SetFolder(folder) ? S_OK : E_INVALIDARG;
+}
 
 HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder); }
 HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) { return Store(m_FieldOrder, newVal); }

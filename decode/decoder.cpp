@@ -9,6 +9,9 @@
 
 #include "decode/check_code.h"
 #include "decode/true_speech.h"
+#include "decode/decoder_holder.h"
+#include "decode/deinterlace_filter.h"
+#include "decode/reencoder.h"
 #include "platform/base/byte_io.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
@@ -18,44 +21,6 @@
 namespace vorn::decode {
 
 using vornnet::FrameHeader;
-
-// FFmpeg objects of one decoder and the binding that made them, so they are
-// always freed through the libraries they came from.
-struct CDecoder::Holder {
-  std::shared_ptr<const FfmpegBinding> binding;
-  AVCodecContext* context = nullptr;
-  const AVCodec* codec = nullptr;
-  AVFrame* frame = nullptr;    // the last picture received
-  AVFrame* scratch = nullptr;  // receive target, swapped with `frame`
-  AVFrame* transfer = nullptr; // hardware surface copied to memory
-  AVPacket* packet = nullptr;
-  AVBufferRef* hwDevice = nullptr;
-  SwsContext* scaler = nullptr;
-  SwsContext* surfaceScaler = nullptr;  // the stand-in's software frame to NV12
-  SwsContext* hwScaler = nullptr;       // hardware-decode thread: NV12 to 32-bit
-  SwsContext* fetchScaler = nullptr;    // FetchPicture
-
-  const FfmpegApi& api() const { return binding->Api(); }
-  // Frees everything but keeps the binding.
-  void Release() {
-    if (!binding) return;
-    const FfmpegApi& a = api();
-    if (context && a.avcodec_free_context) a.avcodec_free_context(&context);
-    for (AVFrame** f : {&frame, &scratch, &transfer})
-      if (*f && a.av_frame_free) a.av_frame_free(f);
-    if (packet && a.av_packet_free) a.av_packet_free(&packet);
-    if (hwDevice && a.av_buffer_unref) a.av_buffer_unref(&hwDevice);
-    for (SwsContext** c : {&scaler, &surfaceScaler, &hwScaler, &fetchScaler}) {
-      if (*c && a.sws_freeContext) a.sws_freeContext(*c);
-      *c = nullptr;
-    }
-    context = nullptr;
-    frame = scratch = transfer = nullptr;
-    packet = nullptr;
-    hwDevice = nullptr;
-    codec = nullptr;
-  }
-};
 
 const int32_t CDecoder::kSizeTable[12][2][2] = {
     {{90, 72}, {90, 60}},       {{180, 144}, {180, 121}},   {{360, 288}, {360, 243}},
@@ -187,6 +152,8 @@ CDecoder::~CDecoder() {
   if (zideHandle_ && zide_.close) zide_.close(zideHandle_);
   if (ippDecoder_ && ipp_.remove) ipp_.remove(ippDecoder_);
   if (ff_->context || ff_->frame || ff_->packet) CloseCodec();
+  FreeEncoder();
+  filter_.reset();
   ff_->Release();
 }
 
@@ -555,7 +522,8 @@ Picture CDecoder::PanelPicture() {
                          ref->width, height, std::move(owner), source.fullRange);
 }
 
-bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines) {
+bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines,
+                            uint8_t* destination) {
   if (!FitsPictureBuffer(frame, outputFormat)) return false;
   const FfmpegApi& a = ff_->api();
   const int width = frame->width;
@@ -567,7 +535,7 @@ bool CDecoder::ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, b
                              bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BICUBIC);
   if (ff_->scaler == nullptr) return false;
   const bool topDown = bpp == 3 ? flip : (!bottomUp_ || flip);
-  uint8_t* pixels = picture() + kPictureHeaderSize;
+  uint8_t* pixels = (destination ? destination : picture()) + kPictureHeaderSize;
   const int step = doubleLines ? 2 : 1;
   // Writing through a negative stride lays the rows bottom first with no copy.
   uint8_t* dst[4] = {topDown ? pixels : pixels + row * size_t(height - 1), nullptr, nullptr, nullptr};
@@ -727,10 +695,11 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
       if (planarOutput_) {
         if (headerHeight_ == 1088) headerHeight_ = 1080;
         result = kNewPicture;
+      } else if ((h.pictureFlags & 4) && DeinterlaceFilter(h.pictureFlags, outputFormat, flip != 0) == 0) {
+        // The filtered picture is in the buffer; the frame's planes are not it.
+        result = kNewPicture;
       } else if (FitsPictureBuffer(frame, outputFormat)) {
-        // Interlaced frames would go through the de-interlacing filter, which
-        // this build does not have; the plain conversion stands in, made when
-        // the RGB picture is first asked for.
+        // Made when the RGB picture is first asked for.
         pendingRgb_ = {true, outputFormat, flip != 0};
         planesReady_ = true;
         result = kNewPicture;

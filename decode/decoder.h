@@ -57,6 +57,8 @@ struct DecodeOptions {
 };
 constexpr uint8_t kOwnResolution = 0xFF;
 
+class CDeinterlaceGraph;
+
 class CDecoder {
  public:
   CDecoder();
@@ -96,6 +98,54 @@ class CDecoder {
   // Motion JPEG and MPEG-4 through the IPP decoder (no caller in decoding).
   int DecodeIppJpeg(FrameHandOff* record, int outputFormat, uint8_t flip);
   int DecodeIppMpeg4(FrameHandOff* record, int outputFormat, uint8_t flip);
+  // The watermark check (CWmEncryptManager) of a width x height luminance
+  // plane: 1 when any tested group is flagged, else 0. Any thread.
+  static int TestWatermark(uint32_t taps, uint32_t seed, int32_t width, int32_t height, const uint8_t* luma,
+                           int32_t threshold);
+  // The second picture the de-interlacing filter made of the last frame (its
+  // second field) after a 48-byte header; null before the first. Valid until
+  // the next DecodeVideo.
+  const uint8_t* GetFieldCopy() const { return fieldCopy_.empty() ? nullptr : fieldCopy_.data(); }
+  // How many de-interlacing graphs were built so far (a size or format change
+  // builds one again).
+  int DeinterlaceGraphBuilds() const;
+
+  // Planar copy of the frame into `destination`: Y (width bytes a row, a
+  // height of 1088 read as 1080), then the plane of data[2], then that of
+  // data[1] (width / 2 bytes, height / 2 rows each): Y, V, U. The caller
+  // sizes the destination (width x height x 3 / 2 bytes).
+  static void CopyPlanes(uint8_t* destination, const AVFrame* frame);
+  // Planar YUV 4:2:0 (Y, then U, then V, rows of width and width / 2 bytes)
+  // to 32-bit RGBA, bottom row first unless the decoder writes top-down; a
+  // height of 1088 gives 1080 rows. False when FFmpeg is not bound.
+  bool YuvToRgb32(uint8_t* destination, const uint8_t* source, int width, int height);
+  // Converts the frame in place to YUV 4:2:0 (full range for the JPEG 4:2:2
+  // and 4:4:4 layouts): its planes then point into a picture this decoder
+  // owns, valid until the next call. False when it cannot be converted.
+  bool NormalizeFrame(AVFrame* frame);
+
+  // The re-encoder: decodes the record's frame and replaces its data by one
+  // H.264 packet ("zerolatency"), data length set to the packet's size. The
+  // record stays as it was when nothing was decoded or encoded. The
+  // DecodeVideo result (0 when a picture was decoded).
+  int ReencodeFrame(FrameHandOff* record);
+  // As ReencodeFrame, through the 32-bit picture at the picture's own size.
+  int ReencodeFromRgb(FrameHandOff* record);
+  // Encode size for a stream height and the decoded frame's first line size.
+  struct EncodeSize {
+    int width, height;
+    bool operator==(const EncodeSize&) const = default;
+  };
+  static EncodeSize ChooseEncodeSize(int height, int lineSize);
+  // Opens the encoder (codec id, pixel format); at most three tries 100 ms
+  // apart while the open answers a transient failure. False when it fails.
+  bool OpenEncoder(int width, int height, int codecId, int pixelFormat);
+  // Encodes the prepared frame into `buffer` (resized to the packet); false
+  // when no packet came.
+  bool EncodePacketCopy(std::vector<uint8_t>& buffer);
+  void FreeEncoder();
+  bool EncoderOpen() const;
+
   // Reverses the row order of the picture in place, then mirrors every row.
   void FlipMirror();
   // "%Y.%m.%d %H:%M:%S" of a UTC time into at most `size` bytes (80 at
@@ -201,7 +251,17 @@ class CDecoder {
   void CloseCodec();
   bool CreateHwDevice(AVHWDeviceType type);
   static AVPixelFormat SelectHwFormat(AVCodecContext* context, const AVPixelFormat* formats);
-  bool ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines);
+  bool ConvertFrame(const AVFrame* frame, int outputFormat, bool flip, bool doubleLines,
+                    uint8_t* destination = nullptr);
+  // 0 when the filter wrote a picture (and the second field into the field
+  // copy), -1 otherwise: the caller then converts the frame unfiltered.
+  int DeinterlaceFilter(uint8_t flags, int outputFormat, bool flip);
+  bool EnsureEncoderState();  // the re-encoder's objects and their binding
+  bool AllocEncodePicture(int width, int height, int pixelFormat);
+  bool CreateScaler(int width, int height, int sourceFormat, int encodeWidth, int encodeHeight);
+  bool ScaleToEncoder(const AVFrame* frame);
+  void PrepareEncodeFrame(bool key);
+  bool EncodeFrame(FrameHandOff* record);
   // The hardware path's output: the received frame as an NV12 surface in
   // memory (a VAAPI download, or the stand-in's conversion), queued for the
   // hardware-decode thread. Null when it cannot be made.
@@ -264,6 +324,11 @@ class CDecoder {
   std::vector<uint8_t> hwPicture_;  // hardware-decode thread: the last surface as 32-bit pixels
   uint64_t hwSurfaceCount_ = 0;     // decode thread: stand-in surface ids
   std::unique_ptr<Holder> ff_;
+  std::unique_ptr<CDeinterlaceGraph> filter_;
+  std::vector<uint8_t> fieldCopy_;  // grows with the picture
+  int64_t filterPts_ = 0;
+  struct Encoder;  // the re-encoder's FFmpeg objects
+  std::unique_ptr<Encoder> encoder_;
   std::vector<uint8_t> packetBuffer_;  // payload copy with FFmpeg's input padding, reused
   // The last software picture is ff_->frame, not yet converted into the
   // picture buffer (with the format and row order asked for), and whether a

@@ -51,7 +51,7 @@ namespace vorn::decode {
   X(av_samples_alloc) X(av_gettime) X(av_get_bytes_per_sample) X(av_free) X(av_strdup) X(av_frame_unref) \
   X(av_frame_free) X(av_frame_clone) X(av_buffer_unref) X(av_usleep) X(av_hwframe_transfer_data)                         \
   X(av_hwdevice_find_type_by_name) X(av_opt_set_int) X(av_buffer_ref) X(av_hwdevice_ctx_create) X(av_opt_set)       \
-  X(av_log_set_callback) X(av_log_get_level)
+  X(av_log_set_callback) X(av_log_get_level) X(av_opt_set_bin)
 #define VORN_FFMPEG_SWSCALE(X)                                                               \
   X(sws_freeContext) X(sws_scale) X(sws_getContext) X(sws_getCachedContext) X(sws_getCoefficients) \
   X(sws_getColorspaceDetails) X(sws_setColorspaceDetails)

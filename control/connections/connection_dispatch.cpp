@@ -5,6 +5,7 @@
 
 #include "control/connections/connection_core.h"
 #include "control/control_window.h"
+#include "control/services/console.h"
 #include "control/language/language.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -612,12 +613,16 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   if (r->net) r->net->SetVideoServiceParam(kept);
   r->reconnect.attempt = true;
   const uint64_t serial = r->serial;
+  // Copied first: a host's handler of the events below may release the record.
+  const std::string address = r->address, site = r->siteName;
+  const int channel = r->channel;
   if (key >= 0) {
     m_events->TryReconnect2(key);
     if (IsLive(r, serial) && r->channel == 0) m_events->TryReconnect2(-1);
   } else {
     m_events->TryReconnect();
   }
+  Console().Write(3, "Try Reconnect : %s, %d, %s\n", address.c_str(), channel, site.c_str());
 }
 
 // --- Timers ---

@@ -107,15 +107,27 @@ std::string WithSlash(std::string folder) {
 
 std::string TempDirectory() { return WithSlash(Setting("TMPDIR", "/tmp")); }
 
-std::string UserConfigDirectory() {
-  std::string xdg = Setting("XDG_CONFIG_HOME");
-  if (IsAbsolutePath(xdg)) return WithSlash(xdg);
+namespace {
+std::string HomeDirectory() {
   std::string home = Setting("HOME");
   if (home.empty()) {
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) home = pw->pw_dir;
   }
   if (home.empty()) home = "/tmp";
-  return WithSlash(home) + ".config/";
+  return WithSlash(home);
+}
+}  // namespace
+
+std::string UserConfigDirectory() {
+  std::string xdg = Setting("XDG_CONFIG_HOME");
+  if (IsAbsolutePath(xdg)) return WithSlash(xdg);
+  return HomeDirectory() + ".config/";
+}
+
+std::string UserStateDirectory() {
+  std::string xdg = Setting("XDG_STATE_HOME");
+  if (IsAbsolutePath(xdg)) return WithSlash(xdg);
+  return HomeDirectory() + ".local/state/";
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -24,6 +24,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view content);
 std::string TempDirectory();
 // The user's configuration folder (XDG_CONFIG_HOME, else ~/.config), with "/".
 std::string UserConfigDirectory();
+// The user's folder for state such as logs (XDG_STATE_HOME, else
+// ~/.local/state), with "/".
+std::string UserStateDirectory();
 
 std::string DirectoryOf(const std::string& path);  // with a trailing "/", "" if none
 std::string JoinPath(const std::string& folder, const std::string& name);

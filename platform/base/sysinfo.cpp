@@ -125,4 +125,6 @@ void OverrideUserLocaleTimeFacts(std::optional<LocaleTimeFacts> facts) {
   g_localeOverride = std::move(facts);
 }
 
+uint32_t GetCurrentProcessId() { return uint32_t(::getpid()); }
+
 }  // namespace plat

@@ -18,6 +18,9 @@ struct SystemFacts {
 const SystemFacts& GetSystemFacts();
 void OverrideSystemFacts(std::optional<SystemFacts> facts);  // tests; nullopt restores
 
+// The id of this process.
+uint32_t GetCurrentProcessId();
+
 // Whole-machine processor load in percent since the previous call, from the
 // kernel's counters; the first call primes and returns 0. Changes nothing.
 int QuerySystemCpuLoad();

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control/services/console.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "imports/vornnet/wire.h"
 #include "platform/base/clock.h"
@@ -26,6 +30,13 @@ using integration_test::HostTest;
 using plat::com::ComPtr;
 using plat::com::MakeObject;
 using plat::com::Variant;
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST_F(HostTest, ConnectPlaysAndFillsThePanelsInTurn) {
   devsim::DeviceSimulator sim;
@@ -203,6 +214,41 @@ TEST_F(HostTest, DropReconnectsOnTheControlTimers) {
   clock.Advance(60000);
   core.OnTimer(1);
   EXPECT_EQ(Count("TryReconnect2(7)"), 3);
+}
+
+// The host points the console log at a folder below the log base and turns it
+// on by name; a reconnection attempt is written there, without the password.
+TEST_F(HostTest, ReconnectAttemptsAreWrittenToTheConsoleLog) {
+  plat::VirtualClock clock;
+  plat::ScopedClock scoped(clock);
+  const std::string base = dir_ + "/log";
+  Console().Configure(base, 1 << 20);
+  const std::string folder = base + "/site";
+  const std::u16string folder16(folder.begin(), folder.end());
+  EXPECT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLogPath", DISPATCH_PROPERTYPUT, {Variant(u"/etc")}), E_INVALIDARG);
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLogPath", DISPATCH_PROPERTYPUT, {Variant(folder16.c_str())}), S_OK);
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLog", DISPATCH_PROPERTYPUT, {Variant(int16_t(1))}), S_OK);
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLog", DISPATCH_PROPERTYPUT, {Variant(int16_t(1))}), S_OK);
+  EXPECT_TRUE(Console().IsEnabled());
+
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  ASSERT_EQ(ConnectEx2(7, sim.Port()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(7,4,0)") == 1; }));
+  ASSERT_EQ(Play(7, 1, 5, 15), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return State(7) == kStatePlaying; }));
+  sim.Inject(devsim::Fault::Restart, 500);
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->Connections().FindByKey(7)->reconnect.reconnecting; }));
+  ctrl_->Connections().OnTimer(1);
+  EXPECT_EQ(Count("TryReconnect2(7)"), 1);
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLog", DISPATCH_PROPERTYPUT, {Variant(int16_t(0))}), S_OK);
+  EXPECT_FALSE(Console().IsEnabled());
+
+  std::string text;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) text += ReadWhole(e.path());
+  EXPECT_NE(text.find(" Try Reconnect : 127.0.0.1, 1, "), std::string::npos) << text;
+  EXPECT_EQ(text.find("pw"), std::string::npos) << text;
+  Console().Configure(base, 1 << 20);
 }
 
 TEST_F(HostTest, ReconnectLimitGivesUpOnce) {

@@ -19,6 +19,7 @@
 #include "imports/vornnet/wire.h"
 #include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
+#include "platform/registry/ini_document.h"
 
 namespace w = vornnet::wire;
 using namespace vornnet;
@@ -194,6 +195,7 @@ bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
   }
   cfg_ = config;
   clip_ = clip;
+  SetConfigFiles(config.configFiles.empty() ? DefaultConfigFiles(config) : config.configFiles);
   if (clip) {
     // Content tables, stream lists and frame headers describe the clip.
     cfg_.codec = clip->VideoCodec();
@@ -385,6 +387,101 @@ void DeviceSimulator::SetConfigFiles(const std::vector<std::vector<uint8_t>>& fi
 namespace {
 
 // The 248-byte login end of docs/protocol.md.
+// One item per channel, joined as the device writes its lists.
+std::string PerChannel(int channels, const std::string& item) {
+  std::string out;
+  for (int i = 0; i < channels; ++i) out += (i ? ", " : "") + item;
+  return out;
+}
+
+std::string OneDecimal(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", double(v));
+  return text;
+}
+
+// The 64-byte fisheye record of a channel (counted from 0) from the
+// configuration's first file (docs/protocol.md).
+std::vector<uint8_t> FisheyeRecord(const std::vector<uint8_t>& file, int channel) {
+  std::vector<uint8_t> f(kFisheyeInfoSize, 0);
+  f[0] = uint8_t(channel);
+  const auto ini = plat::registry::IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  auto item = [&](const char* key) -> std::string {
+    const std::string list = ini.Get("General", key).value_or("");
+    size_t start = 0;
+    for (int i = 0; i < channel && start != std::string::npos; ++i) {
+      start = list.find(',', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    std::string value = list.substr(start, list.find(',', start) - start);
+    value.erase(0, std::min(value.find_first_not_of(' '), value.size()));
+    return value;
+  };
+  f[2] = item("camera_fisheye_en") == "true" ? 1 : 0;
+  const char* keys[5] = {"camera_fisheye_hoffset", "camera_fisheye_voffset", "camera_fisheye_inner_radius",
+                         "camera_fisheye_outer_radius", "camera_fisheye_startangle"};
+  for (int i = 0; i < 5; ++i) {
+    const float v = std::strtof(item(keys[i]).c_str(), nullptr);
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    plat::WriteLE32(f.data() + 4 + 4 * i, bits);
+  }
+  return f;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> DefaultConfigFiles(const SimConfig& c) {
+  const int n = c.channels;
+  std::string g = "[General]\n";
+  g += "general_videochannel_number=" + std::to_string(n) + "\n";
+  g += "general_camera_type=0\n";
+  g += "camera_brightness=" + PerChannel(n, "0") + "\n";
+  g += "camera_contrast=" + PerChannel(n, "0") + "\n";
+  g += "motion_active=" + PerChannel(n, "true") + "\n";
+  g += "motion_sensitivity=" + PerChannel(n, "5") + "\n";
+  g += "camera_fisheye_en=" + PerChannel(n, c.fisheye.enabled ? "true" : "false") + "\n";
+  g += "camera_fisheye_hoffset=" + PerChannel(n, OneDecimal(c.fisheye.hoffset)) + "\n";
+  g += "camera_fisheye_voffset=" + PerChannel(n, OneDecimal(c.fisheye.voffset)) + "\n";
+  g += "camera_fisheye_inner_radius=" + PerChannel(n, OneDecimal(c.fisheye.innerRadius)) + "\n";
+  g += "camera_fisheye_outer_radius=" + PerChannel(n, OneDecimal(c.fisheye.outerRadius)) + "\n";
+  g += "camera_fisheye_startangle=" + PerChannel(n, std::to_string(c.fisheye.startAngle)) + "\n";
+  g += "camera_status=" + PerChannel(n, "true") + "\n";
+  std::string names, urls, uids;
+  for (int i = 1; i <= n; ++i) {
+    names += (i > 1 ? ", " : "") + std::string("Camera ") + std::to_string(i);
+    urls += (i > 1 ? ", " : "") + std::string("192.168.1.") + std::to_string(100 + i);
+    uids += (i > 1 ? ", " : "") + std::string("CAM") + std::to_string(1000 + i);
+  }
+  g += "camera_name=" + names + "\n";
+  g += "camera_url=" + urls + "\n";
+  g += "camera_port=" + PerChannel(n, "554") + "\n";
+  g += "camera_uid=" + uids + "\n";
+  g += "camera_password=" + PerChannel(n, c.cameraPassword) + "\n";
+  struct Section {
+    const char* name;
+    std::string value;
+  } const sections[] = {
+      {"record_program_normal_framerate", "30, 1, 0, 15, 1, 0, 7, 1, 0"},
+      {"record_program_event_framerate", "30, 1, 0, 15, 1, 0, 7, 1, 0"},
+      {"record_program_normal_quality", "7, 3, 3, 4, 4, 4, 5, 5, 5"},
+      {"record_program_event_quality", "7, 3, 3, 4, 4, 4, 5, 5, 5"},
+      {"motion_area", "32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767"},
+      {"camera_privacy", "@Invalid()"},
+  };
+  for (const Section& section : sections) {
+    g += std::string("\n[") + section.name + "]\n";
+    for (int i = 1; i <= n; ++i) g += std::to_string(i) + "\\_=" + section.value + "\n";
+  }
+  const std::string network =
+      "[Network]\nnetwork_dhcp=false\nnetwork_ip=127.0.0.1\nnetwork_port=" + std::to_string(c.port) +
+      "\nnetwork_web_port=80\n";
+  return {std::vector<uint8_t>(g.begin(), g.end()), std::vector<uint8_t>(network.begin(), network.end())};
+}
+
+namespace {
+
 std::vector<uint8_t> LoginEnd(const SimConfig& c) {
   std::vector<uint8_t> b(kLoginEndSize, 0);
   using namespace vornnet::login_end;
@@ -741,9 +838,9 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           break;
         }
         case w::kReqFisheye: {
-          std::vector<uint8_t> f(kFisheyeInfoSize, 0);
-          f[0] = uint8_t(plat::ReadLE32(a));
-          good = s->Reply(*this, ACK_FISHEYE_INFO, f);
+          const std::vector<std::vector<uint8_t>> files = ConfigFiles();
+          good = s->Reply(*this, ACK_FISHEYE_INFO,
+                          FisheyeRecord(files.empty() ? std::vector<uint8_t>() : files[0], int(plat::ReadLE32(a))));
           break;
         }
         case w::kReqUserStatus: {
@@ -783,16 +880,12 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           if (good) RecordTalk(int32_t(plat::ReadLE32(a)), TalkEvent{TalkEvent::Audio, s->id, {a + 12, a + an}});
           break;
         case w::kReqGetConfig: {
-          std::vector<std::vector<uint8_t>> files = ConfigFiles();
-          if (files.empty()) {
-            const std::string ini = "[General]\ngeneral_videochannel_number=" + std::to_string(cfg_.channels) + "\n";
-            files.emplace_back(ini.begin(), ini.end());
-          }
+          const std::vector<std::vector<uint8_t>> files = ConfigFiles();
           std::vector<uint8_t> b;
           w::AppendU32(b, uint32_t(std::min<size_t>(files.size(), 2)));
-          w::AppendU32(b, uint32_t(files[0].size()));
+          w::AppendU32(b, files.empty() ? 0 : uint32_t(files[0].size()));
           w::AppendU32(b, files.size() > 1 ? uint32_t(files[1].size()) : 0);
-          b.insert(b.end(), files[0].begin(), files[0].end());
+          if (!files.empty()) b.insert(b.end(), files[0].begin(), files[0].end());
           if (files.size() > 1) b.insert(b.end(), files[1].begin(), files[1].end());
           good = s->Reply(*this, CONFIG_FILES, b);
           break;

@@ -68,6 +68,16 @@ struct SimConfig {
   // Keep what clients send for Requests() and ReceivedBytes(); a long-running
   // program turns it off.
   bool record = true;
+  // The device configuration GetConfigFile answers with (docs/devsim.md):
+  // these files when set, else the two that DefaultConfigFiles makes from the
+  // values below. SetConfigFile replaces what the device holds.
+  std::vector<std::vector<uint8_t>> configFiles;
+  std::string cameraPassword = "cam-pass";  // every channel's "camera_password"
+  struct Fisheye {
+    bool enabled = false;
+    float hoffset = 50.0f, voffset = 50.0f, innerRadius = 10.0f, outerRadius = 90.0f;
+    int startAngle = 0;
+  } fisheye;  // every channel's fisheye values
   // The audio entries' code and what `Play` of audio sends: 6 a 440 Hz
   // mu-law tone in 20 ms blocks; 1 the 32-byte TrueSpeech frames of
   // `trueSpeech`, looped, one every 30 ms.
@@ -91,6 +101,11 @@ struct TalkEvent {
   int session = 0;
   std::vector<uint8_t> bytes;  // Audio only
 };
+
+// The two configuration files of a device with `c.channels` channels: the
+// first holds every per-channel setting the configuration client edits, the
+// second the device's network settings.
+std::vector<std::vector<uint8_t>> DefaultConfigFiles(const SimConfig& c);
 
 enum class Fault {
   None,
@@ -150,7 +165,8 @@ class DeviceSimulator {
   std::vector<TalkEvent> TalkAudio(int channel) const;
   // The talk-audio bytes of `channel`, joined in the order they came.
   std::vector<uint8_t> TalkBytes(int channel) const;
-  // The configuration files SetConfigFile delivered last.
+  // The configuration files the device holds: those of the SimConfig, then
+  // what SetConfigFile delivered last.
   std::vector<std::vector<uint8_t>> ConfigFiles() const;
   void SetConfigFiles(const std::vector<std::vector<uint8_t>>& files);
 

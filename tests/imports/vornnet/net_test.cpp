@@ -672,7 +672,7 @@ TEST_F(NetTest, ConfigurationFilesBothWays) {
   ASSERT_TRUE(col.WaitReply(CONFIG_FILES));
   auto files = col.Of(VORNNET_MSG_REPLY, CONFIG_FILES);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].count, 1u);
+  EXPECT_EQ(files[0].count, 2u);  // the device keeps two files
   const std::string ini(files[0].payload.begin(), files[0].payload.end());
   EXPECT_NE(ini.find("general_videochannel_number=1"), std::string::npos);
   EXPECT_EQ(int32_t(files[0].userValue), -7);

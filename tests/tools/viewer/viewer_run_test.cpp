@@ -146,6 +146,25 @@ TEST_F(ViewerRun, ScriptConnectsToADeviceAndPrintsTheEventsItFires) {
   EXPECT_NE(run.out.find("DisconnectEx 1 -> 0x00000000\n"), std::string::npos) << run.out;
 }
 
+// A host reaches the console log and de-interlacing by name; the log takes
+// only folders below its base.
+TEST_F(ViewerRun, ScriptSetsTheConsoleLogAndDeinterlacing) {
+  const std::string script = dir_ + "/log.txt";
+  std::ofstream(script) << "put_PrintLogPath \"" << dir_ << "/log/site\"\n"
+                        << "put_PrintLogPath \"/etc\"\n"
+                        << "put_PrintLog 1\n"
+                        << "put_Deinterlace 1\n"
+                        << "get_Deinterlace\n";
+  const ViewerOutput run = Viewer("--script '" + script + "'", "VORN_HEADLESS=1 VORN_LOG_DIR='" + dir_ + "/log'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "put_PrintLogPath \"" + dir_ + "/log/site\" -> 0x00000000\n"
+                     "put_PrintLogPath \"/etc\" -> 0x80070057\n"
+                     "put_PrintLog 1 -> 0x00000000\n"
+                     "put_Deinterlace 1 -> 0x00000000\n"
+                     "get_Deinterlace -> 0x00000000 1\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/log/site"));
+}
+
 TEST_F(ViewerRun, OptionsAreCheckedAndDefaultsStillPrint) {
   for (const char* bad : {"--size 0x10", "--size 640", "--after soon", "--script", "--bogus"}) {
     const ViewerOutput run = Viewer(bad);
