@@ -108,6 +108,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
 
   InstallWindowHandlers();
   InstallRecordingHandlers();
+  InstallImageHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");

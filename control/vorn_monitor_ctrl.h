@@ -30,6 +30,7 @@
 #include "control/ole_control.h"
 #include "control/network_object_link.h"
 #include "control/recording_link.h"
+#include "control/snapshot_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
 #include "platform/com/dispatch_table.h"
@@ -496,4 +497,24 @@ class CVORNMonitorCtrl
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it
+
+  // ---- Image save methods (vorn_monitor_ctrl_image.cpp) -----------------
+ public:
+  // How the image methods and the panels' save messages reach the panels'
+  // stills; without one every save refuses (S_FALSE). User-interface thread.
+  void SetSnapshotLink(std::shared_ptr<CSnapshotLink> link) { m_snapshotLink = std::move(link); }
+  // S_OK when saved; S_FALSE for every refusal and failure.
+  HRESULT SaveImage(BSTR bstrFullPath) override;
+  HRESULT SaveImageEx(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate, LONG bEvent) override;
+  // Refuses 128 characters or more; the folder and type reach every panel.
+  HRESULT SetSaveImagePath(BSTR DirPath, LONG FileType) override;
+
+ private:
+  void InstallImageHandlers();
+  // 0x4D9 and 0x4DD from a panel: its picture at the posted path with name,
+  // date and events; the path block is deleted here.
+  LRESULT OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  bool SaveImageCore(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
+                     bool withEvents);
+  std::shared_ptr<CSnapshotLink> m_snapshotLink;
 };

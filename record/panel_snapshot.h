@@ -14,24 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "control/snapshot_link.h"  // the messages to the control
 #include "imports/vornnet/frame_header.h"
 #include "platform/gdi/gdi.h"
 
 namespace vorn::record {
 
-constexpr uint32_t kMsgSaveBitmap = 0x4D9;  // WM_USER + 217, lParam a SavePathBlock
-constexpr uint32_t kMsgSaveJpeg = 0x4DD;    // WM_USER + 221
-constexpr uint32_t kCmdSnapshot = 32780;     // "Save As"
-constexpr uint32_t kCmdPrint = 32860;        // "Print"
-constexpr uint32_t kMsgPrintRequest = 0x4E8; // WM_USER + 232, wParam the panel key
+constexpr uint32_t kCmdSnapshot = 32780;  // "Save As"
+constexpr uint32_t kCmdPrint = 32860;     // "Print"
 constexpr int kCaptionedJpegQuality = 100;
 constexpr int kJpegFrameQuality = 90;
 constexpr uint32_t kFailToSaveImage = 61696;
-
-// Posted with kMsgSaveBitmap / kMsgSaveJpeg; the control deletes it.
-struct SavePathBlock {
-  std::string path;
-};
 
 struct PictureSize {
   int width = 0, height = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// What the control's image methods and its panel-message handlers need of
+// the panels' stills, which live in a later layer. The viewer implements the
+// link; the control holds one. User-interface thread.
+#include <cstdint>
+#include <string>
+
+namespace vorn::record {
+
+// Posted by a panel (through the manager) to the control: wParam the panel's
+// number, lParam a SavePathBlock that the control's handler deletes.
+constexpr uint32_t kMsgSaveBitmap = 0x4D9;  // WM_USER + 217
+constexpr uint32_t kMsgSaveJpeg = 0x4DD;    // WM_USER + 221
+// Sent by a panel's print command: wParam the panel's number.
+constexpr uint32_t kMsgPrintRequest = 0x4E8;  // WM_USER + 232
+
+struct SavePathBlock {
+  std::string path;
+};
+
+}  // namespace vorn::record
+
+class CSnapshotLink {
+ public:
+  virtual ~CSnapshotLink() = default;
+  virtual bool HasPanel(int monitor) const = 0;
+  // The snapshot folder and type (0 BMP, else JPEG) of every panel.
+  virtual void SetSaveImagePath(const std::string& folder, uint16_t type) = 0;
+  // The panel's picture at `path` with the captions asked for: a captioned
+  // BMP for a path holding ".bmp", else JPEG. False when nothing was written.
+  virtual bool SaveImage(int monitor, const std::string& path, const std::string& memo, bool withName,
+                         bool withDate, bool withEvents) = 0;
+};

@@ -1,0 +1,88 @@
+// The image save methods: a host saves a panel's picture as a still, and
+// sets the folder the panels' snapshot command writes into.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "control/connections/connection_core.h"
+#include "control/connections/connection_record.h"
+#include "control/host_text.h"
+#include "control/vorn_monitor_ctrl.h"
+#include "platform/base/my_lock.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr UINT kPathLimit = 260;       // characters, as the host counts them
+constexpr UINT kMemoLimit = 129;       // more than 128 characters is refused
+constexpr UINT kSaveFolderLimit = 128;
+constexpr DWORD kHideReadOnly = 0x4, kOverwritePrompt = 0x2;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool NamesStillType(const std::string& path) {
+  const std::string lower = Lower(path);
+  return lower.find(".jpg") != std::string::npos || lower.find(".bmp") != std::string::npos;
+}
+
+}  // namespace
+
+void CVORNMonitorCtrl::InstallImageHandlers() {
+  for (UINT message : {vorn::record::kMsgSaveBitmap, vorn::record::kMsgSaveJpeg})
+    m_messageMap.Add(message, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+      return OnSavePathMessage(m, w, l, handled);
+    });
+}
+
+LRESULT CVORNMonitorCtrl::OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  std::unique_ptr<vorn::record::SavePathBlock> block(reinterpret_cast<vorn::record::SavePathBlock*>(lParam));
+  if (block && !block->path.empty()) SaveImageCore(int(wParam), block->path, "", true, true, true);
+  return 0;
+}
+
+bool CVORNMonitorCtrl::SaveImageCore(int monitor, const std::string& path, const std::string& memo, bool withName,
+                                     bool withDate, bool withEvents) {
+  if (!m_snapshotLink || !m_snapshotLink->HasPanel(monitor)) return false;
+  return m_snapshotLink->SaveImage(monitor, path, memo, withName, withDate, withEvents);
+}
+
+HRESULT CVORNMonitorCtrl::SaveImage(BSTR bstrFullPath) {
+  const auto path = HostText(bstrFullPath, kPathLimit);
+  if (!path || !NamesStillType(*path)) return S_FALSE;
+  return SaveImageCore(0, *path, "", true, true, true) ? S_OK : S_FALSE;
+}
+
+HRESULT CVORNMonitorCtrl::SaveImageEx(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate,
+                                      LONG bEvent) {
+  auto path = HostText(bstrFullPath, kPathLimit);
+  const auto memo = HostText(bstrMemo, kMemoLimit);
+  if (!path || !memo) return S_FALSE;
+  int monitor;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByKey(lKey);
+    if (!r) return S_FALSE;
+    monitor = r->monitor;
+  }
+  if (!NamesStillType(*path)) {
+    plat::FileDialogRequest request;
+    request.owner = WindowHandle();
+    request.defaultExt = ".bmp";
+    request.initialName = "image";
+    request.filter = "image Files (*.jpg)|*.jpg|BMP Files (*.bmp)|*.bmp||";
+    request.flags = kHideReadOnly | kOverwritePrompt;
+    path = plat::AskFileDialog(request);
+    if (!path || path->empty()) return S_FALSE;
+  }
+  return SaveImageCore(monitor, *path, *memo, bName != 0, bDate != 0, bEvent != 0) ? S_OK : S_FALSE;
+}
+
+HRESULT CVORNMonitorCtrl::SetSaveImagePath(BSTR DirPath, LONG FileType) {
+  const auto folder = HostText(DirPath, kSaveFolderLimit);
+  if (!folder) return S_FALSE;
+  if (m_snapshotLink) m_snapshotLink->SetSaveImagePath(*folder, uint16_t(FileType));
+  return S_OK;
+}

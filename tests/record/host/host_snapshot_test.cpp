@@ -1,0 +1,128 @@
+// A host saves stills of a live simulator channel by name through IDispatch,
+// and the panel's snapshot command writes into the snapshot folder; the files
+// are read back by djpeg and identify.
+#include <regex>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/messages.h"
+#include "tests/record/host/host_recording_fixture.h"
+
+namespace {
+
+using namespace hostrec;
+
+class HostSnapshotTest : public HostRecordingTest {
+ protected:
+  HRESULT SaveImage(const std::string& path) {
+    const std::u16string p = U16(path);
+    return Call(u"SaveImage", {Variant(p.c_str())});
+  }
+  HRESULT SaveImageEx(int key, const std::string& path, const std::string& memo) {
+    const std::u16string p = U16(path), m = U16(memo);
+    return Call(u"SaveImageEx", {Variant(int32_t(key)), Variant(p.c_str()), Variant(m.c_str()), Variant(int32_t(1)),
+                                 Variant(int32_t(1)), Variant(int32_t(1))});
+  }
+  HRESULT SetSaveImagePath(const std::string& folder, int type) {
+    const std::u16string p = U16(folder);
+    return Call(u"SetSaveImagePath", {Variant(p.c_str()), Variant(int32_t(type))});
+  }
+  // Waits until the panel shows a picture: a save then succeeds.
+  void WaitForPicture() {
+    const std::string probe = (folder_ / "probe.bmp").string();
+    ASSERT_TRUE(Pump(8000, [&] { return SaveImageEx(1, probe, "") == S_OK; })) << "no picture";
+    fs::remove(probe);
+  }
+  // The panel window under a point of the host window.
+  HWND PanelWindow() { return WindowFromPoint(POINT{60, 150}); }
+  static std::string Identify(const std::string& path) {
+    int status = 0;
+    return Capture("identify -format '%w %h' '" + path + "' 2>&1", &status);
+  }
+  static std::string DjpegSize(const std::string& path) {
+    int status = 0;
+    return Capture("djpeg -pnm '" + path + "' | identify -format '%w %h' - 2>&1", &status);
+  }
+  // The stills under `dir`, relative.
+  std::vector<std::string> Stills(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const std::string& e : Entries(dir))
+      if (e.size() > 4 && (e.ends_with(".bmp") || e.ends_with(".jpg"))) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(HostSnapshotTest, SavesJpegAndCaptionedBmpOfALiveChannel) {
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  ConnectAndPlay(sim, 1, 1);
+  if (HasFatalFailure()) return;
+  WaitForPicture();
+  if (HasFatalFailure()) return;
+
+  const std::string jpeg = (folder_ / "A.JPG").string(), bmp = (folder_ / "s.bmp").string();
+  ASSERT_EQ(SaveImage(jpeg), S_OK);
+  EXPECT_EQ(DjpegSize(jpeg), "176 144");
+  ASSERT_EQ(SaveImageEx(1, bmp, "line1\r\nline2"), S_OK);
+  EXPECT_EQ(Identify(bmp), "176 174");  // two memo lines: 30 rows below
+  const auto b = rectest::ReadFile(bmp);
+  ASSERT_EQ(b.size(), 54u + 528u * 174u);
+  EXPECT_EQ(rectest::U32At(b, 10), 54u);
+  EXPECT_EQ(rectest::U32At(b, 18), 176u);
+
+  // Every refusal answers 1 and writes nothing.
+  const std::string long259 = (folder_ / std::string(259 - folder_.string().size() - 5, 'x')).string() + ".bmp";
+  ASSERT_EQ(U16(long259).size(), 259u);
+  EXPECT_EQ(SaveImageEx(1, long259, ""), S_OK);
+  EXPECT_EQ(SaveImageEx(1, long259.substr(0, long259.size() - 4) + "y.bmp", ""), S_FALSE);  // 260
+  EXPECT_EQ(SaveImage((folder_ / "a.png").string()), S_FALSE);
+  EXPECT_EQ(SaveImageEx(1, (folder_ / "m.bmp").string(), std::string(129, 'm')), S_FALSE);
+  EXPECT_EQ(SaveImageEx(1, (folder_ / "m.bmp").string(), std::string(128, 'm')), S_OK);
+  EXPECT_EQ(SaveImageEx(9, (folder_ / "k.bmp").string(), ""), S_FALSE);
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scope(&prompter);
+  prompter.PushFileAnswer(std::nullopt);
+  EXPECT_EQ(SaveImageEx(1, (folder_ / "noext").string(), ""), S_FALSE);
+  ASSERT_EQ(prompter.FileRequests().size(), 1u);
+  EXPECT_EQ(prompter.FileRequests()[0].initialName, "image");
+  EXPECT_EQ(prompter.FileRequests()[0].defaultExt, ".bmp");
+  prompter.PushFileAnswer((folder_ / "chosen.jpg").string());
+  EXPECT_EQ(SaveImageEx(1, (folder_ / "noext").string(), ""), S_OK);
+  EXPECT_EQ(DjpegSize((folder_ / "chosen.jpg").string()), "176 144");
+  EXPECT_FALSE(fs::exists(folder_ / "a.png"));
+  EXPECT_FALSE(fs::exists(folder_ / "k.bmp"));
+}
+
+TEST_F(HostSnapshotTest, SnapshotCommandWritesIntoTheSnapshotFolder) {
+  for (const bool mjpeg : {false, true}) {
+    SCOPED_TRACE(mjpeg ? "mjpeg" : "h264");
+    devsim::SimConfig config = SimConfigWithAdmin();
+    if (mjpeg) config.codec = devsim::Codec::Mjpeg;
+    devsim::DeviceSimulator sim;
+    ASSERT_TRUE(sim.Start(config));
+    ConnectAndPlay(sim, 1, 1);
+    if (HasFatalFailure()) return;
+    WaitForPicture();
+    if (HasFatalFailure()) return;
+    const fs::path snap = folder_ / (mjpeg ? "snapj" : "snap");
+    EXPECT_EQ(SetSaveImagePath(std::string(128, 'x'), 0), S_FALSE);
+    ASSERT_EQ(SetSaveImagePath(snap.string(), mjpeg ? 1 : 0), S_OK);
+    HWND panel = PanelWindow();
+    ASSERT_NE(panel, nullptr);
+    SendMessage(panel, WM_COMMAND, 32780, 0);
+    ASSERT_TRUE(Pump(3000, [&] { return !Stills(snap).empty(); }));
+    Pump(300);
+    const auto stills = Stills(snap);
+    const std::regex name(mjpeg ? R"([^/]*_CH1/\d{8}_\d\d_\d\d_\d\d\.jpg)" : R"([^/]*_CH1/\d{8}_\d\d_\d\d_\d\d\.bmp)");
+    ASSERT_FALSE(stills.empty());
+    for (const std::string& s : stills) {
+      EXPECT_TRUE(std::regex_match(s, name)) << s;
+      const std::string path = (snap / s).string();
+      EXPECT_EQ(mjpeg ? DjpegSize(path) : Identify(path), "176 144") << s;
+    }
+    ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(1))}), S_OK);
+    Pump(300);
+  }
+}
+
+}  // namespace
