@@ -30,4 +30,14 @@ class CSnapshotLink {
   // BMP for a path holding ".bmp", else JPEG. False when nothing was written.
   virtual bool SaveImage(int monitor, const std::string& path, const std::string& memo, bool withName,
                          bool withDate, bool withEvents) = 0;
+  // The same from the panel's queued frames, decoded again: the picture the
+  // last one gives, and its time. False when the queue is empty, a frame
+  // does not decode or nothing was written.
+  struct FrameTime {
+    int32_t seconds = 0;
+    int16_t milliseconds = 0;
+    int32_t daylight = 0;
+  };
+  virtual bool SaveQueuedFrames(int monitor, const std::string& path, const std::string& memo, bool withName,
+                                bool withDate, bool withEvents, FrameTime* time) = 0;
 };

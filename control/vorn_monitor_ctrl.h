@@ -506,6 +506,10 @@ class CVORNMonitorCtrl
   // S_OK when saved; S_FALSE for every refusal and failure.
   HRESULT SaveImage(BSTR bstrFullPath) override;
   HRESULT SaveImageEx(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate, LONG bEvent) override;
+  // The picture the panel's queued frames decode to, and the last frame's
+  // time in the three outputs.
+  HRESULT SaveImageEx2(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate, LONG bEvent,
+                       LONG* pSecTime, SHORT* pSecMiliTime, LONG* pDST) override;
   // Refuses 128 characters or more; the folder and type reach every panel.
   HRESULT SetSaveImagePath(BSTR DirPath, LONG FileType) override;
 

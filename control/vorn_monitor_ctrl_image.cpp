@@ -80,6 +80,28 @@ HRESULT CVORNMonitorCtrl::SaveImageEx(LONG lKey, BSTR bstrFullPath, BSTR bstrMem
   return SaveImageCore(monitor, *path, *memo, bName != 0, bDate != 0, bEvent != 0) ? S_OK : S_FALSE;
 }
 
+HRESULT CVORNMonitorCtrl::SaveImageEx2(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate,
+                                       LONG bEvent, LONG* pSecTime, SHORT* pSecMiliTime, LONG* pDST) {
+  const auto path = HostText(bstrFullPath, kPathLimit);
+  const auto memo = HostText(bstrMemo, kMemoLimit);
+  if (!path || !memo || !NamesStillType(*path)) return S_FALSE;
+  int monitor;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByKey(lKey);
+    if (!r) return S_FALSE;
+    monitor = r->monitor;
+  }
+  if (!m_snapshotLink || !m_snapshotLink->HasPanel(monitor)) return S_FALSE;
+  CSnapshotLink::FrameTime time;
+  const bool saved =
+      m_snapshotLink->SaveQueuedFrames(monitor, *path, *memo, bName != 0, bDate != 0, bEvent != 0, &time);
+  if (pSecTime) *pSecTime = time.seconds;
+  if (pSecMiliTime) *pSecMiliTime = time.milliseconds;
+  if (pDST) *pDST = time.daylight;
+  return saved ? S_OK : S_FALSE;
+}
+
 HRESULT CVORNMonitorCtrl::SetSaveImagePath(BSTR DirPath, LONG FileType) {
   const auto folder = HostText(DirPath, kSaveFolderLimit);
   if (!folder) return S_FALSE;

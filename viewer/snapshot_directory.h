@@ -17,6 +17,8 @@ class CPanelSnapshotDirectory final : public CSnapshotLink {
   void SetSaveImagePath(const std::string& folder, uint16_t type) override;
   bool SaveImage(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
                  bool withEvents) override;
+  bool SaveQueuedFrames(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
+                        bool withEvents, FrameTime* time) override;
 
  private:
   CVORNViewerManager* manager_ = nullptr;

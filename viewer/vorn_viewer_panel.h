@@ -99,6 +99,8 @@ class CVORNViewerPanel final {
   void CopyLastFrame(FrameHandOff* out) { intake_.CopyLastFrame(out); }
   void FreeLastFrame() { intake_.FreeLastFrame(); }
   size_t QueuedFrames() const { return intake_.QueuedFrames(); }
+  // Any thread: copies of the queued frames, oldest first.
+  std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const { return intake_.CopyQueuedFrames(); }
   void SetFrameQueueLimits(const FrameQueueLimits& limits) { intake_.SetFrameQueueLimits(limits); }
   void SetDecodeLock(CRITICAL_SECTION* lock) { intake_.SetDecodeLock(lock); }
 

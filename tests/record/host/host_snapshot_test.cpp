@@ -1,6 +1,7 @@
 // A host saves stills of a live simulator channel by name through IDispatch,
 // and the panel's snapshot command writes into the snapshot folder; the files
 // are read back by djpeg and identify.
+#include <ctime>
 #include <regex>
 
 #include "platform/ui/message_box.h"
@@ -91,6 +92,22 @@ TEST_F(HostSnapshotTest, SavesJpegAndCaptionedBmpOfALiveChannel) {
   EXPECT_EQ(DjpegSize((folder_ / "chosen.jpg").string()), "176 144");
   EXPECT_FALSE(fs::exists(folder_ / "a.png"));
   EXPECT_FALSE(fs::exists(folder_ / "k.bmp"));
+
+  // From the queued frames, decoded again: the last frame's time comes back.
+  LONG seconds = 0, daylight = -1;
+  SHORT millis = -1;
+  const std::u16string queued = U16((folder_ / "q.jpg").string()), empty = u"", noext = U16((folder_ / "q").string());
+  plat::com::Bstr q = plat::com::Bstr::Attach(SysAllocStringLen(queued.data(), UINT(queued.size())));
+  plat::com::Bstr m = plat::com::Bstr::Attach(SysAllocStringLen(empty.data(), 0));
+  plat::com::Bstr n = plat::com::Bstr::Attach(SysAllocStringLen(noext.data(), UINT(noext.size())));
+  ASSERT_EQ(ctrl_->SaveImageEx2(1, q.Get(), m.Get(), 1, 1, 1, &seconds, &millis, &daylight), S_OK);
+  EXPECT_NEAR(double(seconds), double(std::time(nullptr)), 30.0);
+  EXPECT_GE(millis, 0);
+  EXPECT_LT(millis, 1000);
+  EXPECT_EQ(daylight, 0);
+  EXPECT_EQ(DjpegSize((folder_ / "q.jpg").string()), "176 144");
+  EXPECT_EQ(ctrl_->SaveImageEx2(1, n.Get(), m.Get(), 1, 1, 1, &seconds, &millis, &daylight), S_FALSE);
+  EXPECT_EQ(prompter.FileRequests().size(), 2u);  // no dialog for SaveImageEx2
 }
 
 TEST_F(HostSnapshotTest, SnapshotCommandWritesIntoTheSnapshotFolder) {
