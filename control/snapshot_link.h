@@ -40,4 +40,17 @@ class CSnapshotLink {
   };
   virtual bool SaveQueuedFrames(int monitor, const std::string& path, const std::string& memo, bool withName,
                                 bool withDate, bool withEvents, FrameTime* time) = 0;
+  // The selected panel, and the first laid-out panel that shows nothing
+  // (-1 when every one is busy).
+  virtual int SelectedPanel() const = 0;
+  virtual int FreePanel() const = 0;
+  // Shows a still-image file's picture in the panel, captioned `caption`.
+  // A file that does not parse leaves the panel showing the load failure
+  // text. `siteName` receives the file's site name.
+  struct StillResult {
+    bool parsed = false;
+    bool shown = false;
+    std::string siteName;
+  };
+  virtual StillResult ShowStill(int monitor, const uint8_t* file, size_t size, const std::string& caption) = 0;
 };

@@ -512,6 +512,14 @@ class CVORNMonitorCtrl
                        LONG* pSecTime, SHORT* pSecMiliTime, LONG* pDST) override;
   // Refuses 128 characters or more; the folder and type reach every panel.
   HRESULT SetSaveImagePath(BSTR DirPath, LONG FileType) override;
+  // A still-image file (docs/still-image-format.md) shown in the selected
+  // panel, or (Ex) in a free panel for lKey. The file is read before any
+  // connection is closed: an unreadable path answers S_FALSE and changes
+  // nothing. A file that is read answers S_OK; when it does not parse, the
+  // panel's connection is at state 0 and the panel says so.
+  HRESULT LoadImage(BSTR bstrFullPath) override;
+  HRESULT LoadImageEx(LONG lKey, BSTR bstrFullPath) override;
+  const std::string& LastLoadedImage() const { return m_lastLoadedImage; }
 
  private:
   void InstallImageHandlers();
@@ -520,5 +528,7 @@ class CVORNMonitorCtrl
   LRESULT OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   bool SaveImageCore(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
                      bool withEvents);
+  bool LoadImageCore(const std::string& bytes, int32_t lKey, int monitor, const std::string& path);
   std::shared_ptr<CSnapshotLink> m_snapshotLink;
+  std::string m_lastLoadedImage;
 };

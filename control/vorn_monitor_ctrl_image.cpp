@@ -2,12 +2,15 @@
 // sets the folder the panels' snapshot command writes into.
 #include <memory>
 #include <optional>
+#include <cstdio>
 #include <string>
 
 #include "control/connections/connection_core.h"
 #include "control/connections/connection_record.h"
+#include "control/connections/connection_state.h"
 #include "control/host_text.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/base/file.h"
 #include "platform/base/my_lock.h"
 #include "platform/ui/message_box.h"
 
@@ -107,4 +110,62 @@ HRESULT CVORNMonitorCtrl::SetSaveImagePath(BSTR DirPath, LONG FileType) {
   if (!folder) return S_FALSE;
   if (m_snapshotLink) m_snapshotLink->SetSaveImagePath(*folder, uint16_t(FileType));
   return S_OK;
+}
+
+bool CVORNMonitorCtrl::LoadImageCore(const std::string& bytes, int32_t lKey, int monitor, const std::string& path) {
+  m_lastLoadedImage = path;
+  CConnectionRecord* record;
+  {
+    CMyLock lock(&m_controlLock);
+    record = Connections().FindByMonitor(monitor);
+    if (!record) record = Connections().AllocConnection(lKey, monitor);
+    if (!record) return false;
+  }
+  std::string name = path;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (const size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+  const auto shown =
+      m_snapshotLink->ShowStill(monitor, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name);
+  CMyLock lock(&m_controlLock);
+  if (!Connections().FindByMonitor(monitor)) return false;
+  if (shown.parsed) {
+    std::snprintf(record->siteName, sizeof record->siteName, "%s", shown.siteName.c_str());
+    record->state.store(kStatePlaying);
+  } else {
+    record->state.store(kStateIdle);
+  }
+  return true;
+}
+
+HRESULT CVORNMonitorCtrl::LoadImage(BSTR bstrFullPath) {
+  const auto path = HostText(bstrFullPath, kPathLimit);
+  if (!path || !m_snapshotLink) return S_FALSE;
+  // Read first: a path that cannot be read leaves the shown connection be.
+  const auto bytes = plat::ReadWholeFile(*path);
+  if (!bytes) return S_FALSE;
+  const int monitor = m_snapshotLink->SelectedPanel();
+  if (monitor < 0 || !m_snapshotLink->HasPanel(monitor)) return S_FALSE;
+  {
+    CMyLock lock(&m_controlLock);
+    if (CConnectionRecord* r = Connections().FindByMonitor(monitor))
+      Connections().ReleaseConnection(r, {.notify = true, .unlink = true, .clearPanel = true});
+  }
+  LoadImageCore(*bytes, -1, monitor, *path);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::LoadImageEx(LONG lKey, BSTR bstrFullPath) {
+  const auto path = HostText(bstrFullPath, kPathLimit);
+  if (!path || !m_snapshotLink) return S_FALSE;
+  const int monitor = m_snapshotLink->FreePanel();
+  if (monitor < 0) return S_FALSE;
+  const auto bytes = plat::ReadWholeFile(*path);
+  if (!bytes) return S_FALSE;
+  {
+    CMyLock lock(&m_controlLock);
+    if (CConnectionRecord* r = Connections().FindByKey(lKey))
+      Connections().ReleaseConnection(r, {.notify = true, .unlink = true, .clearPanel = true});
+  }
+  return LoadImageCore(*bytes, lKey, monitor, *path) ? S_OK : S_FALSE;
 }

@@ -1,6 +1,12 @@
 #include "viewer/snapshot_directory.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "control/language/language.h"
+#include "decode/decoder.h"
 #include "record/frame_redecode.h"
+#include "record/still_image.h"
 #include "viewer/vorn_viewer_manager.h"
 #include "viewer/vorn_viewer_panel.h"
 
@@ -41,6 +47,51 @@ bool CPanelSnapshotDirectory::SaveQueuedFrames(int monitor, const std::string& p
   source.bits = std::move(picture.bits);
   const bool bmp = path.find(".bmp") != std::string::npos || path.find(".BMP") != std::string::npos;
   return panel->Snapshot().WriteCaptionedImage(source, path, memo, withName, withDate, withEvents, !bmp);
+}
+
+int CPanelSnapshotDirectory::SelectedPanel() const { return manager_ ? manager_->GetFocusIndex() : -1; }
+
+int CPanelSnapshotDirectory::FreePanel() const {
+  if (!manager_) return -1;
+  for (int i = 0; i < manager_->GetPanelCount(); ++i)
+    if (CVORNViewerPanel* p = manager_->Panel(i); p && p->GetState() == 0) return i;
+  return -1;
+}
+
+CSnapshotLink::StillResult CPanelSnapshotDirectory::ShowStill(int monitor, const uint8_t* file, size_t size,
+                                                              const std::string& caption) {
+  StillResult result;
+  CVORNViewerPanel* panel = manager_ ? manager_->Panel(monitor) : nullptr;
+  if (!panel) return result;
+  panel->SetSiteName(caption);
+  const auto image = vorn::record::ParseStillImage(file, size);
+  if (!image) {
+    char text[256];
+    if (LoadResString(61618, text, sizeof text) <= 0) std::snprintf(text, sizeof text, "Fail to load image.");
+    panel->SetStatusText(text);
+    return result;
+  }
+  result.parsed = true;
+  result.siteName = image->siteName;
+  panel->SetState(6, 0, 0, true);
+  panel->SetStatusText("");
+  decode::CDecoder decoder;
+  const auto decodeOne = [&](const vorn::record::StillFrame& f) {
+    std::vector<uint8_t> data(f.data.size() + 1024, 0);
+    std::memcpy(data.data(), f.data.data(), f.data.size());
+    FrameHandOff record;
+    record.header = f.header;
+    record.data = data.data();
+    return decoder.DecodeVideo(&record, decode::DecodeOptions{.outputFormat = 0,
+                                                             .resolutionOverride = decode::kOwnResolution});
+  };
+  if (!image->standsAlone)
+    for (const auto& extra : image->extras) decodeOne(extra);
+  if (decodeOne(image->main) == decode::kNewPicture) {
+    const decode::Picture picture = decoder.PanelPicture();
+    result.shown = panel->DrawFrame(picture, false) == 0;
+  }
+  return result;
 }
 
 }  // namespace vorn::viewer

@@ -19,6 +19,9 @@ class CPanelSnapshotDirectory final : public CSnapshotLink {
                  bool withEvents) override;
   bool SaveQueuedFrames(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
                         bool withEvents, FrameTime* time) override;
+  int SelectedPanel() const override;
+  int FreePanel() const override;
+  StillResult ShowStill(int monitor, const uint8_t* file, size_t size, const std::string& caption) override;
 
  private:
   CVORNViewerManager* manager_ = nullptr;

@@ -4,7 +4,10 @@
 #include <ctime>
 #include <regex>
 
+#include "imports/image/image.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/message_box.h"
+#include "tests/record/snapshot/still_files.h"
 #include "platform/ui/messages.h"
 #include "tests/record/host/host_recording_fixture.h"
 
@@ -140,6 +143,86 @@ TEST_F(HostSnapshotTest, SnapshotCommandWritesIntoTheSnapshotFolder) {
     ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(1))}), S_OK);
     Pump(300);
   }
+}
+
+TEST_F(HostSnapshotTest, LoadsStillImageFilesIntoPanels) {
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = (folder_ / name).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  vornimage::CImage image;
+  std::vector<uint8_t> bgr(176 * 144 * 3, 0);
+  for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 20, bgr[i + 1] = 200, bgr[i + 2] = 40;
+  ASSERT_TRUE(image.SetPixels(bgr.data(), 176, 144, 176 * 3));
+  stilltest::FileSpec jpeg;
+  jpeg.codec = 3;
+  jpeg.main.payload = image.Encode(vornimage::ImageFormat::Jpeg);
+  const std::string jpegStill = write("door.still", stilltest::BuildStill(jpeg));
+
+  const auto coded = rectest::EncodeVideo(rectest::Codec::H264, 176, 144, 2, 25);
+  ASSERT_EQ(coded.size(), 2u);
+  stilltest::FileSpec h264;
+  h264.codec = 6;
+  h264.main.payload = coded[1].data;
+  h264.main.key = false;
+  h264.count = 1;
+  h264.extras = {stilltest::FrameData(stilltest::FrameSpec{coded[0].data, 1367403629, 0, true, false})};
+  const std::string h264Still = write("h264.still", stilltest::BuildStill(h264));
+  auto broken = stilltest::BuildStill(h264);
+  plat::WriteLE32(&broken[38], 0x40000000);
+  const std::string brokenStill = write("broken.still", broken);
+
+  Pump(300);  // the panels take their places
+  const auto load = [&](const char16_t* method, std::initializer_list<Variant> args) { return Call(method, args); };
+  const auto state = [&](int key) {
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    return r ? r->state.load() : -1;
+  };
+  const auto pathArg = [](const std::string& p) { return U16(p); };
+  const std::u16string missing = pathArg((folder_ / "none.still").string()), j = pathArg(jpegStill),
+                       h = pathArg(h264Still), b = pathArg(brokenStill);
+  EXPECT_EQ(load(u"LoadImageEx", {Variant(int32_t(5)), Variant(missing.c_str())}), S_FALSE);
+  EXPECT_EQ(state(5), -1);
+  ASSERT_EQ(load(u"LoadImageEx", {Variant(int32_t(5)), Variant(j.c_str())}), S_OK);
+  EXPECT_EQ(state(5), int(kStatePlaying));
+  EXPECT_EQ(ctrl_->LastLoadedImage(), jpegStill);
+  Pump(200);
+  HWND panel = PanelWindow();
+  ASSERT_NE(panel, nullptr);
+  const auto centre = [&] {
+    HDC dc = GetDC(panel);
+    RECT r{};
+    GetClientRect(panel, &r);
+    const COLORREF c = GetPixel(dc, r.right / 2, r.bottom / 2);
+    ReleaseDC(panel, dc);
+    return c;
+  };
+  const COLORREF shown = centre();
+  EXPECT_NEAR(GetGValue(shown), 200, 12);
+  EXPECT_NEAR(GetRValue(shown), 40, 12);
+
+  // No free panel: refused, and the shown still stays.
+  EXPECT_EQ(load(u"LoadImageEx", {Variant(int32_t(6)), Variant(h.c_str())}), S_FALSE);
+  EXPECT_EQ(state(5), int(kStatePlaying));
+  // LoadImage takes the selected panel; an unreadable path leaves it be.
+  EXPECT_EQ(load(u"LoadImage", {Variant(missing.c_str())}), S_FALSE);
+  EXPECT_EQ(state(5), int(kStatePlaying));
+  // The H.264 still decodes its extra key frame first.
+  ASSERT_EQ(load(u"LoadImage", {Variant(h.c_str())}), S_OK);
+  EXPECT_EQ(state(5), -1);
+  CConnectionRecord* r = ctrl_->Connections().FindByMonitor(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->state.load(), int(kStatePlaying));
+  Pump(200);
+  EXPECT_NE(centre(), shown);
+  // A broken file is read, and the panel says it could not be loaded.
+  ASSERT_EQ(load(u"LoadImage", {Variant(b.c_str())}), S_OK);
+  r = ctrl_->Connections().FindByMonitor(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->state.load(), int(kStateIdle));
 }
 
 }  // namespace
