@@ -53,4 +53,8 @@ class CSnapshotLink {
     std::string siteName;
   };
   virtual StillResult ShowStill(int monitor, const uint8_t* file, size_t size, const std::string& caption) = 0;
+  // The print command: the panel's queued frames decoded again (its own
+  // picture when none are queued), the memo dialog, the print dialog, one
+  // page. False when nothing was printed.
+  virtual bool PrintPanel(int monitor) = 0;
 };

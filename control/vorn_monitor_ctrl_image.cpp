@@ -38,6 +38,12 @@ void CVORNMonitorCtrl::InstallImageHandlers() {
     m_messageMap.Add(message, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
       return OnSavePathMessage(m, w, l, handled);
     });
+  // A panel's print command: its queued frames decoded again, then the memo
+  // and print dialogs.
+  m_messageMap.Add(vorn::record::kMsgPrintRequest, [this](UINT, WPARAM w, LPARAM, BOOL&) -> LRESULT {
+    if (m_snapshotLink && m_snapshotLink->HasPanel(int(w))) m_snapshotLink->PrintPanel(int(w));
+    return 0;
+  });
 }
 
 LRESULT CVORNMonitorCtrl::OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {

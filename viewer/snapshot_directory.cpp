@@ -24,6 +24,34 @@ bool CPanelSnapshotDirectory::SaveImage(int monitor, const std::string& path, co
   return panel && panel->Snapshot().SaveCaptioned(path, memo, withName, withDate, withEvents);
 }
 
+namespace {
+
+// The picture the panel's queued frames decode to, with the panel's names.
+bool QueuedFramesSource(CVORNViewerPanel& panel, const std::vector<vorn::record::QueuedRecordFrame>& frames,
+                        vorn::record::SnapshotSource& source) {
+  vorn::record::RedecodedPicture picture;
+  if (!vorn::record::RedecodeQueuedFrames(frames, picture)) return false;
+  if (!panel.SnapshotHost().CopySource(source, false)) source.hasFrame = true;
+  source.header = picture.header;
+  source.data = picture.data;
+  source.width = picture.width;
+  source.height = picture.height;
+  source.bits = std::move(picture.bits);
+  return true;
+}
+
+}  // namespace
+
+bool CPanelSnapshotDirectory::PrintPanel(int monitor) {
+  CVORNViewerPanel* panel = manager_ ? manager_->Panel(monitor) : nullptr;
+  if (!panel) return false;
+  vorn::record::SnapshotSource source;
+  const auto frames = panel->CopyQueuedFrames();
+  if (frames.empty() ? !panel->SnapshotHost().CopySource(source, true) : !QueuedFramesSource(*panel, frames, source))
+    return false;
+  return panel->Printer().PrintWithMemo(source);
+}
+
 bool CPanelSnapshotDirectory::SaveQueuedFrames(int monitor, const std::string& path, const std::string& memo,
                                                bool withName, bool withDate, bool withEvents, FrameTime* time) {
   CVORNViewerPanel* panel = manager_ ? manager_->Panel(monitor) : nullptr;
@@ -36,15 +64,8 @@ bool CPanelSnapshotDirectory::SaveQueuedFrames(int monitor, const std::string& p
     time->milliseconds = int16_t(last.micros / 1000);
     time->daylight = last.DaylightA() ? 1 : 0;
   }
-  vorn::record::RedecodedPicture picture;
-  if (!vorn::record::RedecodeQueuedFrames(frames, picture)) return false;
   vorn::record::SnapshotSource source;
-  if (!panel->SnapshotHost().CopySource(source, false)) source.hasFrame = true;
-  source.header = picture.header;
-  source.data = picture.data;
-  source.width = picture.width;
-  source.height = picture.height;
-  source.bits = std::move(picture.bits);
+  if (!QueuedFramesSource(*panel, frames, source)) return false;
   const bool bmp = path.find(".bmp") != std::string::npos || path.find(".BMP") != std::string::npos;
   return panel->Snapshot().WriteCaptionedImage(source, path, memo, withName, withDate, withEvents, !bmp);
 }

@@ -22,6 +22,7 @@ class CPanelSnapshotDirectory final : public CSnapshotLink {
   int SelectedPanel() const override;
   int FreePanel() const override;
   StillResult ShowStill(int monitor, const uint8_t* file, size_t size, const std::string& caption) override;
+  bool PrintPanel(int monitor) override;
 
  private:
   CVORNViewerManager* manager_ = nullptr;

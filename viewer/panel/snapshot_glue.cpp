@@ -13,7 +13,8 @@ constexpr UINT kMbExclamation = 0x30;
 constexpr const char* kImageFilter = "image Files (*.jpg)|*.jpg|BMP Files (*.bmp)|*.bmp||";
 }  // namespace
 
-class CPanelSnapshotGlue::SnapshotHost final : public vorn::record::IPanelSnapshotHost {
+class CPanelSnapshotGlue::SnapshotHost final : public vorn::record::IPanelSnapshotHost,
+                                                public vorn::record::IPanelPrintHost {
  public:
   explicit SnapshotHost(CPanelSnapshotGlue& g) : g_(g) {}
 
@@ -66,6 +67,15 @@ class CPanelSnapshotGlue::SnapshotHost final : public vorn::record::IPanelSnapsh
   void ShowMessageBox(const std::string& text) override {
     if (g_.ctx_.link) g_.ctx_.link->ShowMessage(text.c_str(), kMbExclamation);
   }
+  std::optional<std::string> AskMemo() override {
+    CDlgSnap dialog(DialogOwner());
+    if (dialog.DoModal() != kDialogOk) return std::nullopt;
+    return dialog.m_memo;
+  }
+  HWND DialogOwner() const override { return g_.ctx_.link ? g_.ctx_.link->Handle() : nullptr; }
+  // The panel font table's first face: the caption face every panel draws
+  // with, looked up through fontconfig.
+  std::string PrintFace() const override { return "Sans-serif"; }
   void PostSavePath(uint32_t message, const std::string& path) override {
     auto* block = new vorn::record::SavePathBlock{path};
     const auto release = [](LPARAM l) { delete reinterpret_cast<vorn::record::SavePathBlock*>(l); };
@@ -84,6 +94,7 @@ CPanelSnapshotGlue::CPanelSnapshotGlue(CPanelContext& context, CPanelDrawingGlue
     : ctx_(context), drawing_(drawing), intake_(intake) {
   host_ = std::make_unique<SnapshotHost>(*this);
   snapshot_ = std::make_unique<vorn::record::CPanelSnapshot>(*host_);
+  print_ = std::make_unique<vorn::record::CPanelPrint>(*host_, *host_);
 }
 
 CPanelSnapshotGlue::~CPanelSnapshotGlue() = default;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "record/panel_print.h"
 #include "record/panel_snapshot.h"
 #include "viewer/panel/panel_context.h"
 
@@ -26,6 +27,7 @@ class CPanelSnapshotGlue {
 
   vorn::record::CPanelSnapshot& Snapshot() { return *snapshot_; }
   vorn::record::IPanelSnapshotHost& Host();
+  vorn::record::CPanelPrint& Printer() { return *print_; }
   void SetSaveImagePath(const std::string& folder, uint16_t type) {
     folder_ = folder;
     type_ = type;
@@ -49,6 +51,7 @@ class CPanelSnapshotGlue {
   std::atomic<bool> direct3D_{false};
   std::unique_ptr<SnapshotHost> host_;
   std::unique_ptr<vorn::record::CPanelSnapshot> snapshot_;
+  std::unique_ptr<vorn::record::CPanelPrint> print_;
 };
 
 }  // namespace vorn::viewer

@@ -111,6 +111,22 @@ TEST_F(HostSnapshotTest, SavesJpegAndCaptionedBmpOfALiveChannel) {
   EXPECT_EQ(DjpegSize((folder_ / "q.jpg").string()), "176 144");
   EXPECT_EQ(ctrl_->SaveImageEx2(1, n.Get(), m.Get(), 1, 1, 1, &seconds, &millis, &daylight), S_FALSE);
   EXPECT_EQ(prompter.FileRequests().size(), 2u);  // no dialog for SaveImageEx2
+
+  // The print command: memo, then the print dialog, one page.
+  HWND panel = PanelWindow();
+  ASSERT_NE(panel, nullptr);
+  const std::string pdf = (folder_ / "print.pdf").string();
+  prompter.PushMemoAnswer(std::nullopt);
+  SendMessage(panel, WM_COMMAND, 32860, 0);
+  EXPECT_EQ(prompter.PrintRequests(), 0);
+  prompter.PushMemoAnswer(std::string("gate\r\nnight shift"));
+  prompter.PushPrintAnswer(plat::PrintTarget{plat::PrintTarget::Kind::File, pdf});
+  SendMessage(panel, WM_COMMAND, 32860, 0);
+  EXPECT_EQ(prompter.PrintRequests(), 1);
+  int status = 0;
+  const std::string text = Capture("pdftotext -layout '" + pdf + "' - 2>&1", &status);
+  for (const char* want : {"Printing Date : ", "Channel #", "Recording Date", "Event", "Memo", "gate", "night shift"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 TEST_F(HostSnapshotTest, SnapshotCommandWritesIntoTheSnapshotFolder) {
