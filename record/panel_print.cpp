@@ -1,9 +1,9 @@
 #include "record/panel_print.h"
 
 #include <cmath>
+#include <functional>
 #include <ctime>
 
-#include "control/language/language.h"
 #include "imports/image/image.h"
 #include "platform/gdi/printing.h"
 #include "render/captions.h"
@@ -14,28 +14,12 @@ namespace {
 constexpr int kFontHeight = 36;
 constexpr int kLineWidth = 2;
 
-std::string Text(UINT id, const char* fallback) {
-  char text[256];
-  return LoadResString(id, text, sizeof text) > 0 ? std::string(text) : std::string(fallback);
-}
-
-std::string TrimmedTitle(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
+std::string Text(UINT id, const char* fallback) { return LanguageText(id, fallback); }
 
 // The recording time of a frame (its words at 72 and 76) as seconds.
 int64_t RecordingTime(const vornnet::FrameHeader& h) { return int64_t(uint32_t(h.timestamp)); }
 
-std::string EventMarks(const SnapshotSource& s) {
-  const render::EventMarks m =
-      render::BuildEventText(s.eventMap.data(), uint32_t(s.eventMap.size()), s.header.eventMask, s.eventSource);
-  std::string text = m.motion ? "MD" : "";
-  text += m.sensorText;
-  if (m.flame) text += " F";
-  if (m.thermal) text += " T";
-  return text;
-}
+std::string EventMarks(const SnapshotSource& s) { return EventText(s); }
 
 void Out(HDC hdc, int x, int y, const std::string& text) { TextOutA(hdc, x, y, text.c_str(), int(text.size())); }
 
@@ -160,8 +144,7 @@ bool CPanelPrint::PrintWithMemo(const SnapshotSource& source) {
   return PrintImage(source, *memo, nullptr);
 }
 
-bool CPanelPrint::PrintImage(const SnapshotSource& s, const std::string& memo, HDC given) {
-  if (!Printable(s)) return false;
+bool CPanelPrint::PrintPage(HDC given, int frameBottom, const std::function<void(HDC)>& body) {
   bool owned = false;
   HDC hdc = OpenPrinter(given, &owned);
   if (!hdc) return false;
@@ -177,21 +160,9 @@ bool CPanelPrint::PrintImage(const SnapshotSource& s, const std::string& memo, H
     HGDIOBJ oldPen = SelectObject(hdc, pen), oldFont = SelectObject(hdc, font);
     SetTextColor(hdc, RGB(0, 0, 0));
     SetBkMode(hdc, TRANSPARENT);
-    DrawFrameAndDate(hdc, -1650);
-    const PrintPlacement p = PlacePrintedPicture(s.width, s.height, s.header.standard == 1);
-    DrawPicture(hdc, s, p.x, p.y, p.width, p.height);
-    for (int y : {-1100, -1150, -1200, -1250}) Line(hdc, 0, y, 1550, y);
-    Line(hdc, 375, -1100, 375, -1250);
+    DrawFrameAndDate(hdc, frameBottom);
     SetTextAlign(hdc, TA_LEFT | TA_TOP);
-    const std::string timeError = Text(61624, "Time Error");
-    Out(hdc, 10, -1105, Text(106, "Channel #"));
-    Out(hdc, 385, -1105, PrintChannelText(s));
-    Out(hdc, 10, -1155, Text(105, "Recording Date"));
-    Out(hdc, 385, -1155,
-        FormatPrintDateTime(RecordingTime(s.header), s.header.zoneB, s.header.daylightB != 0, timeError));
-    Out(hdc, 10, -1205, Text(109, "Event"));
-    Out(hdc, 385, -1205, EventMarks(s));
-    DrawMemo(hdc, memo, -1265);
+    body(hdc);
     SelectObject(hdc, oldPen);
     SelectObject(hdc, oldFont);
     DeleteObject(pen);
@@ -203,6 +174,24 @@ bool CPanelPrint::PrintImage(const SnapshotSource& s, const std::string& memo, H
   }
   if (owned) DeleteDC(hdc);
   return printed;
+}
+
+bool CPanelPrint::PrintImage(const SnapshotSource& s, const std::string& memo, HDC given) {
+  if (!Printable(s)) return false;
+  return PrintPage(given, -1650, [&](HDC hdc) {
+    const PrintPlacement p = PlacePrintedPicture(s.width, s.height, s.header.standard == 1);
+    DrawPicture(hdc, s, p.x, p.y, p.width, p.height);
+    for (int y : {-1100, -1150, -1200, -1250}) Line(hdc, 0, y, 1550, y);
+    Line(hdc, 375, -1100, 375, -1250);
+    Out(hdc, 10, -1105, Text(106, "Channel #"));
+    Out(hdc, 385, -1105, PrintChannelText(s));
+    Out(hdc, 10, -1155, Text(105, "Recording Date"));
+    Out(hdc, 385, -1155, FormatPrintDateTime(RecordingTime(s.header), s.header.zoneB, s.header.daylightB != 0,
+                                             Text(61624, "Time Error")));
+    Out(hdc, 10, -1205, Text(109, "Event"));
+    Out(hdc, 385, -1205, EventMarks(s));
+    DrawMemo(hdc, memo, -1265);
+  });
 }
 
 bool CPanelPrint::PrintCopy(const std::string& memo) {
@@ -218,25 +207,9 @@ bool CPanelPrint::PrintQuad(int count, const SnapshotSource* sources, const std:
   for (int i = 0; i < count && !first; ++i)
     if (Printable(sources[i])) first = &sources[i];
   if (!first) return false;
-  bool owned = false;
-  HDC hdc = OpenPrinter(given, &owned);
-  if (!hdc) return false;
-  DOCINFOA doc;
-  doc.lpszDocName = kPrintDocumentName;
-  bool printed = false;
-  if (StartDocA(hdc, &doc) > 0 && StartPage(hdc) > 0) {
-    SetMapMode(hdc, MM_LOMETRIC);
-    SetWindowOrgEx(hdc, -250, 400, nullptr);
-    HPEN pen = CreatePen(PS_SOLID, kLineWidth, RGB(0, 0, 0));
-    HFONT font = CreateFontA(kFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             m_host.PrintFace().c_str());
-    HGDIOBJ oldPen = SelectObject(hdc, pen), oldFont = SelectObject(hdc, font);
-    SetTextColor(hdc, RGB(0, 0, 0));
-    SetBkMode(hdc, TRANSPARENT);
-    DrawFrameAndDate(hdc, -1850);
+  return PrintPage(given, -1850, [&](HDC hdc) {
     static const POINT kLabels[4] = {{180, -175}, {895, -175}, {180, -741}, {895, -741}};
     static const POINT kPictures[4] = {{30, -225}, {770, -225}, {30, -791}, {770, -791}};
-    SetTextAlign(hdc, TA_LEFT | TA_TOP);
     for (int i = 0; i < count; ++i) {
       if (!Printable(sources[i])) continue;
       Out(hdc, kLabels[i].x, kLabels[i].y, "Channel " + std::to_string(sources[i].header.channel));
@@ -244,27 +217,15 @@ bool CPanelPrint::PrintQuad(int count, const SnapshotSource* sources, const std:
     }
     for (int y : {-1300, -1350, -1400, -1450}) Line(hdc, 0, y, 1550, y);
     Line(hdc, 375, -1300, 375, -1450);
-    const std::string timeError = Text(61624, "Time Error");
     Out(hdc, 10, -1305, Text(104, "DVR Name"));
     Out(hdc, 385, -1305, first->siteName);
     Out(hdc, 10, -1355, Text(105, "Recording Date"));
-    Out(hdc, 385, -1355,
-        FormatPrintDateTime(RecordingTime(first->header), first->header.zoneB, first->header.daylightB != 0,
-                            timeError));
+    Out(hdc, 385, -1355, FormatPrintDateTime(RecordingTime(first->header), first->header.zoneB,
+                                             first->header.daylightB != 0, Text(61624, "Time Error")));
     Out(hdc, 10, -1405, Text(109, "Event"));
     Out(hdc, 385, -1405, EventMarks(*first));
     DrawMemo(hdc, memo, -1465);
-    SelectObject(hdc, oldPen);
-    SelectObject(hdc, oldFont);
-    DeleteObject(pen);
-    DeleteObject(font);
-    if (EndPage(hdc) > 0) printed = EndDoc(hdc) > 0;
-    else AbortDoc(hdc);
-  } else {
-    AbortDoc(hdc);
-  }
-  if (owned) DeleteDC(hdc);
-  return printed;
+  });
 }
 
 }  // namespace vorn::record

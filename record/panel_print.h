@@ -8,6 +8,7 @@
 //
 // Threads: user-interface thread; the memo and print dialogs are modal.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,9 @@ class CPanelPrint {
 
  private:
   HDC OpenPrinter(HDC given, bool* owned);
+  // One page on `given` or the dialog's printer: the frame down to
+  // `frameBottom` and the printing date, then `body`. True when printed.
+  bool PrintPage(HDC given, int frameBottom, const std::function<void(HDC)>& body);
   void DrawFrameAndDate(HDC hdc, int bottom);
   void DrawMemo(HDC hdc, const std::string& memo, int labelY);
 

@@ -23,32 +23,11 @@ bool Contains(const std::string& path, const char* what) {
   return lower.find(what) != std::string::npos;
 }
 
-std::string LanguageText(UINT id, const char* fallback) {
-  char text[256];
-  return LoadResString(id, text, sizeof text) > 0 ? std::string(text) : std::string(fallback);
-}
-
-std::string TrimmedTitle(const std::string& title) {
-  std::string t = title;
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
 // The snapshot's name for a time: the recording's file name without its
 // extension.
 std::string TimeName(uint32_t seconds, int16_t zoneMinutes, bool daylight) {
   std::string name = CPanelRecording::FileNameFromTime(seconds, zoneMinutes, daylight, false);
   return name.substr(0, name.size() - 4);
-}
-
-std::string EventText(const SnapshotSource& s) {
-  const render::EventMarks m =
-      render::BuildEventText(s.eventMap.data(), uint32_t(s.eventMap.size()), s.header.eventMask, s.eventSource);
-  std::string text = m.motion ? "MD" : "";
-  text += m.sensorText;
-  if (m.flame) text += " F";
-  if (m.thermal) text += " T";
-  return text;
 }
 
 std::string DateText(const SnapshotSource& s) {
@@ -75,6 +54,26 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const
 }
 
 }  // namespace
+
+std::string LanguageText(uint32_t id, const char* fallback) {
+  char text[256];
+  return LoadResString(UINT(id), text, sizeof text) > 0 ? std::string(text) : std::string(fallback);
+}
+
+std::string TrimmedTitle(std::string title) {
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+std::string EventText(const SnapshotSource& s) {
+  const render::EventMarks m =
+      render::BuildEventText(s.eventMap.data(), uint32_t(s.eventMap.size()), s.header.eventMask, s.eventSource);
+  std::string text = m.motion ? "MD" : "";
+  text += m.sensorText;
+  if (m.flame) text += " F";
+  if (m.thermal) text += " T";
+  return text;
+}
 
 PictureSize DisplayedSize(int w, int h, bool standard525, bool jpegFrameTable) {
   if (w >= 701 && h < 400) return {w, standard525 ? 480 : 576};

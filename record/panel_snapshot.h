@@ -63,6 +63,10 @@ std::optional<ByteSpan> JpegFrameSpan(uint8_t version, const uint8_t* data, size
 
 // The lines of a memo, cut at each "\r\n"; an empty last piece is no line.
 std::vector<std::string> MemoLines(const std::string& memo);
+// A camera title without its trailing blanks.
+std::string TrimmedTitle(std::string title);
+// A language string by id, or `fallback` without a language library.
+std::string LanguageText(uint32_t id, const char* fallback);
 
 // What a still is made from, copied from the panel under its drawing lock.
 struct SnapshotSource {
@@ -103,6 +107,9 @@ class IPanelSnapshotHost {
   // Posts `message` with the panel key and a SavePathBlock to the control.
   virtual void PostSavePath(uint32_t message, const std::string& path) = 0;
 };
+
+// The event marks of the source's frame ("MD S1 S3 F T").
+std::string EventText(const SnapshotSource& source);
 
 class CPanelSnapshot {
  public:
