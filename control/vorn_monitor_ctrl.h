@@ -524,8 +524,11 @@ class CVORNMonitorCtrl
  private:
   void InstallImageHandlers();
   // 0x4D9 and 0x4DD from a panel: its picture at the posted path with name,
-  // date and events; the path block is deleted here.
-  LRESULT OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  // date and events, as BMP or JPEG; the path block is deleted here.
+  LRESULT OnSaveBitmapMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  LRESULT OnSaveJpegMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  // 0x4E8: the panel's print command.
+  LRESULT OnPrintMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   bool SaveImageCore(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
                      bool withEvents);
   bool LoadImageCore(const std::string& bytes, int32_t lKey, int monitor, const std::string& path);

@@ -34,21 +34,31 @@ bool NamesStillType(const std::string& path) {
 }  // namespace
 
 void CVORNMonitorCtrl::InstallImageHandlers() {
-  for (UINT message : {vorn::record::kMsgSaveBitmap, vorn::record::kMsgSaveJpeg})
-    m_messageMap.Add(message, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
-      return OnSavePathMessage(m, w, l, handled);
-    });
-  // A panel's print command: its queued frames decoded again, then the memo
-  // and print dialogs.
-  m_messageMap.Add(vorn::record::kMsgPrintRequest, [this](UINT, WPARAM w, LPARAM, BOOL&) -> LRESULT {
-    if (m_snapshotLink && m_snapshotLink->HasPanel(int(w))) m_snapshotLink->PrintPanel(int(w));
-    return 0;
+  m_messageMap.Add(vorn::record::kMsgSaveBitmap, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+    return OnSaveBitmapMessage(m, w, l, handled);
+  });
+  m_messageMap.Add(vorn::record::kMsgSaveJpeg, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+    return OnSaveJpegMessage(m, w, l, handled);
+  });
+  m_messageMap.Add(vorn::record::kMsgPrintRequest, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+    return OnPrintMessage(m, w, l, handled);
   });
 }
 
-LRESULT CVORNMonitorCtrl::OnSavePathMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+// Both save the posted path: the path itself says BMP or JPEG.
+LRESULT CVORNMonitorCtrl::OnSaveBitmapMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   std::unique_ptr<vorn::record::SavePathBlock> block(reinterpret_cast<vorn::record::SavePathBlock*>(lParam));
   if (block && !block->path.empty()) SaveImageCore(int(wParam), block->path, "", true, true, true);
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnSaveJpegMessage(UINT m, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+  return OnSaveBitmapMessage(m, wParam, lParam, handled);
+}
+
+// The panel's queued frames decoded again, then the memo and print dialogs.
+LRESULT CVORNMonitorCtrl::OnPrintMessage(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  if (m_snapshotLink && m_snapshotLink->HasPanel(int(wParam))) m_snapshotLink->PrintPanel(int(wParam));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Printing: the placement and text tables, and pages checked by poppler's
 // readers (pdfinfo, pdftotext, pdftoppm at 254 dpi: one pixel is 0.1 mm).
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -141,13 +142,27 @@ TEST_F(PrintPageTest, OneA4PageWithTheLayout) {
   const std::string pdf = Path("page.pdf");
   HDC dc = plat::CreatePrinterDC({plat::PrintTarget::Kind::File, pdf});
   ASSERT_NE(dc, nullptr);
+  // Fourteen hours east of UTC: the printing date is the local one.
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  setenv("TZ", "Etc/GMT-14", 1);
+  tzset();
+  const time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[32];
+  std::strftime(today, sizeof today, "%Y/%m/%d", &local);
   ASSERT_TRUE(print_.PrintImage(RedPicture(1920, 1080), "first line\r\nsecond line\r\n", dc));
+  if (zone) setenv("TZ", savedZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
   DeleteDC(dc);
   const auto info = rectest::Run("pdfinfo " + pdf);
   EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\n"))) << info.out;
   EXPECT_TRUE(std::regex_search(info.out, std::regex("Title: +DVR_PlayBack Image Print\n"))) << info.out;
   EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
   const auto text = rectest::Run("pdftotext -layout " + pdf + " -").out;
+  EXPECT_NE(text.find(std::string("Printing Date : ") + today), std::string::npos) << today << "\n" << text;
   for (const char* want : {"Printing Date : ", "Channel #", "Recording Date", "Event", "Memo", "S1 CH3",
                            "2013/05/01 10:20:30", "first line", "second line"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
