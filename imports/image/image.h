@@ -19,8 +19,10 @@ namespace vornimage {
 
 enum class ImageFormat { Bmp, Jpeg };
 
-// Pictures larger than this on either side are refused when loaded.
-constexpr int kMaxSide = 16384;
+// Pictures larger than this on either side are refused when loaded: a
+// JPEG header of a few bytes may claim any size, and the picture is
+// allocated before its data is read. 8K video fits.
+constexpr int kMaxSide = 8192;
 
 class CImage {
  public:
