@@ -1,6 +1,7 @@
 // Printing: the placement and text tables, and pages checked by poppler's
 // readers (pdfinfo, pdftotext, pdftoppm at 254 dpi: one pixel is 0.1 mm).
 #include <cstdlib>
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "imports/image/image.h"
+#include "platform/base/file.h"
 #include "platform/gdi/printing.h"
 #include "platform/ui/message_box.h"
 #include "record/panel_print.h"
@@ -201,11 +203,16 @@ TEST_F(PrintPageTest, CancelledDialogsAndAMissingPrinterPrintNothing) {
   // A printer that no CUPS server knows: the document is aborted and no
   // temporary file stays behind.
   setenv("CUPS_SERVER", "127.0.0.1:1", 1);
-  const auto before = std::distance(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()), {});
+  const auto ours = [] {
+    int n = 0;
+    const std::string mine = "vorn-print.part-" + std::to_string(getpid()) + "-";
+    for (const auto& e : std::filesystem::directory_iterator(plat::TempDirectory()))
+      n += e.path().filename().string().rfind(mine, 0) == 0;
+    return n;
+  };
   prompter.PushPrintAnswer(plat::PrintTarget{plat::PrintTarget::Kind::Printer, "NoSuchPrinter"});
   EXPECT_FALSE(print_.PrintWithMemo(s));
-  const auto after = std::distance(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()), {});
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(ours(), 0);
   unsetenv("CUPS_SERVER");
   // The chosen file gets the page.
   prompter.PushPrintAnswer(plat::PrintTarget{plat::PrintTarget::Kind::File, Path("chosen.pdf")});
