@@ -2,6 +2,7 @@
 // sets the folder the panels' snapshot command writes into.
 #include <memory>
 #include <optional>
+#include <cctype>
 #include <cstdio>
 #include <string>
 

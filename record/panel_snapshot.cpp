@@ -1,5 +1,6 @@
 #include "record/panel_snapshot.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -54,6 +55,8 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const
 }
 
 }  // namespace
+
+bool NamesBitmap(const std::string& path) { return Contains(path, ".bmp"); }
 
 std::string LanguageText(uint32_t id, const char* fallback) {
   char text[256];
@@ -239,7 +242,7 @@ bool CPanelSnapshot::SaveCaptioned(const std::string& path, const std::string& m
   if (m_host.DrawsThroughDirect3D()) return m_host.Direct3DSnapshot(path, withName, withDate, withEvents);
   SnapshotSource s;
   if (!m_host.CopySource(s, true)) return false;
-  return WriteCaptionedImage(s, path, memo, withName, withDate, withEvents, !Contains(path, ".bmp"));
+  return WriteCaptionedImage(s, path, memo, withName, withDate, withEvents, !NamesBitmap(path));
 }
 
 CPanelSnapshot::SnapshotPaths CPanelSnapshot::PathsFor(const std::string& folder, const SnapshotSource& s, bool jpeg) {
@@ -276,7 +279,7 @@ void CPanelSnapshot::SaveSnapshot() {
     if (!chosen || chosen->empty()) return;
     path = *chosen;
   }
-  m_host.PostSavePath(Contains(path, ".bmp") ? kMsgSaveBitmap : kMsgSaveJpeg, path);
+  m_host.PostSavePath(NamesBitmap(path) ? kMsgSaveBitmap : kMsgSaveJpeg, path);
 }
 
 }  // namespace vorn::record

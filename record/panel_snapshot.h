@@ -63,6 +63,8 @@ std::optional<ByteSpan> JpegFrameSpan(uint8_t version, const uint8_t* data, size
 
 // The lines of a memo, cut at each "\r\n"; an empty last piece is no line.
 std::vector<std::string> MemoLines(const std::string& memo);
+// The path holds ".bmp" in any case: a BMP still, else JPEG.
+bool NamesBitmap(const std::string& path);
 // A camera title without its trailing blanks.
 std::string TrimmedTitle(std::string title);
 // A language string by id, or `fallback` without a language library.

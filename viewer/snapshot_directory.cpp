@@ -66,8 +66,8 @@ bool CPanelSnapshotDirectory::SaveQueuedFrames(int monitor, const std::string& p
   }
   vorn::record::SnapshotSource source;
   if (!QueuedFramesSource(*panel, frames, source)) return false;
-  const bool bmp = path.find(".bmp") != std::string::npos || path.find(".BMP") != std::string::npos;
-  return panel->Snapshot().WriteCaptionedImage(source, path, memo, withName, withDate, withEvents, !bmp);
+  return panel->Snapshot().WriteCaptionedImage(source, path, memo, withName, withDate, withEvents,
+                                               !vorn::record::NamesBitmap(path));
 }
 
 int CPanelSnapshotDirectory::SelectedPanel() const { return manager_ ? manager_->GetFocusIndex() : -1; }
