@@ -16,8 +16,9 @@ constexpr int kLineWidth = 2;
 
 std::string Text(UINT id, const char* fallback) { return LanguageText(id, fallback); }
 
-// The recording time of a frame (its words at 72 and 76) as seconds.
-int64_t RecordingTime(const vornnet::FrameHeader& h) { return int64_t(uint32_t(h.timestamp)); }
+// The time a frame was recorded: the device time (the stamp at 72 only rises
+// from frame to frame and is no date).
+int64_t RecordingTime(const vornnet::FrameHeader& h) { return int64_t(h.seconds); }
 
 std::string EventMarks(const SnapshotSource& s) { return EventText(s); }
 

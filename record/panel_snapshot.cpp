@@ -34,9 +34,10 @@ std::string TimeName(uint32_t seconds, int16_t zoneMinutes, bool daylight) {
 std::string DateText(const SnapshotSource& s) {
   render::CaptionTimeInput in;
   in.managerMode = s.connectionMode;
-  // The recording time; the recording mode stamps by the device time.
+  // The device time of the frame, as the file name has it: the stamp at 72
+  // only rises from frame to frame and is no date.
   in.headerTime = s.header.seconds;
-  in.displayTime = int64_t(uint32_t(s.header.timestamp));
+  in.displayTime = s.header.seconds;
   in.zoneMinutes = s.header.zoneB;
   in.daylight = uint8_t(s.header.daylightB != 0);
   if (!s.dateFormat.empty()) in.dateFormat = s.dateFormat.substr(0, 23);

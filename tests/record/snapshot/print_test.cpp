@@ -93,7 +93,8 @@ SnapshotSource RedPicture(int w, int h) {
   SnapshotSource s;
   s.hasFrame = true;
   s.header.dataLength = 100;
-  s.header.timestamp = 1367403630;
+  s.header.seconds = 1367403630;
+  s.header.timestamp = 77;  // a frame counter, not a time
   s.width = w;
   s.height = h;
   const size_t row = vornimage::BmpRowBytes(w);
