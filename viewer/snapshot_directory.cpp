@@ -108,6 +108,14 @@ CSnapshotLink::StillResult CPanelSnapshotDirectory::ShowStill(int monitor, const
   };
   if (!image->standsAlone)
     for (const auto& extra : image->extras) decodeOne(extra);
+  // The main frame becomes the panel's last frame, so its stills and prints
+  // are made from the loaded picture as from a live one.
+  {
+    FrameHandOff main;
+    main.header = image->main.header;
+    main.data = const_cast<uint8_t*>(image->main.data.data());
+    panel->OnFrameReceived(&main, 0, image->main.data.size());
+  }
   if (decodeOne(image->main) == decode::kNewPicture) {
     const decode::Picture picture = decoder.PanelPicture();
     result.shown = panel->DrawFrame(picture, false) == 0;

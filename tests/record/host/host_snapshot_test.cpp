@@ -171,7 +171,10 @@ TEST_F(HostSnapshotTest, LoadsStillImageFilesIntoPanels) {
   };
   vornimage::CImage image;
   std::vector<uint8_t> bgr(176 * 144 * 3, 0);
-  for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 20, bgr[i + 1] = 200, bgr[i + 2] = 40;
+  for (size_t i = 0; i < bgr.size(); i += 3) {
+    const size_t x = (i / 3) % 176, y = (i / 3) / 176;
+    bgr[i] = uint8_t(20 + x), bgr[i + 1] = 200, bgr[i + 2] = uint8_t(40 + (y / 16) % 2 * 6);
+  }
   ASSERT_TRUE(image.SetPixels(bgr.data(), 176, 144, 176 * 3));
   stilltest::FileSpec jpeg;
   jpeg.codec = 3;
@@ -219,6 +222,23 @@ TEST_F(HostSnapshotTest, LoadsStillImageFilesIntoPanels) {
   const COLORREF shown = centre();
   EXPECT_NEAR(GetGValue(shown), 200, 12);
   EXPECT_NEAR(GetRValue(shown), 40, 12);
+
+  // A still of the loaded picture equals FFmpeg's decode of its JPEG.
+  const std::string jpegFile = write("door.jpg", jpeg.main.payload), still = (folder_ / "still.bmp").string();
+  const std::u16string stillPath = U16(still);
+  ASSERT_EQ(Call(u"SaveImageEx", {Variant(int32_t(5)), Variant(stillPath.c_str()), Variant(u""), Variant(int32_t(0)),
+                                  Variant(int32_t(0)), Variant(int32_t(0))}),
+            S_OK);
+  int status = 0;
+  const std::string reference =
+      Capture("ffmpeg -v error -i '" + jpegFile + "' -f rawvideo -pix_fmt bgr24 -", &status);
+  const std::string written = Capture("ffmpeg -v error -i '" + still + "' -f rawvideo -pix_fmt bgr24 -", &status);
+  ASSERT_EQ(reference.size(), size_t(176 * 144 * 3));
+  ASSERT_EQ(written.size(), reference.size());
+  int worst = 0;
+  for (size_t i = 0; i < reference.size(); ++i)
+    worst = std::max(worst, std::abs(int(uint8_t(reference[i])) - int(uint8_t(written[i]))));
+  EXPECT_LE(worst, 6);
 
   // No free panel: refused, and the shown still stays.
   EXPECT_EQ(load(u"LoadImageEx", {Variant(int32_t(6)), Variant(h.c_str())}), S_FALSE);
