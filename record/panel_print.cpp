@@ -32,19 +32,8 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1) {
 // The picture as the page draws it: top-down over W x H from (x, y), the
 // zoomed part when digital zoom is on.
 void DrawPicture(HDC hdc, const SnapshotSource& s, int x, int y, int W, int H) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = s.width;
-  info.bmiHeader.biHeight = s.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biSizeImage = DWORD(vornimage::BmpRowBytes(s.width) * uint32_t(s.height));
-  CropRect crop{0, 0, s.width, s.height};
-  if (s.zoom) {
-    const CropRect z = ZoomCrop(s.width, s.height, s.zoomRect);
-    if (z.width > 0 && z.height > 0) crop = z;
-  }
+  const BITMAPINFO info = SourceDibInfo(s);
+  const CropRect crop = ShownPart(s);
   StretchDIBits(hdc, x, y, W, -H, crop.x, crop.y, crop.width, crop.height, s.bits.data(), &info, DIB_RGB_COLORS,
                 SRCCOPY);
 }
@@ -77,26 +66,29 @@ PrintPlacement PlacePrintedPicture(int w, int h, bool standard525) {
   return {(1550 - W) / 2, -100 - (1000 - H) / 2, W, H};
 }
 
-std::string FormatPrintDate(int64_t time, int zoneMinutes, bool daylight, const std::string& timeError) {
+namespace {
+// time + zone (+ an hour with daylight) in UTC by `format`; nullopt when
+// negative.
+std::optional<std::string> ZonedText(int64_t time, int zoneMinutes, bool daylight, const char* format) {
   const int64_t t = time + int64_t(zoneMinutes) * 60 + (daylight ? 3600 : 0);
-  if (t < 0) return timeError;
+  if (t < 0) return std::nullopt;
   const time_t tt = time_t(t);
   std::tm tm{};
   gmtime_r(&tt, &tm);
   char text[64];
-  std::strftime(text, sizeof text, "%Y/%m/%d", &tm);
-  return text;
+  std::strftime(text, sizeof text, format, &tm);
+  return std::string(text);
+}
+}  // namespace
+
+std::string FormatPrintDate(int64_t time, int zoneMinutes, bool daylight, const std::string& timeError) {
+  return ZonedText(time, zoneMinutes, daylight, "%Y/%m/%d").value_or(timeError);
 }
 
 std::string FormatPrintDateTime(int64_t time, int zoneMinutes, bool daylight, const std::string& timeError) {
-  const int64_t t = time + int64_t(zoneMinutes) * 60 + (daylight ? 3600 : 0);
-  if (t < 0) return timeError;
-  const time_t tt = time_t(t);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char clock[32];
-  std::strftime(clock, sizeof clock, " %H:%M:%S", &tm);
-  return FormatPrintDate(time, zoneMinutes, daylight, timeError) + (daylight ? " DST " : "") + clock;
+  const auto date = ZonedText(time, zoneMinutes, daylight, "%Y/%m/%d");
+  if (!date) return timeError;
+  return *date + (daylight ? " DST " : "") + *ZonedText(time, zoneMinutes, daylight, " %H:%M:%S");
 }
 
 std::string PrintChannelText(const SnapshotSource& s) {

@@ -79,6 +79,26 @@ std::string EventText(const SnapshotSource& s) {
   return text;
 }
 
+BITMAPINFO SourceDibInfo(const SnapshotSource& s) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = s.width;
+  info.bmiHeader.biHeight = s.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = DWORD(vornimage::BmpRowBytes(s.width) * uint32_t(s.height));
+  return info;
+}
+
+CropRect ShownPart(const SnapshotSource& s) {
+  if (s.zoom) {
+    const CropRect z = ZoomCrop(s.width, s.height, s.zoomRect);
+    if (z.width > 0 && z.height > 0) return z;
+  }
+  return {0, 0, s.width, s.height};
+}
+
 PictureSize DisplayedSize(int w, int h, bool standard525, bool jpegFrameTable) {
   if (w >= 701 && h < 400) return {w, standard525 ? 480 : 576};
   if (w == 1920 && (h == 540 || (h == 544 && !jpegFrameTable))) return {1920, 1080};
@@ -146,19 +166,8 @@ bool CPanelSnapshot::WriteCaptionedImage(const SnapshotSource& s, const std::str
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
   SetStretchBltMode(dc, HALFTONE);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = s.width;
-  info.bmiHeader.biHeight = s.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biSizeImage = DWORD(inRow * size_t(s.height));
-  CropRect crop{0, 0, s.width, s.height};
-  if (s.zoom) {
-    const CropRect z = ZoomCrop(s.width, s.height, s.zoomRect);
-    if (z.width > 0 && z.height > 0) crop = z;
-  }
+  const BITMAPINFO info = SourceDibInfo(s);
+  const CropRect crop = ShownPart(s);
   StretchDIBits(dc, 0, 0, W, H, crop.x, crop.y, crop.width, crop.height, s.bits.data(), &info, DIB_RGB_COLORS,
                 SRCCOPY);
   SetBkMode(dc, TRANSPARENT);

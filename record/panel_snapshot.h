@@ -112,6 +112,10 @@ class IPanelSnapshotHost {
 
 // The event marks of the source's frame ("MD S1 S3 F T").
 std::string EventText(const SnapshotSource& source);
+// The source's picture as a DIB description, and the part of it shown: the
+// zoom rectangle's when digital zoom is on and it is not empty, else all.
+BITMAPINFO SourceDibInfo(const SnapshotSource& source);
+CropRect ShownPart(const SnapshotSource& source);
 
 class CPanelSnapshot {
  public:
