@@ -109,6 +109,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   InstallWindowHandlers();
   InstallRecordingHandlers();
   InstallTalkBackHandlers();
+  InstallImageHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");

@@ -30,6 +30,7 @@
 #include "control/ole_control.h"
 #include "control/network_object_link.h"
 #include "control/recording_link.h"
+#include "control/snapshot_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
 #include "platform/com/dispatch_table.h"
@@ -536,4 +537,41 @@ class CVORNMonitorCtrl
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it
+
+  // ---- Image save methods (vorn_monitor_ctrl_image.cpp) -----------------
+ public:
+  // How the image methods and the panels' save messages reach the panels'
+  // stills; without one every save refuses (S_FALSE). User-interface thread.
+  void SetSnapshotLink(std::shared_ptr<CSnapshotLink> link) { m_snapshotLink = std::move(link); }
+  // S_OK when saved; S_FALSE for every refusal and failure.
+  HRESULT SaveImage(BSTR bstrFullPath) override;
+  HRESULT SaveImageEx(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate, LONG bEvent) override;
+  // The picture the panel's queued frames decode to, and the last frame's
+  // time in the three outputs.
+  HRESULT SaveImageEx2(LONG lKey, BSTR bstrFullPath, BSTR bstrMemo, LONG bName, LONG bDate, LONG bEvent,
+                       LONG* pSecTime, SHORT* pSecMiliTime, LONG* pDST) override;
+  // Refuses 128 characters or more; the folder and type reach every panel.
+  HRESULT SetSaveImagePath(BSTR DirPath, LONG FileType) override;
+  // A still-image file (docs/still-image-format.md) shown in the selected
+  // panel, or (Ex) in a free panel for lKey. The file is read before any
+  // connection is closed: an unreadable path answers S_FALSE and changes
+  // nothing. A file that is read answers S_OK; when it does not parse, the
+  // panel's connection is at state 0 and the panel says so.
+  HRESULT LoadImage(BSTR bstrFullPath) override;
+  HRESULT LoadImageEx(LONG lKey, BSTR bstrFullPath) override;
+  const std::string& LastLoadedImage() const { return m_lastLoadedImage; }
+
+ private:
+  void InstallImageHandlers();
+  // 0x4D9 and 0x4DD from a panel: its picture at the posted path with name,
+  // date and events, as BMP or JPEG; the path block is deleted here.
+  LRESULT OnSaveBitmapMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  LRESULT OnSaveJpegMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  // 0x4E8: the panel's print command.
+  LRESULT OnPrintMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+  bool SaveImageCore(int monitor, const std::string& path, const std::string& memo, bool withName, bool withDate,
+                     bool withEvents);
+  bool LoadImageCore(const std::string& bytes, int32_t lKey, int monitor, const std::string& path);
+  std::shared_ptr<CSnapshotLink> m_snapshotLink;
+  std::string m_lastLoadedImage;
 };

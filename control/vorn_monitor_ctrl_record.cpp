@@ -6,6 +6,7 @@
 
 #include "control/connections/connection_core.h"
 #include "control/connections/connection_record.h"
+#include "control/host_text.h"
 #include "control/recording_link.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/codepage.h"
@@ -19,12 +20,7 @@ constexpr UINT kPathLimit = 260;  // characters, as the host counts them
 
 // A host text as a file-system path (UTF-8), sized by its converted length;
 // nullopt for 260 characters or more, or text that does not convert.
-std::optional<std::string> HostPath(BSTR text) {
-  const UINT n = SysStringLen(text);
-  if (n >= kPathLimit) return std::nullopt;
-  if (n == 0) return std::string();
-  return plat::EncodeText(plat::CP_UTF8, std::u16string_view(text, n));
-}
+std::optional<std::string> HostPath(BSTR text) { return HostText(text, kPathLimit); }
 
 // Only a name inside the folder: no separator of either kind, no control
 // character, not "." or "..".

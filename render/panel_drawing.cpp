@@ -430,6 +430,42 @@ void CPanelDrawing::StorePicture(const BITMAPINFOHEADER* header, const void* pix
   m_hasPicture = true;
 }
 
+bool CPanelDrawing::CopyPictureBits(int* width, int* height, std::vector<uint8_t>* bits) {
+  Guard g(&m_drawLock);
+  if (!m_hasPicture) return false;
+  if (m_planesFlag) {
+    const int w = m_planes.width, h = m_planes.height;
+    if (w <= 0 || h <= 0) return false;
+    std::vector<uint8_t> bgrx(size_t(w) * size_t(h) * 4);
+    CPlaneScaler scaler;
+    if (!scaler.Scale(m_planes, RECT{0, 0, w, h}, ScaleTarget{bgrx.data(), long(w) * 4, w, h}, true)) return false;
+    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+    bits->assign(row * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::memcpy(&(*bits)[row * size_t(y) + size_t(x) * 3], &bgrx[(size_t(y) * size_t(w) + size_t(x)) * 4], 3);
+    *width = w;
+    *height = h;
+    return true;
+  }
+  const BITMAPINFOHEADER& hd = m_header;
+  const int bpp = hd.biBitCount;
+  if ((bpp != 24 && bpp != 32) || hd.biClrImportant == 1 || hd.biWidth <= 0 || hd.biHeight == 0) return false;
+  const int w = hd.biWidth, h = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
+  const size_t inRow = (size_t(w) * size_t(bpp / 8) + 3) & ~size_t(3);
+  if (m_pixels.size() / inRow < size_t(h)) return false;
+  const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+  bits->assign(row * size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const int from = hd.biHeight < 0 ? h - 1 - y : y;  // top-down pictures turn over
+    const uint8_t* in = &m_pixels[inRow * size_t(from)];
+    for (int x = 0; x < w; ++x) std::memcpy(&(*bits)[row * size_t(y) + size_t(x) * 3], in + size_t(x) * size_t(bpp / 8), 3);
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
 void CPanelDrawing::ClearPicture() {
   Guard g(&m_drawLock);
   m_hasPicture = false;

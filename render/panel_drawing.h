@@ -208,6 +208,11 @@ class CPanelDrawing {
   // not planar). The caller holds Lock(), which keeps a draw from replacing
   // it or the pixels shown.
   FramePlanes LastPlanes() const { return m_planesFlag ? m_planes : FramePlanes{}; }
+  // Any thread: the last picture at its decoded size as a bottom-up 24-bit
+  // DIB whose rows are padded to four bytes, converted under Lock() so a
+  // draw cannot replace it half-way. False without a picture (or for a
+  // packed YV12 one).
+  bool CopyPictureBits(int* width, int* height, std::vector<uint8_t>* bits);
 
  private:
   // How one draw treats its picture.

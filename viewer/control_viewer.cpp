@@ -10,14 +10,19 @@ CControlViewer::CControlViewer(CHandOffEvents& events, pipeline::HandOffSettings
     CVORNViewerPanel* panel = Manager().Panel(monitor);
     return panel ? &panel->Recording() : nullptr;
   });
+  snapshots_->SetManager(&Manager());
 }
 
 CControlViewer::~CControlViewer() {
   recordings_->SetResolver(nullptr);
+  snapshots_->SetManager(nullptr);
   if (window_.m_hWnd) window_.DestroyWindow();
 }
 
-void CControlViewer::AttachControl(CVORNMonitorCtrl& control) { control.SetRecordingLink(recordings_); }
+void CControlViewer::AttachControl(CVORNMonitorCtrl& control) {
+  control.SetRecordingLink(recordings_);
+  control.SetSnapshotLink(snapshots_);
+}
 
 int CControlViewer::PanelCount() const { return const_cast<CManagerWindow&>(window_).Manager().GetPanelCount(); }
 

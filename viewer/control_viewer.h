@@ -8,6 +8,7 @@
 #include "control/viewer_manager_link.h"
 #include "record/panel_recording_directory.h"
 #include "pipeline/pipeline.h"
+#include "viewer/snapshot_directory.h"
 #include "viewer/viewer_links.h"
 #include "viewer/viewer_windows.h"
 
@@ -49,6 +50,7 @@ class CControlViewer final : public CViewerManagerLink {
   int division_ = 1;
   // Shared with the control; it finds the panels only while this viewer lives.
   std::shared_ptr<vorn::record::CPanelRecordingDirectory> recordings_ = std::make_shared<vorn::record::CPanelRecordingDirectory>();
+  std::shared_ptr<CPanelSnapshotDirectory> snapshots_ = std::make_shared<CPanelSnapshotDirectory>();
 };
 
 }  // namespace vorn::viewer

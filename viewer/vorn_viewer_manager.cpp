@@ -132,12 +132,19 @@ bool CVORNViewerManager::CreatePanels(int count) {
   return true;
 }
 
+void CVORNViewerManager::SetSaveImagePath(const std::string& folder, uint16_t type) {
+  saveImagePath_ = folder;
+  saveImageType_ = type;
+  for (auto& p : panels_)
+    if (p) p->SetSaveImagePath(folder, type);
+}
+
 void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetViewMode(viewMode_);
   p.SetUseDirectX(useDirectX_);
   p.SetShowPopupMenu(showPopupMenu_);
   if (!recordingPath_.empty()) p.SetRecordingPath(recordingPath_);
-  if (!saveImagePath_.empty()) p.SetSaveImagePath(saveImagePath_, saveImageType_);
+  p.SetSaveImagePath(saveImagePath_, saveImageType_);
   p.SetMenuButtonSwitches(menuButtonFlags_);
   p.SetShowPTZUI(showPTZUI_);
   p.SetCaptionFontSize(captionFontSize_);

@@ -175,6 +175,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetColorSpace(int last, int value);
 
   CVORNViewerPanel* Panel(int index) const;
+  // The snapshot folder and type of every panel, and of panels made later.
+  void SetSaveImagePath(const std::string& folder, uint16_t type);
   int GetPanelCount() const { return panelCount_; }
   int PanelCount() const override { return panelCount_; }
   int GetFocusIndex() const { return focusIndex_; }

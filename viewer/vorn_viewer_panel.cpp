@@ -24,6 +24,7 @@ CVORNViewerPanel::CVORNViewerPanel(int index)
       drawing_(ctx_, counters_),
       recording_(ctx_, drawing_, intake_, counters_),
       intake_(ctx_, drawing_, recording_.Recording(), counters_),
+      snapshot_(ctx_, drawing_, intake_),
       statistics_(ctx_, counters_, drawing_, intake_, recording_.Recording()),
       buttons_(ctx_, drawing_),
       ptz_(ctx_, drawing_),
@@ -83,6 +84,10 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case CPanelRecordingGlue::kMessageBoxRequest: recording_.OnMessageBoxRequest(); return 0;
     case msg::kDrawTimerRequest: drawing_.OnDrawTimerRequest(w, l); return 0;
     case msg::kClearStatusRequest: drawing_.OnClearStatusRequest(); return 0;
+    case WM_COMMAND:
+      if ((w & 0xFFFF) == vorn::record::kCmdSnapshot) OnSnapshotCommand();
+      else if ((w & 0xFFFF) == vorn::record::kCmdPrint) OnPrintCommand();
+      return 0;
     default: return 0;
   }
 }
@@ -338,6 +343,7 @@ void CVORNViewerPanel::SetConnectionCaption(const ConnectionCaption& c) {
   const auto text = [](const char* t) { return std::string(t ? t : ""); };
   settings_.connection = {text(c.address), text(c.user), text(c.siteTitle), text(c.channelTitle),
                           c.port, c.dvrs, c.securityType, c.channel};
+  snapshot_.SetAddress(settings_.connection.address);
   SetSiteName(settings_.connection.siteTitle);
 }
 

@@ -45,6 +45,7 @@
 #include "viewer/panel/panel_context.h"
 #include "viewer/panel/ptz_mode.h"
 #include "viewer/panel/recording_glue.h"
+#include "viewer/panel/snapshot_glue.h"
 #include "viewer/panel/statistics.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/window_link.h"
@@ -98,6 +99,8 @@ class CVORNViewerPanel final {
   void CopyLastFrame(FrameHandOff* out) { intake_.CopyLastFrame(out); }
   void FreeLastFrame() { intake_.FreeLastFrame(); }
   size_t QueuedFrames() const { return intake_.QueuedFrames(); }
+  // Any thread: copies of the queued frames, oldest first.
+  std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const { return intake_.CopyQueuedFrames(); }
   void SetFrameQueueLimits(const FrameQueueLimits& limits) { intake_.SetFrameQueueLimits(limits); }
   void SetDecodeLock(CRITICAL_SECTION* lock) { intake_.SetDecodeLock(lock); }
 
@@ -293,10 +296,20 @@ class CVORNViewerPanel final {
   // Not called yet: kept for the panel's menus and commands, still to come.
   static int FindResolutionCode(int width, int height, int* pair);
   void SetRecordingPath(const std::string& p) { recording_.SetRecordingPath(p); }
-  void SetSaveImagePath(const std::string& p, uint16_t type) {
-    settings_.saveImagePath = p;
-    settings_.saveImageType = type;
-  }
+  // The snapshot folder (empty: the snapshot command asks) and type (0 BMP,
+  // else JPEG).
+  void SetSaveImagePath(const std::string& p, uint16_t type) { snapshot_.SetSaveImagePath(p, type); }
+  const std::string& SaveImagePath() const { return snapshot_.SaveImagePath(); }
+  uint16_t SaveImageType() const { return snapshot_.SaveImageType(); }
+  // --- Stills (user-interface thread) ---
+  vorn::record::CPanelSnapshot& Snapshot() { return snapshot_.Snapshot(); }
+  vorn::record::IPanelSnapshotHost& SnapshotHost() { return snapshot_.Host(); }
+  vorn::record::CPanelPrint& Printer() { return snapshot_.Printer(); }
+  // The panel draws through Direct3D 9: its stills come from that path.
+  void SetDirect3DDrawing(bool on) { snapshot_.SetDirect3DDrawing(on); }
+  // WM_COMMAND "Save As" (32780) and "Print" (32860).
+  void OnSnapshotCommand() { snapshot_.OnSnapshotCommand(); }
+  void OnPrintCommand() { snapshot_.OnPrintCommand(); }
   void SetBackgroundColour(COLORREF c) { settings_.background = c; }
   void SetToggleState(bool on) { settings_.toggleState = on; }
   // The GPS display flag ("Display GPS Info" flips it): the GPS text of the
@@ -364,8 +377,6 @@ class CVORNViewerPanel final {
     int eventHighlights[8] = {};
     uint8_t captionPosName = 0;
     int32_t menuButtonFlags[5] = {1, 1, 1, 1, 1};
-    std::string saveImagePath;
-    uint16_t saveImageType = 0;
     COLORREF background = 0;
     bool serviceCaption = false;
     bool toggleState = false;
@@ -405,6 +416,7 @@ class CVORNViewerPanel final {
   CPanelDrawingGlue drawing_;
   CPanelRecordingGlue recording_;
   CPanelFrameIntake intake_;
+  CPanelSnapshotGlue snapshot_;
   CPanelStatistics statistics_;
   CPanelCaptionButtons buttons_;
   CPanelPtzMode ptz_;

@@ -44,8 +44,11 @@ struct Font final : Object {
   std::shared_ptr<FontFace> fallback;  // null when the primary is the CJK font or none exists
 };
 
+struct PrintJob;  // printing.cpp
+
 struct DC {
   std::shared_ptr<Surface> target;
+  std::shared_ptr<PrintJob> printer;  // printer contexts only; they draw nothing into `target`
   POINT origin{};  // logical (0, 0) in target pixels
   Region clip;     // target pixels
   HWND window = nullptr;
@@ -90,5 +93,13 @@ bool BrushPixel(const DC& dc, const Brush& brush, int x, int y, uint32_t* out);
 void FillWithBrush(DC& dc, RECT r, const Brush* brush, DWORD rop);
 // Writes one pen pixel (logical coordinates) through the context's ROP2.
 void PlotPen(DC& dc, int x, int y, uint32_t pixel);
+
+// Printer contexts (printing.cpp): the drawing calls hand their work here.
+HDC AddPrinterDC(std::shared_ptr<PrintJob> job);  // objects.cpp
+BOOL PrintLineTo(DC& dc, int x, int y);
+BOOL PrintRectangle(DC& dc, int left, int top, int right, int bottom);
+BOOL PrintTextOut(DC& dc, int x, int y, const char* text, int length);
+int PrintStretchDIBits(DC& dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                       const void* bits, const BITMAPINFO* info);
 
 }  // namespace plat::gdi

@@ -194,6 +194,16 @@ HDC CreateCompatibleDC(HDC hdc) {
   return AddDC(dc);
 }
 
+HDC plat::gdi::AddPrinterDC(std::shared_ptr<PrintJob> job) {
+  auto dc = std::make_shared<DC>();
+  dc->memory = true;
+  SelectDefaults(*dc);
+  dc->target = plat::Surface::Create(1, 1);
+  dc->clip = Region(RECT{0, 0, 1, 1});
+  dc->printer = std::move(job);
+  return AddDC(dc);
+}
+
 BOOL DeleteDC(HDC hdc) {
   auto& t = T();
   std::lock_guard lock(t.m);

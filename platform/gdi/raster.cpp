@@ -279,6 +279,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   auto dc = FindDC(hdc);
   if (!dc || !ValidDib(info, bits, usage)) return 0;
+  if (dc->printer) return PrintStretchDIBits(*dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, info);
   Source src = FromDib(info, bits);
   int top = srcY;
   if (info->bmiHeader.biHeight > 0) top = src.height - srcY - srcHeight;

@@ -131,6 +131,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC hdc, int x, int y) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
+  if (dc->printer) return PrintLineTo(*dc, x, y);
   {
     auto lock = dc->target->Lock();
     PenLine(*dc, dc->position.x, dc->position.y, x, y);
@@ -151,6 +152,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
+  if (dc->printer) return PrintRectangle(*dc, left, top, right, bottom);
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   const Pen& pen = *dc->pen;

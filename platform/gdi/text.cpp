@@ -488,6 +488,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size) {
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int length) {
   auto dc = FindDC(hdc);
   if (!dc || !dc->font || (!text && length != 0) || length < 0) return FALSE;
+  if (dc->printer) return PrintTextOut(*dc, x, y, text, length);
   const Font& font = *dc->font;
   const LaidOut line = LayOut(font, Decode(text, length));
   const int width = line.width;

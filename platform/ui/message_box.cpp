@@ -1,6 +1,7 @@
 #include "platform/ui/message_box.h"
 
 #include <atomic>
+#include <cstring>
 #include <strings.h>
 
 #include "platform/base/debug.h"
@@ -61,6 +62,93 @@ int ScriptedPrompter::AnswerMessageBox(const MessageBoxRequest& request) {
 std::vector<MessageBoxRequest> ScriptedPrompter::Requests() const {
   std::lock_guard lock(m_);
   return asked_;
+}
+
+std::optional<std::string> Prompter::AnswerFileDialog(const FileDialogRequest& r) { return DefaultFileDialogAnswer(r); }
+std::optional<std::string> Prompter::AnswerMemoDialog(const MemoDialogRequest& r) { return DefaultMemoDialogAnswer(r); }
+std::optional<PrintTarget> Prompter::AnswerPrintDialog(const PrintDialogRequest& r) { return DefaultPrintDialogAnswer(r); }
+
+std::optional<std::string> DefaultFileDialogAnswer(const FileDialogRequest&) { return std::nullopt; }
+
+std::optional<PrintTarget> ParsePrintTarget(const std::string& text) {
+  const auto take = [&](const char* prefix, PrintTarget::Kind kind) -> std::optional<PrintTarget> {
+    const size_t n = std::strlen(prefix);
+    if (text.size() <= n || text.compare(0, n, prefix) != 0) return std::nullopt;
+    return PrintTarget{kind, text.substr(n)};
+  };
+  if (auto t = take("file:", PrintTarget::Kind::File)) return t;
+  return take("printer:", PrintTarget::Kind::Printer);
+}
+
+std::optional<PrintTarget> DefaultPrintDialogAnswer(const PrintDialogRequest&) {
+  return ParsePrintTarget(Setting("VORN_PRINT_TARGET"));
+}
+
+std::optional<std::string> DefaultMemoDialogAnswer(const MemoDialogRequest&) {
+  if (!ParsePrintTarget(Setting("VORN_PRINT_TARGET"))) return std::nullopt;
+  return std::string();
+}
+
+std::optional<std::string> AskFileDialog(const FileDialogRequest& r) {
+  if (Prompter* p = g_prompter.load()) return p->AnswerFileDialog(r);
+  return DefaultFileDialogAnswer(r);
+}
+std::optional<std::string> AskMemoDialog(const MemoDialogRequest& r) {
+  if (Prompter* p = g_prompter.load()) return p->AnswerMemoDialog(r);
+  return DefaultMemoDialogAnswer(r);
+}
+std::optional<PrintTarget> AskPrintDialog(const PrintDialogRequest& r) {
+  if (Prompter* p = g_prompter.load()) return p->AnswerPrintDialog(r);
+  return DefaultPrintDialogAnswer(r);
+}
+
+void ScriptedPrompter::PushFileAnswer(std::optional<std::string> path) {
+  std::lock_guard lock(m_);
+  fileAnswers_.push_back(std::move(path));
+}
+void ScriptedPrompter::PushMemoAnswer(std::optional<std::string> memo) {
+  std::lock_guard lock(m_);
+  memoAnswers_.push_back(std::move(memo));
+}
+void ScriptedPrompter::PushPrintAnswer(std::optional<PrintTarget> target) {
+  std::lock_guard lock(m_);
+  printAnswers_.push_back(std::move(target));
+}
+std::optional<std::string> ScriptedPrompter::AnswerFileDialog(const FileDialogRequest& r) {
+  std::lock_guard lock(m_);
+  fileAsked_.push_back(r);
+  if (fileAnswers_.empty()) return DefaultFileDialogAnswer(r);
+  auto a = fileAnswers_.front();
+  fileAnswers_.pop_front();
+  return a;
+}
+std::optional<std::string> ScriptedPrompter::AnswerMemoDialog(const MemoDialogRequest& r) {
+  std::lock_guard lock(m_);
+  ++memoAsked_;
+  if (memoAnswers_.empty()) return DefaultMemoDialogAnswer(r);
+  auto a = memoAnswers_.front();
+  memoAnswers_.pop_front();
+  return a;
+}
+std::optional<PrintTarget> ScriptedPrompter::AnswerPrintDialog(const PrintDialogRequest& r) {
+  std::lock_guard lock(m_);
+  ++printAsked_;
+  if (printAnswers_.empty()) return DefaultPrintDialogAnswer(r);
+  auto a = printAnswers_.front();
+  printAnswers_.pop_front();
+  return a;
+}
+std::vector<FileDialogRequest> ScriptedPrompter::FileRequests() const {
+  std::lock_guard lock(m_);
+  return fileAsked_;
+}
+int ScriptedPrompter::MemoRequests() const {
+  std::lock_guard lock(m_);
+  return memoAsked_;
+}
+int ScriptedPrompter::PrintRequests() const {
+  std::lock_guard lock(m_);
+  return printAsked_;
 }
 
 ScopedPrompter::ScopedPrompter(Prompter* prompter) : previous_(g_prompter.exchange(prompter)) {}

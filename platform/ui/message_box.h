@@ -5,6 +5,7 @@
 // or none set, presses its default button).
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,54 @@ struct MessageBoxRequest {
   UINT type = 0;
 };
 
+// The save and open dialogs (CMyFileDialog and its kin).
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  bool save = true;
+  std::string defaultExt, initialName, filter;
+  DWORD flags = 0;
+};
+// The memo dialog before printing.
+struct MemoDialogRequest {
+  HWND owner = nullptr;
+};
+// What the print dialog chose: a printer by name, or a PDF file.
+struct PrintTarget {
+  enum class Kind { File, Printer };
+  Kind kind = Kind::File;
+  std::string name;  // the file's path or the printer's name
+};
+struct PrintDialogRequest {
+  HWND owner = nullptr;
+};
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
   // Returns IDOK, IDYES and the like. May be called on any thread.
   virtual int AnswerMessageBox(const MessageBoxRequest& request) = 0;
+  // The chosen path; nullopt for Cancel. The defaults are the headless
+  // answers below.
+  virtual std::optional<std::string> AnswerFileDialog(const FileDialogRequest& request);
+  // The memo text; nullopt for Cancel.
+  virtual std::optional<std::string> AnswerMemoDialog(const MemoDialogRequest& request);
+  virtual std::optional<PrintTarget> AnswerPrintDialog(const PrintDialogRequest& request);
 };
+
+// Headless answers: the file dialog is cancelled; the print dialog takes
+// VORN_PRINT_TARGET ("file:PATH" or "printer:NAME") and is cancelled without
+// it; the memo dialog gives an empty memo when a print target is configured
+// (a headless print needs nobody's memo) and is cancelled otherwise.
+std::optional<std::string> DefaultFileDialogAnswer(const FileDialogRequest& request);
+std::optional<std::string> DefaultMemoDialogAnswer(const MemoDialogRequest& request);
+std::optional<PrintTarget> DefaultPrintDialogAnswer(const PrintDialogRequest& request);
+// "file:PATH" or "printer:NAME"; nullopt for anything else.
+std::optional<PrintTarget> ParsePrintTarget(const std::string& text);
+
+// Ask the installed prompter, or give the headless answer.
+std::optional<std::string> AskFileDialog(const FileDialogRequest& request);
+std::optional<std::string> AskMemoDialog(const MemoDialogRequest& request);
+std::optional<PrintTarget> AskPrintDialog(const PrintDialogRequest& request);
 
 // The answer a box gives when nobody is asked: the configured answer if the
 // box has that button, else its default button.
@@ -37,11 +80,26 @@ class ScriptedPrompter final : public Prompter {
   void Push(int answer);
   int AnswerMessageBox(const MessageBoxRequest& request) override;
   std::vector<MessageBoxRequest> Requests() const;
+  // Dialog answers, in order (nullopt: Cancel); with none left, the
+  // headless answer.
+  void PushFileAnswer(std::optional<std::string> path);
+  void PushMemoAnswer(std::optional<std::string> memo);
+  void PushPrintAnswer(std::optional<PrintTarget> target);
+  std::optional<std::string> AnswerFileDialog(const FileDialogRequest& request) override;
+  std::optional<std::string> AnswerMemoDialog(const MemoDialogRequest& request) override;
+  std::optional<PrintTarget> AnswerPrintDialog(const PrintDialogRequest& request) override;
+  std::vector<FileDialogRequest> FileRequests() const;
+  int MemoRequests() const;
+  int PrintRequests() const;
 
  private:
   mutable std::mutex m_;
   std::deque<int> answers_;                // guarded by m_
   std::vector<MessageBoxRequest> asked_;  // guarded by m_
+  std::deque<std::optional<std::string>> fileAnswers_, memoAnswers_;  // guarded by m_
+  std::deque<std::optional<PrintTarget>> printAnswers_;               // guarded by m_
+  std::vector<FileDialogRequest> fileAsked_;                          // guarded by m_
+  int memoAsked_ = 0, printAsked_ = 0;                                // guarded by m_
 };
 
 // Installs a prompter for its lifetime (null: the headless default).

@@ -266,10 +266,14 @@ std::vector<vorn::record::QueuedRecordFrame> CPanelFrameIntake::CopyQueuedFrames
   return frames;
 }
 
-void CPanelFrameIntake::CopyLastFrame(FrameHandOff* out) {
-  if (!out) return;
+void CPanelFrameIntake::CopyLastFrame(FrameHandOff* out) { (void)CopyLastFrameData(out); }
+
+size_t CPanelFrameIntake::CopyLastFrameData(FrameHandOff* out) {
+  if (!out) return 0;
   DrawGuard g(drawing_.DrawingLock());
-  if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(lastFrame_.header.dataLength, lastCapacity_), out);
+  if (!lastBuffer_) return 0;
+  const size_t length = std::min<size_t>(lastFrame_.header.dataLength, lastCapacity_);
+  return CopyOut(lastFrame_, lastBuffer_.get(), length, out) ? length : 0;
 }
 
 void CPanelFrameIntake::FreeLastFrame() {

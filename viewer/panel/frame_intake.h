@@ -63,6 +63,9 @@ class CPanelFrameIntake {
   // Copies the last frame (the caller frees out->data with VornFree); leaves
   // `out` untouched when there is no last-frame buffer.
   void CopyLastFrame(FrameHandOff* out);
+  // The same; returns the bytes of data copied (the header may announce
+  // more than was kept), 0 when nothing was.
+  size_t CopyLastFrameData(FrameHandOff* out);
   void FreeLastFrame();
   void FreeFrameBuffers();
   // The first connection's last-frame buffer.
