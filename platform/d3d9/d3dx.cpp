@@ -94,7 +94,7 @@ class SpriteImpl final : public plat::com::ComObject<SpriteImpl, ID3DXSprite> {
                    plat::gl::Program program, const RECT* clip = nullptr) {
     Scope scope(*core_);
     int w = 0, h = 0;
-    if (!scope.ok() || !BindTarget(device_, *core_, &w, &h)) return D3DERR_INVALIDCALL;
+    if (!scope.ok() || !BindTarget(device_.Get(), *core_, &w, &h)) return D3DERR_INVALIDCALL;
     const plat::gl::Api& gl = core_->gl();
     if (!blend_ && program == plat::gl::Program::Copy) gl.Disable(GL_BLEND);
     if (clip) {
@@ -115,7 +115,7 @@ class SpriteImpl final : public plat::com::ComObject<SpriteImpl, ID3DXSprite> {
   }
 
  private:
-  IDirect3DDevice9* device_;  // not held: the sprite's owner keeps the device
+  plat::com::ComPtr<IDirect3DDevice9> device_;
   std::shared_ptr<DeviceCore> core_;
   D3DXMATRIX transform_;
   bool open_ = false;
@@ -166,7 +166,7 @@ class FontImpl final : public plat::com::ComObject<FontImpl, ID3DXFont> {
   static constexpr size_t kRunsKept = 96;
 
   SpriteImpl* Fallback() {
-    if (!fallback_) fallback_ = plat::com::ComPtr<SpriteImpl>::Attach(new SpriteImpl(device_));
+    if (!fallback_) fallback_ = plat::com::ComPtr<SpriteImpl>::Attach(new SpriteImpl(device_.Get()));
     return fallback_.Get();
   }
 
@@ -232,7 +232,7 @@ class FontImpl final : public plat::com::ComObject<FontImpl, ID3DXFont> {
     return ok;
   }
 
-  IDirect3DDevice9* device_;
+  plat::com::ComPtr<IDirect3DDevice9> device_;
   std::shared_ptr<DeviceCore> core_;
   HFONT font_;
   int height_;
@@ -259,7 +259,7 @@ class LineImpl final : public plat::com::ComObject<LineImpl, ID3DXLine> {
     if (!points || count < 2 || !core_) return D3DERR_INVALIDCALL;
     Scope scope(*core_);
     int w = 0, h = 0;
-    if (!scope.ok() || !BindTarget(device_, *core_, &w, &h)) return D3DERR_INVALIDCALL;
+    if (!scope.ok() || !BindTarget(device_.Get(), *core_, &w, &h)) return D3DERR_INVALIDCALL;
     float c[4];
     ColourOf(colour, c);
     for (DWORD i = 0; i + 1 < count; ++i)
@@ -275,7 +275,7 @@ class LineImpl final : public plat::com::ComObject<LineImpl, ID3DXLine> {
   }
 
  private:
-  IDirect3DDevice9* device_;
+  plat::com::ComPtr<IDirect3DDevice9> device_;
   std::shared_ptr<DeviceCore> core_;
   bool antialias_ = false, open_ = false;
   float width_ = 1.0f, patternScale_ = 1.0f;
