@@ -351,7 +351,13 @@ com::ComPtr<SurfaceImpl> SurfaceImpl::Create(std::shared_ptr<DeviceCore> core, U
   }
   for (int i = 0; i < (IsRgb(format) ? 1 : format == D3DFMT_NV12 ? 2 : 3); ++i)
     if (s->planes_[i] == 0) return nullptr;
-  if (IsRgb(format)) {
+  if (!IsRgb(format)) {
+    // New planar surfaces start black: Y 16, chroma 128.
+    const size_t luma = size_t(s->Pitch()) * height;
+    s->memory_.assign(luma * 3 / 2, 128);
+    std::fill_n(s->memory_.begin(), luma, uint8_t(16));
+    s->Upload();
+  } else {
     // New surfaces start black (opaque for X8R8G8B8 reads).
     const GLuint fbo = s->Framebuffer();
     if (fbo == 0) return nullptr;
@@ -423,7 +429,7 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
   if (!Inside(r, int(width_), int(height_))) return D3DERR_INVALIDCALL;
   const int pitch = Pitch();
   const size_t bytes = IsRgb(format_) ? size_t(pitch) * height_ : size_t(pitch) * height_ * 3 / 2;
-  if (memory_.size() != bytes) memory_.assign(bytes, IsRgb(format_) ? 0 : 0x80);
+  if (memory_.size() != bytes) memory_.assign(bytes, 0);
   if (IsRgb(format_)) {
     Scope scope(*core_);
     if (!scope.ok() || !ReadPixels(memory_.data(), pitch)) return D3DERR_INVALIDCALL;
