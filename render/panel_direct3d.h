@@ -9,6 +9,7 @@
 // Threads: Frame runs on the connection's hardware-decode thread, Redraw and
 // the switch on the user-interface thread; every call of the path holds the
 // Direct3D lock (Lock()), which Frame and Redraw take themselves.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,8 +88,9 @@ class CPanelDirect3D {
   HWND window_ = nullptr;
   RecordBuilder builder_;
   std::function<std::unique_ptr<CHWAccelView_Mng>()> managerFactory_;
-  int32_t mode_ = 0;
-  int32_t active_ = 0;
+  // Read without the lock by the paint and the hardware-decode thread.
+  std::atomic<int32_t> mode_{0};
+  std::atomic<int32_t> active_{0};
   int32_t reattach_ = 0;
   int32_t chainResult_ = 0;
   // Held across frames: the last surface (for redraws), the device and its

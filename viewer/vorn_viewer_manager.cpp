@@ -1,5 +1,7 @@
 #include "viewer/vorn_viewer_manager.h"
 
+#include "platform/gl/gl.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -405,6 +407,23 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
 }
 
 // --- Frame path ---------------------------------------------------------------
+
+void CVORNViewerManager::RefreshHardwareState(bool direct3D) {
+  // Without a working OpenGL every panel stays on DirectDraw and GDI.
+  const bool on = direct3D && plat::gl::Available();
+  for (int i = 0; i < kMaxPanels; ++i)
+    if (Valid(i)) panels_[size_t(i)]->SwitchRenderer(on);
+}
+
+bool CVORNViewerManager::PanelWantsSurface(int index) const {
+  CVORNViewerPanel* p = FramePanel(index);
+  return p && p->WantsSurface();
+}
+
+bool CVORNViewerManager::DrawPanelSurface(int index, IDirect3DSurface9* surface, int width, int height) {
+  CVORNViewerPanel* p = FramePanel(index);
+  return p && p->DrawSurface(surface, width, height);
+}
 
 int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);
