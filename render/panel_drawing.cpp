@@ -743,7 +743,9 @@ int CPanelDrawing::DrawDirect3D(IDirect3DSurface9* surface, int width, int heigh
   header.biPlanes = 1;
   header.biBitCount = 32;
   m_d3d->SetWindow(m_fields->window);
-  return m_d3d->Frame(header, surface);
+  const int attached = m_d3d->Frame(header, surface);
+  if (attached) m_hasPicture = true;
+  return attached;
 }
 
 CPanelDirect3D::FrameExtras CPanelDrawing::FillDirect3DRecord(PanelDrawRecord* r, const BITMAPINFOHEADER& header) {

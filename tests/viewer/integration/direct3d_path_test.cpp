@@ -79,6 +79,25 @@ TEST(Direct3DPath, PanelsDrawTheirChannelsThroughTheDeviceAndSwitchBack) {
   }
 }
 
+// The panels want surfaces but the connections cannot make a device: the
+// pictures go as pixels and every panel still shows its channel.
+TEST(Direct3DPath, WithoutADeviceThePicturesGoAsPixels) {
+  StandIn standIn;
+  plat::d3d9::SetFault(plat::d3d9::Fault::CreateDevice, true);
+  {
+    Grid g;
+    ASSERT_TRUE(g.Start());
+    g.h.manager.RefreshHardwareState(true);
+    ASSERT_TRUE(g.PicturesKeepComing(10));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(g.h.counting->surfaces[size_t(i)].load(), 0);
+      EXPECT_EQ(NearestChannel(g.h.manager.Panel(i)->FramebufferCopy(), 4), i + 1) << "panel " << i;
+    }
+  }
+  plat::d3d9::SetFault(plat::d3d9::Fault::CreateDevice, false);
+  EXPECT_EQ(plat::d3d9::LiveObjects(), 0);
+}
+
 // A still clip on every channel, so both paths show the same picture.
 std::string StillClip() {
   const char* dir = std::getenv("VORN_TEST_TMP");
