@@ -14,9 +14,7 @@ constexpr D3DCOLOR kIconColour = 0xFFFFFF78;
 constexpr D3DCOLOR kCrossGrey = 0xFF808080, kCrossWhite = 0xFFFFFFFF, kRectangleGrey = 0xFFC8C8C8;
 constexpr DWORD kDashed = 0xCCCCCCCC, kSolid = 0xFFFFFFFF;
 
-D3DCOLOR FromColorref(COLORREF c) {
-  return D3DCOLOR_ARGB(255, GetRValue(c), GetGValue(c), GetBValue(c));
-}
+D3DCOLOR FromColorref(COLORREF c) { return D3DCOLOR_ARGB(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // Writes the first three bytes (blue, green, red) of a pixel inside the surface.
 void Put(const LockedPixels& px, int col, int row, uint8_t b, uint8_t g, uint8_t r) {
@@ -158,9 +156,9 @@ CHWAccelIcon_Impl::Entry* CHWAccelIcon_Impl::LoadIcon(int32_t code, int32_t size
   ++loads_;
   const std::vector<uint8_t> bytes = BitmapResource(ResourceOf(code));
   if (bytes.empty() ||
-      FAILED(D3DXCreateTextureFromFileInMemoryEx(device_, bytes.data(), UINT(bytes.size()), 0, 0, 0, 0,
-                                                 D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                 0xFF000000u, nullptr, nullptr, entry->texture.Receive())))
+      FAILED(D3DXCreateTextureFromFileInMemoryEx(device_, bytes.data(), UINT(bytes.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF000000u, nullptr,
+                                                 nullptr, entry->texture.Receive())))
     return nullptr;
   entry->size = size;
   return (icons_[code] = std::move(entry)).get();
@@ -197,7 +195,8 @@ void CHWAccelLine_Impl::ReleaseLine() { line_.Reset(); }
 void CHWAccelLine_Impl::SetGeometry(int32_t w, int32_t h, int32_t x, int32_t y, int32_t mode) {
   if (w != width_ || h != height_ || mode != mode_) {
     if (mode == 1) {
-      for (int i = 25; i <= 35; ++i) points_[i - 25] = {float(w) / 60.0f * float(i) + float(x), float(h) / 2.0f - 1 + float(y)};
+      for (int i = 25; i <= 35; ++i)
+        points_[i - 25] = {float(w) / 60.0f * float(i) + float(x), float(h) / 2.0f - 1 + float(y)};
       for (int i = 15; i <= 25; ++i)
         points_[11 + i - 15] = {float(w) / 2.0f - 1 + float(x), float(h) / 40.0f * float(i) + float(y)};
       count_ = 22;

@@ -40,13 +40,15 @@ void CHWAccelView_Mng::SnapshotMetrics(int32_t w, int32_t h, int32_t* font, int3
   else *font = 27, *margin = 45;
 }
 
-void CHWAccelView_Mng::Compose(const PanelDrawRecord& r, int32_t, const SubCellLabel* labels, const LineMark* lineMark) {
+void CHWAccelView_Mng::Compose(const PanelDrawRecord& r, int32_t, const SubCellLabel* labels,
+                               const LineMark* lineMark) {
   CHWAccelViewDraw& d = *draw_;
   const int32_t H = r.captionFontHeight, S = IconSize(H);
   const int32_t L = r.pictureRect.left, T = r.pictureRect.top, R = r.pictureRect.right, B = r.pictureRect.bottom;
   const int32_t X0 = L + margin_, m = margin_;
   const int32_t areaW = r.width, areaH = r.height;
-  const D3DXCOLOR C = Colour(D3DCOLOR_ARGB(255, GetRValue(r.textColour), GetGValue(r.textColour), GetBValue(r.textColour)));
+  const D3DXCOLOR C = Colour(
+      D3DCOLOR_ARGB(255, GetRValue(r.textColour), GetGValue(r.textColour), GetBValue(r.textColour)));
 
   if (device_) device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
   d.SetMarkGeometry(std::abs(L - R), std::abs(T - B), L, T, lineMark ? 1 : r.marks.centreMarkMode);
@@ -203,7 +205,8 @@ void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, cons
   int32_t f = 0, bottom = 0;
   SnapshotMetrics(W, Hs, &f, &bottom);
   if (W <= 0 || Hs <= 0) throw ERROR_STRETCH_SNAPSHOT;
-  const D3DXCOLOR C = Colour(D3DCOLOR_ARGB(255, GetRValue(r.textColour), GetGValue(r.textColour), GetBValue(r.textColour)));
+  const D3DXCOLOR C = Colour(
+      D3DCOLOR_ARGB(255, GetRValue(r.textColour), GetGValue(r.textColour), GetBValue(r.textColour)));
 
   // The caller's render target comes back afterwards: the frame's Compose
   // draws into it.
@@ -219,8 +222,8 @@ void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, cons
 
   ComPtr<IDirect3DTexture9> texture;
   ComPtr<IDirect3DSurface9> level;
-  if (FAILED(D3DXCreateTexture(device_, UINT(W), UINT(Hs + band), D3DX_DEFAULT, D3DUSAGE_RENDERTARGET,
-                               D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture.Receive())) ||
+  if (FAILED(D3DXCreateTexture(device_, UINT(W), UINT(Hs + band), D3DX_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                               D3DPOOL_DEFAULT, texture.Receive())) ||
       FAILED(texture->GetSurfaceLevel(0, level.Receive())))
     throw ERROR_STRETCH_SNAPSHOT;
   device_->SetRenderTarget(0, level.Get());
@@ -229,8 +232,8 @@ void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, cons
   if (device_->StretchRect(source_, &sourceRect_, level.Get(), &into, D3DTEXF_LINEAR) != D3D_OK)
     throw ERROR_STRETCH_SNAPSHOT;
   ComPtr<IDirect3DSurface9> offscreen;
-  device_->CreateOffscreenPlainSurface(UINT(W), UINT(Hs + band), D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                       offscreen.Receive(), nullptr);
+  device_->CreateOffscreenPlainSurface(UINT(W), UINT(Hs + band), D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, offscreen.Receive(),
+                                       nullptr);
   d.EnsureFont(104, f);
   const RECT Q{0, 0, W, Hs + band};
   if (r.snapshotCaption) {
@@ -246,11 +249,9 @@ void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, cons
   if (r.mark3On) d.DrawText(104, FIELD(r.statusText2).c_str(), Colour(kRed), eventAt);
   if (r.mark4On) d.DrawText(104, FIELD(r.statusText3).c_str(), Colour(kRed), eventAt);
   if (r.snapshotBand) d.DrawText(104, FIELD(r.snapshotLine).c_str(), C, RECT{m, Q.bottom - f, P, Q.bottom});
-  if (offscreen &&
-      SUCCEEDED(D3DXLoadSurfaceFromSurface(offscreen.Get(), nullptr, &Q, level.Get(), nullptr, &Q, D3DX_DEFAULT,
-                                           0xFF000000u)))
-    D3DXSaveSurfaceToFileA(path, std::strstr(path, ".bmp") ? D3DXIFF_BMP : D3DXIFF_JPG, offscreen.Get(), nullptr,
-                           &Q);
+  if (offscreen && SUCCEEDED(D3DXLoadSurfaceFromSurface(offscreen.Get(), nullptr, &Q, level.Get(), nullptr, &Q,
+                                                        D3DX_DEFAULT, 0xFF000000u)))
+    D3DXSaveSurfaceToFileA(path, std::strstr(path, ".bmp") ? D3DXIFF_BMP : D3DXIFF_JPG, offscreen.Get(), nullptr, &Q);
 }
 
 }  // namespace vorn::render

@@ -18,11 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
@@ -121,8 +121,10 @@ int main(int argc, char** argv) {
   if (clip.empty()) {
     clip = folder + "/../d3d9_path_bench_1080p25.mp4";
     if (access(clip.c_str(), R_OK) != 0) {
-      const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 10 -c:v libx264 "
-                               "-g 25 -bf 0 -pix_fmt yuv420p '" + clip + "'";
+      const std::string make =
+          "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 10 -c:v libx264 "
+          "-g 25 -bf 0 -pix_fmt yuv420p '" +
+          clip + "'";
       if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "d3d9_path_bench: ffmpeg made no clip\n");
         return 1;

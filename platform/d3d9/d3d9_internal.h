@@ -39,8 +39,8 @@ bool IsRgb(D3DFORMAT f);
 class SurfaceImpl final : public com::ComObject<SurfaceImpl, IDirect3DSurface9> {
  public:
   // Null when the format is unsupported or GL refused the textures.
-  static com::ComPtr<SurfaceImpl> Create(std::shared_ptr<DeviceCore> core, UINT width, UINT height,
-                                         D3DFORMAT format, DWORD usage, D3DPOOL pool);
+  static com::ComPtr<SurfaceImpl> Create(std::shared_ptr<DeviceCore> core, UINT width, UINT height, D3DFORMAT format,
+                                         DWORD usage, D3DPOOL pool);
   ~SurfaceImpl() override;
 
   HRESULT GetDevice(IDirect3DDevice9** device) override;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using plat::d3d9::CountLive;
 using plat::d3d9::CoreOf;
+using plat::d3d9::CountLive;
 using plat::d3d9::DeviceCore;
 using plat::d3d9::RenderTargetOf;
 using plat::d3d9::Scope;
@@ -68,8 +68,8 @@ class SpriteImpl final : public plat::com::ComObject<SpriteImpl, ID3DXSprite> {
     *m = transform_;
     return D3D_OK;
   }
-  HRESULT Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* centre,
-               const D3DXVECTOR3* position, D3DCOLOR colour) override {
+  HRESULT Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* centre, const D3DXVECTOR3* position,
+               D3DCOLOR colour) override {
     if (!texture || !core_) return D3DERR_INVALIDCALL;
     SurfaceImpl& level = static_cast<TextureImpl*>(texture)->Level();
     const RECT s = source ? *source : RECT{0, 0, level.Width(), level.Height()};
@@ -107,8 +107,8 @@ class SpriteImpl final : public plat::com::ComObject<SpriteImpl, ID3DXSprite> {
     gl.BindTexture(GL_TEXTURE_2D, texture.Plane(0));
     float c[4];
     ColourOf(colour, c);
-    core_->quads.Draw(program, d, w, h, {float(s.left), float(s.top), float(s.right), float(s.bottom)},
-                      texture.Width(), texture.Height(), c);
+    core_->quads.Draw(program, d, w, h, {float(s.left), float(s.top), float(s.right), float(s.bottom)}, texture.Width(),
+                      texture.Height(), c);
     gl.Disable(GL_SCISSOR_TEST);
     gl.Disable(GL_BLEND);
     return D3D_OK;
@@ -127,8 +127,8 @@ class SpriteImpl final : public plat::com::ComObject<SpriteImpl, ID3DXSprite> {
 // run's coverage becomes a texture, kept for the runs drawn again.
 class FontImpl final : public plat::com::ComObject<FontImpl, ID3DXFont> {
  public:
-  FontImpl(IDirect3DDevice9* device, HFONT font, int height) : device_(device), core_(CoreOf(device)), font_(font),
-                                                               height_(height) {
+  FontImpl(IDirect3DDevice9* device, HFONT font, int height)
+      : device_(device), core_(CoreOf(device)), font_(font), height_(height) {
     CountLive(1);
   }
   ~FontImpl() override {
@@ -282,7 +282,9 @@ class LineImpl final : public plat::com::ComObject<LineImpl, ID3DXLine> {
   DWORD pattern_ = 0xFFFFFFFFu;
 };
 
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Read32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // 24- and 32-bit uncompressed ".bmp" bytes to top-down A8R8G8B8 pixels.
 bool DecodeBmp(const uint8_t* d, size_t size, int* w, int* h, std::vector<uint32_t>* out) {
@@ -330,7 +332,8 @@ bool WriteBmp(const char* path, const std::vector<uint32_t>& pixels, int w, int 
   for (int y = h - 1; ok && y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
       const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
-      row[size_t(x) * 3] = uint8_t(p), row[size_t(x) * 3 + 1] = uint8_t(p >> 8), row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
+      row[size_t(x) * 3] = uint8_t(p), row[size_t(x) * 3 + 1] = uint8_t(p >> 8),
+                      row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
     }
     ok = std::fwrite(row.data(), 1, stride, f) == stride;
   }
@@ -359,7 +362,7 @@ bool WriteJpeg(const char* path, const std::vector<uint32_t>& pixels, int w, int
     const uint32_t* src = &pixels[size_t(c.next_scanline) * size_t(w)];
     for (int x = 0; x < w; ++x)
       row[size_t(x) * 3] = uint8_t(src[x] >> 16), row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8),
-                    row[size_t(x) * 3 + 2] = uint8_t(src[x]);
+                      row[size_t(x) * 3 + 2] = uint8_t(src[x]);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -387,8 +390,8 @@ D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z) {
   return out;
 }
 
-HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture) {
   if (!device || !texture) return D3DERR_INVALIDCALL;
   return device->CreateTexture(width, height, levels, usage, format, pool, texture, nullptr);
 }
@@ -422,8 +425,8 @@ HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
   return D3D_OK;
 }
 
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT, BOOL italic,
-                        DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily, const char* face,
+HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT, BOOL italic, DWORD charSet,
+                        DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily, const char* face,
                         ID3DXFont** font) {
   if (!device || !font) return D3DERR_INVALIDCALL;
   *font = nullptr;

@@ -12,7 +12,9 @@ struct D3DXCOLOR {
   D3DXCOLOR() = default;
   D3DXCOLOR(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
   explicit D3DXCOLOR(D3DCOLOR c)
-      : r(float((c >> 16) & 0xFF) / 255.0f), g(float((c >> 8) & 0xFF) / 255.0f), b(float(c & 0xFF) / 255.0f),
+      : r(float((c >> 16) & 0xFF) / 255.0f),
+        g(float((c >> 8) & 0xFF) / 255.0f),
+        b(float(c & 0xFF) / 255.0f),
         a(float(c >> 24) / 255.0f) {}
   // Each channel clamped to 0..1, times 255 plus 0.5, truncated.
   operator D3DCOLOR() const;
@@ -78,8 +80,8 @@ class ID3DXLine : public IUnknown {
   virtual HRESULT End() = 0;
 };
 
-HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture);
 // A texture from the bytes of a ".bmp" file (24 or 32 bit); pixels equal to
 // the colour key (as A8R8G8B8, 0 for none) become transparent black.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
@@ -94,7 +96,7 @@ HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);
 // Copies (scaling nearest) the source rectangle into the destination one;
 // source pixels equal to the colour key (0 for none) become transparent black.
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette, const RECT* destRect,
-                                   IDirect3DSurface9* source, const PALETTEENTRY* sourcePalette,
-                                   const RECT* sourceRect, DWORD filter, D3DCOLOR colourKey);
+                                   IDirect3DSurface9* source, const PALETTEENTRY* sourcePalette, const RECT* sourceRect,
+                                   DWORD filter, D3DCOLOR colourKey);
 HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
                                const PALETTEENTRY* palette, const RECT* rect);

@@ -172,8 +172,8 @@ class DeviceImpl final : public com::ComObject<DeviceImpl, IDirect3DDevice9Ex> {
     return D3D_OK;
   }
 
-  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override {
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest, const RECT* destRect,
+                      D3DTEXTUREFILTERTYPE filter) override {
     auto* s = static_cast<SurfaceImpl*>(source);
     auto* d = static_cast<SurfaceImpl*>(dest);
     if (!s || !d || s == d || s->SharedCore() != core_ || d->SharedCore() != core_ || !IsRgb(d->Format()))

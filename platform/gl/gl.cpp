@@ -64,8 +64,8 @@ Egl& TheEgl() {
     }
     const char* clientExtensions = egl.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     const std::string client = clientExtensions ? clientExtensions : "";
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl.GetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        egl.GetProcAddress("eglGetPlatformDisplayEXT"));
     EGLint major = 0, minor = 0;
     if (getPlatformDisplay && client.find("EGL_MESA_platform_surfaceless") != std::string::npos) {
       egl.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -94,8 +94,8 @@ void SetError(std::string* error, const std::string& text) {
 
 bool LoadApi(const Egl& egl, Api* api) {
   bool ok = true;
-#define VORN_GL_LOAD(type, name)                                                  \
-  api->name = reinterpret_cast<type>(egl.GetProcAddress("gl" #name));            \
+#define VORN_GL_LOAD(type, name)                                      \
+  api->name = reinterpret_cast<type>(egl.GetProcAddress("gl" #name)); \
   ok = ok && api->name != nullptr;
   VORN_GL_FUNCTIONS(VORN_GL_LOAD)
 #undef VORN_GL_LOAD
@@ -163,8 +163,17 @@ std::unique_ptr<Context> Context::Create(std::string* error) {
   }
   EGLConfig config = nullptr;
   EGLint count = 0;
-  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
   if (!egl.ChooseConfig(egl.display, configAttribs, &config, 1, &count) || count == 0) {
     config = nullptr;
     if (!egl.surfaceless) {
@@ -172,8 +181,9 @@ std::unique_ptr<Context> Context::Create(std::string* error) {
       return nullptr;
     }
   }
-  const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint contextAttribs[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   std::unique_ptr<Context> c(new Context);
   c->context_ = egl.CreateContext(egl.display, config, EGL_NO_CONTEXT, contextAttribs);
   if (c->context_ == EGL_NO_CONTEXT) {
@@ -331,7 +341,8 @@ bool ReadBack(const Api& gl, GLuint framebuffer, int x, int y, int width, int he
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
   } else {
     for (int row = 0; row < height; ++row)
-      gl.ReadPixels(x, y + row, width, 1, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<uint8_t*>(pixels) + size_t(row) * pitch);
+      gl.ReadPixels(x, y + row, width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                    static_cast<uint8_t*>(pixels) + size_t(row) * pitch);
   }
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return gl.GetError() == GL_NO_ERROR;

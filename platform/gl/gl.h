@@ -22,33 +22,47 @@ namespace plat::gl {
 
 // The entry points this layer and its users call, looked up once.
 struct Api {
-#define VORN_GL_FUNCTIONS(X)                                                                              \
-  X(PFNGLGETSTRINGPROC, GetString) X(PFNGLGETERRORPROC, GetError) X(PFNGLGETINTEGERVPROC, GetIntegerv)  \
-  X(PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLDELETETEXTURESPROC, DeleteTextures)                       \
-  X(PFNGLBINDTEXTUREPROC, BindTexture) X(PFNGLTEXIMAGE2DPROC, TexImage2D)                               \
-  X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)                     \
-  X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                         \
-  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)       \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)   \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) X(PFNGLVIEWPORTPROC, Viewport)             \
-  X(PFNGLSCISSORPROC, Scissor) X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable)                  \
-  X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear) X(PFNGLREADPIXELSPROC, ReadPixels)        \
-  X(PFNGLCREATESHADERPROC, CreateShader) X(PFNGLSHADERSOURCEPROC, ShaderSource)                         \
-  X(PFNGLCOMPILESHADERPROC, CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv)                         \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLDELETESHADERPROC, DeleteShader)                 \
-  X(PFNGLCREATEPROGRAMPROC, CreateProgram) X(PFNGLATTACHSHADERPROC, AttachShader)                       \
-  X(PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                           \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)             \
-  X(PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                 \
-  X(PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLUNIFORM1FPROC, Uniform1f) X(PFNGLUNIFORM2FPROC, Uniform2f)    \
-  X(PFNGLUNIFORM4FPROC, Uniform4f) X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                         \
-  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)       \
-  X(PFNGLGENBUFFERSPROC, GenBuffers) X(PFNGLBINDBUFFERPROC, BindBuffer)                                 \
-  X(PFNGLBUFFERDATAPROC, BufferData) X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                           \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                  \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) X(PFNGLDRAWARRAYSPROC, DrawArrays)       \
-  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate) X(PFNGLFINISHPROC, Finish)                           \
-  X(PFNGLLINEWIDTHPROC, LineWidth)
+#define VORN_GL_FUNCTIONS(X)                                                                                           \
+  X(PFNGLGETSTRINGPROC, GetString)                                                                                     \
+  X(PFNGLGETERRORPROC, GetError) X(PFNGLGETINTEGERVPROC, GetIntegerv) X(PFNGLGENTEXTURESPROC, GenTextures) X(          \
+      PFNGLDELETETEXTURESPROC, DeleteTextures) X(PFNGLBINDTEXTUREPROC, BindTexture) X(PFNGLTEXIMAGE2DPROC, TexImage2D) \
+      X(PFNGLTEXSUBIMAGE2DPROC,                                                                                        \
+        TexSubImage2D) X(PFNGLTEXPARAMETERIPROC,                                                                       \
+                         TexParameteri) X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLACTIVETEXTUREPROC, ActiveTexture)  \
+          X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)              \
+              X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D) X(   \
+                  PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) X(PFNGLVIEWPORTPROC,                        \
+                                                                             Viewport) X(PFNGLSCISSORPROC, Scissor)    \
+                  X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable) X(PFNGLCLEARCOLORPROC, ClearColor) X(        \
+                      PFNGLCLEARPROC, Clear) X(PFNGLREADPIXELSPROC, ReadPixels) X(PFNGLCREATESHADERPROC, CreateShader) \
+                      X(PFNGLSHADERSOURCEPROC, ShaderSource) X(PFNGLCOMPILESHADERPROC,                                 \
+                                                               CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv)     \
+                          X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLDELETESHADERPROC, DeleteShader)        \
+                              X(PFNGLCREATEPROGRAMPROC, CreateProgram) X(PFNGLATTACHSHADERPROC, AttachShader)          \
+                                  X(PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv)          \
+                                      X(PFNGLGETPROGRAMINFOLOGPROC,                                                    \
+                                        GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC,                                   \
+                                                             DeleteProgram) X(PFNGLUSEPROGRAMPROC, UseProgram)         \
+                                          X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                           \
+                                              X(PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLUNIFORM1FPROC, Uniform1f)        \
+                                                  X(PFNGLUNIFORM2FPROC, Uniform2f) X(PFNGLUNIFORM4FPROC, Uniform4f)    \
+                                                      X(PFNGLGENVERTEXARRAYSPROC,                                      \
+                                                        GenVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)  \
+                                                          X(PFNGLDELETEVERTEXARRAYSPROC,                               \
+                                                            DeleteVertexArrays) X(PFNGLGENBUFFERSPROC, GenBuffers)     \
+                                                              X(PFNGLBINDBUFFERPROC, BindBuffer)                       \
+                                                                  X(PFNGLBUFFERDATAPROC, BufferData)                   \
+                                                                      X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)         \
+                                                                          X(PFNGLVERTEXATTRIBPOINTERPROC,              \
+                                                                            VertexAttribPointer)                       \
+                                                                              X(PFNGLENABLEVERTEXATTRIBARRAYPROC,      \
+                                                                                EnableVertexAttribArray)               \
+                                                                                  X(PFNGLDRAWARRAYSPROC, DrawArrays)   \
+                                                                                      X(PFNGLBLENDFUNCSEPARATEPROC,    \
+                                                                                        BlendFuncSeparate)             \
+                                                                                          X(PFNGLFINISHPROC, Finish)   \
+                                                                                              X(PFNGLLINEWIDTHPROC,    \
+                                                                                                LineWidth)
 #define VORN_GL_MEMBER(type, name) type name = nullptr;
   VORN_GL_FUNCTIONS(VORN_GL_MEMBER)
 #undef VORN_GL_MEMBER

@@ -41,30 +41,31 @@ void main() { result = vec4(colour.rgb, colour.a * texture(plane0, vCoordinate).
 )";
 
 // Limited-range BT.601, as hardware decoders deliver their surfaces.
-#define VORN_YUV_TO_RGB                                                            \
-  "  float l = (y * 255.0 - 16.0) * (255.0 / 219.0);\n"                            \
-  "  float u = c.x * 255.0 - 128.0, v = c.y * 255.0 - 128.0;\n"                    \
+#define VORN_YUV_TO_RGB                                                                   \
+  "  float l = (y * 255.0 - 16.0) * (255.0 / 219.0);\n"                                   \
+  "  float u = c.x * 255.0 - 128.0, v = c.y * 255.0 - 128.0;\n"                           \
   "  vec3 rgb = vec3(l + 1.59603 * v, l - 0.39176 * u - 0.81297 * v, l + 2.01723 * u);\n" \
   "  result = vec4(clamp(rgb / 255.0, 0.0, 1.0), 1.0) * colour;\n"
 
-const char* kNv12 = "#version 330 core\n"
-                    "in vec2 vCoordinate;\n"
-                    "uniform sampler2D plane0, plane1;\n"
-                    "uniform vec4 colour;\n"
-                    "out vec4 result;\n"
-                    "void main() {\n"
-                    "  float y = texture(plane0, vCoordinate).r;\n"
-                    "  vec2 c = texture(plane1, vCoordinate).rg;\n" VORN_YUV_TO_RGB "}\n";
+const char* kNv12 =
+    "#version 330 core\n"
+    "in vec2 vCoordinate;\n"
+    "uniform sampler2D plane0, plane1;\n"
+    "uniform vec4 colour;\n"
+    "out vec4 result;\n"
+    "void main() {\n"
+    "  float y = texture(plane0, vCoordinate).r;\n"
+    "  vec2 c = texture(plane1, vCoordinate).rg;\n" VORN_YUV_TO_RGB "}\n";
 
-const char* kYv12 = "#version 330 core\n"
-                    "in vec2 vCoordinate;\n"
-                    "uniform sampler2D plane0, plane1, plane2;\n"
-                    "uniform vec4 colour;\n"
-                    "out vec4 result;\n"
-                    "void main() {\n"
-                    "  float y = texture(plane0, vCoordinate).r;\n"
-                    "  vec2 c = vec2(texture(plane1, vCoordinate).r, texture(plane2, vCoordinate).r);\n"
-                    VORN_YUV_TO_RGB "}\n";
+const char* kYv12 =
+    "#version 330 core\n"
+    "in vec2 vCoordinate;\n"
+    "uniform sampler2D plane0, plane1, plane2;\n"
+    "uniform vec4 colour;\n"
+    "out vec4 result;\n"
+    "void main() {\n"
+    "  float y = texture(plane0, vCoordinate).r;\n"
+    "  vec2 c = vec2(texture(plane1, vCoordinate).r, texture(plane2, vCoordinate).r);\n" VORN_YUV_TO_RGB "}\n";
 
 const char* kSolid = R"(#version 330 core
 uniform vec4 colour;

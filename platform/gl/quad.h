@@ -35,8 +35,8 @@ class QuadDrawer {
   // Draws the source rectangle (texels) of a w x h texture set into the
   // destination rectangle (pixels) of the bound framebuffer of size target.
   // `colour` is R, G, B, A in 0..1. Textures are bound by the caller.
-  void Draw(Program program, const PixelRect& destination, int targetWidth, int targetHeight,
-            const PixelRect& source, int textureWidth, int textureHeight, const float colour[4]);
+  void Draw(Program program, const PixelRect& destination, int targetWidth, int targetHeight, const PixelRect& source,
+            int textureWidth, int textureHeight, const float colour[4]);
   // A line from (x1, y1) to (x2, y2) as a quad of the given width; the
   // pattern repeats every 32 x patternScale pixels along it.
   void DrawLine(float x1, float y1, float x2, float y2, float width, int targetWidth, int targetHeight,

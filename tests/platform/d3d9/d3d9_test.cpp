@@ -57,7 +57,8 @@ std::vector<uint32_t> Read(IDirect3DSurface9* s, int w, int h) {
   std::vector<uint32_t> out(size_t(w * h));
   D3DLOCKED_RECT l{};
   EXPECT_EQ(s->LockRect(&l, nullptr, D3DLOCK_READONLY), D3D_OK);
-  for (int y = 0; y < h; ++y) std::memcpy(&out[size_t(y * w)], static_cast<uint8_t*>(l.pBits) + y * l.Pitch, size_t(w) * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out[size_t(y * w)], static_cast<uint8_t*>(l.pBits) + y * l.Pitch, size_t(w) * 4);
   s->UnlockRect();
   return out;
 }
@@ -153,8 +154,7 @@ TEST_F(D3d9Test, SavedSurfacesOpenInRealReadersWithTheirSize) {
   ASSERT_EQ(D3DXSaveSurfaceToFileA(bmp.c_str(), D3DXIFF_BMP, s.Get(), nullptr, &part), D3D_OK);
   const std::string ppm = Shell("djpeg -pnm '" + jpg + "' | head -c 16");
   EXPECT_NE(ppm.find("70 45"), std::string::npos) << ppm;
-  const std::string probe =
-      Shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + bmp + "'");
+  const std::string probe = Shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + bmp + "'");
   EXPECT_EQ(probe, "61,40\n");
   // A pixel of the BMP, through FFmpeg: the smooth picture at (3, 2).
   const std::string raw = Shell("ffmpeg -v error -i '" + bmp + "' -f rawvideo -pix_fmt bgra - | head -c 65536");

@@ -37,7 +37,8 @@ class DeviceTest : public ::testing::Test {
     D3DLOCKED_RECT l{};
     ASSERT_EQ(s->LockRect(&l, nullptr, 0), D3D_OK);
     for (UINT y = 0; y < d.Height; ++y)
-      for (UINT x = 0; x < d.Width; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(l.pBits) + y * l.Pitch)[x] = colour;
+      for (UINT x = 0; x < d.Width; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(l.pBits) + y * l.Pitch)[x] = colour;
     s->UnlockRect();
   }
   static std::vector<uint32_t> Read(IDirect3DSurface9* s) {

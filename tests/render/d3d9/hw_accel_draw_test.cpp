@@ -53,8 +53,7 @@ TEST(DigiZoom, SelectionBoxFollowsItsEdgeRulesAndStaysInsideTheSurface) {
                {20, 6, true},  {20, 7, true},  {20, 8, false},  {20, 5, false},   // top: y0, y0 + 1
                {20, 20, true}, {20, 21, true}, {20, 22, false}, {20, 19, false},  // bottom: y1 - 1, y1
                {10, 21, true}};
-  for (const Case& c : cases)
-    EXPECT_EQ(a.at(c.col, c.row) == kSelection, c.painted) << c.col << "," << c.row;
+  for (const Case& c : cases) EXPECT_EQ(a.at(c.col, c.row) == kSelection, c.painted) << c.col << "," << c.row;
   EXPECT_TRUE(a.outsideUntouched());
 
   // Right edge exactly p is drawn (clipped to the width); p + 1 is skipped.

@@ -98,7 +98,8 @@ TEST(ManagerValues, IconSizeAndSnapshotMetrics) {
   EXPECT_EQ(CHWAccelView_Mng::IconSize(18), 24);
   struct Case {
     int w, h, f, m;
-  } cases[] = {{1920, 600, 27, 45}, {1280, 1080, 27, 45}, {704, 480, 12, 15}, {1280, 720, 18, 28}, {1280, 1079, 18, 28}};
+  } cases[] = {
+      {1920, 600, 27, 45}, {1280, 1080, 27, 45}, {704, 480, 12, 15}, {1280, 720, 18, 28}, {1280, 1079, 18, 28}};
   for (const Case& c : cases) {
     int f = 0, m = 0;
     CHWAccelView_Mng::SnapshotMetrics(c.w, c.h, &f, &m);

@@ -34,7 +34,8 @@ class PanelPath : public d3dtest::DeviceTest {
   void Release() override {
     path_.reset();
     surface_.Reset();
-    for (Fault f : {Fault::GetDevice, Fault::CreateSwapChain, Fault::StretchRect, Fault::DeviceLost}) SetFault(f, false);
+    for (Fault f : {Fault::GetDevice, Fault::CreateSwapChain, Fault::StretchRect, Fault::DeviceLost})
+      SetFault(f, false);
   }
   plat::Window window_;
   std::unique_ptr<CPanelDirect3D> path_;

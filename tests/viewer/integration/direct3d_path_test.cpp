@@ -102,9 +102,11 @@ TEST(Direct3DPath, WithoutADeviceThePicturesGoAsPixels) {
 std::string StillClip() {
   const char* dir = std::getenv("VORN_TEST_TMP");
   const std::string path = std::string(dir ? dir : "/tmp") + "/d3d_still.mp4";
-  const std::string command = "mkdir -p \"$(dirname '" + path + "')\" && ffmpeg -v error -y -f lavfi -i "
+  const std::string command = "mkdir -p \"$(dirname '" + path +
+                              "')\" && ffmpeg -v error -y -f lavfi -i "
                               "'gradients=s=352x288:speed=0.00001:rate=10:seed=7' -t 3 -c:v libx264 -g 10 -bf 0 "
-                              "-pix_fmt yuv420p '" + path + "'";
+                              "-pix_fmt yuv420p '" +
+                              path + "'";
   return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
