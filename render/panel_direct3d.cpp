@@ -26,8 +26,9 @@ CPanelDirect3D::~CPanelDirect3D() {
   DeleteCriticalSection(&lock_);
 }
 
-int32_t CPanelDirect3D::Frame(const BITMAPINFOHEADER& header, IDirect3DSurface9* resource) {
+int32_t CPanelDirect3D::Frame(const BITMAPINFOHEADER& header, IDirect3DSurface9* resource, HWND window) {
   CMyLock lock(&lock_);
+  window_ = window;
   const int32_t changed = IsBackBufferSizeChanged();
   const int32_t attached = CheckDirect3DDevice(resource, 1, changed);
   if (attached == 0) return 0;
@@ -35,8 +36,9 @@ int32_t CPanelDirect3D::Frame(const BITMAPINFOHEADER& header, IDirect3DSurface9*
   return attached;
 }
 
-void CPanelDirect3D::Redraw() {
+void CPanelDirect3D::Redraw(HWND window) {
   CMyLock lock(&lock_);
+  window_ = window;
   if (mode_ != 1 || !manager_ || !lastSurface_) return;
   ComPtr<IDirect3DSurface9> surface = lastSurface_;
   const BITMAPINFOHEADER header = lastHeader_;

@@ -38,6 +38,7 @@ class CPanelDirect3D {
   CPanelDirect3D(const CPanelDirect3D&) = delete;
   CPanelDirect3D& operator=(const CPanelDirect3D&) = delete;
 
+  // Under Lock() (Frame and Redraw take the window themselves).
   void SetWindow(HWND window) { window_ = window; }
   void SetRecordBuilder(RecordBuilder builder) { builder_ = std::move(builder); }
   // Tests give a manager whose drawing part records its calls.
@@ -50,9 +51,9 @@ class CPanelDirect3D {
 
   // The per-frame order: the size check, the device check, then the draw.
   // 0 when the device could not be taken (the caller draws otherwise).
-  int32_t Frame(const BITMAPINFOHEADER& header, IDirect3DSurface9* resource);
+  int32_t Frame(const BITMAPINFOHEADER& header, IDirect3DSurface9* resource, HWND window);
   // The last picture again, as after a resize ("size changed" 1).
-  void Redraw();
+  void Redraw(HWND window);
 
   int32_t CheckDirect3DDevice(IDirect3DSurface9* resource, int32_t modeFlag, int32_t sizeChanged);
   int32_t CreateDirect3DSwapChain();

@@ -461,8 +461,7 @@ void CPanelDrawing::Redraw() {
   // The Direct3D lock comes before the drawing lock, as on the
   // hardware-decode thread.
   if (m_d3d->Mode() == 1 && m_d3d->HasManager()) {
-    m_d3d->SetWindow(m_fields->window);
-    m_d3d->Redraw();
+    m_d3d->Redraw(m_fields->window);
     return;
   }
   Guard g(&m_drawLock);
@@ -742,8 +741,7 @@ int CPanelDrawing::DrawDirect3D(IDirect3DSurface9* surface, int width, int heigh
   header.biHeight = height;
   header.biPlanes = 1;
   header.biBitCount = 32;
-  m_d3d->SetWindow(m_fields->window);
-  const int attached = m_d3d->Frame(header, surface);
+  const int attached = m_d3d->Frame(header, surface, m_fields->window);
   if (attached) m_hasPicture = true;
   return attached;
 }

@@ -45,8 +45,8 @@ class PanelPath : public d3dtest::DeviceTest {
 
 TEST_F(PanelPath, OneResourceAtOneSizePresentsOnceAndAResizeMakesANewSwapChain) {
   const int before = plat::d3d9::PresentCount();
-  EXPECT_EQ(path_->Frame(header_, surface_.Get()), 1);
-  EXPECT_EQ(path_->Frame(header_, surface_.Get()), 1);
+  EXPECT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
+  EXPECT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
   EXPECT_EQ(plat::d3d9::PresentCount(), before + 1);
   EXPECT_EQ(path_->Device(), device_.Get());
   // The picture (limited-range black: Y 0 reads as black) fills the window.
@@ -57,7 +57,7 @@ TEST_F(PanelPath, OneResourceAtOneSizePresentsOnceAndAResizeMakesANewSwapChain) 
   IDirect3DSwapChain9* first = path_->SwapChain();
   MoveWindow(window_, 0, 0, 200, 150, FALSE);
   EXPECT_EQ(path_->IsBackBufferSizeChanged(), 1);
-  EXPECT_EQ(path_->Frame(header_, surface_.Get()), 1);
+  EXPECT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
   EXPECT_NE(path_->SwapChain(), first);
   D3DPRESENT_PARAMETERS p{};
   path_->SwapChain()->GetPresentParameters(&p);
@@ -81,7 +81,7 @@ TEST_F(PanelPath, ModeZeroTouchesNothing) {
 }
 
 TEST_F(PanelPath, FailedCallsKeepTheOldState) {
-  ASSERT_EQ(path_->Frame(header_, surface_.Get()), 1);
+  ASSERT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
   // GetDevice failing: the device is kept.
   SetFault(Fault::GetDevice, true);
   path_->RequestReattach();
@@ -99,7 +99,7 @@ TEST_F(PanelPath, FailedCallsKeepTheOldState) {
 }
 
 TEST_F(PanelPath, AManagerFailureReturnsMinusOneWithoutPresentOrAReferenceLeft) {
-  ASSERT_EQ(path_->Frame(header_, surface_.Get()), 1);
+  ASSERT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
   const int before = plat::d3d9::PresentCount();
   const int live = plat::d3d9::LiveObjects();
   SetFault(Fault::StretchRect, true);
@@ -112,7 +112,7 @@ TEST_F(PanelPath, AManagerFailureReturnsMinusOneWithoutPresentOrAReferenceLeft) 
 
 TEST_F(PanelPath, ALostDeviceFailsTheAttachAndTheNextResizedFrameTakesItAgain) {
   SetFault(Fault::DeviceLost, true);
-  EXPECT_EQ(path_->Frame(header_, surface_.Get()), 0);
+  EXPECT_EQ(path_->Frame(header_, surface_.Get(), window_), 0);
   SetFault(Fault::DeviceLost, false);
   MoveWindow(window_, 0, 0, 170, 130, FALSE);
   EXPECT_EQ(path_->CheckDirect3DDevice(surface_.Get(), 1, 1), 1);

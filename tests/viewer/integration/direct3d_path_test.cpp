@@ -62,6 +62,11 @@ TEST(Direct3DPath, PanelsDrawTheirChannelsThroughTheDeviceAndSwitchBack) {
     const int presents = plat::d3d9::PresentCount();
     g.h.manager.RefreshHardwareState(true);
     ASSERT_TRUE(g.SurfacesKeepComing(5)) << "round " << round;
+    // Redraws on this thread while the hardware-decode threads draw.
+    for (int k = 0; k < 10; ++k) {
+      for (int i = 0; i < 4; ++i) g.h.manager.Panel(i)->Drawing().Redraw();
+      g.h.Pump(10);
+    }
     EXPECT_GE(plat::d3d9::PresentCount(), presents + 20);
     for (int i = 0; i < 4; ++i) {
       CVORNViewerPanel* p = g.h.manager.Panel(i);
