@@ -164,6 +164,18 @@ TEST_F(Manager, TextsIconsAndMarksGoWhereTheirStepsPutThem) {
   EXPECT_EQ(manager_->Drawn(), 1);
 }
 
+// Device texts fill their fields to the brim and may hold format directives:
+// they are read bounded by their field and drawn as they stand.
+TEST_F(Manager, RecordTextsAreReadBoundedAndDrawnAsText) {
+  std::memset(r_.topLeftLine1, 'A', sizeof r_.topLeftLine1);  // no terminator
+  SET(r_.topLeftLine2, "%s%n%x CH1");
+  std::memset(r_.bottomRightLine1, 'B', sizeof r_.bottomRightLine1);
+  manager_->Compose(r_, 0, nullptr, nullptr);
+  EXPECT_TRUE(draw_->Text(std::string(sizeof r_.topLeftLine1, 'A')));
+  EXPECT_TRUE(draw_->Text("%s%n%x CH1"));
+  EXPECT_TRUE(draw_->Text(std::string(sizeof r_.bottomRightLine1, 'B')));
+}
+
 TEST_F(Manager, LabelsReplaceTheTopLeftLinesAndTheTitleBandRules) {
   SET(r_.topLeftLine1, "Site");
   SET(r_.topLeftLine2, "CH1");
