@@ -45,7 +45,9 @@ class Recording : public CHWAccelViewDraw {
     CHWAccelViewDraw::TintEventArea(s, r);
   }
   void BeginDraw() override {
-    calls.push_back({"begin"});
+    Call begin;
+    begin.what = "begin";
+    calls.push_back(begin);
     CHWAccelViewDraw::BeginDraw();
   }
   const Call* Text(const std::string& text) const {
