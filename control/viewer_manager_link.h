@@ -67,6 +67,9 @@ class CViewerManagerLink {
     (void)flags;
     return false;
   }
+  // User-interface thread: every panel's renderer switch, the Direct3D path
+  // on or off (the panels' hardware-decoding state).
+  virtual void RefreshHardwareState(bool direct3D) { (void)direct3D; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

@@ -238,6 +238,9 @@ class CVORNMonitorCtrl
   HRESULT put_ViewMode(SHORT newVal) override;
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
+  // One connection, or every connection with none; returns the flag applied.
+  bool SetHWDecoding(CConnectionRecord* record, bool on);
+  void RefreshHardwareState();
   HRESULT put_ShowSWHWCount(LONG newVal) override;
   HRESULT get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) override;
   HRESULT put_ShowCaptionMon_HW(LONG lKey, LONG newVal) override;
@@ -485,7 +488,9 @@ class CVORNMonitorCtrl
   CRITICAL_SECTION m_queueLock;  // guards only m_deferredQueue
   int32_t m_AdminActivityLogin = 0;
   uint8_t m_freeze = 0;
-  std::atomic<int32_t> m_hwDecoding{0};  // decode threads read it
+  std::atomic<int32_t> m_hwDecoding{0};  // requested; decode threads read it
+  int32_t m_hwDecodingActive = 0;        // the result of the last switch
+  static constexpr uint32_t kHwSwitchWaitMs = 1000;
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;
   float m_decodeLoad = 0.0f;

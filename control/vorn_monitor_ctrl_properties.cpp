@@ -4,9 +4,11 @@
 #include "control/connections/connection_record.h"
 #include "platform/base/my_lock.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "control/services/console.h"
 #include "platform/com/text_conversions.h"
+#include "platform/base/thread.h"
 
 namespace {
 
@@ -47,7 +49,11 @@ HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
 }
 
 HRESULT CVORNMonitorCtrl::get_bUseDirectX(LONG* pVal) { return Read(pVal, m_bUseDirectX); }
-HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) { return Store(m_bUseDirectX, newVal); }
+HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) {
+  const HRESULT hr = Store(m_bUseDirectX, newVal);
+  RefreshHardwareState();
+  return hr;
+}
 
 // The mode in force is the stored one (the property bag loads it). Changing
 // it means switching every connection's pulling and pacing, which is not
@@ -75,15 +81,42 @@ HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) {
 }
 
 // Decode threads read the setting at their first frame; the ones already
-// playing are switched here and apply it before their next picture frame.
+// playing are switched here and apply it before their next picture frame
+// (their decode thread starts or stops the second thread with it). A
+// connection whose frame lock stays busy for a second keeps its state.
 HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
-  m_hwDecoding.store(int32_t(newVal));
-  CMyLock lock(&m_controlLock);
-  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
-    std::lock_guard<std::mutex> frames(r->frameLock);
-    if (r->decoder) r->decoder->RequestHardwareDecoding(newVal != 0);
+  const int32_t on = newVal != 0 ? 1 : 0;
+  if (on != m_hwDecoding.load()) {
+    m_hwDecoding.store(SetHWDecoding(nullptr, on != 0) ? 1 : 0);
+    m_hwDecodingActive = m_hwDecoding.load();
   }
+  RefreshHardwareState();
   return S_OK;
+}
+
+bool CVORNMonitorCtrl::SetHWDecoding(CConnectionRecord* record, bool on) {
+  auto apply = [&](CConnectionRecord* r) {
+    if (r->decoder) r->decoder->RequestHardwareDecoding(on);
+  };
+  CMyLock lock(&m_controlLock);
+  if (record) {
+    std::lock_guard<std::mutex> frames(record->frameLock);
+    apply(record);
+    return on;
+  }
+  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
+    std::unique_lock<std::mutex> frames(r->frameLock, std::defer_lock);
+    const uint32_t start = plat::GetTickCount();
+    while (!frames.try_lock() && uint32_t(plat::GetTickCount() - start) < kHwSwitchWaitMs) plat::SleepMs(1);
+    if (frames.owns_lock()) apply(r);
+  }
+  return on;
+}
+
+// The panels draw through the Direct3D path while hardware decoding and
+// DirectX are both on.
+void CVORNMonitorCtrl::RefreshHardwareState() {
+  m_viewerManager->RefreshHardwareState(m_hwDecoding.load() != 0 && m_bUseDirectX != 0);
 }
 
 // The hardware-decoding mark: caption switch 8 of the grid's block (every

@@ -739,10 +739,21 @@ const AVFrame* CDecoder::DownloadSurface(const AVFrame* frame) {
   return out;
 }
 
-Picture CDecoder::TakeHwSurfacePicture() {
+std::unique_ptr<PictureRecord> CDecoder::TakeHwSurface() {
   std::unique_ptr<PictureRecord> newest;
   while (auto next = hwSurfaces_.Pop()) newest = std::move(next);
-  if (!newest || !ff_->binding) return {};
+  return newest;
+}
+
+Picture CDecoder::TakeHwSurfacePicture() {
+  std::unique_ptr<PictureRecord> newest = TakeHwSurface();
+  if (!newest) return {};
+  return HwSurfacePicture(*newest);
+}
+
+Picture CDecoder::HwSurfacePicture(const PictureRecord& surface) {
+  const PictureRecord* newest = &surface;
+  if (!ff_->binding) return {};
   const FfmpegApi& a = ff_->api();
   if (!a.sws_getCachedContext || !a.sws_scale) return {};
   const int width = newest->width, height = newest->height == 1088 ? 1080 : newest->height;

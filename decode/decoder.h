@@ -173,6 +173,11 @@ class CDecoder {
   // NV12 surface the hardware path handed out, as 32-bit top-down pixels;
   // format None when no new surface waits. Older waiting surfaces are dropped.
   Picture TakeHwSurfacePicture();
+  // The same surface as it came (NV12: the Y rows, then the interleaved UV
+  // rows in u); null when no new surface waits.
+  std::unique_ptr<PictureRecord> TakeHwSurface();
+  // 32-bit top-down pixels of a surface TakeHwSurface gave.
+  Picture HwSurfacePicture(const PictureRecord& surface);
   size_t HwSurfacesWaiting() const { return hwSurfaces_.Size(); }
   // The current picture as a bottom-up 32-bit bitmap: a 40-byte bitmap info
   // header, then the pixels. False (and `out` empty) before the first picture.

@@ -1,9 +1,13 @@
 #include "pipeline/connection_pipeline.h"
 
 #include <atomic>
+#include <cstring>
+
+#include "platform/base/debug.h"
 
 #include "control/connections/connection_record.h"
 #include "decode/decoder.h"
+#include "platform/d3d9/d3d9.h"
 #include "pipeline/decode_worker.h"
 #include "pipeline/frame_handoff.h"
 #include "pipeline/frame_pacer.h"
@@ -139,8 +143,19 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   void HardwarePictureStep(CDecodeWorker&, bool hardware) override {
     if (!hardware) return;
     FollowMonitor();
-    const decode::Picture picture = decoder_.Decoder().TakeHwSurfacePicture();
-    if (picture.IsValid() && panels_.ShowsPanel(state_.monitor)) panels_.DrawPicture(state_.monitor, picture);
+    decode::CDecoder& decoder = decoder_.Decoder();
+    std::unique_ptr<decode::PictureRecord> surface = decoder.TakeHwSurface();
+    if (surface && panels_.ShowsPanel(state_.monitor)) {
+      // The panel's Direct3D path takes the picture as a surface of this
+      // connection's device; without one (or when the panel cannot take it)
+      // the picture goes as pixels.
+      IDirect3DSurface9* uploaded = panels_.WantsSurface(state_.monitor) ? Upload(*surface) : nullptr;
+      const int height = surface->height == 1088 ? 1080 : surface->height;
+      if (!uploaded || !panels_.DrawSurface(state_.monitor, uploaded, surface->width, height)) {
+        const decode::Picture picture = decoder.HwSurfacePicture(*surface);
+        if (picture.IsValid()) panels_.DrawPicture(state_.monitor, picture);
+      }
+    }
     PublishDecodePath();
   }
 
@@ -161,6 +176,46 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     publishedPath_ = path;
     panels_.SetDecodePath(state_.monitor, path);
   }
+
+  // Hardware-decode thread (under the record lock): the surface the picture
+  // now lives in, on the connection's one device; null when there is no
+  // device. Surfaces rotate so the one a panel holds for redraws is not the
+  // one being filled.
+  IDirect3DSurface9* Upload(const decode::PictureRecord& picture) {
+    if (!device_ && !deviceFailed_) {
+      std::string error;
+      if (FAILED(plat::d3d9::CreateDevice(device_.Receive(), &error))) {
+        deviceFailed_ = true;  // no OpenGL here: pictures go as pixels from now on
+        OutputDebugStringA(("hardware path: no Direct3D device: " + error + "\n").c_str());
+      }
+    }
+    if (!device_ || picture.width <= 0 || picture.height <= 0 || picture.width % 2 || picture.height % 2) return nullptr;
+    plat::com::ComPtr<IDirect3DSurface9>& s = surfaces_[nextSurface_];
+    nextSurface_ = (nextSurface_ + 1) % kSurfaces;
+    D3DSURFACE_DESC desc{};
+    if (s && (FAILED(s->GetDesc(&desc)) || int(desc.Width) != picture.width || int(desc.Height) != picture.height))
+      s.Reset();
+    if (!s && FAILED(device_->CreateOffscreenPlainSurface(UINT(picture.width), UINT(picture.height), D3DFMT_NV12,
+                                                          D3DPOOL_DEFAULT, s.Receive(), nullptr)))
+      return nullptr;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(s->LockRect(&locked, nullptr, 0))) return nullptr;
+    auto* bytes = static_cast<uint8_t*>(locked.pBits);
+    const size_t row = size_t(picture.width);
+    for (int y = 0; y < picture.height; ++y)
+      std::memcpy(bytes + size_t(y) * size_t(locked.Pitch), picture.y.data() + size_t(y) * size_t(picture.lineY), row);
+    uint8_t* uv = bytes + size_t(locked.Pitch) * size_t(picture.height);
+    for (int y = 0; y < picture.height / 2; ++y)
+      std::memcpy(uv + size_t(y) * size_t(locked.Pitch), picture.u.data() + size_t(y) * size_t(picture.lineU), row);
+    s->UnlockRect();
+    return s.Get();
+  }
+
+  static constexpr int kSurfaces = 3;
+  plat::com::ComPtr<IDirect3DDevice9Ex> device_;
+  plat::com::ComPtr<IDirect3DSurface9> surfaces_[kSurfaces];
+  int nextSurface_ = 0;
+  bool deviceFailed_ = false;
 
   CPanelEnd& panels_;
   CFrameHandOff handOff_;

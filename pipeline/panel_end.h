@@ -16,6 +16,8 @@
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 
+class IDirect3DSurface9;
+
 namespace vorn::pipeline {
 
 class CPanelEnd {
@@ -38,6 +40,16 @@ class CPanelEnd {
   // picture, at each change (a switch or a fallback), None when it stops.
   // The panel only keeps it; it touches no window.
   virtual void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) = 0;
+  // Hardware-decode thread: whether the panel draws the hardware path's
+  // pictures from Direct3D surfaces now (its Direct3D mode is on).
+  virtual bool WantsSurface(int monitor) { (void)monitor; return false; }
+  // Hardware-decode thread: a picture as an NV12 surface (width x height of
+  // it hold the picture). False when the panel could not take the surface's
+  // device; the caller then draws the picture as pixels.
+  virtual bool DrawSurface(int monitor, IDirect3DSurface9* surface, int width, int height) {
+    (void)monitor, (void)surface, (void)width, (void)height;
+    return false;
+  }
 };
 
 }  // namespace vorn::pipeline

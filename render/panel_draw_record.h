@@ -106,4 +106,13 @@ struct PanelDrawRecord {
   const char* leftUserCaption = nullptr;
   const char* rightUserCaption = nullptr;
   uint8_t mark1On = 0, mark3On = 0, mark4On = 0, mark2On = 0;  // marks 3 and 4 also switch the large texts
+  // Read by the Direct3D manager only. Mark 1 is motion, 2 the sensor, 3
+  // flame and 4 thermal, as above.
+  int32_t snapshotWidth = 0, snapshotHeight = 0;  // set just before a snapshot
+  char snapshotLine[128] = {};   // under a snapshot, in its band
+  char bottomLeftText[64] = {};  // at x = 15 on the bottom line
+  RECT pictureRect{};            // in destination-surface pixels
+  uint8_t titleBand = 0;         // a white title band above the picture
+  uint8_t snapshotBand = 0;      // snapshots get a 20-row band for the snapshot line
+  uint8_t snapshotCaption = 0, snapshotTime = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "control/connections/connection_state.h"
 #include "platform/base/debug.h"
+#include "platform/base/my_lock.h"
 #include "platform/ui/input.h"
 #include "render/resources.h"
 
@@ -37,8 +38,10 @@ const char* SubCellStateText(uint32_t state) {
 }  // namespace
 
 CPanelDrawing::CPanelDrawing(PanelFields* fields, const ManagerDrawSettings* manager, PanelDrawHost* host)
-    : m_fields(fields), m_manager(manager), m_host(host) {
+    : m_fields(fields), m_manager(manager), m_host(host), m_d3d(std::make_unique<CPanelDirect3D>()) {
   InitializeCriticalSection(&m_drawLock);
+  m_d3d->SetRecordBuilder(
+      [this](PanelDrawRecord* record, const BITMAPINFOHEADER& header) { return FillDirect3DRecord(record, header); });
   m_factory = [] { return std::make_unique<CDisplay>(); };
   for (int i = 0; i < 4; ++i) {
     const IconPixels p = StatusIconPixels(StatusIcon(i));
@@ -326,6 +329,8 @@ void CPanelDrawing::DrawStatusText(HDC hdc) {
 }
 
 void CPanelDrawing::OnPaint(HDC hdc) {
+  // The Direct3D path presents into the window itself.
+  if (m_d3d->Mode() == 1 && m_d3d->Direct3DActive()) return;
   Guard g(&m_drawLock);
   if (!m_backDc) return;
   HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
@@ -489,6 +494,12 @@ int CPanelDrawing::DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePl
 }
 
 void CPanelDrawing::Redraw() {
+  // The Direct3D lock comes before the drawing lock, as on the
+  // hardware-decode thread.
+  if (m_d3d->Mode() == 1 && m_d3d->HasManager()) {
+    m_d3d->Redraw(m_fields->window);
+    return;
+  }
   Guard g(&m_drawLock);
   if (!m_hasPicture) {
     PaintNow();
@@ -752,6 +763,72 @@ bool CPanelDrawing::DrawPlanesThroughGdi(int w, int h) {
   StretchDIBits(m_backDc, place.left, place.top, pw, ph, 0, 0, pw, ph, m_tinted.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   FinishGdiDraw(0);
   return true;
+}
+
+}  // namespace vorn::render
+
+namespace vorn::render {
+
+int CPanelDrawing::DrawDirect3D(IDirect3DSurface9* surface, int width, int height) {
+  if (!surface || m_d3d->Mode() != 1) return 0;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  const int attached = m_d3d->Frame(header, surface, m_fields->window);
+  if (attached) m_hasPicture = true;
+  return attached;
+}
+
+CPanelDirect3D::FrameExtras CPanelDrawing::FillDirect3DRecord(PanelDrawRecord* r, const BITMAPINFOHEADER& header) {
+  CPanelDirect3D::FrameExtras extras;
+  Guard g(&m_drawLock);
+  r->x = m_picX, r->y = m_picY, r->width = m_picW, r->height = m_picH;
+  r->pictureRect = {m_picX, m_picY, m_picX + m_picW, m_picY + m_picH};
+  r->sourceWidth = header.biWidth;
+  r->sourceHeight = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  r->rasterOperation = 0x00CC0020;
+  r->zoomMode = m_fields->zoomMode;
+  for (int i = 0; i < 4; ++i) r->zoomRect[i] = m_fields->zoomRect[i];
+  r->marks = m_fields->marks;
+  r->oneToOne = m_oneToOne ? 1 : 0;
+  FillCaptions(r);
+  // The record's texts were copied bounded by FillCaptions; these are for
+  // the snapshot's "%s %s" and "%s CH%d" lines and are drawn as text only.
+  extras.siteName = m_fields->siteName;
+  extras.cameraTitle = m_fields->cameraTitle;
+  extras.channel = m_fields->channel;
+  if (m_labelCount > 0 && m_labelsVisible && !m_labels.empty()) {
+    r->subCellCount = m_labelCount;
+    extras.labels = m_labels.data();
+  }
+  if (m_hasLineMark) extras.lineMark = &m_lineMark;
+  return extras;
+}
+
+void CPanelDrawing::DestroyDisplay() {
+  Guard g(&m_drawLock);
+  m_inSurface = false;
+  m_display.reset();
+}
+
+void CPanelDrawing::SwitchRenderer(bool direct3D) {
+  if (direct3D) {
+    DestroyDisplay();
+    {
+      CMyLock lock(m_d3d->Lock());
+      m_d3d->SetMode(1);
+      m_d3d->SetDirect3DActive(1);
+      m_d3d->RequestReattach();
+    }
+  } else {
+    m_d3d->LeavePath();
+    // The window shows the DirectDraw or GDI picture again at the next draw.
+    Guard g(&m_drawLock);
+    m_recreate = 1;
+  }
 }
 
 }  // namespace vorn::render

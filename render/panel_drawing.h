@@ -27,6 +27,7 @@
 #include "platform/gdi/gdi.h"
 #include "render/captions.h"
 #include "render/display.h"
+#include "render/panel_direct3d.h"
 #include "render/panel_draw_record.h"
 
 namespace vorn::render {
@@ -147,6 +148,16 @@ class CPanelDrawing {
   int DrawFramePlanes(const BITMAPINFOHEADER* header, const FramePlanes* planes, int resolutionCode,
                       uint16_t fieldDoubling, int, int, bool countFrame, bool redraw, bool mergeYV12);
   void Redraw();
+  // The hardware-decode thread: a picture as a surface of the connection's
+  // device, drawn through the Direct3D path while its mode is 1. 0 when the
+  // panel could not take the device (the caller draws the picture otherwise).
+  int DrawDirect3D(IDirect3DSurface9* surface, int width, int height);
+  CPanelDirect3D& Direct3D() { return *m_d3d; }
+  // The renderer switch: on destroys the display, off leaves the Direct3D
+  // path; then the mode is stored. User-interface thread.
+  void SwitchRenderer(bool direct3D);
+  // Under the drawing lock: the display and its word go.
+  void DestroyDisplay();
   // Drops the last picture (the connection went).
   void ClearPicture();
 
@@ -234,9 +245,12 @@ class CPanelDrawing {
   void LayoutSubCells();
   void DrawStatusMarkTexts(HDC hdc, const PanelDrawRecord& r, int x, int y);
 
+  CPanelDirect3D::FrameExtras FillDirect3DRecord(PanelDrawRecord* record, const BITMAPINFOHEADER& header);
+
   PanelFields* m_fields;
   const ManagerDrawSettings* m_manager;
   PanelDrawHost* m_host;
+  std::unique_ptr<CPanelDirect3D> m_d3d;  // its own lock, taken before the drawing lock
   std::function<std::unique_ptr<CDisplay>()> m_factory;
   CaptionTexts m_texts;
   CRITICAL_SECTION m_drawLock;

@@ -42,12 +42,23 @@ uint32_t Background(int x, int y, int w, int h) {
   return uint32_t(g - 8) << 16 | uint32_t(g) << 8 | uint32_t(g + 14);
 }
 
+std::vector<uint8_t> IconBitmap(StatusIcon icon) {
+  const IconPixels p = StatusIconPixels(icon);
+  return Bmp24(16, 16, [&](int x, int y) { return p.mask[size_t(y * 16 + x)] ? p.image[size_t(y * 16 + x)] : 0u; });
+}
+
 }  // namespace
 
 std::vector<uint8_t> BitmapResource(int id) {
   switch (id) {
     case 243: return Bmp24(360, 243, [](int x, int y) { return Background(x, y, 360, 243); });
     case 278: return Bmp24(180, 121, [](int x, int y) { return Background(x, y, 180, 121); });
+    // The status icons as 16x16 bitmaps on opaque black, the colour the
+    // Direct3D path keys out.
+    case 214: return IconBitmap(StatusIcon::Motion);
+    case 216: return IconBitmap(StatusIcon::Sensor);
+    case 289: return IconBitmap(StatusIcon::Flame);
+    case 375: return IconBitmap(StatusIcon::Thermal);
     default: return {};
   }
 }

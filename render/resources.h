@@ -1,6 +1,7 @@
 #pragma once
 // Pictures the library draws itself instead of loading them from files: the
-// manager's bitmaps (243, 278) and the 16x16 status-mark icons.
+// manager's bitmaps (243, 278) and the 16x16 status-mark icons (also as the
+// bitmaps 214, 216, 289 and 375 of the Direct3D path).
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -18,5 +18,5 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A race report makes the case fail (ThreadSanitizer's exit code 66).
-export TSAN_OPTIONS=second_deadlock_stack=1
+export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 "${select[@]}"

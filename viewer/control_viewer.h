@@ -28,6 +28,7 @@ class CControlViewer final : public CViewerManagerLink {
   void AttachControl(CVORNMonitorCtrl& control) override;
   void SetIconStyle(uint16_t style) override { Manager().SetIconStyle(style); }
   bool SetViewMode(uint16_t mode) override { return Manager().SetViewMode(mode); }
+  void RefreshHardwareState(bool direct3D) override { Manager().RefreshHardwareState(direct3D); }
   uint16_t ViewMode() const override { return const_cast<CManagerWindow&>(window_).Manager().ViewMode(); }
   bool CopyCaptionFlags(int32_t (&flags)[12]) const override {
     return const_cast<CManagerWindow&>(window_).Manager().CopyCaptionFlags(flags);

@@ -57,6 +57,10 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) override {
     manager_.SetPanelDecodePath(monitor, path);
   }
+  bool WantsSurface(int monitor) override { return manager_.PanelWantsSurface(monitor); }
+  bool DrawSurface(int monitor, IDirect3DSurface9* surface, int width, int height) override {
+    return manager_.DrawPanelSurface(monitor, surface, width, height);
+  }
 
  private:
   CVORNViewerManager& manager_;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/base/clock.h"
+#include "platform/base/debug.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gl/gl.h"
 #include "platform/ui/message_loop.h"
 #include "render/resources.h"
 
@@ -412,6 +415,29 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
 }
 
 // --- Frame path ---------------------------------------------------------------
+
+void CVORNViewerManager::RefreshHardwareState(bool direct3D) {
+  // Without a working OpenGL every panel stays on DirectDraw and GDI.
+  std::string why;
+  const bool on = direct3D && plat::gl::Available(&why);
+  int panels = 0;
+  for (int i = 0; i < kMaxPanels; ++i)
+    if (Valid(i)) panels_[size_t(i)]->SwitchRenderer(on), ++panels;
+  char line[256];
+  std::snprintf(line, sizeof line, "viewer: Direct3D path %s for %d panels%s%s\n", on ? "on" : "off", panels,
+                direct3D && !on ? ": " : "", direct3D && !on ? why.c_str() : "");
+  OutputDebugStringA(line);
+}
+
+bool CVORNViewerManager::PanelWantsSurface(int index) const {
+  CVORNViewerPanel* p = FramePanel(index);
+  return p && p->WantsSurface();
+}
+
+bool CVORNViewerManager::DrawPanelSurface(int index, IDirect3DSurface9* surface, int width, int height) {
+  CVORNViewerPanel* p = FramePanel(index);
+  return p && p->DrawSurface(surface, width, height);
+}
 
 int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);

@@ -134,6 +134,12 @@ class CVORNViewerManager : public CViewerManagerLink {
   // The panel forgets its picture and its renderer drops its own (-1: all).
   // The control's teardown and hardware-decoding switch will call it.
   void StopRenderer(int index);
+  // The renderer switch of every panel: the Direct3D path on (where OpenGL
+  // works on this machine) or off. User-interface thread.
+  void RefreshHardwareState(bool direct3D);
+  // Hardware-decode thread: the panel takes pictures as Direct3D surfaces.
+  bool PanelWantsSurface(int index) const;
+  bool DrawPanelSurface(int index, IDirect3DSurface9* surface, int width, int height);
   // Listen blink (timer 101) and the held mute and volume; the listen
   // switched by the control (put_AudioPlay's effect, with the audio issue).
   void StartPanelTimer(int index, bool on);

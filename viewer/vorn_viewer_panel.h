@@ -115,6 +115,14 @@ class CVORNViewerPanel final {
     return drawing_.DrawFrame(picture, throttle, recording_.Recording());
   }
   bool MayDraw() const { return drawing_.MayDraw(); }
+  // Hardware-decode thread: the Direct3D path's pictures. DrawSurface is
+  // false when the panel could not take the surface's device.
+  bool WantsSurface() { return drawing_.Renderer().Direct3D().Mode() == 1; }
+  bool DrawSurface(IDirect3DSurface9* surface, int width, int height) {
+    return drawing_.DrawSurface(surface, width, height);
+  }
+  // User-interface thread: the renderer switch (Direct3D path on or off).
+  void SwitchRenderer(bool direct3D) { drawing_.Renderer().SwitchRenderer(direct3D); }
   // Any thread: where the connection's pictures are decoded; the captions
   // mark the hardware path (caption switch 8).
   void SetDecodePath(CConnectionDecoder::DecodePath path) {

@@ -173,6 +173,31 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   return result;
 }
 
+bool CPanelDrawingGlue::DrawSurface(IDirect3DSurface9* surface, int width, int height) {
+  counters_.decoded.fetch_add(1);
+  EnterCriticalSection(&drawingLock_);
+  if (!mayDraw_.load()) {
+    LeaveCriticalSection(&drawingLock_);
+    return true;  // stopping: nothing is drawn either way
+  }
+  if (drawing_.exchange(true)) {
+    LeaveCriticalSection(&drawingLock_);
+    counters_.CountDropped(DropReason::Late);
+    return true;
+  }
+  const bool area = clientWidth_ > 0 && clientHeight_ > 0;
+  LeaveCriticalSection(&drawingLock_);
+  bool taken = true;
+  if (area && ctx_.link && ctx_.link->Handle()) {
+    decodedWidth_.store(width);
+    decodedHeight_.store(height);
+    taken = renderer_->DrawDirect3D(surface, width, height) != 0;
+    if (taken) counters_.CountDrawn(NowMs());
+  }
+  drawing_.store(false);
+  return taken;
+}
+
 std::vector<uint32_t> CPanelDrawingGlue::FramebufferCopy() const {
   const HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
   if (!window) return {};

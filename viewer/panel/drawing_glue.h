@@ -3,7 +3,7 @@
 // with the panel's teardown, the fields the renderer reads, the decoded
 // picture's way in (DrawFrame), the picture rectangle, and the requests the
 // renderer makes of the panel's window (timers, status text, frame count).
-// The fisheye view and the Direct3D path will sit beside the renderer here.
+// The Direct3D path sits beside the renderer here; the fisheye view will too.
 //
 // Threads:
 //   DrawFrame: the connection's decode thread (one draw at a time; a second
@@ -74,6 +74,9 @@ class CPanelDrawingGlue {
   // is drawing it, or the renderer did not draw; 0 otherwise (also when the
   // 30 ms throttle skipped the picture, or drawing is stopped).
   int DrawFrame(const decode::Picture& picture, bool throttle, const vorn::record::CPanelRecording& recording);
+  // Hardware-decode thread: a picture as a Direct3D surface, drawn through
+  // the Direct3D path. False when the panel could not take its device.
+  bool DrawSurface(IDirect3DSurface9* surface, int width, int height);
   PanelRect PictureRect() const;
   std::vector<uint32_t> FramebufferCopy() const;
 

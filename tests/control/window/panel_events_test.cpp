@@ -364,6 +364,30 @@ TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
   EXPECT_FALSE(Marked(FrameRateLine(*Manager().Panel(1))));
 }
 
+// The host's switches: hardware decoding with DirectX puts the panels on the
+// Direct3D path (their pictures then come as surfaces); either switch off
+// takes them back.
+TEST_F(PanelEventsTest, HardwareDecodingWithDirectXTurnsThePanelsDirect3DPathOnAndOff) {
+  setenv("VORN_HW_DECODER", "software", 1);
+  ConnectAndPlay(1);
+  vorn::viewer::CVORNViewerPanel& panel = *Manager().Panel(0);
+  ASSERT_TRUE(Pump(8000, [&] { return panel.Drawing().HasPicture(); }));
+  EXPECT_FALSE(panel.WantsSurface());
+  ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
+  LONG flag = 0;
+  ASSERT_EQ(ctrl_->get_SetHWDecodingFlag(&flag), S_OK);
+  EXPECT_EQ(flag, 1);
+  EXPECT_TRUE(panel.WantsSurface());
+  EXPECT_TRUE(Pump(8000, [&] { return panel.Drawing().Direct3D().HasPicture(); })) << "a surface was drawn";
+  ASSERT_EQ(ctrl_->put_bUseDirectX(0), S_OK);
+  EXPECT_FALSE(panel.WantsSurface());
+  ASSERT_EQ(ctrl_->put_bUseDirectX(1), S_OK);
+  EXPECT_TRUE(panel.WantsSurface());
+  ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(0), S_OK);
+  EXPECT_FALSE(panel.WantsSurface());
+  unsetenv("VORN_HW_DECODER");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, HardwareMarkTest,
     ::testing::Values(HardwareMarkCase{"StandInWithTheGridSwitch", "software", 1, MarkSwitch::Grid, true},

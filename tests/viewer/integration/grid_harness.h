@@ -44,8 +44,18 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
   void WriteRecord(int m, const FrameHandOff& f) override { inner.WriteRecord(m, f); }
   void SetDecodeLock(int m, CRITICAL_SECTION* lock) override { inner.SetDecodeLock(m, lock); }
   void SetDecodePath(int m, CConnectionDecoder::DecodePath path) override { inner.SetDecodePath(m, path); }
+  bool WantsSurface(int m) override { return inner.WantsSurface(m); }
+  bool DrawSurface(int m, IDirect3DSurface9* s, int w, int h) override {
+    const bool taken = inner.DrawSurface(m, s, w, h);
+    if (taken && m >= 0 && m < 16) {
+      drawn[size_t(m)].fetch_add(1);
+      surfaces[size_t(m)].fetch_add(1);
+    }
+    return taken;
+  }
   pipeline::CPanelEnd& inner;
   std::array<std::atomic<int>, 16> drawn{};
+  std::array<std::atomic<int>, 16> surfaces{};  // pictures drawn through the Direct3D path
 };
 
 // A top-level window standing in for the control's window.
