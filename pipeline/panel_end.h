@@ -18,6 +18,12 @@
 
 namespace vorn::pipeline {
 
+// Why video frames meant for a panel never became pictures.
+enum class FrameLoss {
+  QueueFull,    // the pacer's ring overflowed; the panel's intake never saw them
+  DecodeError,  // the panel's intake saw them; the decoder failed on them
+};
+
 class CPanelEnd {
  public:
   virtual ~CPanelEnd() = default;
@@ -38,6 +44,9 @@ class CPanelEnd {
   // picture, at each change (a switch or a fallback), None when it stops.
   // The panel only keeps it; it touches no window.
   virtual void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) = 0;
+  // `count` video frames were lost on their way to the panel, so that its
+  // counters add up: received = decoded + queue full + decode error.
+  virtual void FramesLost(int monitor, FrameLoss why, uint32_t count) = 0;
 };
 
 }  // namespace vorn::pipeline

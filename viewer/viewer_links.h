@@ -57,6 +57,9 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   void SetDecodePath(int monitor, CConnectionDecoder::DecodePath path) override {
     manager_.SetPanelDecodePath(monitor, path);
   }
+  void FramesLost(int monitor, pipeline::FrameLoss why, uint32_t count) override {
+    manager_.PanelFramesLost(monitor, why, count);
+  }
 
  private:
   CVORNViewerManager& manager_;
