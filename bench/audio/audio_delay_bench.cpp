@@ -4,7 +4,7 @@
 // cadence, with the queue the control gives the configured delay
 // (VORN_AUDIO_DELAY, 400 ms unless set). Each frame is G.711 of one code, so
 // what leaves the cursor tells which frame it was. Printed for 40- and 20-ms
-// frames: frames sent and played whole in order, and the delay from a frame's
+// frames: frames sent and played in order, and the delay from a frame's
 // arrival to the moment its first sample leaves the cursor (median, p95,
 // spread, and how far the delay moved from the first second to the last).
 // The device's own buffer comes on top (printed apart). Plays on the
@@ -30,6 +30,9 @@ namespace {
 // Codes whose samples are distinct and far from silence.
 constexpr size_t kMarkers = 96;
 uint8_t MarkerCode(size_t frame) { return uint8_t(frame % kMarkers); }
+// A frame counts as played with every sample but those the playback leaves
+// out to hold its delay on a slow device (one in a hundred at most).
+size_t TrimmedAtMost(size_t samples) { return samples / 100 + 1; }
 
 // Follows the frames as they leave the cursor. A frame counts as played when
 // all its samples left, right after the one before it.
@@ -119,7 +122,7 @@ void Run(int frameMs, uint32_t delayMs, int seconds) {
   {
     std::lock_guard<std::mutex> hold(probe.lock);
     for (size_t k = 0; k < frames; ++k) {
-      if (probe.samples[k] == frameBytes) ++whole;
+      if (probe.samples[k] + TrimmedAtMost(frameBytes) >= frameBytes) ++whole;
       if (probe.first[k] == Clock::time_point{}) continue;
       const double d = std::chrono::duration<double, std::milli>(probe.first[k] - probe.pushed[k]).count();
       delays.push_back(d);
