@@ -208,12 +208,12 @@ unsigned int CAudioCtrl::Fill(uint8_t* destination, unsigned int size) {
   // A device that plays slower than the recorder sends makes the sound
   // between arrival and the cursor grow. Measured at the first refill, right
   // after the frame that started playback, it is as high as it gets on time;
-  // past that by a quarter of a frame, one sample in kTrimEvery is left out
-  // until it is back, so the delay holds and every frame still plays.
+  // past that, one sample in kTrimEvery is left out until it is back, so the
+  // delay holds and every frame still plays.
   const uint32_t sample = std::max<uint32_t>(1, format_.nBlockAlign);
   const uint32_t lead = queuedBytes_ + renderer_.BytesAhead();
   if (startLead_ == 0) startLead_ = lead;
-  const bool trim = lead > startLead_ + lastFrameBytes_ / 4;
+  const bool trim = lead > startLead_;
   unsigned int copied = 0;
   while (size != 0 && QueuedBlocks() != 0) {
     const uint32_t r = readIndex_;
