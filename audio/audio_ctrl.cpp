@@ -175,6 +175,7 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
   writeIndex_ = (w + 1) % kBlockCount;
   filled_[w] = 1;
   queuedBytes_ += produced;
+  lastFrameBytes_ = produced;
   const uint32_t queued = queuedBytes_;
   renderer_.UnlockAudio();
   renderer_.NotifyDataQueued();
@@ -185,6 +186,9 @@ uint8_t* CAudioCtrl::PushFrame(int32_t length, const uint8_t* data, uint32_t pla
   // 7. Start once more than the maximum waits.
   if (play != 0 && renderer_.IsStopped() && opened_) {
     if (prebuffer_ && queued <= QueuedLimitBytes()) return result;
+    renderer_.LockAudio();
+    startLead_ = 0;  // measured again at the first refill
+    renderer_.UnlockAudio();
     renderer_.PlayAudio();
     NotifyListeners(1);
   }
@@ -203,17 +207,34 @@ unsigned int CAudioCtrl::Fill(uint8_t* destination, unsigned int size) {
   }
   const uint16_t sampleFormat = format_.wBitsPerSample == 8 ? vorn::audio::kPcmUnsigned8 : vorn::audio::kPcmSigned16;
   const uint16_t volume = volume_;
+  // A device that plays slower than the recorder sends makes the sound
+  // between arrival and the cursor grow. Measured at the first refill, right
+  // after the frame that started playback, it is as high as it gets on time;
+  // past that, one sample in kTrimEvery is left out until it is back, so the
+  // delay holds and every frame still plays.
+  const uint32_t sample = std::max<uint32_t>(1, format_.nBlockAlign);
+  const uint32_t lead = queuedBytes_ + renderer_.BytesAhead();
+  if (startLead_ == 0) startLead_ = lead;
+  const bool trim = lead > startLead_;
   unsigned int copied = 0;
   while (size != 0 && QueuedBlocks() != 0) {
     const uint32_t r = readIndex_;
     const uint32_t length = blockLength_[r];
     if (length == 0 || !blocks_[r]) break;
-    const uint32_t n = std::min<uint32_t>(size, length - readOffset_);
+    uint32_t n = std::min<uint32_t>(size, length - readOffset_);
+    if (trim) n = std::min<uint32_t>(n, std::max<uint32_t>(sample, (kTrimEvery - sinceTrim_) * sample));
     vorn::audio::ApplyPcmGain(destination + copied, blocks_[r].get() + readOffset_, n, sampleFormat, volume);
     copied += n;
     size -= n;
     queuedBytes_ = queuedBytes_ > n ? queuedBytes_ - n : 0;
     readOffset_ += n;
+    if (trim && (sinceTrim_ += n / sample) >= kTrimEvery) {
+      sinceTrim_ = 0;
+      if (readOffset_ + sample <= length) {
+        readOffset_ += sample;
+        queuedBytes_ = queuedBytes_ > sample ? queuedBytes_ - sample : 0;
+      }
+    }
     if (readOffset_ >= length) {
       filled_[r] = 0;
       blockLength_[r] = 0;
@@ -306,6 +327,8 @@ void CAudioCtrl::ResetQueue() {
   readIndex_ = 0;
   readOffset_ = 0;
   queuedBytes_ = 0;
+  startLead_ = 0;
+  sinceTrim_ = 0;
   renderer_.UnlockAudio();
 }
 

@@ -40,6 +40,8 @@ class CAudioCtrl : public plat::Window {
   // length the device's frames have: the ring is measured in decoded bytes,
   // so short frames neither shorten the delay nor overflow the ring.
   static constexpr uint32_t kQueuedBlockMs = 200;
+  // While playback runs behind, one sample in this many is left out (1%).
+  static constexpr uint32_t kTrimEvery = 100;
 
   // `owner` receives the notices; null means the parent of this window.
   explicit CAudioCtrl(HWND owner = nullptr);
@@ -132,6 +134,11 @@ class CAudioCtrl : public plat::Window {
   std::vector<Block> pool_;
   uint32_t queuedBytes_ = 0;
   size_t allocated_ = 0;
+  // Drift: the sound between arrival and the cursor at the first refill,
+  // the newest frame's length, and the samples copied since one was left out.
+  uint32_t startLead_ = 0;
+  uint32_t lastFrameBytes_ = 0;
+  uint32_t sinceTrim_ = 0;
 
   std::atomic<uint32_t> writeIndex_{0};  // pushing thread
   std::atomic<uint32_t> readIndex_{0};   // play thread

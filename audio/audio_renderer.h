@@ -63,6 +63,8 @@ class VORN_EXPORT CAudioRenderer {
   int PauseAudio(int pause);
   int StopAudio();
   int ResetAudio();
+  // Play thread, in the callback: the written sound still ahead of the cursor.
+  uint32_t BytesAhead() const { return bytesAhead_.load(); }
   // Stops and joins the play thread, then releases the buffer and device.
   void CloseAudio();
 

@@ -120,9 +120,10 @@ int ProbeH264(const uint8_t* payload, size_t length, StreamInfo* info, int /*fla
       payload[3] != 1)
     return -1;
   size_t nal = 4;
-  if ((payload[nal] & 0x1F) == 9) {
-    // The delimiter's own bits are no NAL type: the set follows the next start code.
-    size_t code = FindStartCode(payload, length, nal + 1);
+  // A delimiter and supplemental information (an encoder's version text, a
+  // recovery point) may come ahead of the set; their bits are no NAL types.
+  while ((payload[nal] & 0x1F) == 9 || (payload[nal] & 0x1F) == 6) {
+    const size_t code = FindStartCode(payload, length, nal + 1);
     if (code + 3 >= length) return -1;
     nal = code + 3;
   }

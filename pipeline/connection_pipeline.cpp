@@ -28,6 +28,7 @@ class CPacerSource final : public CFrameSource {
   void Wake() override { pacer_.Wake(); }
   void Reset() override { pacer_.Reset(); }
   int QueuedCount() const override { return pacer_.QueuedCount(); }
+  uint32_t TakeOverflowLost() override { return pacer_.TakeOverflowLost(); }
 
  private:
   CFramePacer pacer_;
@@ -35,8 +36,10 @@ class CPacerSource final : public CFrameSource {
 
 class CDecoderAdapter final : public CHandOffDecoder {
  public:
-  bool Decode(FrameHandOff& frame) override {
-    return decoder_.DecodeVideo(&frame, decode::DecodeOptions{}) == decode::kNewPicture;
+  DecodeOutcome Decode(FrameHandOff& frame) override {
+    const int result = decoder_.DecodeVideo(&frame, decode::DecodeOptions{});
+    if (result == decode::kNewPicture) return DecodeOutcome::Picture;
+    return result == decode::kDecoderError ? DecodeOutcome::Error : DecodeOutcome::NoPicture;
   }
   const uint8_t* PictureBuffer(size_t* capacity) override {
     *capacity = decoder_.GetPictureCapacity();
@@ -91,8 +94,11 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   void Stop() override {
     worker_->Stop();
     FollowMonitor();
+    // The threads are joined: what the last frames did not report yet.
+    if (const uint32_t lost = worker_->Source().TakeOverflowLost())
+      panels_.FramesLost(state_.monitor, FrameLoss::QueueFull, lost);
     panels_.SetDecodeLock(state_.monitor, nullptr);
-    // The threads are joined: nothing else publishes now.
+    // Nothing else publishes now.
     if (publishedPath_ != DecodePath::None) {
       publishedPath_ = DecodePath::None;
       panels_.SetDecodePath(state_.monitor, DecodePath::None);
@@ -134,6 +140,9 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   }
   void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
     FollowMonitor();
+    // Told here, on the hand-off's thread, as the panel end expects.
+    if (const uint32_t lost = worker.Source().TakeOverflowLost())
+      panels_.FramesLost(state_.monitor, FrameLoss::QueueFull, lost);
     state_.queuedFrames = worker.Source().QueuedCount();
     handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
     PublishDecodePath();

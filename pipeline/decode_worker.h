@@ -37,6 +37,8 @@ class CFrameSource {
   virtual void Wake() = 0;
   virtual void Reset() = 0;
   virtual int QueuedCount() const = 0;
+  // Any thread. Video frames lost to an overflow since the last call.
+  virtual uint32_t TakeOverflowLost() { return 0; }
 };
 
 class CDecodeWorker;

@@ -107,7 +107,16 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   if (!HandsFramesToHost(mode)) panel_.FrameReceived(r.monitor, f, DataLength(f), 0);
 
   bool ready = false;
-  if (decoder && !(HandsFramesToHost(mode) && s.callbackFrames)) ready = decoder->Decode(f);
+  if (decoder && !(HandsFramesToHost(mode) && s.callbackFrames)) {
+    const DecodeOutcome outcome = decoder->Decode(f);
+    ready = outcome == DecodeOutcome::Picture;
+    // After a failure the decoder skips to the next key frame: the frames
+    // in between are lost to the error too.
+    if (key) r.decodeFailed = false;
+    if (outcome == DecodeOutcome::Error) r.decodeFailed = true;
+    if (!HandsFramesToHost(mode) && status == 0 && r.decodeFailed && !ready)
+      panel_.FramesLost(r.monitor, FrameLoss::DecodeError, 1);
+  }
 
   if (ready && mode != kReceiveToPanels) {
     CallbackFrame block;

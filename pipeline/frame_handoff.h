@@ -21,12 +21,16 @@
 
 namespace vorn::pipeline {
 
+// What one Decode made of a frame.
+enum class DecodeOutcome { Picture, NoPicture, Error };
+
 // The connection's decoder, as the hand-off uses it.
 class CHandOffDecoder {
  public:
   virtual ~CHandOffDecoder() = default;
-  // True when a new picture is ready.
-  virtual bool Decode(FrameHandOff& frame) = 0;
+  // Picture when a new picture is ready; Error when the decoder failed on
+  // the frame (it then waits for the next key frame).
+  virtual DecodeOutcome Decode(FrameHandOff& frame) = 0;
   // The last picture buffer as hosts see it (48-byte description, then the
   // pixels) and its capacity; null before the first.
   virtual const uint8_t* PictureBuffer(size_t* capacity) = 0;
@@ -53,6 +57,7 @@ struct HandOffRecord {
   // reference, or a video frame right behind an audio one would be dropped.
   uint32_t lastAcceptedAudio = 0;
   bool started = false;         // a key frame has been seen
+  bool decodeFailed = false;    // the decoder failed; frames until the next key frame are lost
   int skipDraws = 0;
   // Frames waiting in the pacer (channel 0 draws only below 500).
   int queuedFrames = 0;

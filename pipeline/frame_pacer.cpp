@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/my_lock.h"
@@ -47,14 +48,27 @@ bool CFramePacer::Push(FrameHandOff* record) {
   CMyLock guard(&lock_);
   const double t = TimeOf(record);
   const Slot& head = slots_[size_t(readPos_)];
-  if ((head.record != nullptr && std::fabs(TimeOf(head.record) - t) > kJumpSlackSeconds + bufferingTime_) ||
-      slots_[size_t(writePos_)].occupied)
+  const Slot& newest = slots_[size_t(Before(writePos_))];
+  const bool far = head.record != nullptr && std::fabs(TimeOf(head.record) - t) > kJumpSlackSeconds + bufferingTime_;
+  // Far from the head but right after the newest: no jump in the stream, the
+  // decode thread fell behind.
+  const bool behind = far && newest.record != nullptr && std::fabs(t - TimeOf(newest.record)) <= kJumpSlackSeconds;
+  if (slots_[size_t(writePos_)].occupied || behind) {
+    // Its frames are lost to the full queue.
+    overflowLost_ += ResetCounting();
+    overflowWait_ = true;
+  } else if (far) {
     Reset();
+  }
   if (IsKey(record)) {
     if (nextKeyTime_ == 0.0 && slots_[size_t(Before(writePos_))].occupied) nextKeyTime_ = t;
     started_ = true;
+    overflowWait_ = false;
   }
-  if (!started_) return false;
+  if (!started_) {
+    if (overflowWait_ && IsVideoPicture(record)) ++overflowLost_;
+    return false;
+  }
   Slot& slot = slots_[size_t(writePos_)];
   FreeSlot(slot);
   slot.record = record;
@@ -186,8 +200,27 @@ void CFramePacer::SetMode(int32_t mode) {
   mode_ = mode;
 }
 
+bool CFramePacer::IsVideoPicture(const FrameHandOff* r) {
+  return r->header.status == 0 && r->header.content == vornnet::kFrameVideo;
+}
+
+uint32_t CFramePacer::ResetCounting() {
+  CMyLock guard(&lock_);
+  uint32_t count = 0;
+  for (const Slot& s : slots_)
+    if (s.record != nullptr && IsVideoPicture(s.record)) ++count;
+  Reset();
+  return count;
+}
+
+uint32_t CFramePacer::TakeOverflowLost() {
+  CMyLock guard(&lock_);
+  return std::exchange(overflowLost_, 0u);
+}
+
 void CFramePacer::Reset() {
   CMyLock guard(&lock_);
+  overflowWait_ = false;
   nextKeyTime_ = 0.0;
   readPos_ = writePos_ = 0;
   started_ = false;

@@ -58,6 +58,9 @@ class CFramePacer {
   int32_t GetWritePos() const;
   // Clears the head slot without freeing its record and moves on.
   void DiscardHead();
+  // Any thread. Video frames lost to overflow since the last call: those a
+  // full ring dropped and those refused while it waited for a key frame again.
+  uint32_t TakeOverflowLost();
   // Signalled after every accepted push.
   plat::Event& FrameEvent() { return frameEvent_; }
 
@@ -75,6 +78,9 @@ class CFramePacer {
   double DueAtLocked(const FrameHandOff* record) const;
   void FreeSlot(Slot& slot);
   int32_t QueuedCountLocked() const;
+  static bool IsVideoPicture(const FrameHandOff* record);
+  // Reset, counting the video frames it frees.
+  uint32_t ResetCounting();
   int DropToNextKey();
   bool FindNextKey();
   int32_t Before(int32_t pos) const { return pos == 0 ? capacity_ - 1 : pos - 1; }
@@ -96,6 +102,8 @@ class CFramePacer {
   double elapsed_ = kNoElapsed;
   bool rebase_ = true;
   double lastReleasedTime_ = 0.0;
+  bool overflowWait_ = false;    // started_ went false because the ring was full
+  uint32_t overflowLost_ = 0;    // guarded by lock_
 };
 
 }  // namespace vorn::pipeline

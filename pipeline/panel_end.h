@@ -20,6 +20,12 @@ class IDirect3DSurface9;
 
 namespace vorn::pipeline {
 
+// Why video frames meant for a panel never became pictures.
+enum class FrameLoss {
+  QueueFull,    // the pacer's ring overflowed; the panel's intake never saw them
+  DecodeError,  // the panel's intake saw them; the decoder failed on them
+};
+
 class CPanelEnd {
  public:
   virtual ~CPanelEnd() = default;
@@ -50,6 +56,9 @@ class CPanelEnd {
     (void)monitor, (void)surface, (void)width, (void)height;
     return false;
   }
+  // `count` video frames were lost on their way to the panel, so that its
+  // counters add up: received = decoded + queue full + decode error.
+  virtual void FramesLost(int monitor, FrameLoss why, uint32_t count) = 0;
 };
 
 }  // namespace vorn::pipeline

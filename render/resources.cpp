@@ -14,6 +14,7 @@ template <class F>
 std::vector<uint8_t> Bmp24(int w, int h, F f) {
   const uint32_t row = uint32_t((w * 3 + 3) & ~3);
   std::vector<uint8_t> out{'B', 'M'};
+  out.reserve(54 + size_t(row) * size_t(h));
   Put32(out, 54 + row * uint32_t(h));
   Put32(out, 0);
   Put32(out, 54);

@@ -61,6 +61,9 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   bool DrawSurface(int monitor, IDirect3DSurface9* surface, int width, int height) override {
     return manager_.DrawPanelSurface(monitor, surface, width, height);
   }
+  void FramesLost(int monitor, pipeline::FrameLoss why, uint32_t count) override {
+    manager_.PanelFramesLost(monitor, why, count);
+  }
 
  private:
   CVORNViewerManager& manager_;

@@ -96,6 +96,9 @@ class CVORNViewerManager : public CViewerManagerLink {
     if (CVORNViewerPanel* p = FramePanel(index)) p->SetDecodePath(path);
   }
   void PanelFrameReceived(int index, const FrameHandOff* record, uint8_t ptzBox, size_t receivedBytes);
+  void PanelFramesLost(int index, pipeline::FrameLoss why, uint32_t count) {
+    if (CVORNViewerPanel* p = FramePanel(index)) p->OnFramesLost(why, count);
+  }
   int PanelPopFrame(int index, FrameHandOff* out);
   void CopyLastFrame(int index, FrameHandOff* out);
   int IsPanelRecording(int index) const;

@@ -35,6 +35,7 @@
 
 #include "control/connections/connection_links.h"
 #include "imports/vornnet/messages.h"
+#include "pipeline/panel_end.h"
 #include "platform/base/sync.h"
 #include "record/panel_recording.h"
 #include "render/panel_drawing.h"
@@ -93,6 +94,16 @@ class CVORNViewerPanel final {
   // new VornAlloc block of length + 1,024 bytes that the caller frees. The
   // frame stays queued. Returns 1 when copied, 0 on an empty queue.
   int PopQueuedFrame(FrameHandOff* out) { return intake_.PopQueuedFrame(out); }
+  // Frames lost before the intake (the pacer overflowed: they count as
+  // received too) or after it (the decoder failed on them).
+  void OnFramesLost(pipeline::FrameLoss why, uint32_t count) {
+    if (why == pipeline::FrameLoss::QueueFull) {
+      counters_.received.fetch_add(count);
+      counters_.dropped[size_t(DropReason::QueueFull)].fetch_add(count);
+    } else {
+      counters_.dropped[size_t(DropReason::DecodeError)].fetch_add(count);
+    }
+  }
   void ClearFrameQueue() { intake_.ClearFrameQueue(); }
   // Copies the last frame (the caller frees out->data with VornFree); leaves
   // `out` untouched when there is no last-frame buffer.

@@ -4,9 +4,10 @@
 // cadence, with the queue the control gives the configured delay
 // (VORN_AUDIO_DELAY, 400 ms unless set). Each frame is G.711 of one code, so
 // what leaves the cursor tells which frame it was. Printed for 40- and 20-ms
-// frames: frames sent and played whole in order, and the delay from a frame's
+// frames: frames sent and played in order, and the delay from a frame's
 // arrival to the moment its first sample leaves the cursor (median, p95,
-// spread). The device's own buffer comes on top (printed apart). Plays on the
+// spread, and how far the delay moved from the first second to the last).
+// The device's own buffer comes on top (printed apart). Plays on the
 // sound layer's null device unless SDL_AUDIODRIVER names an SDL driver.
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,9 @@ namespace {
 // Codes whose samples are distinct and far from silence.
 constexpr size_t kMarkers = 96;
 uint8_t MarkerCode(size_t frame) { return uint8_t(frame % kMarkers); }
+// A frame counts as played with every sample but those the playback leaves
+// out to hold its delay on a slow device (one in a hundred at most).
+size_t TrimmedAtMost(size_t samples) { return samples / 100 + 1; }
 
 // Follows the frames as they leave the cursor. A frame counts as played when
 // all its samples left, right after the one before it.
@@ -112,16 +116,25 @@ void Run(int frameMs, uint32_t delayMs, int seconds) {
   plat::sound::SetConsumeObserver(nullptr, nullptr);
   audio.Stop(key);
 
-  std::vector<double> delays;
+  std::vector<double> delays, firstSecond, lastSecond;
   size_t whole = 0;
+  const size_t perSecond = 1000 / size_t(frameMs);
   {
     std::lock_guard<std::mutex> hold(probe.lock);
     for (size_t k = 0; k < frames; ++k) {
-      if (probe.samples[k] == frameBytes) ++whole;
-      if (probe.first[k] != Clock::time_point{})
-        delays.push_back(std::chrono::duration<double, std::milli>(probe.first[k] - probe.pushed[k]).count());
+      if (probe.samples[k] + TrimmedAtMost(frameBytes) >= frameBytes) ++whole;
+      if (probe.first[k] == Clock::time_point{}) continue;
+      const double d = std::chrono::duration<double, std::milli>(probe.first[k] - probe.pushed[k]).count();
+      delays.push_back(d);
+      if (k < perSecond) firstSecond.push_back(d);
+      if (k + perSecond >= frames) lastSecond.push_back(d);
     }
   }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   const double deviceMs = plat::sound::LastDeviceBufferBytes() / 16.0;  // 16 bytes a millisecond at 8 kHz
   if (delays.empty()) {
     std::printf("%2d ms frames: sent %zu taken %zu, none reached the cursor\n", frameMs, frames, taken);
@@ -130,9 +143,11 @@ void Run(int frameMs, uint32_t delayMs, int seconds) {
   std::sort(delays.begin(), delays.end());
   auto at = [&](double q) { return delays[std::min(delays.size() - 1, size_t(q * double(delays.size())))]; };
   std::printf("%2d ms frames, delay %u ms: sent %4zu taken %4zu played %4zu | arrival to cursor ms: median %6.1f"
-              " p95 %6.1f spread %5.1f (%.1f to %.1f) | bound %u | + device buffer %.0f ms\n",
+              " p95 %6.1f spread %5.1f (%.1f to %.1f), drift first to last second %+.1f | bound %u |"
+              " + device buffer %.0f ms\n",
               frameMs, delayMs, frames, taken, whole, at(0.5), at(0.95), delays.back() - delays.front(),
-              delays.front(), delays.back(), delayMs + uint32_t(frameMs), deviceMs);
+              delays.front(), delays.back(), median(lastSecond) - median(firstSecond), delayMs + uint32_t(frameMs),
+              deviceMs);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 //
 //   render_pipeline_bench [--streams 16] [--width 1920] [--height 1080]
 //                         [--fps 25] [--seconds 4] [--rounds 3] [--scale 1]
-//                         [--screenshot FILE.png]
-// --scale 4 divides the picture and the grid by 4 for a quick run.
+//                         [--screenshot FILE.png] [--clip FILE]
+// --scale 4 divides the picture and the grid by 4 for a quick run. --clip
+// plays an encoded H.264 file (live_chain_bench's clip, say) instead of the
+// stream encoded here, at the size and with the key frames it has, so the
+// two benchmarks measure the same stream.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -46,6 +49,7 @@ extern "C" {
 #include "platform/ui/message_loop.h"
 #include "platform/ui/presenter.h"
 #include "tests/decode/frame_records.h"
+#include "tools/devsim/clip.h"
 #include "viewer/viewer_windows.h"
 
 namespace {
@@ -199,11 +203,12 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   using namespace vorn;
   Options o;
-  std::string screenshot;
+  std::string screenshot, clipPath;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     const int v = std::atoi(argv[i + 1]);
     if (k == "--screenshot") screenshot = argv[i + 1];
+    else if (k == "--clip") clipPath = argv[i + 1];
     else if (k == "--streams") o.streams = v;
     else if (k == "--width") o.width = v;
     else if (k == "--height") o.height = v;
@@ -216,13 +221,36 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The stream: the clip's access units from its start, wrapping, or one
+  // encoded here with a key frame every two seconds.
+  std::vector<std::vector<uint8_t>> packets;
+  std::vector<bool> keys;
+  if (!clipPath.empty()) {
+    std::string error;
+    const auto clip = devsim::Clip::Load(clipPath, error);
+    if (!clip || clip->VideoCodec() != devsim::Codec::H264) {
+      std::fprintf(stderr, "%s: %s\n", clipPath.c_str(), clip ? "not H.264" : error.c_str());
+      return 1;
+    }
+    o.width = clip->Width() * o.scale;
+    o.height = clip->Height() * o.scale;
+    o.fps = std::max(1, clip->RateNum() / std::max(1, clip->RateDen()));
+    for (int i = 0; i < o.fps * o.seconds; ++i) {
+      const devsim::Packet& p = clip->Packets()[size_t(i) % clip->Packets().size()];
+      packets.push_back(p.data);
+      keys.push_back(p.key);
+    }
+  }
   o.width = (o.width / o.scale) & ~1;
   o.height = (o.height / o.scale) & ~1;
   const int grid = int(std::ceil(std::sqrt(double(o.streams))));
   const int gridW = 1920 / o.scale, gridH = 1080 / o.scale;
   std::printf("%d streams of %dx%d at %d fps for %d s, %d rounds, into a %dx%d window of %dx%d panels\n", o.streams,
               o.width, o.height, o.fps, o.seconds, o.rounds, gridW, gridH, gridW / grid, gridH / grid);
-  const auto packets = Encode(o);
+  if (clipPath.empty()) {
+    packets = Encode(o);
+    for (size_t i = 0; i < packets.size(); ++i) keys.push_back(i % size_t(o.fps * 2) == 0);
+  }
   if (packets.empty()) {
     std::fprintf(stderr, "no H.264 encoder\n");
     return 1;
@@ -274,7 +302,7 @@ int main(int argc, char** argv) {
     for (int s = 0; s < o.streams; ++s) decoders.push_back(std::make_unique<decode::CDecoder>());
     auto pipeShow = [&](int s, const std::vector<uint8_t>& bytes, int64_t i) {
       test::RecordFields fields;
-      fields.key = i % (o.fps * 2) == 0;
+      fields.key = keys[size_t(i)];
       fields.seconds = 1767139200u + uint32_t(i / o.fps);
       fields.micros = uint32_t(i % o.fps) * uint32_t(1000000 / o.fps);
       fields.resolution = 11;

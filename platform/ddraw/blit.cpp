@@ -156,6 +156,12 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
   if (src && src->lost) return DDERR_SURFACELOST;
   if (src && (src->locked || src->dc)) return DDERR_SURFACEBUSY;
 
+  // Black into a surface not drawn into yet changes nothing.
+  if ((flags & DDBLT_COLORFILL) && fx && kind != SurfaceKind::Primary && !HasBits()) {
+    uint8_t y, u, v;
+    Rgb2Yuv(fx->dwFillColor, &y, &u, &v);
+    if (kind == SurfaceKind::Yv12 ? y == 16 && u == 128 && v == 128 : fx->dwFillColor == 0) return DD_OK;
+  }
   // The target rows; a window framebuffer is held, and locked as every
   // writer and reader of its pixels locks it (surface.h), for the blit.
   Target t;
@@ -167,7 +173,7 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
   } else {
     t.width = width;
     t.height = height;
-    t.base = memory.data();
+    t.base = Bits();
     t.pitch = pitch;
     t.clip = Region(RECT{0, 0, width, height});
   }
@@ -230,7 +236,7 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
   if (src->kind == SurfaceKind::Yv12)
     hr = ScaleYv12(*src, sr, t, dst);
   else
-    CopyRgb(src->memory.data(), src->pitch, sr, t, dst, key);
+    CopyRgb(src->Bits(), src->pitch, sr, t, dst, key);
   if (kind == SurfaceKind::Primary && SUCCEEDED(hr)) CountPrimaryBlit();
   return hr;
 }

@@ -103,14 +103,12 @@ SurfaceImpl::SurfaceImpl(SurfaceKind k, int out, int w, int h, DWORD c)
   const int padding = std::max(0, TestFaults().pitchPadding);
   if (kind == SurfaceKind::Rgb32) {
     pitch = ((w * 4 + 31) & ~31) + ((padding + 3) & ~3);
-    memory.assign(size_t(pitch) * size_t(h), 0);
+    byteCount = size_t(pitch) * size_t(h);
   } else if (kind == SurfaceKind::Yv12) {
     pitch = ((w + 31) & ~31) + ((padding + 1) & ~1);
     // Two spare rows: a converter reading an odd height's last chroma row
     // stays inside the block.
-    memory.assign(size_t(pitch) * size_t(h) + 2 * size_t(pitch / 2) * size_t(h / 2) + 2 * size_t(pitch), 0);
-    std::memset(Plane(2), 128, size_t(pitch / 2) * size_t(h / 2) * 2);  // V then U
-    std::memset(memory.data(), 16, size_t(pitch) * size_t(h));
+    byteCount = size_t(pitch) * size_t(h) + 2 * size_t(pitch / 2) * size_t(h / 2) + 2 * size_t(pitch);
   }
   Desktop& d = TheDesktop();
   std::lock_guard guard(d.lock);
@@ -132,8 +130,20 @@ SurfaceImpl::~SurfaceImpl() {
   sws_freeContext(scaler);
 }
 
+uint8_t* SurfaceImpl::Bits() {
+  if (memory.empty() && byteCount != 0) {
+    // Black until drawn into: zero RGB, or Y 16 with U and V 128.
+    memory.assign(byteCount, 0);
+    if (kind == SurfaceKind::Yv12) {
+      std::memset(memory.data(), 16, size_t(pitch) * size_t(height));
+      std::memset(memory.data() + size_t(pitch) * size_t(height), 128, size_t(pitch / 2) * size_t(height / 2) * 2);
+    }
+  }
+  return memory.data();
+}
+
 uint8_t* SurfaceImpl::Plane(int index) {
-  uint8_t* y = memory.data();
+  uint8_t* y = Bits();
   uint8_t* v = y + size_t(pitch) * size_t(height);
   uint8_t* u = v + size_t(pitch / 2) * size_t(height / 2);
   return index == 0 ? y : index == 1 ? u : v;
@@ -176,7 +186,7 @@ HRESULT SurfaceImpl::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, void*) {
     if (!picture) return DDERR_SURFACELOST;
     desc->lpSurface = picture->Bits();
   } else {
-    desc->lpSurface = memory.data();
+    desc->lpSurface = Bits();
   }
   desc->dwFlags |= DDSD_LPSURFACE;
   locked = true;
@@ -210,7 +220,7 @@ HRESULT SurfaceImpl::GetDC(HDC* out) {
     return DDERR_CANTCREATEDC;
   }
   for (int y = 0; y < height; ++y)
-    std::memcpy(static_cast<uint8_t*>(bits) + size_t(y) * size_t(width) * 4, memory.data() + size_t(y) * size_t(pitch),
+    std::memcpy(static_cast<uint8_t*>(bits) + size_t(y) * size_t(width) * 4, Bits() + size_t(y) * size_t(pitch),
                 size_t(width) * 4);
   dcOldBitmap = SelectObject(memoryDc, bitmap);
   dc = memoryDc;
@@ -223,7 +233,7 @@ HRESULT SurfaceImpl::GetDC(HDC* out) {
 HRESULT SurfaceImpl::ReleaseDC(HDC hdc) {
   if (!dc || hdc != dc) return DDERR_NODC;
   for (int y = 0; y < height; ++y)
-    std::memcpy(memory.data() + size_t(y) * size_t(pitch), static_cast<uint8_t*>(dcBits) + size_t(y) * size_t(width) * 4,
+    std::memcpy(Bits() + size_t(y) * size_t(pitch), static_cast<uint8_t*>(dcBits) + size_t(y) * size_t(width) * 4,
                 size_t(width) * 4);
   SelectObject(dc, dcOldBitmap);
   DeleteObject(dcBitmap);

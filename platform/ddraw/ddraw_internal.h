@@ -67,6 +67,10 @@ class SurfaceImpl final : public RefCounted<IDirectDrawSurface7> {
   HRESULT GetClipper(IDirectDrawClipper** clipper) override;
 
   void FillDesc(DDSURFACEDESC2* desc);
+  // The pixels, made at their first use: a surface that is only ever
+  // filled black holds no memory.
+  uint8_t* Bits();
+  bool HasBits() const { return !memory.empty(); }
   uint8_t* Plane(int index);  // YV12: 0 Y, 1 U, 2 V
   int PlanePitch(int index) const { return index == 0 ? pitch : pitch / 2; }
 
@@ -76,7 +80,8 @@ class SurfaceImpl final : public RefCounted<IDirectDrawSurface7> {
   const int height;
   const DWORD caps;
   int pitch = 0;
-  std::vector<uint8_t> memory;
+  size_t byteCount = 0;
+  std::vector<uint8_t> memory;  // through Bits()
   std::atomic<bool> lost{false};
   bool locked = false;
   bool hasColorKey = false;

@@ -123,3 +123,51 @@ TEST(PlaybackContinuity, EveryFrameLeavesTheCursorInOrderAfterTheDelay) {
                                << " ms";
   }
 }
+
+// A device that plays 0.6% slower than the frames come: over 48 s the delay
+// would grow by 300 ms; playback leaves out samples instead, so the last
+// frame still leaves the cursor within a frame of the delay, and every frame
+// is heard, in order.
+TEST(PlaybackContinuity, ASlowDeviceKeepsTheDelayAndEveryFrame) {
+  SetPlaybackBackend(PlaybackBackend::Manual);
+  plat::Window parent;
+  ASSERT_NE(parent.Create(nullptr, RECT{0, 0, 16, 16}, 0), nullptr);
+  constexpr uint32_t frameMs = 40;
+  constexpr size_t codesPerFrame = frameMs * 8, pcmBytes = frameMs * kBytesPerMs, kFrames = 1200;
+  CAudioCtrl window;
+  ASSERT_NE(window.CreateHidden(parent.m_hWnd), nullptr);
+  window.InitFormat(vorn::audio::kCodecMuLaw, 16 | 1 << 16, 2144u << 16 | 8000, 0, vorn::audio::MaxQueuedFor(kDelayMs));
+  window.SetVolume(128);
+  ASSERT_EQ(window.OpenRenderer(), 1);
+  Device device;
+  SetConsumeObserver(&Device::Observe, &device);
+  auto code = [](size_t k) { return uint8_t(1 + k % 100); };
+  uint64_t lastArrival = 0;
+  for (size_t k = 0; k < kFrames; ++k) {
+    const std::vector<uint8_t> frame(codesPerFrame, code(k));
+    lastArrival = device.nowBytes;
+    ASSERT_NE(window.PushFrame(int32_t(frame.size()), frame.data(), 1), nullptr) << "frame " << k;
+    Play(device, window.Renderer(), window, DWORD(pcmBytes - 4));
+  }
+  while (!window.Renderer().IsStopped() && Lead(window.Renderer()) > 0)
+    Play(device, window.Renderer(), window, std::min<DWORD>(DWORD(pcmBytes), Lead(window.Renderer())));
+  SetConsumeObserver(nullptr, nullptr);
+  window.Close();
+
+  std::vector<int16_t> runs;
+  size_t firstStart = 0, lastStart = 0;
+  for (size_t i = 0; i < device.samples.size(); ++i) {
+    if (device.samples[i] == 0 || (!runs.empty() && runs.back() == device.samples[i])) continue;
+    if (runs.empty()) firstStart = i;
+    runs.push_back(device.samples[i]);
+    lastStart = i;
+  }
+  std::vector<int16_t> sent;
+  for (size_t k = 0; k < kFrames; ++k) sent.push_back(vorn::audio::MuLawDecode(code(k)));
+  EXPECT_EQ(runs, sent);
+  ASSERT_FALSE(runs.empty());
+  const int64_t firstDelayMs = int64_t(device.leftAt[firstStart]) / int64_t(kBytesPerMs);
+  const int64_t lastDelayMs = int64_t(device.leftAt[lastStart] - lastArrival) / int64_t(kBytesPerMs);
+  EXPECT_LE(lastDelayMs, int64_t(kDelayMs + frameMs)) << "the first frame's delay: " << firstDelayMs << " ms";
+  EXPECT_GE(lastDelayMs, int64_t(kDelayMs - frameMs));
+}

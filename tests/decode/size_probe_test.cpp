@@ -210,10 +210,16 @@ TEST(SizeProbes, HandMadeParameterSets) {
   threeByteCode.erase(threeByteCode.begin());
   auto delimited = H264Sps(0, 0, 45, 36);
   delimited.insert(delimited.begin(), {0, 0, 0, 1, 0x09, 0x10});
+  auto afterSei = H264Sps(0, 0, 120, 68, 4);
+  afterSei.insert(afterSei.begin(), {0, 0, 0, 1, 0x06, 0x05, 0x02, 0x00, 0x00, 0x80});  // an encoder's SEI first
+  auto afterSlice = H264Sps(0, 0, 120, 68, 4);
+  afterSlice.insert(afterSlice.begin(), {0, 0, 0, 1, 0x65, 0x88, 0x84});
   const Case cases[] = {
       {"1088 cropped to 1080", H264Sps(0, 0, 120, 68, 4), Kind::H264, 0, {1920, 1080}},
       {"3-byte start code", threeByteCode, Kind::H264, -1, {}},
       {"after a delimiter", delimited, Kind::H264, 0, {720, 576}},
+      {"after an SEI", afterSei, Kind::H264, 0, {1920, 1080}},
+      {"after a slice", afterSlice, Kind::H264, -1, {}},
       {"poc cycle 255", H264Sps(1, 255, 22, 18), Kind::H264, 0, {352, 288}},
       {"poc cycle 256", H264Sps(1, 256, 22, 18), Kind::H264, -1, {}},
       {"too wide", H264Sps(0, 0, 1024, 18), Kind::H264, -1, {}},

@@ -148,13 +148,25 @@ TEST_F(Pacer, KeyFramesStartTheRingAndJumpsOrAFullRingResetIt) {
   for (int i = 1; i < 45; ++i) ASSERT_TRUE(pacer_.Push(Frame(100 + 0.01 * i, false)));
   EXPECT_EQ(pacer_.QueuedCount(), 0);  // a full ring counts 0
   EXPECT_EQ(pacer_.GetQueuedSpanMs(), 440u);
+  EXPECT_EQ(pacer_.TakeOverflowLost(), 0u);
   // The 46th finds its slot occupied: the ring resets and only a key frame starts it again.
   EXPECT_FALSE(PushOrFree(Frame(100.5, false)));
   EXPECT_TRUE(pacer_.IsHeadEmpty());
-  ASSERT_TRUE(pacer_.Push(Frame(100.5, true)));
-  // 3 s away from the head (no buffering) resets as well.
-  EXPECT_FALSE(PushOrFree(Frame(103.5, false)));
+  EXPECT_FALSE(PushOrFree(Frame(100.54, false)));
+  EXPECT_FALSE(PushOrFree(Frame(100.58, false, 7)));  // a status frame is no lost picture
+  // The 45 it held and the two pictures refused while it waited are lost to the overflow.
+  EXPECT_EQ(pacer_.TakeOverflowLost(), 47u);
+  EXPECT_EQ(pacer_.TakeOverflowLost(), 0u);
+  ASSERT_TRUE(pacer_.Push(Frame(100.6, true)));
+  // 3 s away from the head (no buffering) resets as well, but is no overflow.
+  EXPECT_FALSE(PushOrFree(Frame(103.6, false)));
   EXPECT_EQ(PopOne(), kPacerEmpty);
+  EXPECT_EQ(pacer_.TakeOverflowLost(), 0u);
+  // A stream that goes on while the head waits 1.5 s and more: the queue is behind.
+  ASSERT_TRUE(pacer_.Push(Frame(104, true)));
+  for (int i = 1; i <= 37; ++i) ASSERT_TRUE(pacer_.Push(Frame(104 + 0.04 * i, false)));
+  EXPECT_FALSE(PushOrFree(Frame(105.52, false)));
+  EXPECT_EQ(pacer_.TakeOverflowLost(), 39u);
 }
 
 TEST_F(Pacer, PullingModeDropsTheRestOfAGroupWhenANewerKeyFrameWaits) {

@@ -2,6 +2,8 @@
 // panel and the host, and that every frame record is freed exactly once.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "pipeline/frame_handoff.h"
 #include "tests/pipeline/frames.h"
 
@@ -23,13 +25,24 @@ struct Viewer : CPanelEnd {
   void WriteRecord(int, const FrameHandOff& f) override { recordedKinds.push_back(f.header.content); }
   void SetDecodeLock(int, CRITICAL_SECTION*) override {}
   void SetDecodePath(int, CConnectionDecoder::DecodePath) override {}
+  uint32_t lostToErrors = 0;
+  void FramesLost(int, FrameLoss why, uint32_t count) override {
+    if (why == FrameLoss::DecodeError) lostToErrors += count;
+  }
 };
 
 struct CountingDecoder : CHandOffDecoder {
   int decoded = 0;
   bool drawable = true;  // false: the decoder's picture has no rows to draw
   uint8_t picture[64] = {};
-  bool Decode(FrameHandOff&) override { return ++decoded > 0; }
+  std::deque<DecodeOutcome> script;  // what the next decodes make; pictures once it runs out
+  DecodeOutcome Decode(FrameHandOff&) override {
+    ++decoded;
+    if (script.empty()) return DecodeOutcome::Picture;
+    const DecodeOutcome next = script.front();
+    script.pop_front();
+    return next;
+  }
   const uint8_t* PictureBuffer(size_t* capacity) override {
     *capacity = sizeof picture;
     return picture;
@@ -108,6 +121,19 @@ TEST_F(HandOffFixture, NothingIsDecodedBeforeTheFirstKeyFrame) {
   Send(false, 5);
   EXPECT_EQ(decoder.decoded, 3);
   EXPECT_EQ(viewer.drawn.size(), 2u);
+}
+
+TEST_F(HandOffFixture, ADecoderErrorLosesTheFramesUpToTheNextKeyFrame) {
+  using O = DecodeOutcome;
+  // A picture, the failure, two frames the decoder skips while it waits for
+  // a key frame; the key frame and the next one decode again, and a frame
+  // that only made no picture (the decoder's delay) is no loss.
+  decoder.script = {O::Picture, O::Error, O::NoPicture, O::NoPicture, O::Picture, O::NoPicture, O::Picture};
+  const bool keys[] = {true, false, false, false, true, false, false};
+  for (int i = 0; i < 7; ++i) Send(keys[i], uint64_t(10 + i));
+  EXPECT_EQ(viewer.received.size(), 7u);
+  EXPECT_EQ(viewer.lostToErrors, 3u);
+  EXPECT_EQ(viewer.drawn.size(), 3u);
 }
 
 TEST_F(HandOffFixture, PanelShownAloneStarvesTheOthers) {

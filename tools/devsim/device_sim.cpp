@@ -302,7 +302,8 @@ void DeviceSimulator::Inject(Fault fault, uint32_t ms) {
     case Fault::Stall: stall_.store(true); break;
     case Fault::TruncatedFrame:
     case Fault::ShortFrame:
-    case Fault::GarbageFrame: frameFault_.store(int(fault)); break;
+    case Fault::GarbageFrame:
+    case Fault::CorruptFrame: frameFault_.store(int(fault)); break;
     case Fault::Resumable: {
       std::vector<uint8_t> b;
       w::AppendU32(b, kErrorResumable);
@@ -1054,7 +1055,11 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
         data.push_back(uint8_t(n));
       }
       h.dataLength = uint32_t(data.size());
-      const int fault = frameFault_.exchange(0);
+      // A corrupt frame waits for a video frame.
+      const bool corruptWaits = audio && frameFault_.load() == int(Fault::CorruptFrame);
+      const int fault = corruptWaits ? 0 : frameFault_.exchange(0);
+      if (fault == int(Fault::CorruptFrame) && !p.data.empty())
+        w::RandomBytes(data.data() + kVideoPrefixSize, p.data.size());
       if (fault == int(Fault::TruncatedFrame)) h.dataLength += 1;
       if (fault == int(Fault::ShortFrame)) h.dataLength -= 1;
       std::vector<uint8_t> body(4 + kFrameHeaderSize);

@@ -117,6 +117,7 @@ enum class Fault {
   TruncatedFrame, // the next frame's length at 60 is one above the data sent
   ShortFrame,     // the next frame's length at 60 is one below the data sent
   GarbageFrame,   // the next frame body is random bytes
+  CorruptFrame,   // the next video frame's coded bytes are random; header and length stay valid
   Resumable,      // an error with no record and word 7
   Redirect,       // error 0x11004 to the endpoint of SetRedirect
 };

@@ -90,6 +90,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   EnterCriticalSection(&drawingLock_);
   if (!mayDraw_.load()) {
     LeaveCriticalSection(&drawingLock_);
+    counters_.CountDropped(DropReason::Late);  // every decoded picture is drawn or dropped
     return 0;
   }
   // Set under the lock that teardown clears "may draw" under, so teardown
@@ -106,6 +107,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   const uint64_t now = NowMs();
   CWindowLink* link = ctx_.link.get();
   if (!area || !link || !link->Handle()) {
+    counters_.CountDropped(DropReason::Late);
     result = -1;
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     counters_.CountDropped(DropReason::Late);
@@ -168,6 +170,8 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
     result = drawn < 0 ? -1 : 0;
     // No invalidation: the draw already wrote into the window, and a paint
     // per picture would make the user-interface thread draw it once more.
+  } else {
+    counters_.CountDropped(DropReason::Late);  // a layout the panel does not draw
   }
   drawing_.store(false);
   return result;

@@ -63,6 +63,9 @@ void CPanelFrameIntake::OnFrameReceived(const FrameHandOff* r, uint8_t ptzBox, s
     return;
   }
   const vornnet::FrameHeader& h = r->header;
+  // Every picture frame shown to the panel counts, also one it does not keep
+  // below: the decoder still makes a picture of it.
+  if (h.status == 0) counters_.received.fetch_add(1);
   const uint8_t format = h.EncodingByte();
   const size_t length = h.dataLength;
   // The length is the device's word: never copy more than was received.

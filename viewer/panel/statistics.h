@@ -53,11 +53,10 @@ struct PanelCounters {
   // each thing happens on the live path, read by any thread.
   std::atomic<uint64_t> received{0}, bytesReceived{0}, decoded{0}, drawn{0};
   std::atomic<uint64_t> dropped[size_t(DropReason::Count)] = {};
-  // The intake, once per frame it is shown.
+  // The intake, once per frame it keeps.
   void AddBytes(size_t n) {
     bytes[index.load() % 5].fetch_add(uint32_t(n));
     bytesReceived.fetch_add(n);
-    received.fetch_add(1);
   }
   void CountDrawn(uint64_t nowMs) {
     frames.fetch_add(1);

@@ -179,6 +179,20 @@ TEST_F(DdrawTest, Yv12ConvertsAtTheDestinationSizeAndFillsBlack) {
   EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[0], 16);
   EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[8 * d.lPitch], 128);
   yv->Unlock(nullptr);
+
+  // A fresh surface filled black (its pixels not made yet) reads black as a
+  // source and when locked.
+  auto fresh = Make(16, 8, true);
+  ASSERT_EQ(fresh->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  fx.dwFillColor = 0x00FFFFFF;
+  ASSERT_EQ(rgb->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  ASSERT_EQ(rgb->Blt(&to, fresh.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(At(rgb.Get(), 18, 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(At(rgb.Get(), 1, 1) & 0xFFFFFF, 0xFFFFFFu);
+  ASSERT_EQ(fresh->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[7 * d.lPitch + 15], 16);
+  EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[8 * d.lPitch + 3], 128);
+  fresh->Unlock(nullptr);
 }
 
 // A YV12 picture stretched to an odd width: an edge near the right keeps

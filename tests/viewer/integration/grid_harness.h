@@ -37,6 +37,8 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
   bool ShowsPanel(int m) override { return inner.ShowsPanel(m); }
   void FrameReceived(int m, const FrameHandOff& f, size_t n, uint8_t box) override { inner.FrameReceived(m, f, n, box); }
   void DrawPicture(int m, const decode::Picture& p) override {
+    // A blocked panel holds its decode thread, as a stuck draw would.
+    while (blocked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m >= 0 && m < 16) drawn[size_t(m)].fetch_add(1);
     inner.DrawPicture(m, p);
   }
@@ -53,9 +55,11 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     }
     return taken;
   }
+  void FramesLost(int m, pipeline::FrameLoss why, uint32_t n) override { inner.FramesLost(m, why, n); }
   pipeline::CPanelEnd& inner;
   std::array<std::atomic<int>, 16> drawn{};
   std::array<std::atomic<int>, 16> surfaces{};  // pictures drawn through the Direct3D path
+  std::atomic<bool> blocked{false};
 };
 
 // A top-level window standing in for the control's window.

@@ -212,6 +212,38 @@ TEST(ViewerGrid, SilentSimulatorMakesThePanelAskForReconnectionOnce) {
   EXPECT_EQ(h.control.Count(h.control.sent, msg::kReconnect), 1);
 }
 
+// Every frame the panel was given is counted once: as decoded, lost to the
+// full pacer while the panel was stuck, or lost to a corrupt frame; every
+// decoded picture as drawn or dropped late.
+TEST(ViewerGrid, PanelCountersAddUpThroughACorruptFrameAndAStuckPanel) {
+  GridHarness h;
+  ASSERT_TRUE(h.Start(SimConfig(1, 176, 144, 25), 1, 1, 200, 150));
+  ASSERT_TRUE(h.Play(1, 0, 1));
+  ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[0].load() > 10; }));
+  h.sim.Inject(devsim::Fault::CorruptFrame);
+  h.Pump(1500);
+  h.counting->blocked.store(true);
+  h.Pump(3000);  // 75 frames: the queue holds 45, or 1.5 s
+  h.counting->blocked.store(false);
+  h.Pump(1500);
+  EnterCriticalSection(&h.controlLock);
+  h.core->CloseAllConnections();
+  LeaveCriticalSection(&h.controlLock);
+  h.Pump(200);
+  const std::vector<PanelCountersRow> rows = ReadPanelCounters();
+  ASSERT_EQ(rows.size(), 1u);
+  const PanelCountersRow& r = rows[0];
+  const uint64_t full = r.dropped[size_t(DropReason::QueueFull)], late = r.dropped[size_t(DropReason::Late)],
+                 error = r.dropped[size_t(DropReason::DecodeError)];
+  SCOPED_TRACE(testing::Message() << "received " << r.received << " decoded " << r.decoded << " drawn " << r.drawn
+                                  << " queue-full " << full << " late " << late << " decode-error " << error);
+  EXPECT_GE(full, 30u);
+  EXPECT_GE(error, 1u);
+  EXPECT_GT(r.drawn, 30u);
+  EXPECT_EQ(r.received, r.decoded + full + error);
+  EXPECT_EQ(r.decoded, r.drawn + late);
+}
+
 TEST(ViewerGrid, SixteenConnectionsShortRunEndsClean) {
   const long blocks = VornOutstandingBlocks();
   {
