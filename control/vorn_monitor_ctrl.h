@@ -303,6 +303,49 @@ class CVORNMonitorCtrl
   HRESULT PlayEx(LONG lKey, IDispatch* pIVideoTypeEx) override;
   HRESULT Stop(LONG lKey) override;
 
+  // --- Device queries (vorn_monitor_ctrl_queries.cpp) ---
+  HRESULT GetDeviceName(LONG lKey, LONG Type) override;
+  HRESULT GetCurrentContentList(LONG lKey) override;
+  HRESULT GetAllContentList(LONG lKey) override;
+  HRESULT GetContentList(LONG lKey) override;
+  HRESULT NVS_GetChannelList(LONG lKey) override;
+  HRESULT GetDVrSSiteList(LONG lKey) override;
+  HRESULT GetDVrSSiteInfo(LONG lKey, BSTR SerialNumber) override;
+  HRESULT OpenDVrSSite(LONG lKey, BSTR SiteSerialNumber) override;
+  HRESULT get_SupportPTZ(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportRelay(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportRemoteDVR(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportOSDCommand(LONG lKey, LONG* pVal) override;
+  HRESULT get_ProhibitAudio(LONG lKey, LONG* pVal) override;
+  HRESULT get_ProhibitMic(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportServiceChannel(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportTTA(LONG lKey, LONG* pVal) override;
+  // An OLE date (days since 1899-12-30) of a device time in UTC seconds,
+  // moved by the zone's minutes and an hour of daylight saving.
+  HRESULT TimeToDate(LONG secTime, LONG nTimeZone, LONG bDayLight, double* pVal) override;
+
+ private:
+  // --- Stream selection (vorn_monitor_ctrl_selection.cpp) ---
+ public:
+  HRESULT GetStreamList(LONG lKey, LONG channelNum) override;
+  HRESULT PlayStream(LONG lKey, LONG channelNum, LONG streamNo) override;
+  HRESULT AutoPlay(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                   LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT AutoPlayDVrS(LONG lKey, BSTR IP, LONG Port, BSTR UserID, BSTR Password, BSTR SiteSerialNumber,
+                       LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT AddRTSPStream(LONG lKey, BSTR Address) override;
+  HRESULT get_PlayEncType(LONG lKey, LONG* pVal) override;
+  HRESULT put_PlayEncType(LONG lKey, LONG newVal) override;
+  // Asks the directory library installed beside the control
+  // ("libvav_dir.so" in the SDK folder) for a domain's address and port.
+  HRESULT GetIPbyDomain(BSTR SvrIP, BSTR Domain, LONG* Port, BSTR* IP) override;
+
+ private:
+  // The connection of `lKey` with a network object; null otherwise. Control lock held.
+  CConnectionRecord* QueryRecord(LONG lKey);
+  HRESULT AskContentList(LONG lKey, bool all);
+  HRESULT DeviceFlag(LONG lKey, LONG* pVal, bool (CVornNetCtl::*flag)() const);
+
  private:
   HRESULT ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
                           LONG Type, BSTR AdditionalCode);

@@ -109,6 +109,8 @@ CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& 
   RefreshThreadSettings();
   auto release = [](const DeferredMessage& entry) { ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam)); };
   for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError}) m_queue.SetRelease(id, release);
+  m_queue.SetRelease(kMsgContentList,
+                     [](const DeferredMessage& entry) { delete reinterpret_cast<ContentListCopy*>(entry.lParam); });
 }
 
 CConnectionCore::~CConnectionCore() {
@@ -455,6 +457,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptio
   if (m_audioStop) m_audioStop(r);
   if (m_panels->IsSingleMode() && m_panels->SingleMonitor() == monitor) m_panels->LeaveSingleMode();
   if (r->net && r->net->GetState() == NET_STATE_PLAYING) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
+  if (unlink && clearPanel) m_panelStreams.erase(monitor);
   if (unlink && !panelLess && clearPanel && !m_panels->IsSingleMode() && monitor < m_panels->PanelCount())
     m_panels->ClearPanel(monitor);
   if (unlink) {

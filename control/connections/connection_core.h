@@ -42,6 +42,24 @@ enum : UINT {
   kMsgLooped = 0x435,
   kMsgCleaned = 0x436,
   kMsgLayout = 0x6BF,
+  kMsgContentList = 0x41D,  // WM_USER+29: key, a content-table copy (ContentListCopy)
+  kMsgDeviceName = 0x424,   // WM_USER+36: key, the device-name payload (sent, never queued)
+};
+
+// A panel's copy of the stream list of its connection's channel, and the
+// names of a synthetic RTSP list (24-byte entries: name, u16 index at 20).
+struct PanelStreams {
+  uint8_t playing = 0;  // the stream number now playing
+  uint8_t selected = 0;  // the host's choice: position + 1, or the number asked for
+  std::vector<uint8_t> entries;  // count x 20 bytes
+  std::vector<uint8_t> rtspNames;
+  size_t Count() const { return entries.size() / kStreamListEntrySize; }
+};
+
+// The content table a content list is made from, as QueueContentList copies
+// it: count x 132-byte entries.
+struct ContentListCopy {
+  std::vector<uint8_t> entries;
 };
 
 // The control's settings the connection layer reads, at the moment it reads.
@@ -195,6 +213,25 @@ class CConnectionCore {
   int FindNextFreePanel(int skip);
   void SetFrozen(bool on) { m_frozen.store(on); }
 
+  // --- Device answers (connection_replies.cpp; user-interface thread, the
+  // control lock held or taken) ---
+  // Copies the record's content table and queues it as kMsgContentList.
+  void QueueContentList(CConnectionRecord* record);
+  // Takes the copy: fires ContentListReceived with a content list of it.
+  void OnContentListReceived(int32_t lKey, ContentListCopy* copy);
+  // Fires DeviceNameReceived(2) with the names of a 4,104-byte payload.
+  void OnDeviceNameReceived(int32_t lKey, const uint8_t* payload, size_t size);
+  // Plays the record again with its request, after a change of its
+  // parameters: at the alternate address for resolution codes below 9 and
+  // at its own for 9 and above, when the two differ. Network object needed.
+  void ReplayConnection(CConnectionRecord* record);
+  // The stream list of panel `monitor`; null while it has none.
+  PanelStreams* StreamsOf(int monitor);
+  void SetStreams(int monitor, PanelStreams streams) { m_panelStreams[monitor] = std::move(streams); }
+  // The control's PlayStream, for a stream list that arrives after it.
+  using StreamPlayer = std::function<void(int32_t lKey, int channel, int stream)>;
+  void SetStreamPlayer(StreamPlayer player) { m_streamPlayer = std::move(player); }
+
   ConnectionSettings Settings() const { return m_settings(); }
   CRITICAL_SECTION* ControlLock() { return m_controlLock; }
 
@@ -212,6 +249,14 @@ class CConnectionCore {
   void FireError(int32_t lKey, LONG code, LONG param);
   void FireReconnected(int32_t lKey);
   void ApplyFrameRateLevel(int level);
+  // The reply kinds that carry data objects; false when the record went
+  // inside an event.
+  bool OnServerTime(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnStreamList(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnResolutionMap(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnSiteInfo(CConnectionRecord* record, const vornnet_msg_t* msg);
+  StreamPlayer m_streamPlayer;
+  std::unordered_map<int, PanelStreams> m_panelStreams;  // control lock
 
   CRITICAL_SECTION* m_controlLock;
   CDeferredQueue& m_queue;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "automation/reply_objects.h"
 #include "control/connections/connection_core.h"
 #include "control/control_window.h"
 #include "control/language/language.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/base/my_lock.h"
@@ -196,6 +198,7 @@ void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lPara
         r->net->SendAck();
       break;
     }
+    case kMsgContentList: OnContentListReceived(key, reinterpret_cast<ContentListCopy*>(lParam)); break;
     case kMsgLooped: m_events->MonLooped(); break;
     case kMsgCleaned: m_events->MonCleaned(key); break;
     case kMsgLayout: {
@@ -298,7 +301,10 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         const uint8_t* e = info->entries + i * kStreamEntrySize;
         if (e[0] == 0 && e[1] != 3) r->audioChannel = e[1];
       }
-      if (!r->retryConnect && (r->reconnect.reconnecting || r->altEndpoint)) {
+      if (r->contentListPending) {
+        r->contentListPending = false;
+        QueueContentList(r);
+      } else if (!r->retryConnect && (r->reconnect.reconnecting || r->altEndpoint)) {
         if (r->channel < 1) {
           FireAck(key, ACK_CONTENT_INFO, 0);
           if (!alive()) return FreeMessage(msg);
@@ -346,10 +352,10 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
             FireAck(key, ACK_PLAYVIDEO, word);
             if (!alive()) return FreeMessage(msg);
           }
-          if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
+          if (r->net->IsSupportMultiStream() && !StreamsOf(r->monitor))
             r->net->GetStreamInfo(r->channel);
         }
-        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent) {
+        if (msg->payload && !StreamsOf(r->monitor) && !reconnecting && !r->silent) {
           bool microphone = false;
           for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
             microphone = microphone || r->streamEntries[i] == CONTENT_MIC;
@@ -358,7 +364,13 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
             if (!alive()) return FreeMessage(msg);
           }
         }
-        if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
+        if (msg->payload && StreamsOf(r->monitor)) {
+          const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
+          PanelStreams& streams = *StreamsOf(r->monitor);
+          for (size_t i = 0; i < streams.Count(); ++i)
+            if (streams.entries[i * kStreamListEntrySize] == ack[kStreamEntrySize]) streams.playing = ack[kStreamEntrySize];
+        }
+        if (msg->payload && StreamsOf(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
           m_events->PlayStreamChanged(key, ack[kStreamEntrySize]);  // the stream number after the entry
           if (!alive()) return FreeMessage(msg);
@@ -373,12 +385,45 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateStopped);
       if (!r->silent) FireAck(key, ACK_STOPVIDEO, word);
       break;
-    case ACK_STREAM_LIST: {
-      auto* list = static_cast<const vornnet_stream_list_t*>(msg->payload);
-      if (!list || r->state.load() < kStateLoggedIn || !m_panels->PanelExists(r->monitor)) break;
-      m_panels->SetStreamTable(r->monitor, *list);
-      for (size_t i = 0; i < list->count; ++i)
-        if (list->entries[i * kStreamListEntrySize + 1] == 3) r->secondStream = 1;
+    case ACK_DEVICE_INFO:
+      if (!msg->payload) break;
+      std::memcpy(r->deviceInfo, msg->payload, sizeof r->deviceInfo);
+      m_panels->SetDeviceInfo(r->monitor, r->deviceInfo);
+      break;
+    case ACK_SERVER_TIME:
+      if (!OnServerTime(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_USER_STATUS:
+      if (msg->payload && m_panels->PanelExists(r->monitor))
+        m_panels->SetUserCount(r->monitor, plat::ReadLE32(static_cast<const uint8_t*>(msg->payload)));
+      break;
+    case ACK_STREAM_LIST:
+      if (!OnStreamList(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_RESOLUTION_MAP:
+      if (!OnResolutionMap(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_DEVICE_NAME:
+      if (msg->payload) OnDeviceNameReceived(key, static_cast<const uint8_t*>(msg->payload), kDeviceNameSize);
+      break;
+    case ACK_NVS_CHANNELS: {
+      if (!msg->payload) break;
+      auto list = vorn::NvsChannelsFromPayload(static_cast<const uint8_t*>(msg->payload), kNvsChannelsSize);
+      m_events->MonNVSChannelListReceived(key, list->Dispatch());
+      break;
+    }
+    case ACK_SITE_LIST: {
+      if (!msg->payload) break;
+      auto list = vorn::SitesFromPayload(static_cast<const uint8_t*>(msg->payload), kSiteListSize);
+      m_events->MonDVrSSiteListReceived(key, list->Dispatch());
+      break;
+    }
+    case ACK_SITE_INFO:
+      if (!OnSiteInfo(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_CHANNEL_TITLES: {
+      auto* titles = static_cast<const vornnet_channel_titles_t*>(msg->payload);
+      if (titles) m_panels->SetChannelTitles(r->monitor, titles->entries, titles->count);
       break;
     }
     case ACK_OPENSITE:

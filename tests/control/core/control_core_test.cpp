@@ -160,7 +160,7 @@ TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
   ASSERT_EQ(ctrl.get_BufferingTime(&ms), S_OK);
   EXPECT_EQ(ms, 350);
   const Variant args[] = {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(0))};
-  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"PlayStream", DISPATCH_METHOD, args), E_NOTIMPL);
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"PlayStream", DISPATCH_METHOD, args), S_FALSE);  // no connection 1
   EXPECT_EQ(plat::com::InvokeByName(dispatch, u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
 }
 
