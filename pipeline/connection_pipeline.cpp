@@ -58,6 +58,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     state_.monitor = record.monitor;
     state_.key = record.lKey;
     state_.channel = record.channel;
+    audioPlay_ = &record.audioPlay;
     // The connection layer does not hand the played frame rate to the worker;
     // a playing connection counts as playing video.
     state_.frameRate = record.frameRate != 0 ? record.frameRate : 1;
@@ -70,13 +71,14 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   ~CConnectionPipeline() override { Stop(); }
 
   bool PushFrame(FrameHandOff* frame) override { return worker_->PushFrame(frame); }
-  bool HandOffAudio(FrameHandOff* frame) override {
+  bool HandOffAudio(FrameHandOff* frame, std::function<void()>* event) override {
     if (!frame || worker_->IsStopped()) return false;
     // The record lock keeps this call and the decode thread's apart, so the
     // hand-off still runs one frame at a time per connection.
     EnterCriticalSection(worker_->RecordLock());
     state_.queuedFrames = worker_->Source().QueuedCount();
-    handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings());
+    state_.audioOn = audioPlay_->load();
+    handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings(), event);
     LeaveCriticalSection(worker_->RecordLock());
     return true;
   }
@@ -147,6 +149,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   HandOffSettingsSource settings_;
   CDecoderAdapter decoder_;
   HandOffRecord state_;  // decode thread only
+  const std::atomic<bool>* audioPlay_ = nullptr;  // the record's AudioPlay; the record outlives this
   DecodePath publishedPath_ = DecodePath::None;  // guarded by the record lock; the user-interface thread after Stop
   std::unique_ptr<CDecodeWorker> worker_;
 };

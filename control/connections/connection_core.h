@@ -243,7 +243,7 @@ class CConnectionCore {
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
   CConnectionRecord* AcquireForMessage(int32_t lKey);
   void ReleaseFromMessage(CConnectionRecord* record);
-  void HandleFrame(CConnectionRecord* record, vornnet_msg_t* msg, bool& kept);
+  void HandleFrame(CConnectionRecord* record, vornnet_msg_t* msg, bool& kept, std::function<void()>& audioEvent);
   void ShowText(int monitor, UINT textId);
   void FireAck(int32_t lKey, LONG kind, LONG word);
   void FireError(int32_t lKey, LONG code, LONG param);

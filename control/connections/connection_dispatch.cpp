@@ -90,6 +90,7 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
     return;
   }
   bool kept = false;
+  std::function<void()> audioEvent;
   switch (msg->type) {
     case VORNNET_MSG_ERROR:
       // A resumable loss reconnects too, but on the user-interface thread:
@@ -100,16 +101,19 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
       kept = PostDeferredMessage(kMsgReply, WPARAM(uint32_t(key)), LPARAM(msg)) != 0;
       break;
     case VORNNET_MSG_FRAME:
-      HandleFrame(r, msg, kept);
+      HandleFrame(r, msg, kept, audioEvent);
       break;
     default:
       break;
   }
   ReleaseFromMessage(r);
   if (!kept) FreeMessage(msg);
+  // The record is no longer held: the host may disconnect inside the event.
+  if (audioEvent) audioEvent();
 }
 
-void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept) {
+void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept,
+                                  std::function<void()>& audioEvent) {
   auto* frame = static_cast<FrameHandOff*>(msg->payload);
   if (!frame) return;
   const ConnectionSettings s = ThreadSettings();
@@ -148,9 +152,13 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       r->windowStartMs = 0;
     }
   }
-  if (video && s.VideoReceivingMode == kReceiveToPanels) {
-    r->lastDeviceMs = frame->secondTime;
-    r->lastLocalMs = frame->arrivalMs;
+  // Panels draw the frames; a host that takes frames gets them through the
+  // same worker, as its frame events.
+  if (video && (s.VideoReceivingMode == kReceiveToPanels || HandsFramesToHost(s.VideoReceivingMode))) {
+    if (s.VideoReceivingMode == kReceiveToPanels) {
+      r->lastDeviceMs = frame->secondTime;
+      r->lastLocalMs = frame->arrivalMs;
+    }
     if (frame->data && (h.eventMask >> 32) == 0) r->firstFrame = false;
     if (r->state.load() != kStateIdle && !m_frozen.load()) {
       std::lock_guard<std::mutex> lock(r->frameLock);
@@ -164,7 +172,7 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
     if (m_audioSink) m_audioSink(r->lKey, *frame, s.AudioReceivingMode);
     // Playback has had its look; the panel's recording takes the frame next.
     std::lock_guard<std::mutex> lock(r->frameLock);
-    if (r->decoder && r->decoder->HandOffAudio(frame)) DetachFrame(msg);
+    if (r->decoder && r->decoder->HandOffAudio(frame, &audioEvent)) DetachFrame(msg);
   }
 }
 

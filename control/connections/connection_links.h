@@ -8,6 +8,7 @@
 // thread only, under the control lock. CConnectionDecoder::PushFrame runs on
 // library threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,8 +147,15 @@ class CConnectionDecoder {
   virtual bool PushFrame(FrameHandOff* frame) = 0;
   // Library thread (or the user-interface thread for deferred frames). An
   // audio frame goes through the hand-off at once, unpaced. True when it was
-  // taken (it frees it); false leaves it with the caller.
-  virtual bool HandOffAudio(FrameHandOff* frame) { (void)frame; return false; }
+  // taken (it frees it); false leaves it with the caller. The host's audio
+  // event is not fired here: it goes to *event, holding copies of all it
+  // needs, for the caller to run once it holds no lock of the connection
+  // (a host may disconnect inside the event).
+  virtual bool HandOffAudio(FrameHandOff* frame, std::function<void()>* event) {
+    (void)frame;
+    (void)event;
+    return false;
+  }
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;

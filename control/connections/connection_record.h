@@ -101,6 +101,9 @@ struct CConnectionRecord {
   char siteSerial[24] = {};        // the recorder-hub site the host opened
   uint8_t requestedStream = 0xFF;  // PlayStream before the stream list: the stream to play once it arrives
   bool pendingPlay = false;
+  // The host's AudioPlay: the audio hand-off gives frames to the host only
+  // while it is on. Read by the library thread that delivers audio.
+  std::atomic<bool> audioPlay{false};
   char alternateAddress[128] = {};  // AddRTSPStream's address: the low-resolution streams' endpoint
   // Service channels: the channels played together while channel is 255.
   std::vector<uint8_t> serviceChannels;
