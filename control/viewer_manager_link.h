@@ -67,12 +67,27 @@ class CViewerManagerLink {
     (void)flags;
     return false;
   }
+  // Service channels: the group a panel shows as its caption ("4B"), whether
+  // panels show the service-channel caption, and the division they are
+  // shown in.
+  virtual void SetServiceGroupCaption(int monitor, const char* text) {
+    (void)monitor;
+    (void)text;
+  }
+  virtual void ShowServiceChannelCaption(bool on) { m_serviceCaption = on; }
+  virtual void SetServiceChannelDivision(int16_t division) { m_serviceDivision = division; }
+  bool ServiceChannelCaptionShown() const { return m_serviceCaption; }
+  int16_t ServiceChannelDivision() const { return m_serviceDivision; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }
   // The control's recording methods reach the panels' recordings from here
   // on. Called once, by the control's constructor.
   virtual void AttachControl(CVORNMonitorCtrl& control) { (void)control; }
+
+ private:
+  bool m_serviceCaption = false;
+  int16_t m_serviceDivision = 0;
 };
 
 // The viewer of a control: panels in windows, the decode workers' hand-off to

@@ -339,11 +339,20 @@ class CVORNMonitorCtrl
   // Asks the directory library installed beside the control
   // ("libvav_dir.so" in the SDK folder) for a domain's address and port.
   HRESULT GetIPbyDomain(BSTR SvrIP, BSTR Domain, LONG* Port, BSTR* IP) override;
+  HRESULT PlayServiceChannel(LONG lKey, LONG Type, BSTR Channels) override;
+  HRESULT put_ShowServiceChannelCaption(LONG newVal) override;
+  HRESULT put_ServiceChannelShowDivision(SHORT newVal) override;
+  // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
+  // text ("4B": four channels, the second group) that this frees.
+  LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  // Plays group `text` of the device's service channels on the record.
+  void PlayServiceChannelGroup(CConnectionRecord* record, const char* text);
 
  private:
   // The connection of `lKey` with a network object; null otherwise. Control lock held.
   CConnectionRecord* QueryRecord(LONG lKey);
   HRESULT AskContentList(LONG lKey, bool all);
+  int ServiceChannelTotal(const CConnectionRecord* record) const;
   HRESULT DeviceFlag(LONG lKey, LONG* pVal, bool (CVornNetCtl::*flag)() const);
 
  private:

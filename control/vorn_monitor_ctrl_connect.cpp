@@ -100,6 +100,7 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
     return OnAudioFrame(key, frame, mode);
   });
   m_connections->SetAudioStop([this](CConnectionRecord* r) { StopConnectionAudio(r); });
+  m_connections->SetStreamPlayer([this](int32_t key, int channel, int stream) { PlayStream(key, channel, stream); });
   m_viewerManager->AttachConnections(*m_connections);
   // The queue entries and timers the window leaves to the connections.
   auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {

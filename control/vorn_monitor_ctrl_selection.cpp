@@ -1,8 +1,11 @@
 // Stream selection and automatic play: the stream list, the choice of a
 // stream, connect-and-play in one call, a synthetic RTSP stream list, the
 // live encoding type and the directory service's address lookup.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "control/host_text.h"
 #include "control/vorn_monitor_ctrl.h"
@@ -192,4 +195,118 @@ HRESULT CVORNMonitorCtrl::GetIPbyDomain(BSTR SvrIP, BSTR Domain, LONG* Port, BST
   if (Port) *Port = std::atoi(port);
   if (IP) AnsiToBstr(ip, kDirectoryIpSize, IP);
   return S_OK;
+}
+
+// --- Service channels ---
+
+namespace {
+
+// A channel list or group text is read from its first 32 converted bytes.
+constexpr size_t kChannelsLimit = 256, kChannelsBytes = 32;
+constexpr uint8_t kServiceEncoding = 6, kServiceResolution = 25, kServiceQuality = 10;
+constexpr uint32_t kServiceRateWord = 0x1E000000u;  // 30 frames a second
+constexpr uint8_t kNoServiceChannel = 255;
+
+}  // namespace
+
+int CVORNMonitorCtrl::ServiceChannelTotal(const CConnectionRecord* r) const {
+  const int count = r->net ? r->net->GetServiceChannelCount() : 0;
+  return count > 0 ? count : r->fallbackServiceChannels;
+}
+
+void CVORNMonitorCtrl::PlayServiceChannelGroup(CConnectionRecord* r, const char* text) {
+  if (!r || !r->net) return;
+  char group[kChannelsBytes + 1] = {};
+  size_t n = 0;
+  while (n < kChannelsBytes && text[n] && ((text[n] >= 'A' && text[n] <= 'Z') || (text[n] >= '0' && text[n] <= '9')))
+    group[n] = text[n], ++n;
+  char letter = 'A';
+  char number[8] = {};
+  if (n > 0 && group[n - 1] >= 'A' && group[n - 1] <= 'Z') {
+    letter = group[n - 1];
+    std::memcpy(number, group, std::min<size_t>(n - 1, 7));
+  } else {
+    std::memcpy(number, group, std::min<size_t>(n, 7));
+  }
+  const int total = ServiceChannelTotal(r);
+  // A group is never larger than the channels there are.
+  const int size = std::clamp(std::atoi(number), 0, total);
+  const int first = (letter - 'A') * size + 1;
+  r->serviceChannels.assign(size_t(size), kNoServiceChannel);
+  for (int i = 0; i < size; ++i)
+    if (first + i <= total) r->serviceChannels[size_t(i)] = uint8_t(first + i);
+  r->net->PlayServiceChannel(size, r->serviceChannels.data());
+}
+
+HRESULT CVORNMonitorCtrl::PlayServiceChannel(LONG lKey, LONG Type, BSTR Channels) {
+  if (SysStringLen(Channels) >= kChannelsLimit) return S_FALSE;
+  CMyLock lock(&m_controlLock);
+  CConnectionCore& core = Connections();
+  CConnectionRecord* r = QueryRecord(lKey);
+  if (!r) return S_FALSE;
+  r->channel = kAllChannels;
+  r->channelCaption[0] = '\0';
+  char text[kChannelsBytes] = {};
+  BstrToAnsi(Channels, text, sizeof text);  // a longer text is read from its start
+  video_req_param q = r->savedParams;
+  uint8_t* b = RequestBytes(q);
+  b[6] = b[14] = kServiceEncoding;
+  b[12] = b[20] = kServiceResolution;
+  b[13] = b[21] = kServiceQuality;
+  q.words[2] = q.words[4] = kServiceRateWord;
+  q.words[6] = q.words[7] = 0xFFFFFFFFu;
+  r->frameRate = 30;
+  r->net->SetVideoServiceParam(q);
+  if (!IsPanelLessMode(m_VideoReceivingMode))
+    core.Panels().SetChannelInfo(r->monitor, kAllChannels, "", kServiceResolution);
+  r->savedParams = q;
+  r->playSaved = true;
+  r->SetState(kStatePlayAsked);
+  if (!IsPanelLessMode(m_VideoReceivingMode)) core.Panels().SetPanelState(r->monitor, kStatePlayAsked);
+  if (Type != 0) {
+    PlayServiceChannelGroup(r, text);
+    m_viewerManager->SetServiceGroupCaption(r->monitor, text);
+    return S_OK;
+  }
+  // One place per number of the text: never more than the text holds, and
+  // none lost when the device reports fewer channels than asked for.
+  std::vector<uint8_t> list;
+  for (const char* p = text; *p;) {
+    list.push_back(uint8_t(std::atoi(p)));
+    const char* comma = std::strchr(p, ',');
+    if (!comma) break;
+    p = comma + 1;
+  }
+  r->serviceChannels = list;
+  r->net->PlayServiceChannel(int(list.size()), list.data());
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::put_ShowServiceChannelCaption(LONG newVal) {
+  m_viewerManager->ShowServiceChannelCaption(newVal != 0);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::put_ServiceChannelShowDivision(SHORT newVal) {
+  m_viewerManager->SetServiceChannelDivision(newVal);
+  return S_OK;
+}
+
+LRESULT CVORNMonitorCtrl::OnServiceChannelGroupChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  std::unique_ptr<char[]> text(reinterpret_cast<char*>(lParam));
+  if (!text) return 0;
+  LONG key = 0;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().FindByMonitor(int32_t(wParam));
+    if (!r) return 0;
+    key = r->lKey;
+    m_viewerManager->SetServiceGroupCaption(r->monitor, "");
+    PlayServiceChannelGroup(r, text.get());
+  }
+  const size_t n = strnlen(text.get(), kChannelsBytes);
+  SHORT index = 0;
+  if (n > 0 && text[n - 1] >= 'A' && text[n - 1] <= 'Z') index = SHORT(text[n - 1] - 'A');
+  Fire_ServiceChannelGroupChanged(key, SHORT(std::atoi(text.get())), index);
+  return 0;
 }
