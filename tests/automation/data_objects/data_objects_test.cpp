@@ -12,6 +12,7 @@
 #include "automation/mon_dvrs_site_list.h"
 #include "automation/mon_nvs_channel_list.h"
 #include "automation/mon_resolution_map.h"
+#include "automation/reply_objects.h"
 #include "automation/server_time.h"
 #include "automation/stream_list.h"
 #include "automation/video_frame_info.h"
@@ -216,6 +217,50 @@ TEST(DataObjects, StreamListHoldsOneStreamInfoPerEntry) {
   auto empty = MakeObject<CStreamList>();
   empty->BuildStreamList(0, 1, e.data());
   EXPECT_EQ(I4(Get(empty->Dispatch(), u"Count")), 0);
+}
+
+// Reply payloads are the device's: counts beyond the slots or the bytes are
+// cut to them, and names need no terminator.
+TEST(ReplyObjects, CountsAreCutToTheSlotsAndTheBytesReceived) {
+  plat::SetAnsiCodePage(plat::CP_UTF8);
+  std::vector<uint8_t> names(4104, 'N');
+  names[0] = 9, names[1] = names[2] = names[3] = 0;
+  names[4] = 0x88, names[5] = 0x13, names[6] = names[7] = 0;  // 5,000 names
+  auto n = DeviceNamesFromPayload(names.data(), names.size());
+  EXPECT_EQ(I4(Get(n->Dispatch(), u"Count")), 64);
+  EXPECT_EQ(I4(Get(n->Dispatch(), u"Type")), 9);
+  EXPECT_EQ(Text(Get(n->Dispatch(), u"Name", {Variant(int32_t(64))})), std::u16string(63, u'N'));
+  // A short payload holds fewer names than it claims.
+  auto shortNames = DeviceNamesFromPayload(names.data(), 8 + 64 * 3 + 10);
+  EXPECT_EQ(I4(Get(shortNames->Dispatch(), u"Count")), 3);
+  auto none = DeviceNamesFromPayload(nullptr, 0);
+  EXPECT_EQ(I4(Get(none->Dispatch(), u"Count")), 0);
+
+  std::vector<uint8_t> nvs(53250, 'C');
+  nvs[0] = 0xFF, nvs[1] = 0xFF;  // 65,535 channels
+  auto channels = NvsChannelsFromPayload(nvs.data(), nvs.size());
+  EXPECT_EQ(I4(Get(channels->Dispatch(), u"Count")), 1024);
+  EXPECT_EQ(Text(Get(channels->Dispatch(), u"ChannelName", {Variant(int32_t(1024))})), std::u16string(24, u'C'));
+
+  std::vector<uint8_t> sites(12290, 'S');
+  sites[0] = 0xFF, sites[1] = 0xFF;
+  auto list = SitesFromPayload(sites.data(), sites.size());
+  EXPECT_EQ(I4(Get(list->Dispatch(), u"Count")), 512);
+  EXPECT_EQ(Text(Get(list->Dispatch(), u"SiteSerialNumber", {Variant(int32_t(512))})), std::u16string(24, u'S'));
+  plat::SetAnsiCodePage(0);
+}
+
+TEST(ReplyObjects, AnObjectOutlivesItsEventOnlyWhileTheHostHoldsIt) {
+  const LONG before = plat::com::ModuleLockCount();
+  ComPtr<IDispatch> kept;
+  {
+    auto names = DeviceNamesFromPayload(nullptr, 0);
+    kept = names->Dispatch();  // the host's own reference
+  }  // the handler's reference goes after the fire
+  EXPECT_EQ(plat::com::ModuleLockCount(), before + 1);
+  EXPECT_EQ(I4(Get(kept.Get(), u"Count")), 0);
+  kept.Reset();
+  EXPECT_EQ(plat::com::ModuleLockCount(), before);
 }
 
 }  // namespace
