@@ -325,6 +325,88 @@ class CVORNMonitorCtrl
   HRESULT TimeToDate(LONG secTime, LONG nTimeZone, LONG bDayLight, double* pVal) override;
 
  private:
+  // --- Selection, captions, menu buttons, display (vorn_monitor_ctrl_display.cpp) ---
+ public:
+  HRESULT ChangeMonSel(LONG xpos, LONG ypos) override;
+  HRESULT get_CurSelectedMon(SHORT* pVal) override;
+  // Refuses a number at or above the panels laid out.
+  HRESULT put_CurSelectedMon(SHORT newVal) override;
+  HRESULT get_MonOfKey(LONG lKey, LONG* pVal) override;
+  HRESULT SetCurrentSelMonByKey(LONG lKey) override;
+  // Moves every connection, in panel order, to the lowest free panel below
+  // its own, firing MonSwapped for each move.
+  HRESULT FillOrder() override;
+  HRESULT get_DrawFocusLineFlag(LONG* pVal) override;
+  HRESULT put_DrawFocusLineFlag(LONG newVal) override;
+  HRESULT SetShowPopupMenu(LONG bShow) override;
+  HRESULT get_ShowPTZUI(LONG* pVal) override;
+  HRESULT put_ShowPTZUI(LONG newVal) override;
+  HRESULT SetCaptionColor(LONG r, LONG g, LONG b) override;
+  // Kept: the direct route is the Advise route.
+  HRESULT SetEventHandler(LONG bThread, LONG lThreadID, LONG hWnd, LONG identifier) override;
+  HRESULT get_CurEvent(LONG lKey, BSTR* pVal) override;
+#define VORN_DECLARE_WORD(Name) HRESULT get_##Name(LONG* pVal) override; HRESULT put_##Name(LONG newVal) override;
+#define VORN_DECLARE_MASK(Name) \
+  HRESULT get_##Name(LONG lKey, LONG* pVal) override; HRESULT put_##Name(LONG lKey, LONG newVal) override;
+  VORN_DECLARE_WORD(ShowCaption) VORN_DECLARE_WORD(ShowCaption_SiteName) VORN_DECLARE_WORD(ShowCaption_Channel)
+  VORN_DECLARE_WORD(ShowCaption_Name) VORN_DECLARE_WORD(ShowCaption_Time) VORN_DECLARE_WORD(ShowCaption_Event)
+  VORN_DECLARE_WORD(ShowCaption_Speed) VORN_DECLARE_WORD(ShowCaption_Timezone)
+  VORN_DECLARE_WORD(ShowCaption_UserCount) VORN_DECLARE_WORD(ShowCaption_Size)
+  VORN_DECLARE_WORD(ShowMenuButton_Recording) VORN_DECLARE_WORD(ShowMenuButton_Ptz)
+  VORN_DECLARE_WORD(ShowMenuButton_Audio) VORN_DECLARE_WORD(ShowMenuButton_Disconnect)
+  VORN_DECLARE_MASK(ShowCaptionMon) VORN_DECLARE_MASK(ShowCaptionMon_SiteName) VORN_DECLARE_MASK(ShowCaptionMon_Channel)
+  VORN_DECLARE_MASK(ShowCaptionMon_Name) VORN_DECLARE_MASK(ShowCaptionMon_Time) VORN_DECLARE_MASK(ShowCaptionMon_Event)
+  VORN_DECLARE_MASK(ShowCaptionMon_Speed) VORN_DECLARE_MASK(ShowCaptionMon_Timezone)
+  VORN_DECLARE_MASK(ShowCaptionMon_UserCount)
+  VORN_DECLARE_WORD(ShowMenu_AutoResolution) VORN_DECLARE_WORD(ShowMenu_PresetSetup) VORN_DECLARE_WORD(EnableDragDrop)
+  VORN_DECLARE_WORD(EventBlink)
+  VORN_DECLARE_MASK(EventBlinkEx)
+#undef VORN_DECLARE_WORD
+#undef VORN_DECLARE_MASK
+  HRESULT put_SiteName(LONG lKey, BSTR newVal) override;
+  HRESULT put_ChannelName(LONG lKey, BSTR newVal) override;
+  HRESULT get_CaptionMode(SHORT* pVal) override;
+  HRESULT put_CaptionMode(SHORT newVal) override;
+  HRESULT get_CaptionFontSize(SHORT* pVal) override;
+  HRESULT put_CaptionFontSize(SHORT newVal) override;
+  HRESULT get_DateFormat(BSTR* pVal) override;
+  HRESULT put_DateFormat(BSTR newVal) override;
+  HRESULT put_EventHighlight(LONG Type, LONG newVal) override;
+  HRESULT get_PTZAreaZoomInMode(SHORT* pVal) override;
+  HRESULT put_PTZAreaZoomInMode(SHORT newVal) override;
+  HRESULT put_bFullScreen(SHORT newVal) override;
+  HRESULT get_RecDuration(double* pVal) override;
+  HRESULT put_RecDuration(double newVal) override;
+  HRESULT SetFocusLine(LONG sUseNewFocus, LONG nStyle, LONG nWidth, LONG r, LONG g, LONG b) override;
+  HRESULT SwitchSingleMode(LONG bSingleMode) override;
+  HRESULT get_IsSingleMode(LONG* pVal) override;
+  // The date pattern panels format times with (strftime), at most 23 bytes.
+  const char* DateFormat() const { return m_DateFormat; }
+
+ private:
+  HRESULT CaptionWordGet(int word, LONG* pVal);
+  HRESULT CaptionWordPut(int word, LONG value);
+  HRESULT PanelMaskGet(LONG lKey, int word, LONG* pVal);
+  HRESULT PanelMaskPut(LONG lKey, int word, LONG value);
+  HRESULT MenuButtonGet(int button, LONG* pVal);
+  HRESULT MenuButtonPut(int button, LONG value);
+  int32_t m_DrawFocusLineFlag = 1;
+  int32_t m_showPopupMenu = 1;
+  int32_t m_ShowPTZUI = 0;
+  uint32_t m_captionColor = 0;
+  struct EventHandler {
+    LONG thread = 0, target = 0, identifier = 0;
+  } m_eventHandler;
+  uint8_t m_CaptionMode = 0;
+  int16_t m_CaptionFontSize = 12;
+  char m_DateFormat[24] = "%Y.%m.%d %H:%M:%S";
+  int32_t m_ShowMenu_AutoResolution = 1;
+  int32_t m_ShowMenu_PresetSetup = 1;
+  int32_t m_EnableDragDrop = 1;
+  int16_t m_PTZAreaZoomInMode = -1;
+  int16_t m_bFullScreen = 0;
+  double m_RecDuration = 0.0;
+
   // --- Stream selection (vorn_monitor_ctrl_selection.cpp) ---
  public:
   HRESULT GetStreamList(LONG lKey, LONG channelNum) override;

@@ -3,6 +3,7 @@
 // and no connection it has nothing to do.
 #include "control/connections/connection_record.h"
 #include "platform/base/my_lock.h"
+#include "control/property_access.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/debug.h"
 
@@ -10,19 +11,6 @@ namespace {
 
 // The caption switch of the hardware-decoding mark.
 constexpr int kCaptionSwitchHardware = 8;
-
-template <typename T, typename F>
-HRESULT Read(T* out, F value) {
-  if (!out) return E_POINTER;
-  *out = static_cast<T>(value);
-  return S_OK;
-}
-
-template <typename F, typename V>
-HRESULT Store(F& field, V value) {
-  field = static_cast<F>(value);
-  return S_OK;
-}
 
 }  // namespace
 
@@ -32,7 +20,6 @@ HRESULT CVORNMonitorCtrl::get_Stretch(LONG* pVal) { return Read(pVal, m_Stretch)
 HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) { return Store(m_Stretch, newVal); }
 
 HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
-HRESULT CVORNMonitorCtrl::put_ShowMenuButton(LONG newVal) { return Store(m_ShowMenuButton, newVal); }
 
 HRESULT CVORNMonitorCtrl::get_RGBMode(SHORT* pVal) { return Read(pVal, m_RGBMode); }
 HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, newVal); }

@@ -42,3 +42,11 @@ void CConnectionCore::ReplayConnection(CConnectionRecord* r) {
   r->fpsSum = 0.0;
   r->fpsCount = 0;
 }
+
+void CConnectionCore::MoveToPanel(CConnectionRecord* r, int monitor) {
+  std::lock_guard<std::mutex> list(m_listLock);
+  auto found = m_monitorMap.find(uint16_t(r->monitor));
+  if (found != m_monitorMap.end() && found->second == r) m_monitorMap.erase(found);
+  r->monitor = monitor;
+  m_monitorMap[uint16_t(monitor)] = r;
+}

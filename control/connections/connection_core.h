@@ -221,6 +221,8 @@ class CConnectionCore {
   void OnContentListReceived(int32_t lKey, ContentListCopy* copy);
   // Fires DeviceNameReceived(2) with the names of a 4,104-byte payload.
   void OnDeviceNameReceived(int32_t lKey, const uint8_t* payload, size_t size);
+  // Gives the record panel `monitor` (the panels' contents were swapped).
+  void MoveToPanel(CConnectionRecord* record, int monitor);
   // Plays the record again with its request, after a change of its
   // parameters: at the alternate address for resolution codes below 9 and
   // at its own for 9 and above, when the two differ. Network object needed.

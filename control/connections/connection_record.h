@@ -28,7 +28,7 @@ constexpr int kAllChannels = 255;
 constexpr int kRemoteChannel = 254;
 
 struct CConnectionRecord {
-  int32_t monitor = -1;  // panel index; fixed from allocation on
+  int32_t monitor = -1;  // panel index; changes only when FillOrder moves the connection
   int32_t lKey = 0;
   uint64_t serial = 0;  // unique per allocation: tells a re-made record of the same key apart
 
