@@ -407,6 +407,26 @@ class CVORNMonitorCtrl
   int16_t m_bFullScreen = 0;
   double m_RecDuration = 0.0;
 
+  // --- Bandwidth (vorn_monitor_ctrl_bandwidth.cpp) ---
+ public:
+  // Returns nValue itself when no connection was switched (hosts read it).
+  HRESULT SetClientPullingValue(LONG nAction, LONG nValue) override;
+  static int GetStreamWeight(int encodingType, int resolution, bool useDirectShow, bool avcodec52);
+  int64_t GetConnectionLoad(CConnectionRecord* record, bool pulling);
+  // Sums the playing connections' loads into Weight; with AutoPerformanceMode
+  // (or low bandwidth off) switches every connection to low-bandwidth play
+  // past the limit and back below it.
+  void UpdateBandwidthMode(bool lock);
+  // Low-bandwidth state 1 or 4 (pulling) or 2 (normal play) for every connection.
+  void ApplyBandwidthMode(int state);
+  // The deferred ClientPullingMode: every connection whose pulling differs is switched.
+  void ApplyPullingMode(int mode);
+
+ private:
+  void SwitchPulling(bool pull, bool lowBandwidth);
+  void InstallBandwidthHandlers();
+  int m_lowBandwidthState = 0;
+
   // --- Stream selection (vorn_monitor_ctrl_selection.cpp) ---
  public:
   HRESULT GetStreamList(LONG lKey, LONG channelNum) override;

@@ -87,6 +87,9 @@ ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
   s.BufferingTime = m_BufferingTime;
   s.HasWindow = m_window != nullptr;
   s.AudioReceivingMode = m_AudioReceivingMode;
+  // Frame-rate adaptation (timers 1, 2 and 5) runs with the automatic
+  // performance setting.
+  s.FrameRateAdaptation = m_AutoPerformanceMode != 0;
   return s;
 }
 
@@ -100,6 +103,8 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
     return OnAudioFrame(key, frame, mode);
   });
   m_connections->SetAudioStop([this](CConnectionRecord* r) { StopConnectionAudio(r); });
+  m_connections->SetLoadChanged([this] { UpdateBandwidthMode(false); });
+  InstallBandwidthHandlers();
   m_connections->SetStreamPlayer([this](int32_t key, int channel, int stream) { PlayStream(key, channel, stream); });
   m_viewerManager->AttachConnections(*m_connections);
   // The queue entries and timers the window leaves to the connections.

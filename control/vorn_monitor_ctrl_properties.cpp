@@ -37,13 +37,7 @@ HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) { return Store(m_bUseDire
 // The mode in force is the stored one (the property bag loads it). Changing
 // it means switching every connection's pulling and pacing, which is not
 // built yet, so the puts refuse rather than claim a change they did not make.
-HRESULT CVORNMonitorCtrl::get_ClientPullingMode(SHORT* pVal) { return Read(pVal, m_ClientPullingMode); }
-HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT) { return NotImplementedYet(); }
 
-HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
-  return Read(pVal, IsPullingMode(m_ClientPullingMode) ? 1 : 0);
-}
-HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT) { return NotImplementedYet(); }
 
 HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
 HRESULT CVORNMonitorCtrl::put_MicVolume(LONG newVal) { return Store(m_MicVolume, newVal); }

@@ -15,8 +15,11 @@
 // values, so a library thread can look a record up without the control
 // lock; release waits until no library thread holds the record (busy 0)
 // before it unlinks and frees it.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -230,6 +233,9 @@ class CConnectionCore {
   // The stream list of panel `monitor`; null while it has none.
   PanelStreams* StreamsOf(int monitor);
   void SetStreams(int monitor, PanelStreams streams) { m_panelStreams[monitor] = std::move(streams); }
+  // Runs when the playing connections change (a play acknowledged, a
+  // release): the control recomputes its decoding load.
+  void SetLoadChanged(std::function<void()> changed) { m_loadChanged = std::move(changed); }
   // The control's PlayStream, for a stream list that arrives after it.
   using StreamPlayer = std::function<void(int32_t lKey, int channel, int stream)>;
   void SetStreamPlayer(StreamPlayer player) { m_streamPlayer = std::move(player); }
@@ -258,6 +264,18 @@ class CConnectionCore {
   bool OnResolutionMap(CConnectionRecord* record, const vornnet_msg_t* msg);
   bool OnSiteInfo(CConnectionRecord* record, const vornnet_msg_t* msg);
   StreamPlayer m_streamPlayer;
+  std::function<void()> m_loadChanged;
+
+  // The host's audio events, fired in order on a thread of their own: never
+  // inside the library's callback (whose lock the control's own calls take)
+  // nor under a lock of the connection, so a host may disconnect in one.
+  void PostHostEvent(std::function<void()> event);
+  void StopHostEvents();
+  std::mutex m_hostEventLock;
+  std::condition_variable m_hostEventReady;
+  std::deque<std::function<void()>> m_hostEvents;  // m_hostEventLock
+  bool m_hostEventsStopping = false;               // m_hostEventLock
+  std::thread m_hostEventThread;
   std::unordered_map<int, PanelStreams> m_panelStreams;  // control lock
 
   CRITICAL_SECTION* m_controlLock;

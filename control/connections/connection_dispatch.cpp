@@ -108,8 +108,7 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
   }
   ReleaseFromMessage(r);
   if (!kept) FreeMessage(msg);
-  // The record is no longer held: the host may disconnect inside the event.
-  if (audioEvent) audioEvent();
+  if (audioEvent) PostHostEvent(std::move(audioEvent));
 }
 
 void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept,
@@ -354,6 +353,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         if (state != kStatePlaying) {
           r->SetState(kStatePlaying);
           if (!panelLess) m_panels->SetPanelState(r->monitor, kStatePlaying);
+          if (m_loadChanged) m_loadChanged();
         }
         if (!reconnecting || r->retryConnect) {
           if (!r->silent) {

@@ -128,7 +128,10 @@ TEST_F(FrameEventTest, AHostThatDisconnectsInsideTheAudioEventReturnsAndTheContr
   std::atomic<int> disconnects{0};
   std::atomic<HRESULT> result{E_FAIL};
   dispatchSink_->onInvoke = [&](DISPPARAMS* params) {
+    // Only the audio event's object knows waveChannels.
+    Variant probe;
     if (params->cArgs == 3 && params->rgvarg[2].lVal == 7 && params->rgvarg[1].vt == VT_DISPATCH &&
+        plat::com::GetProperty(params->rgvarg[1].pdispVal, u"waveChannels", &probe) == S_OK &&
         disconnects.fetch_add(1) == 0)
       result = host_test::Call(ctrl_.Get(), u"DisconnectEx", {Variant(int32_t(7))});
   };

@@ -23,7 +23,11 @@ TEST_F(HostTest, DivisionStopsPanelsThatLeaveAndReplaysThemWhenTheyReturn) {
     panels_.selected = key - 1;
     ASSERT_EQ(ConnectEx2(key, sim.Port()), S_OK);
   }
-  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(4,4,0)") == 1; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (int key = 1; key <= 4; ++key)
+      if (Count("AckReceived2(" + std::to_string(key) + ",4,0)") != 1) return false;
+    return true;
+  }));
   for (int key = 1; key <= 4; ++key) ASSERT_EQ(Play(key, key, 5, 10), S_OK);
   ASSERT_TRUE(PumpUntil([&] {
     for (int key = 1; key <= 4; ++key)
