@@ -409,6 +409,14 @@ class CVORNMonitorCtrl
 
   // --- Bandwidth (vorn_monitor_ctrl_bandwidth.cpp) ---
  public:
+  HRESULT get_SecurityType(LONG lKey, SHORT* pVal) override;
+  HRESULT put_UACMode(LONG newVal) override;
+  // Reconnects every connection that is not logged in, or was closed.
+  HRESULT ReconnectAll() override;
+  // Toggles the freeze: frames stop reaching the decoders and each drops the
+  // picture it holds.
+  HRESULT Freeze() override;
+  uint8_t FreezeFlag() const { return m_freeze; }
   // Returns nValue itself when no connection was switched (hosts read it).
   HRESULT SetClientPullingValue(LONG nAction, LONG nValue) override;
   static int GetStreamWeight(int encodingType, int resolution, bool useDirectShow, bool avcodec52);
@@ -424,6 +432,7 @@ class CVORNMonitorCtrl
 
  private:
   void SwitchPulling(bool pull, bool lowBandwidth);
+  int32_t m_UACMode = 0;
   void InstallBandwidthHandlers();
   int m_lowBandwidthState = 0;
 

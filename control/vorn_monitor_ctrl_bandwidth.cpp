@@ -2,6 +2,8 @@
 // to low-bandwidth (pulling) play past a limit, single connections into and
 // out of pulling, and the frame rate of all connections at once.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
@@ -155,4 +157,47 @@ void CVORNMonitorCtrl::InstallBandwidthHandlers() {
   };
   m_messageMap.Add(kMsgPullingMode, apply);
   m_messageMap.Add(kMsgLowBandwidth, apply);
+}
+
+// --- Connection behaviour ---
+
+HRESULT CVORNMonitorCtrl::get_SecurityType(LONG lKey, SHORT* pVal) {
+  if (!pVal) return E_POINTER;
+  CMyLock lock(&m_controlLock);
+  *pVal = SHORT(Connections().SecurityTypeOf(lKey));
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::put_UACMode(LONG newVal) {
+  m_UACMode = newVal;  // kept; there is no protected mode to act on
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ReconnectAll() {
+  CMyLock lock(&m_controlLock);
+  CConnectionCore& core = Connections();
+  std::vector<std::pair<CConnectionRecord*, uint64_t>> due;
+  for (CConnectionRecord* r = core.Head(); r; r = r->next) {
+    const int32_t state = r->state.load();
+    if (state < kStateLoggedIn || state == kStateClosed) due.push_back({r, r->serial});
+  }
+  for (auto& [r, serial] : due) {
+    if (!core.IsLive(r, serial)) continue;
+    r->reconnect.reconnecting = true;
+    r->reconnect.attempt = false;
+    core.Reconnect(r, true);
+  }
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::Freeze() {
+  CMyLock lock(&m_controlLock);
+  m_freeze = m_freeze ? 0 : 1;
+  Connections().SetFrozen(m_freeze != 0);
+  if (m_freeze)
+    for (CConnectionRecord* r = Connections().Head(); r; r = r->next) {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) r->decoder->Reset();
+    }
+  return S_OK;
 }

@@ -141,6 +141,8 @@ class CConnectionCore {
 
   // The per-key security types (put_SecurityType); one connect consumes it.
   void SetSecurityType(int32_t lKey, uint16_t type);
+  // The type a connect of `lKey` will use; a key never set gets 0 and is kept.
+  uint16_t SecurityTypeOf(int32_t lKey) { return m_securityTypes.try_emplace(lKey, uint16_t(0)).first->second; }
 
   // --- Records (callers hold the control lock) ---
   // Allocates, links (after every record of a greater or equal monitor

@@ -79,3 +79,29 @@ TEST_F(HostTest, ClientPullingModeAndLowBandwidthModeSwitchPlayingConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, SecurityTypesFreezeAndReconnectAll) {
+  Variant v;
+  ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"SecurityType", DISPATCH_PROPERTYGET,
+                                    std::vector<Variant>{Variant(int32_t(5))}, &v), S_OK);
+  EXPECT_EQ(v.iVal, 0);
+  EXPECT_EQ(ctrl_->FreezeFlag(), 0);
+  ASSERT_EQ(Call(u"Freeze", {}), S_OK);
+  EXPECT_EQ(ctrl_->FreezeFlag(), 1);
+  ASSERT_EQ(Call(u"Freeze", {}), S_OK);
+  EXPECT_EQ(ctrl_->FreezeFlag(), 0);
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"UACMode", Variant(int32_t(1))), S_OK);
+  // A logged-in connection is left alone by ReconnectAll.
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(1,4,0)") == 1; }));
+  ASSERT_EQ(Call(u"ReconnectAll", {}), S_OK);
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(sim.LoggedIn(), 1);
+  EXPECT_EQ(Count("TryReconnect2(1)"), 0);
+}
+
+}  // namespace
