@@ -2,6 +2,7 @@
 #include <sstream>
 #include <string>
 
+#include "automation/data_object.h"
 #include "automation/monitor_ctrl_enumerations.h"
 #include "automation/monitor_ctrl_tables.h"
 
@@ -53,7 +54,10 @@ std::string PrintTypeLibrary(const plat::com::DispatchTableBase& ctrl, const pla
       << Indented(DescribeEnumerations())
       << Indented(ctrl.Describe()) << "\n"
       << Indented(ctrl2.Describe()) << "\n"
-      << Indented(DescribeEvents()) << "\n"
+      << Indented(DescribeEvents()) << "\n";
+  for (const plat::com::DispatchTableBase* table : DataObjectTables()) out << Indented(table->Describe()) << "\n";
+  out << "  [uuid(" << Bare(CLSID_VideoTypeEx) << ")]\n"
+      << "  coclass VideoTypeEx {\n    [default] interface IVideoTypeEx;\n  };\n"
       << "  [uuid(" << Bare(CLSID_VORNMonitorCtrl) << "), control]\n"
       << "  coclass VORNMonitorCtrl {\n"
       << "    [default] interface IVORNMonitorCtrl;\n"

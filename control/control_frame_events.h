@@ -1,9 +1,9 @@
 #pragma once
 // Frame events of the decode workers, fired to the host on the worker's own
-// thread (a host's handler must not touch windows). The frame information
-// objects of these events belong to the automation data objects, which the
-// control does not make yet: the events carry a null information object and
-// the data, valid during the call only.
+// thread (a host's handler must not touch windows). Each event carries a
+// frame information object filled with copies of the frame's header (the
+// host may keep it) and the data, valid during the call only: the hand-off
+// frees it when the event returns.
 #include "control/events/monitor_ctrl_event_source.h"
 #include "control/connections/frame_event_link.h"
 

@@ -22,6 +22,7 @@ constexpr UINT PanelDoubleClicked = 0x4CA;  // the focused panel, 0; sent only w
 constexpr UINT PanelsSwapped = 0x4CB;     // source panel, target panel of a drop
 constexpr UINT MousePosition = 0x4CC;     // 0, address of {x, y} valid during the send
 constexpr UINT DroppedOutside = 0x4CD;    // source panel, address of {x, y} valid during the send
+constexpr UINT ServiceGroupChanged = 0x4F9;  // WM_USER+249: panel, a new[] group text the handler frees
 }  // namespace ctrlmsg
 
 // The control window's timers and their periods in milliseconds.

@@ -1,5 +1,6 @@
 #pragma once
-// Host texts (BSTR) as the control's own UTF-8 strings.
+// Host texts (BSTR) as the control's own strings.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,3 +15,8 @@ inline std::optional<std::string> HostText(BSTR text, UINT limit) {
   if (n == 0) return std::string();
   return plat::EncodeText(plat::CP_UTF8, std::u16string_view(text, n));
 }
+
+// Converts a host text into a fixed buffer in the ANSI code page; false when
+// the text has `limit` characters or more, or its converted form (terminator
+// included) does not fit: a text is never cut short.
+bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity);

@@ -70,12 +70,49 @@ class CViewerManagerLink {
   // User-interface thread: every panel's renderer switch, the Direct3D path
   // on or off (the panels' hardware-decoding state).
   virtual void RefreshHardwareState(bool direct3D) { (void)direct3D; }
+  // Selection, menu buttons and display settings of the grid (user-interface
+  // thread). The null manager keeps nothing and reports no panel.
+  virtual void SelectPanelAt(int x, int y) { (void)x; (void)y; }
+  virtual int FocusedPanel() const { return 0; }
+  virtual void SetFocusedPanel(int monitor) { (void)monitor; }
+  virtual void SwapPanels(int from, int to) { (void)from; (void)to; }
+  // The five menu-button switches: recording, PTZ, audio, (unused), disconnect.
+  virtual bool GetMenuButtons(int32_t (&flags)[5]) const { (void)flags; return false; }
+  virtual void SetMenuButtons(const int32_t (&flags)[5]) { (void)flags; }
+  virtual void SetDrawFocusLine(int on) { (void)on; }
+  virtual void SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b) {
+    (void)use; (void)style; (void)width; (void)r; (void)g; (void)b;
+  }
+  virtual void SetEnableDragDrop(int on) { (void)on; }
+  virtual void SetRecDuration(double seconds) { (void)seconds; }
+  virtual void SetShowMDArea(int on) { (void)on; }
+  virtual void SetEventBlink(int monitor, int on) { (void)monitor; (void)on; }
+  virtual int GetEventBlink(int monitor) const { (void)monitor; return 0; }
+  virtual void SetEventHighlight(int type, int on) { (void)type; (void)on; }
+  virtual bool IsSingleMode() const { return false; }
+  virtual bool ToggleSingleMode() { return false; }
+  virtual int Division() const { return 1; }
+  // Service channels: the group a panel shows as its caption ("4B"), whether
+  // panels show the service-channel caption, and the division they are
+  // shown in.
+  virtual void SetServiceGroupCaption(int monitor, const char* text) {
+    (void)monitor;
+    (void)text;
+  }
+  virtual void ShowServiceChannelCaption(bool on) { m_serviceCaption = on; }
+  virtual void SetServiceChannelDivision(int16_t division) { m_serviceDivision = division; }
+  bool ServiceChannelCaptionShown() const { return m_serviceCaption; }
+  int16_t ServiceChannelDivision() const { return m_serviceDivision; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }
   // The control's recording methods reach the panels' recordings from here
   // on. Called once, by the control's constructor.
   virtual void AttachControl(CVORNMonitorCtrl& control) { (void)control; }
+
+ private:
+  bool m_serviceCaption = false;
+  int16_t m_serviceDivision = 0;
 };
 
 // The viewer of a control: panels in windows, the decode workers' hand-off to

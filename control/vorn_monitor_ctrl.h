@@ -310,6 +310,169 @@ class CVORNMonitorCtrl
   HRESULT PlayEx(LONG lKey, IDispatch* pIVideoTypeEx) override;
   HRESULT Stop(LONG lKey) override;
 
+  // --- Device queries (vorn_monitor_ctrl_queries.cpp) ---
+  HRESULT GetDeviceName(LONG lKey, LONG Type) override;
+  HRESULT GetCurrentContentList(LONG lKey) override;
+  HRESULT GetAllContentList(LONG lKey) override;
+  HRESULT GetContentList(LONG lKey) override;
+  HRESULT NVS_GetChannelList(LONG lKey) override;
+  HRESULT GetDVrSSiteList(LONG lKey) override;
+  HRESULT GetDVrSSiteInfo(LONG lKey, BSTR SerialNumber) override;
+  HRESULT OpenDVrSSite(LONG lKey, BSTR SiteSerialNumber) override;
+  HRESULT get_SupportPTZ(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportRelay(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportRemoteDVR(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportOSDCommand(LONG lKey, LONG* pVal) override;
+  HRESULT get_ProhibitAudio(LONG lKey, LONG* pVal) override;
+  HRESULT get_ProhibitMic(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportServiceChannel(LONG lKey, LONG* pVal) override;
+  HRESULT get_SupportTTA(LONG lKey, LONG* pVal) override;
+  // An OLE date (days since 1899-12-30) of a device time in UTC seconds,
+  // moved by the zone's minutes and an hour of daylight saving.
+  HRESULT TimeToDate(LONG secTime, LONG nTimeZone, LONG bDayLight, double* pVal) override;
+
+ private:
+  // --- Selection, captions, menu buttons, display (vorn_monitor_ctrl_display.cpp) ---
+ public:
+  HRESULT ChangeMonSel(LONG xpos, LONG ypos) override;
+  HRESULT get_CurSelectedMon(SHORT* pVal) override;
+  // Refuses a number at or above the panels laid out.
+  HRESULT put_CurSelectedMon(SHORT newVal) override;
+  HRESULT get_MonOfKey(LONG lKey, LONG* pVal) override;
+  HRESULT SetCurrentSelMonByKey(LONG lKey) override;
+  // Moves every connection, in panel order, to the lowest free panel below
+  // its own, firing MonSwapped for each move.
+  HRESULT FillOrder() override;
+  HRESULT get_DrawFocusLineFlag(LONG* pVal) override;
+  HRESULT put_DrawFocusLineFlag(LONG newVal) override;
+  HRESULT SetShowPopupMenu(LONG bShow) override;
+  HRESULT get_ShowPTZUI(LONG* pVal) override;
+  HRESULT put_ShowPTZUI(LONG newVal) override;
+  HRESULT SetCaptionColor(LONG r, LONG g, LONG b) override;
+  // Kept: the direct route is the Advise route.
+  HRESULT SetEventHandler(LONG bThread, LONG lThreadID, LONG hWnd, LONG identifier) override;
+  HRESULT get_CurEvent(LONG lKey, BSTR* pVal) override;
+#define VORN_DECLARE_WORD(Name) HRESULT get_##Name(LONG* pVal) override; HRESULT put_##Name(LONG newVal) override;
+#define VORN_DECLARE_MASK(Name) \
+  HRESULT get_##Name(LONG lKey, LONG* pVal) override; HRESULT put_##Name(LONG lKey, LONG newVal) override;
+  VORN_DECLARE_WORD(ShowCaption) VORN_DECLARE_WORD(ShowCaption_SiteName) VORN_DECLARE_WORD(ShowCaption_Channel)
+  VORN_DECLARE_WORD(ShowCaption_Name) VORN_DECLARE_WORD(ShowCaption_Time) VORN_DECLARE_WORD(ShowCaption_Event)
+  VORN_DECLARE_WORD(ShowCaption_Speed) VORN_DECLARE_WORD(ShowCaption_Timezone)
+  VORN_DECLARE_WORD(ShowCaption_UserCount) VORN_DECLARE_WORD(ShowCaption_Size)
+  VORN_DECLARE_WORD(ShowMenuButton_Recording) VORN_DECLARE_WORD(ShowMenuButton_Ptz)
+  VORN_DECLARE_WORD(ShowMenuButton_Audio) VORN_DECLARE_WORD(ShowMenuButton_Disconnect)
+  VORN_DECLARE_MASK(ShowCaptionMon) VORN_DECLARE_MASK(ShowCaptionMon_SiteName) VORN_DECLARE_MASK(ShowCaptionMon_Channel)
+  VORN_DECLARE_MASK(ShowCaptionMon_Name) VORN_DECLARE_MASK(ShowCaptionMon_Time) VORN_DECLARE_MASK(ShowCaptionMon_Event)
+  VORN_DECLARE_MASK(ShowCaptionMon_Speed) VORN_DECLARE_MASK(ShowCaptionMon_Timezone)
+  VORN_DECLARE_MASK(ShowCaptionMon_UserCount)
+  VORN_DECLARE_WORD(ShowMenu_AutoResolution) VORN_DECLARE_WORD(ShowMenu_PresetSetup) VORN_DECLARE_WORD(EnableDragDrop)
+  VORN_DECLARE_WORD(EventBlink)
+  VORN_DECLARE_MASK(EventBlinkEx)
+#undef VORN_DECLARE_WORD
+#undef VORN_DECLARE_MASK
+  HRESULT put_SiteName(LONG lKey, BSTR newVal) override;
+  HRESULT put_ChannelName(LONG lKey, BSTR newVal) override;
+  HRESULT get_CaptionMode(SHORT* pVal) override;
+  HRESULT put_CaptionMode(SHORT newVal) override;
+  HRESULT get_CaptionFontSize(SHORT* pVal) override;
+  HRESULT put_CaptionFontSize(SHORT newVal) override;
+  HRESULT get_DateFormat(BSTR* pVal) override;
+  HRESULT put_DateFormat(BSTR newVal) override;
+  HRESULT put_EventHighlight(LONG Type, LONG newVal) override;
+  HRESULT get_PTZAreaZoomInMode(SHORT* pVal) override;
+  HRESULT put_PTZAreaZoomInMode(SHORT newVal) override;
+  HRESULT put_bFullScreen(SHORT newVal) override;
+  HRESULT get_RecDuration(double* pVal) override;
+  HRESULT put_RecDuration(double newVal) override;
+  HRESULT SetFocusLine(LONG sUseNewFocus, LONG nStyle, LONG nWidth, LONG r, LONG g, LONG b) override;
+  HRESULT SwitchSingleMode(LONG bSingleMode) override;
+  HRESULT get_IsSingleMode(LONG* pVal) override;
+  // The date pattern panels format times with (strftime), at most 23 bytes.
+  const char* DateFormat() const { return m_DateFormat; }
+
+ private:
+  HRESULT CaptionWordGet(int word, LONG* pVal);
+  HRESULT CaptionWordPut(int word, LONG value);
+  HRESULT PanelMaskGet(LONG lKey, int word, LONG* pVal);
+  HRESULT PanelMaskPut(LONG lKey, int word, LONG value);
+  HRESULT MenuButtonGet(int button, LONG* pVal);
+  HRESULT MenuButtonPut(int button, LONG value);
+  int32_t m_DrawFocusLineFlag = 1;
+  int32_t m_showPopupMenu = 1;
+  int32_t m_ShowPTZUI = 0;
+  uint32_t m_captionColor = 0;
+  struct EventHandler {
+    LONG thread = 0, target = 0, identifier = 0;
+  } m_eventHandler;
+  uint8_t m_CaptionMode = 0;
+  int16_t m_CaptionFontSize = 12;
+  char m_DateFormat[24] = "%Y.%m.%d %H:%M:%S";
+  int32_t m_ShowMenu_AutoResolution = 1;
+  int32_t m_ShowMenu_PresetSetup = 1;
+  int32_t m_EnableDragDrop = 1;
+  int16_t m_PTZAreaZoomInMode = -1;
+  int16_t m_bFullScreen = 0;
+  double m_RecDuration = 0.0;
+
+  // --- Bandwidth (vorn_monitor_ctrl_bandwidth.cpp) ---
+ public:
+  HRESULT get_SecurityType(LONG lKey, SHORT* pVal) override;
+  HRESULT put_UACMode(LONG newVal) override;
+  // Reconnects every connection that is not logged in, or was closed.
+  HRESULT ReconnectAll() override;
+  // Toggles the freeze: frames stop reaching the decoders and each drops the
+  // picture it holds.
+  HRESULT Freeze() override;
+  uint8_t FreezeFlag() const { return m_freeze; }
+  // Returns nValue itself when no connection was switched (hosts read it).
+  HRESULT SetClientPullingValue(LONG nAction, LONG nValue) override;
+  static int GetStreamWeight(int encodingType, int resolution, bool useDirectShow, bool avcodec52);
+  int64_t GetConnectionLoad(CConnectionRecord* record, bool pulling);
+  // Sums the playing connections' loads into Weight; with AutoPerformanceMode
+  // (or low bandwidth off) switches every connection to low-bandwidth play
+  // past the limit and back below it.
+  void UpdateBandwidthMode(bool lock);
+  // Low-bandwidth state 1 or 4 (pulling) or 2 (normal play) for every connection.
+  void ApplyBandwidthMode(int state);
+  // The deferred ClientPullingMode: every connection whose pulling differs is switched.
+  void ApplyPullingMode(int mode);
+
+ private:
+  void SwitchPulling(bool pull, bool lowBandwidth);
+  int32_t m_UACMode = 0;
+  void InstallBandwidthHandlers();
+  int m_lowBandwidthState = 0;
+
+  // --- Stream selection (vorn_monitor_ctrl_selection.cpp) ---
+ public:
+  HRESULT GetStreamList(LONG lKey, LONG channelNum) override;
+  HRESULT PlayStream(LONG lKey, LONG channelNum, LONG streamNo) override;
+  HRESULT AutoPlay(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
+                   LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT AutoPlayDVrS(LONG lKey, BSTR IP, LONG Port, BSTR UserID, BSTR Password, BSTR SiteSerialNumber,
+                       LONG channelNum, LONG resolution, LONG FrameRate) override;
+  HRESULT AddRTSPStream(LONG lKey, BSTR Address) override;
+  HRESULT get_PlayEncType(LONG lKey, LONG* pVal) override;
+  HRESULT put_PlayEncType(LONG lKey, LONG newVal) override;
+  // Asks the directory library installed beside the control
+  // ("libvav_dir.so" in the SDK folder) for a domain's address and port.
+  HRESULT GetIPbyDomain(BSTR SvrIP, BSTR Domain, LONG* Port, BSTR* IP) override;
+  HRESULT PlayServiceChannel(LONG lKey, LONG Type, BSTR Channels) override;
+  HRESULT put_ShowServiceChannelCaption(LONG newVal) override;
+  HRESULT put_ServiceChannelShowDivision(SHORT newVal) override;
+  // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
+  // text ("4B": four channels, the second group) that this frees.
+  LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  // Plays group `text` of the device's service channels on the record.
+  void PlayServiceChannelGroup(CConnectionRecord* record, const char* text);
+
+ private:
+  // The connection of `lKey` with a network object; null otherwise. Control lock held.
+  CConnectionRecord* QueryRecord(LONG lKey);
+  HRESULT AskContentList(LONG lKey, bool all);
+  int ServiceChannelTotal(const CConnectionRecord* record) const;
+  HRESULT DeviceFlag(LONG lKey, LONG* pVal, bool (CVornNetCtl::*flag)() const);
+
  private:
   HRESULT ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, BSTR UserID, BSTR Password, LONG extcompany,
                           LONG Type, BSTR AdditionalCode);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "control/connections/event_source_sink.h"
+#include "control/host_text.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/codepage.h"
 #include "platform/base/debug.h"
@@ -23,18 +24,6 @@ constexpr LONG kMaxResolutionCode = 100;
 constexpr LONG kPlayRefusedError = 3;
 // The quality the Play request asks for with its encoding type.
 constexpr uint8_t kRequestQuality = 10;
-
-// Converts a host text into a fixed buffer; false when the text has `limit`
-// characters or more, or its converted form (terminator included) does not
-// fit: a credential is never cut short.
-bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity) {
-  std::memset(out, 0, capacity);
-  const UINT n = SysStringLen(text);
-  if (n >= limit) return false;
-  if (n == 0) return true;
-  const plat::BoundedResult r = plat::EncodeTextBounded(plat::AnsiCodePage(), std::u16string_view(text, n), out, capacity);
-  return r.complete;
-}
 
 struct HostTexts {
   char address[kAddressLimit];
@@ -98,6 +87,9 @@ ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
   s.BufferingTime = m_BufferingTime;
   s.HasWindow = m_window != nullptr;
   s.AudioReceivingMode = m_AudioReceivingMode;
+  // Frame-rate adaptation (timers 1, 2 and 5) runs with the automatic
+  // performance setting.
+  s.FrameRateAdaptation = m_AutoPerformanceMode != 0;
   return s;
 }
 
@@ -114,16 +106,18 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
     StopConnectionAudio(r);
     ReleaseTalkBack(r);
   });
+  m_connections->SetLoadChanged([this] { UpdateBandwidthMode(false); });
+  InstallBandwidthHandlers();
+  m_connections->SetStreamPlayer([this](int32_t key, int channel, int stream) { PlayStream(key, channel, stream); });
   m_viewerManager->AttachConnections(*m_connections);
   // The queue entries and timers the window leaves to the connections.
   auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {
     if (m_connections) m_connections->DispatchDeferred(message, wParam, lParam);
-    else CConnectionCore::ReturnMessage(message == kMsgNetMessage || message == kMsgReply || message == kMsgDeviceError
-                                            ? reinterpret_cast<vornnet_msg_t*>(lParam) : nullptr);
+    else m_deferredQueue.ReleaseEntry({message, wParam, lParam});
     return 0;
   };
   for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgFrameAck, kMsgFrameRateLevel, kMsgRestartPlay,
-                  kMsgLayout})
+                  kMsgLayout, kMsgContentList})
     m_messageMap.Add(id, dispatch);
   m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
     if (wParam >= 1 && wParam <= 5 && m_connections) m_connections->OnTimer(UINT(wParam));
@@ -479,4 +473,13 @@ HRESULT CVORNMonitorCtrl::StopVideo() {
   for (CConnectionRecord* r = core.Head(); r; r = r->next)
     if (r->state.load() >= kStatePlaying) core.StopChannel(r);
   return S_OK;
+}
+
+bool ConvertText(BSTR text, size_t limit, char* out, size_t capacity) {
+  std::memset(out, 0, capacity);
+  const UINT n = SysStringLen(text);
+  if (n >= limit) return false;
+  if (n == 0) return true;
+  const plat::BoundedResult r = plat::EncodeTextBounded(plat::AnsiCodePage(), std::u16string_view(text, n), out, capacity);
+  return r.complete;
 }

@@ -28,6 +28,17 @@ HRESULT CVORNMonitorCtrl::put_Division(SHORT newVal) {
   OutputDebugStringA(line);
   CMyLock lock(&m_controlLock);
   if (newVal == m_Division) return S_OK;
+  const int old = m_Division;
+  CConnectionCore& core = Connections();
+  // Panels that leave the grid stop their video; panels that come back
+  // play it again with the request they had.
+  for (CConnectionRecord* r = core.Head(); r; r = r->next) {
+    if (newVal < old && r->monitor >= newVal && r->monitor < old && r->state.load() >= kStatePlayAsked &&
+        r->state.load() <= kStatePlaying)
+      core.StopChannel(r);
+    else if (newVal > old && r->monitor >= old && r->monitor < newVal && r->channel > 0 && r->playSaved)
+      core.PlayChannel(r, r->channel, r->savedParams, false);
+  }
   if (!m_viewerManager->SetDivision(newVal)) return S_FALSE;
   m_Division = newVal;
   return S_OK;

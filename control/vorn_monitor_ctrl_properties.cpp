@@ -3,6 +3,7 @@
 // and no connection it has nothing to do.
 #include "control/connections/connection_record.h"
 #include "platform/base/my_lock.h"
+#include "control/property_access.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -15,19 +16,6 @@ namespace {
 // The caption switch of the hardware-decoding mark.
 constexpr int kCaptionSwitchHardware = 8;
 
-template <typename T, typename F>
-HRESULT Read(T* out, F value) {
-  if (!out) return E_POINTER;
-  *out = static_cast<T>(value);
-  return S_OK;
-}
-
-template <typename F, typename V>
-HRESULT Store(F& field, V value) {
-  field = static_cast<F>(value);
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT CVORNMonitorCtrl::get_Division(SHORT* pVal) { return Read(pVal, m_Division); }
@@ -36,7 +24,6 @@ HRESULT CVORNMonitorCtrl::get_Stretch(LONG* pVal) { return Read(pVal, m_Stretch)
 HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) { return Store(m_Stretch, newVal); }
 
 HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
-HRESULT CVORNMonitorCtrl::put_ShowMenuButton(LONG newVal) { return Store(m_ShowMenuButton, newVal); }
 
 HRESULT CVORNMonitorCtrl::get_RGBMode(SHORT* pVal) { return Read(pVal, m_RGBMode); }
 HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, newVal); }
@@ -58,13 +45,7 @@ HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) {
 // The mode in force is the stored one (the property bag loads it). Changing
 // it means switching every connection's pulling and pacing, which is not
 // built yet, so the puts refuse rather than claim a change they did not make.
-HRESULT CVORNMonitorCtrl::get_ClientPullingMode(SHORT* pVal) { return Read(pVal, m_ClientPullingMode); }
-HRESULT CVORNMonitorCtrl::put_ClientPullingMode(SHORT) { return NotImplementedYet(); }
 
-HRESULT CVORNMonitorCtrl::get_LowBandwidthMode(SHORT* pVal) {
-  return Read(pVal, IsPullingMode(m_ClientPullingMode) ? 1 : 0);
-}
-HRESULT CVORNMonitorCtrl::put_LowBandwidthMode(SHORT) { return NotImplementedYet(); }
 
 HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVolume); }
 

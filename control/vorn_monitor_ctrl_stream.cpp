@@ -179,6 +179,7 @@ HRESULT CVORNMonitorCtrl::put_AudioPlay(LONG lKey, LONG newVal) {
   m_audioPlay[r->lKey] = AudioPlayFlag{r->serial, on};
   if (on) StartConnectionAudio(r, entry);
   else StopConnectionAudio(r);
+  r->audioPlay.store(on);
   return S_OK;
 }
 
@@ -201,7 +202,11 @@ HRESULT CVORNMonitorCtrl::put_AudioVolume(LONG lKey, SHORT newVal) {
 }
 
 void CVORNMonitorCtrl::StartConnectionAudio(CConnectionRecord* r, const uint8_t* entry) {
-  if (!m_window || m_window->m_hWnd == nullptr) return;  // no window to hold the audio window
+  if (!m_window || m_window->m_hWnd == nullptr) {
+    // Nothing to play it on here; a host that takes frames still hears it.
+    if (r->net != nullptr) r->net->Play(CONTENT_AUDIO, uint8_t(r->channel), 0);
+    return;
+  }
   if (!m_connectionAudio) {
     m_connectionAudio = {new vorn::audio::CConnectionAudio(m_window->m_hWnd), &DeleteConnectionAudio};
     m_audioForFrames = m_connectionAudio.get();
@@ -214,7 +219,10 @@ void CVORNMonitorCtrl::StartConnectionAudio(CConnectionRecord* r, const uint8_t*
 }
 
 void CVORNMonitorCtrl::StopConnectionAudio(CConnectionRecord* r) {
-  if (!m_connectionAudio) return;
+  if (!m_connectionAudio) {
+    if (r->audioPlay.load() && r->net != nullptr) r->net->Stop(CONTENT_AUDIO, uint8_t(r->channel));
+    return;
+  }
   const bool wasPlaying = m_connectionAudio->IsPlaying(r->lKey);
   m_connectionAudio->Stop(r->lKey);
   if (wasPlaying && r->net != nullptr) r->net->Stop(CONTENT_AUDIO, uint8_t(r->channel));

@@ -67,6 +67,7 @@ void CVORNMonitorCtrl::InstallWindowHandlers() {
   map.Add(ctrlmsg::MonitorCleaned, member(&CVORNMonitorCtrl::OnMonitorCleaned));
   map.AddRange(ctrlmsg::PanelSelected, ctrlmsg::DroppedOutside, member(&CVORNMonitorCtrl::OnPanelMouse));
   map.Add(WM_KEYDOWN, member(&CVORNMonitorCtrl::OnKeyDown));
+  map.Add(ctrlmsg::ServiceGroupChanged, member(&CVORNMonitorCtrl::OnServiceChannelGroupChanged));
 
   // A library message that reaches the teardown (or no handler) goes back to
   // the library exactly once.

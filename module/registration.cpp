@@ -1,5 +1,7 @@
 #include "module/registration.h"
 
+#include "automation/data_object.h"
+
 #include "automation/monitor_ctrl_tables.h"
 #include "platform/com/guid.h"
 #include "platform/registry/registry.h"
@@ -17,6 +19,7 @@ constexpr const char* kMimeType = "application/x-nyxora";
 constexpr const char* kExtension = ".nyx";
 
 std::string ClassKey() { return std::string(kClasses) + "CLSID\\" + plat::com::GuidToString(CLSID_VORNMonitorCtrl); }
+std::string VideoTypeKey() { return std::string(kClasses) + "CLSID\\" + plat::com::GuidToString(CLSID_VideoTypeEx); }
 std::string TypeLibKey() { return std::string(kClasses) + "TypeLib\\" + plat::com::GuidToString(LIBID_VORNMONITORLib); }
 std::string InterfaceKey(REFIID iid) { return std::string(kClasses) + "Interface\\" + plat::com::GuidToString(iid); }
 
@@ -72,6 +75,12 @@ std::vector<RegistryEntry> RegistrationEntries(const std::string& libraryPath) {
     entries.push_back({InterfaceKey(*i.iid) + "\\TypeLib", "", libid});
     entries.push_back({InterfaceKey(*i.iid) + "\\TypeLib", "Version", "1.0"});
   }
+  // The video type a host creates for PlayEx.
+  const std::string videoType = VideoTypeKey();
+  entries.push_back({videoType, "", "VideoTypeEx Class"});
+  entries.push_back({videoType + "\\InprocServer32", "", libraryPath});
+  entries.push_back({videoType + "\\InprocServer32", "ThreadingModel", "Apartment"});
+  entries.push_back({videoType + "\\TypeLib", "", libid});
   const std::string mime = classes + "MIME\\Database\\Content Type\\" + kMimeType;
   entries.push_back({mime, "Extension", kExtension});
   entries.push_back({mime, "CLSID", clsid});
@@ -80,7 +89,8 @@ std::vector<RegistryEntry> RegistrationEntries(const std::string& libraryPath) {
 
 std::vector<std::string> OwnedKeys() {
   const std::string classes = kClasses;
-  std::vector<std::string> keys = {ClassKey(), classes + kProgId, classes + kVersionIndependentProgId, TypeLibKey()};
+  std::vector<std::string> keys = {ClassKey(), classes + kProgId, classes + kVersionIndependentProgId, TypeLibKey(),
+                                   VideoTypeKey()};
   for (const InterfaceName& i : kInterfaces) keys.push_back(InterfaceKey(*i.iid));
   return keys;
 }

@@ -68,6 +68,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     monitor_.store(record.monitor);
     state_.key = record.lKey;
     state_.channel = record.channel;
+    audioPlay_ = &record.audioPlay;
     // The connection layer does not hand the played frame rate to the worker;
     // a playing connection counts as playing video.
     state_.frameRate = record.frameRate != 0 ? record.frameRate : 1;
@@ -80,14 +81,15 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   ~CConnectionPipeline() override { Stop(); }
 
   bool PushFrame(FrameHandOff* frame) override { return worker_->PushFrame(frame); }
-  bool HandOffAudio(FrameHandOff* frame) override {
+  bool HandOffAudio(FrameHandOff* frame, std::function<void()>* event) override {
     if (!frame || worker_->IsStopped()) return false;
     // The record lock keeps this call and the decode thread's apart, so the
     // hand-off still runs one frame at a time per connection.
     EnterCriticalSection(worker_->RecordLock());
     FollowMonitor();
     state_.queuedFrames = worker_->Source().QueuedCount();
-    handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings());
+    state_.audioOn = audioPlay_->load();
+    handOff_.HandOff(state_, vornnet::kFrameAudio, frame, &decoder_, Settings(), event);
     LeaveCriticalSection(worker_->RecordLock());
     return true;
   }
@@ -232,6 +234,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   CDecoderAdapter decoder_;
   HandOffRecord state_;  // under the record lock
   std::atomic<int> monitor_;
+  const std::atomic<bool>* audioPlay_ = nullptr;  // the record's AudioPlay; the record outlives this
   DecodePath publishedPath_ = DecodePath::None;  // guarded by the record lock; the user-interface thread after Stop
   std::unique_ptr<CDecodeWorker> worker_;
 };

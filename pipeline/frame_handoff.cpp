@@ -62,7 +62,7 @@ bool CFrameHandOff::AudioPayload(const uint8_t* data, size_t length, int mode, u
 }
 
 void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
-                            const HandOffSettings& s) {
+                            const HandOffSettings& s, std::function<void()>* audioEvent) {
   if (!frame) return;
   if (r.monitor < 0 || r.monitor > kLastMonitor || !r.hasNetwork) {
     FreeFrameHandOff(frame);
@@ -79,7 +79,7 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
     events_.Reconnected(r.key);
   }
   if (kind == vornnet::kFrameVideo) HandOffVideo(r, *frame, decoder, s);
-  else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s);
+  else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s, audioEvent);
 
   if (!HandsFramesToHost(s.displayMode) && h.status == 0 && panel_.IsRecording(r.monitor))
     panel_.WriteRecord(r.monitor, *frame);
@@ -107,7 +107,10 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   if (!HandsFramesToHost(mode)) panel_.FrameReceived(r.monitor, f, DataLength(f), 0);
 
   bool ready = false;
-  if (decoder && !(HandsFramesToHost(mode) && s.callbackFrames)) {
+  // A host that takes the frames undecoded gets each one as it came.
+  if (HandsFramesToHost(mode) && s.callbackFrames) {
+    ready = status == 0 && f.data != nullptr;
+  } else if (decoder) {
     const DecodeOutcome outcome = decoder->Decode(f);
     ready = outcome == DecodeOutcome::Picture;
     // After a failure the decoder skips to the next key frame: the frames
@@ -121,7 +124,7 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   if (ready && mode != kReceiveToPanels) {
     CallbackFrame block;
     size_t capacity = 0;
-    if (const uint8_t* picture = decoder->PictureBuffer(&capacity)) {
+    if (const uint8_t* picture = decoder ? decoder->PictureBuffer(&capacity) : nullptr) {
       std::memcpy(block.pictureDescription, picture, sizeof block.pictureDescription);
       block.picture.assign(picture, picture + capacity);
     }
@@ -144,7 +147,8 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
   }
 }
 
-bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s) {
+bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s,
+                                 std::function<void()>* audioEvent) {
   const size_t length = DataLength(f);
   if (length == 0 || !r.audioOn) return false;
   size_t start = 0, payload = 0;
@@ -159,7 +163,16 @@ bool CFrameHandOff::HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const 
     info.channel = h.channel;
     info.codec = r.audioCodec;
     info.payloadLength = uint32_t(payload);
-    events_.AudioFrameReceived(r.key, info, f.data + start, payload);
+    if (audioEvent) {
+      std::vector<uint8_t> copy(f.data + start, f.data + start + payload);
+      CHandOffEvents& events = events_;
+      const LONG key = r.key;
+      *audioEvent = [&events, key, info, copy = std::move(copy)] {
+        events.AudioFrameReceived(key, info, copy.data(), copy.size());
+      };
+    } else {
+      events_.AudioFrameReceived(r.key, info, f.data + start, payload);
+    }
   }
   return true;
 }

@@ -12,6 +12,8 @@
 // it too, and must not touch windows.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "control/connections/frame_event_link.h"
 #include "decode/picture.h"
@@ -69,8 +71,10 @@ class CFrameHandOff {
 
   // Takes ownership of `frame` (frees it with FreeFrameHandOff in every case).
   // `kind`: 0 video, 1 audio. `decoder` may be null (nothing is decoded).
+  // `audioEvent`, when given, receives an audio frame's host event instead
+  // of firing it (copies of the information and the data).
   void HandOff(HandOffRecord& record, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
-               const HandOffSettings& settings);
+               const HandOffSettings& settings, std::function<void()>* audioEvent = nullptr);
 
   // The ordering rule: false for a frame exactly one behind the last
   // accepted; an accepted frame becomes the new reference.
@@ -84,7 +88,8 @@ class CFrameHandOff {
 
  private:
   void HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s);
-  bool HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s);
+  bool HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s,
+                    std::function<void()>* audioEvent = nullptr);
 
   CPanelEnd& panel_;
   CHandOffEvents& events_;

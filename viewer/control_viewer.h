@@ -41,7 +41,36 @@ class CControlViewer final : public CViewerManagerLink {
     return Manager().SetPanelCaptionFlags(monitor, flags);
   }
 
+  void SelectPanelAt(int x, int y) override { Manager().SelectPanelAt(x, y); }
+  int FocusedPanel() const override { return Const().GetFocusIndex(); }
+  void SetFocusedPanel(int monitor) override { Manager().SetFocusPanel(monitor); }
+  void SwapPanels(int from, int to) override { Manager().SwapPanels(from, to, true); }
+  bool GetMenuButtons(int32_t (&flags)[5]) const override { return Const().GetMenuButtons(flags); }
+  void SetMenuButtons(const int32_t (&flags)[5]) override { Manager().SetMenuButtons(flags); }
+  void SetDrawFocusLine(int on) override { Manager().SetDrawFocusLine(on); }
+  void SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b) override {
+    Manager().SetFocusLineStyle(use, style, width, r, g, b);
+  }
+  void SetEnableDragDrop(int on) override { Manager().SetEnableDragDrop(on); }
+  void SetRecDuration(double seconds) override { Manager().SetRecDuration(seconds); }
+  void SetShowMDArea(int on) override { Manager().SetShowMDArea(on); }
+  void SetEventBlink(int monitor, int on) override { Manager().SetEventBlink(monitor, on); }
+  int GetEventBlink(int monitor) const override { return Const().GetEventBlink(monitor); }
+  void SetEventHighlight(int type, int on) override { Manager().SetEventHighlight(type, on); }
+  bool IsSingleMode() const override { return Const().IsSingleMode(); }
+  bool ToggleSingleMode() override { return Manager().ToggleSingleMode(); }
+  int Division() const override { return Const().GetDivision(); }
+  void ShowServiceChannelCaption(bool on) override {
+    CViewerManagerLink::ShowServiceChannelCaption(on);
+    Manager().SetServiceCaptionShow(on ? 1 : 0);
+  }
+  void SetServiceChannelDivision(int16_t division) override {
+    CViewerManagerLink::SetServiceChannelDivision(division);
+    Manager().SetServiceCaptionDivision(division);
+  }
+
   CVORNViewerManager& Manager() { return window_.Manager(); }
+  const CVORNViewerManager& Const() const { return const_cast<CManagerWindow&>(window_).Manager(); }
 
  private:
   CManagerWindow window_;

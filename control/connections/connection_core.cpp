@@ -109,9 +109,15 @@ CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& 
   RefreshThreadSettings();
   auto release = [](const DeferredMessage& entry) { ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam)); };
   for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError}) m_queue.SetRelease(id, release);
+  m_queue.SetRelease(kMsgContentList,
+                     [](const DeferredMessage& entry) { delete reinterpret_cast<ContentListCopy*>(entry.lParam); });
 }
 
 CConnectionCore::~CConnectionCore() {
+  StopHostEvents();
+  // The control is going: its callbacks must not see the releases below.
+  m_loadChanged = nullptr;
+  m_streamPlayer = nullptr;
   {
     CMyLock lock(m_controlLock);
     while (m_head) ReleaseConnection(m_head, {});
@@ -496,6 +502,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptio
   if (m_audioStop) m_audioStop(r);
   if (m_panels->IsSingleMode() && m_panels->SingleMonitor() == monitor) m_panels->LeaveSingleMode();
   if (r->net && r->net->GetState() == NET_STATE_PLAYING) r->net->Stop(CONTENT_VIDEO, uint8_t(r->channel));
+  if (unlink && clearPanel) m_panelStreams.erase(monitor);
   if (unlink && !panelLess && clearPanel && !m_panels->IsSingleMode() && monitor < m_panels->PanelCount())
     m_panels->ClearPanel(monitor);
   if (unlink) {
@@ -517,6 +524,7 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptio
     FreeRecord(r);
     --m_connectionCount;
     if (notify && !panelLess) PostDeferredMessage(kMsgCleaned, WPARAM(uint32_t(key)), 0);
+    if (m_loadChanged) m_loadChanged();
   }
   if (!HandsFramesToHost(mode) && m_panels->PanelExists(monitor)) m_panels->SetPanelState(monitor, kStateIdle);
 }
@@ -560,4 +568,35 @@ void CConnectionCore::ShowText(int monitor, UINT id) {
   char text[kTextCapacity] = {};
   LoadResString(id, text, sizeof text);
   m_panels->SetStatusText(monitor, text);
+}
+
+void CConnectionCore::PostHostEvent(std::function<void()> event) {
+  std::lock_guard<std::mutex> lock(m_hostEventLock);
+  if (m_hostEventsStopping) return;
+  m_hostEvents.push_back(std::move(event));
+  if (!m_hostEventThread.joinable()) {
+    m_hostEventThread = std::thread([this] {
+      std::unique_lock<std::mutex> lock(m_hostEventLock);
+      for (;;) {
+        m_hostEventReady.wait(lock, [this] { return m_hostEventsStopping || !m_hostEvents.empty(); });
+        if (m_hostEventsStopping) return;
+        std::function<void()> next = std::move(m_hostEvents.front());
+        m_hostEvents.pop_front();
+        lock.unlock();
+        next();
+        lock.lock();
+      }
+    });
+  }
+  m_hostEventReady.notify_one();
+}
+
+void CConnectionCore::StopHostEvents() {
+  {
+    std::lock_guard<std::mutex> lock(m_hostEventLock);
+    m_hostEventsStopping = true;
+    m_hostEvents.clear();
+  }
+  m_hostEventReady.notify_one();
+  if (m_hostEventThread.joinable()) m_hostEventThread.join();
 }

@@ -15,8 +15,11 @@
 // values, so a library thread can look a record up without the control
 // lock; release waits until no library thread holds the record (busy 0)
 // before it unlinks and frees it.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -42,6 +45,24 @@ enum : UINT {
   kMsgLooped = 0x435,
   kMsgCleaned = 0x436,
   kMsgLayout = 0x6BF,
+  kMsgContentList = 0x41D,  // WM_USER+29: key, a content-table copy (ContentListCopy)
+  kMsgDeviceName = 0x424,   // WM_USER+36: key, the device-name payload (sent, never queued)
+};
+
+// A panel's copy of the stream list of its connection's channel, and the
+// names of a synthetic RTSP list (24-byte entries: name, u16 index at 20).
+struct PanelStreams {
+  uint8_t playing = 0;  // the stream number now playing
+  uint8_t selected = 0;  // the host's choice: position + 1, or the number asked for
+  std::vector<uint8_t> entries;  // count x 20 bytes
+  std::vector<uint8_t> rtspNames;
+  size_t Count() const { return entries.size() / kStreamListEntrySize; }
+};
+
+// The content table a content list is made from, as QueueContentList copies
+// it: count x 132-byte entries.
+struct ContentListCopy {
+  std::vector<uint8_t> entries;
 };
 
 // The control's settings the connection layer reads, at the moment it reads.
@@ -119,6 +140,8 @@ class CConnectionCore {
 
   // The per-key security types (put_SecurityType); one connect consumes it.
   void SetSecurityType(int32_t lKey, uint16_t type);
+  // The type a connect of `lKey` will use; a key never set gets 0 and is kept.
+  uint16_t SecurityTypeOf(int32_t lKey) { return m_securityTypes.try_emplace(lKey, uint16_t(0)).first->second; }
 
   // --- Records (callers hold the control lock) ---
   // Allocates, links (after every record of a greater or equal monitor
@@ -199,6 +222,28 @@ class CConnectionCore {
   int FindNextFreePanel(int skip);
   void SetFrozen(bool on) { m_frozen.store(on); }
 
+  // --- Device answers (connection_replies.cpp; user-interface thread, the
+  // control lock held or taken) ---
+  // Copies the record's content table and queues it as kMsgContentList.
+  void QueueContentList(CConnectionRecord* record);
+  // Takes the copy: fires ContentListReceived with a content list of it.
+  void OnContentListReceived(int32_t lKey, ContentListCopy* copy);
+  // Fires DeviceNameReceived(2) with the names of a 4,104-byte payload.
+  void OnDeviceNameReceived(int32_t lKey, const uint8_t* payload, size_t size);
+  // Plays the record again with its request, after a change of its
+  // parameters: at the alternate address for resolution codes below 9 and
+  // at its own for 9 and above, when the two differ. Network object needed.
+  void ReplayConnection(CConnectionRecord* record);
+  // The stream list of panel `monitor`; null while it has none.
+  PanelStreams* StreamsOf(int monitor);
+  void SetStreams(int monitor, PanelStreams streams) { m_panelStreams[monitor] = std::move(streams); }
+  // Runs when the playing connections change (a play acknowledged, a
+  // release): the control recomputes its decoding load.
+  void SetLoadChanged(std::function<void()> changed) { m_loadChanged = std::move(changed); }
+  // The control's PlayStream, for a stream list that arrives after it.
+  using StreamPlayer = std::function<void(int32_t lKey, int channel, int stream)>;
+  void SetStreamPlayer(StreamPlayer player) { m_streamPlayer = std::move(player); }
+
   ConnectionSettings Settings() const { return m_settings(); }
   CRITICAL_SECTION* ControlLock() { return m_controlLock; }
 
@@ -212,12 +257,32 @@ class CConnectionCore {
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
   CConnectionRecord* AcquireForMessage(int32_t lKey);
   void ReleaseFromMessage(CConnectionRecord* record);
-  void HandleFrame(CConnectionRecord* record, vornnet_msg_t* msg, bool& kept);
+  void HandleFrame(CConnectionRecord* record, vornnet_msg_t* msg, bool& kept, std::function<void()>& audioEvent);
   void ShowText(int monitor, UINT textId);
   void FireAck(int32_t lKey, LONG kind, LONG word);
   void FireError(int32_t lKey, LONG code, LONG param);
   void FireReconnected(int32_t lKey);
   void ApplyFrameRateLevel(int level);
+  // The reply kinds that carry data objects; false when the record went
+  // inside an event.
+  bool OnServerTime(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnStreamList(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnResolutionMap(CConnectionRecord* record, const vornnet_msg_t* msg);
+  bool OnSiteInfo(CConnectionRecord* record, const vornnet_msg_t* msg);
+  StreamPlayer m_streamPlayer;
+  std::function<void()> m_loadChanged;
+
+  // The host's audio events, fired in order on a thread of their own: never
+  // inside the library's callback (whose lock the control's own calls take)
+  // nor under a lock of the connection, so a host may disconnect in one.
+  void PostHostEvent(std::function<void()> event);
+  void StopHostEvents();
+  std::mutex m_hostEventLock;
+  std::condition_variable m_hostEventReady;
+  std::deque<std::function<void()>> m_hostEvents;  // m_hostEventLock
+  bool m_hostEventsStopping = false;               // m_hostEventLock
+  std::thread m_hostEventThread;
+  std::unordered_map<int, PanelStreams> m_panelStreams;  // control lock
 
   CRITICAL_SECTION* m_controlLock;
   CDeferredQueue& m_queue;

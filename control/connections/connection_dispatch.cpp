@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "automation/reply_objects.h"
 #include "control/connections/connection_core.h"
 #include "control/control_window.h"
 #include "control/services/console.h"
 #include "control/language/language.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/base/my_lock.h"
@@ -89,6 +91,7 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
     return;
   }
   bool kept = false;
+  std::function<void()> audioEvent;
   switch (msg->type) {
     case VORNNET_MSG_ERROR:
       // A resumable loss reconnects too, but on the user-interface thread:
@@ -99,16 +102,18 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
       kept = PostDeferredMessage(kMsgReply, WPARAM(uint32_t(key)), LPARAM(msg)) != 0;
       break;
     case VORNNET_MSG_FRAME:
-      HandleFrame(r, msg, kept);
+      HandleFrame(r, msg, kept, audioEvent);
       break;
     default:
       break;
   }
   ReleaseFromMessage(r);
   if (!kept) FreeMessage(msg);
+  if (audioEvent) PostHostEvent(std::move(audioEvent));
 }
 
-void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept) {
+void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool& kept,
+                                  std::function<void()>& audioEvent) {
   auto* frame = static_cast<FrameHandOff*>(msg->payload);
   if (!frame) return;
   const ConnectionSettings s = ThreadSettings();
@@ -147,9 +152,13 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
       r->windowStartMs = 0;
     }
   }
-  if (video && s.VideoReceivingMode == kReceiveToPanels) {
-    r->lastDeviceMs = frame->secondTime;
-    r->lastLocalMs = frame->arrivalMs;
+  // Panels draw the frames; a host that takes frames gets them through the
+  // same worker, as its frame events.
+  if (video && (s.VideoReceivingMode == kReceiveToPanels || HandsFramesToHost(s.VideoReceivingMode))) {
+    if (s.VideoReceivingMode == kReceiveToPanels) {
+      r->lastDeviceMs = frame->secondTime;
+      r->lastLocalMs = frame->arrivalMs;
+    }
     if (frame->data && (h.eventMask >> 32) == 0) r->firstFrame = false;
     if (r->state.load() != kStateIdle && !m_frozen.load()) {
       std::lock_guard<std::mutex> lock(r->frameLock);
@@ -163,7 +172,7 @@ void CConnectionCore::HandleFrame(CConnectionRecord* r, vornnet_msg_t* msg, bool
     if (m_audioSink) m_audioSink(r->lKey, *frame, s.AudioReceivingMode);
     // Playback has had its look; the panel's recording takes the frame next.
     std::lock_guard<std::mutex> lock(r->frameLock);
-    if (r->decoder && r->decoder->HandOffAudio(frame)) DetachFrame(msg);
+    if (r->decoder && r->decoder->HandOffAudio(frame, &audioEvent)) DetachFrame(msg);
   }
 }
 
@@ -197,6 +206,7 @@ void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lPara
         r->net->SendAck();
       break;
     }
+    case kMsgContentList: OnContentListReceived(key, reinterpret_cast<ContentListCopy*>(lParam)); break;
     case kMsgLooped: m_events->MonLooped(); break;
     case kMsgCleaned: m_events->MonCleaned(key); break;
     case kMsgLayout: {
@@ -299,7 +309,10 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         const uint8_t* e = info->entries + i * kStreamEntrySize;
         if (e[0] == 0 && e[1] != 3) r->audioChannel = e[1];
       }
-      if (!r->retryConnect && (r->reconnect.reconnecting || r->altEndpoint)) {
+      if (r->contentListPending) {
+        r->contentListPending = false;
+        QueueContentList(r);
+      } else if (!r->retryConnect && (r->reconnect.reconnecting || r->altEndpoint)) {
         if (r->channel < 1) {
           FireAck(key, ACK_CONTENT_INFO, 0);
           if (!alive()) return FreeMessage(msg);
@@ -345,23 +358,30 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
             if (CaptionsShown()) RefreshConnectionCaptions(r);
             m_panels->SetPanelState(r->monitor, kStatePlaying);
           }
+          if (m_loadChanged) m_loadChanged();
         }
         if (!reconnecting || r->retryConnect) {
           if (!r->silent) {
             FireAck(key, ACK_PLAYVIDEO, word);
             if (!alive()) return FreeMessage(msg);
           }
-          if (r->net->IsSupportMultiStream() && !m_panels->HasStreamTable(r->monitor))
+          if (r->net->IsSupportMultiStream() && !StreamsOf(r->monitor))
             r->net->GetStreamInfo(r->channel);
         }
         // A device that offers the channel as an MPEG-4 stream reports the
         // play once more while the panel has no stream table.
-        if (msg->payload && !m_panels->HasStreamTable(r->monitor) && !reconnecting && !r->silent &&
+        if (msg->payload && !StreamsOf(r->monitor) && !reconnecting && !r->silent &&
             HasStreamEntry(*r, vornnet::kEncMpeg4)) {
           FireAck(key, ACK_PLAYVIDEO, word);
           if (!alive()) return FreeMessage(msg);
         }
-        if (msg->payload && m_panels->HasStreamTable(r->monitor) && !r->silent) {
+        if (msg->payload && StreamsOf(r->monitor)) {
+          const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
+          PanelStreams& streams = *StreamsOf(r->monitor);
+          for (size_t i = 0; i < streams.Count(); ++i)
+            if (streams.entries[i * kStreamListEntrySize] == ack[kStreamEntrySize]) streams.playing = ack[kStreamEntrySize];
+        }
+        if (msg->payload && StreamsOf(r->monitor) && !r->silent) {
           const uint8_t* ack = static_cast<const uint8_t*>(msg->payload);
           m_events->PlayStreamChanged(key, ack[kStreamEntrySize]);  // the stream number after the entry
           if (!alive()) return FreeMessage(msg);
@@ -376,12 +396,45 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (!panelLess) m_panels->SetPanelState(r->monitor, kStateStopped);
       if (!r->silent) FireAck(key, ACK_STOPVIDEO, word);
       break;
-    case ACK_STREAM_LIST: {
-      auto* list = static_cast<const vornnet_stream_list_t*>(msg->payload);
-      if (!list || r->state.load() < kStateLoggedIn || !m_panels->PanelExists(r->monitor)) break;
-      m_panels->SetStreamTable(r->monitor, *list);
-      for (size_t i = 0; i < list->count; ++i)
-        if (list->entries[i * kStreamListEntrySize + 1] == 3) r->secondStream = 1;
+    case ACK_DEVICE_INFO:
+      if (!msg->payload) break;
+      std::memcpy(r->deviceInfo, msg->payload, sizeof r->deviceInfo);
+      m_panels->SetDeviceInfo(r->monitor, r->deviceInfo);
+      break;
+    case ACK_SERVER_TIME:
+      if (!OnServerTime(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_USER_STATUS:
+      if (msg->payload && m_panels->PanelExists(r->monitor))
+        m_panels->SetUserCount(r->monitor, plat::ReadLE32(static_cast<const uint8_t*>(msg->payload)));
+      break;
+    case ACK_STREAM_LIST:
+      if (!OnStreamList(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_RESOLUTION_MAP:
+      if (!OnResolutionMap(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_DEVICE_NAME:
+      if (msg->payload) OnDeviceNameReceived(key, static_cast<const uint8_t*>(msg->payload), kDeviceNameSize);
+      break;
+    case ACK_NVS_CHANNELS: {
+      if (!msg->payload) break;
+      auto list = vorn::NvsChannelsFromPayload(static_cast<const uint8_t*>(msg->payload), kNvsChannelsSize);
+      m_events->MonNVSChannelListReceived(key, list->Dispatch());
+      break;
+    }
+    case ACK_SITE_LIST: {
+      if (!msg->payload) break;
+      auto list = vorn::SitesFromPayload(static_cast<const uint8_t*>(msg->payload), kSiteListSize);
+      m_events->MonDVrSSiteListReceived(key, list->Dispatch());
+      break;
+    }
+    case ACK_SITE_INFO:
+      if (!OnSiteInfo(r, msg)) return FreeMessage(msg);
+      break;
+    case ACK_CHANNEL_TITLES: {
+      auto* titles = static_cast<const vornnet_channel_titles_t*>(msg->payload);
+      if (titles) m_panels->SetChannelTitles(r->monitor, titles->entries, titles->count);
       break;
     }
     case ACK_OPENSITE:

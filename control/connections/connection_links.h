@@ -8,11 +8,13 @@
 // thread only, under the control lock. CConnectionDecoder::PushFrame runs on
 // library threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "imports/vornnet/messages.h"
 #include "platform/base/types.h"
+#include "platform/com/dispatch.h"
 
 struct CConnectionRecord;
 
@@ -59,7 +61,6 @@ class CPanelLink {
   // entry value of its stream table (negative without a table).
   virtual int SavedResolution(int monitor) { (void)monitor; return 2; }
   virtual int StreamEntryValue(int monitor) { (void)monitor; return -1; }
-  virtual bool HasStreamTable(int monitor) { (void)monitor; return false; }
   virtual void SetStreamTable(int monitor, const vornnet_stream_list_t& list) { (void)monitor; (void)list; }
   virtual int ResolutionCode(int monitor) { (void)monitor; return 2; }
   virtual void SetResolution(int monitor, int resolution) { (void)monitor; (void)resolution; }
@@ -88,6 +89,21 @@ class CPanelLink {
   virtual void SetConnectionCaption(int monitor, const ConnectionCaption& caption) { (void)monitor; (void)caption; }
   // The panel's caption word: 1 while the played stream has captions.
   virtual void SetPanelOption(int monitor, int value) { (void)monitor; (void)value; }
+  // What the device reported, for the panel's captions and menus: its
+  // 260-byte device information, the connected-user count, the resolution
+  // map (count entries of 24 bytes), the channel titles (count x 64 bytes),
+  // and the open recorder-hub site's model text and status words.
+  virtual void SetDeviceInfo(int monitor, const uint8_t (&info)[260]) { (void)monitor; (void)info; }
+  virtual void SetUserCount(int monitor, uint32_t users) { (void)monitor; (void)users; }
+  virtual void SetResolutionMap(int monitor, const uint8_t* entries, size_t count) {
+    (void)monitor; (void)entries; (void)count;
+  }
+  virtual void SetChannelTitles(int monitor, const uint8_t* titles, size_t count) {
+    (void)monitor; (void)titles; (void)count;
+  }
+  virtual void SetSiteDetails(int monitor, const char* model, uint16_t value346, uint16_t status, const char* mac) {
+    (void)monitor; (void)model; (void)value346; (void)status; (void)mac;
+  }
 };
 
 // The host's events, as the connection layer fires them. A negative key
@@ -106,6 +122,18 @@ class CConnectionEvents {
   virtual void MonLooped() {}
   virtual void MonCleaned(LONG lKey) { (void)lKey; }
   virtual void PlayStreamChanged(LONG lKey, LONG streamNo) { (void)lKey; (void)streamNo; }
+  // The data-object events; the object is the host's during the call and
+  // the caller releases its own reference after.
+  virtual void ServerTimeReceived(IDispatch* time) { (void)time; }
+  virtual void ServerTimeReceived2(LONG lKey, IDispatch* time) { (void)lKey; (void)time; }
+  virtual void StreamListReceived(LONG lKey, IDispatch* list) { (void)lKey; (void)list; }
+  virtual void ResolutionMapReceived(LONG lKey, IDispatch* map) { (void)lKey; (void)map; }
+  virtual void DeviceNameReceived(IDispatch* names) { (void)names; }
+  virtual void DeviceNameReceived2(LONG lKey, IDispatch* names) { (void)lKey; (void)names; }
+  virtual void MonNVSChannelListReceived(LONG lKey, IDispatch* list) { (void)lKey; (void)list; }
+  virtual void MonDVrSSiteListReceived(LONG lKey, IDispatch* list) { (void)lKey; (void)list; }
+  virtual void DVrSSiteInfoReceived(LONG lKey, IDispatch* info) { (void)lKey; (void)info; }
+  virtual void ContentListReceived(LONG lKey, IDispatch* list) { (void)lKey; (void)list; }
 };
 
 // A connection's decode worker: takes due frames and decodes them. Started
@@ -118,8 +146,15 @@ class CConnectionDecoder {
   virtual bool PushFrame(FrameHandOff* frame) = 0;
   // Library thread (or the user-interface thread for deferred frames). An
   // audio frame goes through the hand-off at once, unpaced. True when it was
-  // taken (it frees it); false leaves it with the caller.
-  virtual bool HandOffAudio(FrameHandOff* frame) { (void)frame; return false; }
+  // taken (it frees it); false leaves it with the caller. The host's audio
+  // event is not fired here: it goes to *event, holding copies of all it
+  // needs, for the caller to run once it holds no lock of the connection
+  // (a host may disconnect inside the event).
+  virtual bool HandOffAudio(FrameHandOff* frame, std::function<void()>* event) {
+    (void)frame;
+    (void)event;
+    return false;
+  }
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;

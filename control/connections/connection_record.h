@@ -96,6 +96,21 @@ struct CConnectionRecord {
   uint8_t directShow = 0;
   uint16_t securityType = 0;
 
+  // What the device told of itself and what the host asked of it.
+  uint8_t deviceInfo[260] = {};  // reply 5, as received
+  bool contentListPending = false;  // the next content table goes to the host as a content list
+  bool siteOpen = false;
+  char siteSerial[24] = {};        // the recorder-hub site the host opened
+  uint8_t requestedStream = 0xFF;  // PlayStream before the stream list: the stream to play once it arrives
+  bool pendingPlay = false;
+  // The host's AudioPlay: the audio hand-off gives frames to the host only
+  // while it is on. Read by the library thread that delivers audio.
+  std::atomic<bool> audioPlay{false};
+  char alternateAddress[128] = {};  // AddRTSPStream's address: the low-resolution streams' endpoint
+  // Service channels: the channels played together while channel is 255.
+  std::vector<uint8_t> serviceChannels;
+  uint8_t fallbackServiceChannels = 16;  // when the device reports none
+
   // Play values of the automation methods.
   int16_t frameRate = 0;
   int16_t resolution = 0;

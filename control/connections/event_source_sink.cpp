@@ -15,3 +15,25 @@ void CEventSourceSink::Reconnected2(LONG lKey) { m_source->Fire_Reconnected2(lKe
 void CEventSourceSink::MonLooped() { m_source->Fire_MonLooped(); }
 void CEventSourceSink::MonCleaned(LONG lKey) { m_source->Fire_MonCleaned(lKey); }
 void CEventSourceSink::PlayStreamChanged(LONG lKey, LONG streamNo) { m_source->Fire_PlayStreamChanged(lKey, streamNo); }
+void CEventSourceSink::ServerTimeReceived(IDispatch* time) { m_source->Fire_ServerTimeReceived(time); }
+void CEventSourceSink::ServerTimeReceived2(LONG lKey, IDispatch* time) { m_source->Fire_ServerTimeReceived2(lKey, time); }
+void CEventSourceSink::StreamListReceived(LONG lKey, IDispatch* list) { m_source->Fire_StreamListReceived(lKey, list); }
+void CEventSourceSink::ResolutionMapReceived(LONG lKey, IDispatch* map) {
+  m_source->Fire_ResolutionMapReceived(lKey, map);
+}
+void CEventSourceSink::DeviceNameReceived(IDispatch* names) { m_source->Fire_DeviceNameReceived(names); }
+void CEventSourceSink::DeviceNameReceived2(LONG lKey, IDispatch* names) {
+  m_source->Fire_DeviceNameReceived2(lKey, names);
+}
+void CEventSourceSink::MonNVSChannelListReceived(LONG lKey, IDispatch* list) {
+  m_source->Fire_MonNVSChannelListReceived(lKey, list);
+}
+void CEventSourceSink::MonDVrSSiteListReceived(LONG lKey, IDispatch* list) {
+  m_source->Fire_MonDVrSSiteListReceived(lKey, list);
+}
+void CEventSourceSink::DVrSSiteInfoReceived(LONG lKey, IDispatch* info) {
+  m_source->Fire_DVrSSiteInfoReceived(lKey, info);
+}
+void CEventSourceSink::ContentListReceived(LONG lKey, IDispatch* list) {
+  m_source->Fire_ContentListReceived(lKey, list);
+}

@@ -19,6 +19,16 @@ class CEventSourceSink final : public CConnectionEvents {
   void MonLooped() override;
   void MonCleaned(LONG lKey) override;
   void PlayStreamChanged(LONG lKey, LONG streamNo) override;
+  void ServerTimeReceived(IDispatch* time) override;
+  void ServerTimeReceived2(LONG lKey, IDispatch* time) override;
+  void StreamListReceived(LONG lKey, IDispatch* list) override;
+  void ResolutionMapReceived(LONG lKey, IDispatch* map) override;
+  void DeviceNameReceived(IDispatch* names) override;
+  void DeviceNameReceived2(LONG lKey, IDispatch* names) override;
+  void MonNVSChannelListReceived(LONG lKey, IDispatch* list) override;
+  void MonDVrSSiteListReceived(LONG lKey, IDispatch* list) override;
+  void DVrSSiteInfoReceived(LONG lKey, IDispatch* info) override;
+  void ContentListReceived(LONG lKey, IDispatch* list) override;
 
  private:
   CMonitorCtrlEventSource* m_source;

@@ -185,6 +185,22 @@ constexpr size_t kFisheyeInfoSize = 64;
 constexpr size_t kNvsChannelsSize = 53250;
 constexpr size_t kSiteListSize = 12290;
 
+// The counted blocks (docs/protocol.md): a count, then fixed slots.
+constexpr size_t kDeviceNameCountAt = 4, kDeviceNamesAt = 8, kDeviceNameLength = 64;
+constexpr uint32_t kMaxDeviceNames = 64;
+constexpr size_t kNvsChannelsAt = 2, kNvsChannelEntrySize = 52;
+constexpr uint32_t kMaxNvsChannels = 1024;
+constexpr size_t kSitesAt = 2, kSiteSerialLength = 24;
+constexpr uint32_t kMaxSites = 512;
+// An NVS channel entry: u32 number, u8 status, u8 RTSP flag, 2 x 0,
+// name text[24] at 8, serial text[20] at 32.
+constexpr size_t kNvsNumberAt = 0, kNvsStatusAt = 4, kNvsRtspAt = 5, kNvsNameAt = 8, kNvsNameLength = 24,
+                 kNvsSerialAt = 32, kNvsSerialLength = 20;
+// Server time: u32 seconds, u32 microseconds, i32 zone minutes, u32 daylight.
+// Device information (kind 5): device name text[64] at 0, model text[32] at
+// 64, firmware text[32] at 96, the rest 0.
+constexpr size_t kDeviceInfoNameAt = 0, kDeviceInfoModelAt = 64, kDeviceInfoFirmwareAt = 96;
+
 // The login-end payload (kind 1) and GetLoginEndMsg's copy of it.
 struct msg_login_end {
   uint8_t bytes[kLoginEndSize] = {};

@@ -149,10 +149,12 @@ bool ParseLive(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case ACK_SERVER_TIME: return fixed(kServerTimeSize, true, true);
     case ACK_USER_STATUS: return fixed(kUserStatusSize, false, false);
     case ACK_PLAY_AUDIO: return fixed(kAudioAckSize, false, false);
-    case ACK_DEVICE_NAME: return fixed(kDeviceNameSize, false, false);
+    case ACK_DEVICE_NAME:
+      return n == kDeviceNameSize && GetU32(p + kDeviceNameCountAt) <= kMaxDeviceNames && fixed(n, false, false);
     case ACK_FISHEYE_INFO: return fixed(kFisheyeInfoSize, false, false);
-    case ACK_NVS_CHANNELS: return fixed(kNvsChannelsSize, false, false);
-    case ACK_SITE_LIST: return fixed(kSiteListSize, false, false);
+    case ACK_NVS_CHANNELS:
+      return n == kNvsChannelsSize && GetU16(p) <= kMaxNvsChannels && fixed(n, false, false);
+    case ACK_SITE_LIST: return n == kSiteListSize && GetU16(p) <= kMaxSites && fixed(n, false, false);
     case ACK_CONTENT_INFO: {
       if (n < 140) return false;
       vornnet_content_info_t* t = nullptr;

@@ -74,6 +74,102 @@ bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& e
   return true;
 }
 
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find('|', start);
+    out.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return out;
+    start = bar + 1;
+  }
+}
+
+bool Number(const std::string& text, long long lo, long long hi, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ContentFrom(const std::vector<std::string>& f, ContentEntry& e) {
+  long long v[4];
+  if (f.size() != 5) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!Number(f[size_t(i)], 0, 255, v[i])) return false;
+  e = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), f[4]};
+  return true;
+}
+
+}  // namespace
+
+bool LoadContent(const std::string& path, SimConfig& c, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    const std::vector<std::string> f = SplitFields(value);
+    long long v[6] = {};
+    bool ok = true;
+    auto numbers = [&](std::initializer_list<int> at, long long hi) {
+      for (int i : at) ok = ok && size_t(i) < f.size() && Number(f[size_t(i)], 0, hi, v[i]);
+    };
+    if (key == "site") c.siteSerials.push_back(value);
+    else if (key == "site-name") c.siteName = value;
+    else if (key == "site-status") { numbers({0}, 0xFFFF); c.siteStatus = uint16_t(v[0]); }
+    else if (key == "site-content" || key == "content") {
+      ContentEntry e;
+      ok = ContentFrom(f, e);
+      (key == "content" ? c.contents : c.siteContents).push_back(e);
+    } else if (key == "nvs") {
+      numbers({0}, 0xFFFFFFFF);
+      numbers({3, 4}, 255);
+      ok = ok && f.size() == 5;
+      if (ok) c.nvsChannels.push_back({uint32_t(v[0]), f[1], f[2], uint8_t(v[3]), v[4] != 0});
+    } else if (key == "name") c.deviceNames.push_back(value);
+    else if (key == "title") c.titles.push_back(value);
+    else if (key == "time") { numbers({0}, 0xFFFFFFFF); c.serverTimeSeconds = uint32_t(v[0]); }
+    else if (key == "zone") {
+      long long z = 0;
+      ok = Number(value, -1440, 1440, z);
+      c.timeZoneMinutes = int32_t(z);
+    } else if (key == "daylight") { numbers({0}, 1); c.daylight = uint32_t(v[0]); }
+    else if (key == "stream") {
+      numbers({0, 1, 2, 3, 4, 5}, 255);
+      ok = ok && f.size() == 6;
+      if (ok) c.streams.push_back({uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), uint8_t(v[4]), v[5] != 0});
+    } else if (key == "resolution") {
+      numbers({1, 2, 3}, 0xFFFF);
+      numbers({4}, 1);
+      ok = ok && f.size() == 5;
+      if (ok) c.resolutions.push_back({f[0], uint16_t(v[1]), uint16_t(v[2]), uint16_t(v[3]), v[4] != 0});
+    } else if (key == "users") { numbers({0}, 255); c.connectedUsers = int32_t(v[0]); }
+    else if (key == "capabilities") { numbers({0}, 0xFFFFFFFF); c.capabilities = uint32_t(v[0]); }
+    else if (key == "permissions") { numbers({0}, 0xFFFFFFFF); c.permissions = uint32_t(v[0]); }
+    else if (key == "service-channels") { numbers({0}, 255); c.serviceChannels = int(v[0]); }
+    else ok = false;
+    if (!ok) {
+      error = path + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
 struct DeviceSimulator::Session {
   int id = 0;
   int fd = -1;
@@ -494,7 +590,7 @@ std::vector<uint8_t> LoginEnd(const SimConfig& c) {
   plat::WriteLE32(&b[kProtocolLevel], c.protocolLevel);
   plat::WriteLE32(&b[kHubValue], c.hubValue);
   plat::WriteLE32(&b[kCapabilities], c.capabilities);
-  b[kServiceChannels] = uint8_t(c.channels);
+  b[kServiceChannels] = uint8_t(c.serviceChannels >= 0 ? c.serviceChannels : c.channels);
   std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "devsim");
   std::snprintf(reinterpret_cast<char*>(&b[kDeviceName]), 64, "Simulated recorder");
   plat::WriteLE32(&b[kValueA], c.valueA);
@@ -505,9 +601,20 @@ std::vector<uint8_t> LoginEnd(const SimConfig& c) {
 
 // Content table: per channel one video entry, one audio entry and one
 // microphone entry (docs/protocol.md, stream entries).
+std::vector<uint8_t> EntryBytes(const ContentEntry& e) {
+  std::vector<uint8_t> b(kStreamEntrySize, 0);
+  b[0] = e.type;
+  b[1] = e.streamType;
+  b[2] = e.subType;
+  b[3] = e.channel;
+  std::snprintf(reinterpret_cast<char*>(&b[12]), 64, "%s", e.name.c_str());
+  return b;
+}
+
 std::vector<uint8_t> ContentInfo(const SimConfig& c) {
   std::vector<std::vector<uint8_t>> entries;
-  for (int ch = 1; ch <= c.channels; ++ch) {
+  for (const ContentEntry& e : c.contents) entries.push_back(EntryBytes(e));
+  for (int ch = 1; c.contents.empty() && ch <= c.channels; ++ch) {
     std::vector<uint8_t> v(kStreamEntrySize, 0), a(kStreamEntrySize, 0), m(kStreamEntrySize, 0);
     v[0] = 0;
     v[1] = EncodingType(c.codec);
@@ -535,36 +642,62 @@ std::vector<uint8_t> ContentInfo(const SimConfig& c) {
   return b;
 }
 
-std::vector<uint8_t> StreamList(const SimConfig& c, int current) {
-  std::vector<uint8_t> b(16, 0);
-  b[1] = 2;
-  b[3] = uint8_t(current);
+std::vector<StreamOffer> Streams(const SimConfig& c) {
+  if (!c.streams.empty()) return c.streams;
   uint32_t standard = 0;
   const uint8_t code = ResolutionCode(c.width, c.height, standard);
+  std::vector<StreamOffer> out;
   for (int i = 1; i <= 2; ++i) {
+    StreamOffer o;
+    o.number = uint8_t(i);
+    o.encoding = EncodingType(c.codec);
+    o.fps = uint8_t(c.fps);
+    o.resolution = i == 1 ? code : 6;
+    o.quality = 5;
+    o.ntsc = standard != 0;
+    out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<uint8_t> StreamList(const SimConfig& c, int current) {
+  const std::vector<StreamOffer> streams = Streams(c);
+  std::vector<uint8_t> b(16, 0);
+  b[1] = uint8_t(std::min<size_t>(streams.size(), 255));
+  b[3] = uint8_t(current);
+  for (size_t i = 0; i < b[1]; ++i) {
+    const StreamOffer& o = streams[i];
     std::vector<uint8_t> e(kStreamListEntrySize, 0);
-    e[0] = uint8_t(i);
-    e[1] = EncodingType(c.codec);
-    plat::WriteLE32(&e[4], uint32_t(c.fps) << 24);
-    e[8] = i == 1 ? code : 6;
-    e[9] = 5;
-    plat::WriteLE32(&e[12], uint32_t(c.fps) << 24);
-    e[18] = uint8_t(standard);
+    e[0] = o.number;
+    e[1] = o.encoding;
+    plat::WriteLE32(&e[4], uint32_t(o.fps) << 24);
+    e[8] = o.resolution;
+    e[9] = o.quality;
+    plat::WriteLE32(&e[12], uint32_t(o.fps) << 24);
+    e[18] = o.ntsc;
     b.insert(b.end(), e.begin(), e.end());
   }
   return b;
 }
 
 std::vector<uint8_t> ResolutionMap(const SimConfig& c) {
-  uint32_t standard = 0;
-  const uint8_t code = ResolutionCode(c.width, c.height, standard);
+  std::vector<ResolutionOffer> offers = c.resolutions;
+  if (offers.empty()) {
+    uint32_t standard = 0;
+    const uint8_t code = ResolutionCode(c.width, c.height, standard);
+    offers.push_back({std::to_string(c.width) + "x" + std::to_string(c.height), uint16_t(c.width),
+                      uint16_t(c.height), code, standard != 0});
+    offers.push_back({"352x288", 352, 288, 6, false});
+  }
   std::vector<uint8_t> b(8, 0);
-  b[0] = 2;
-  for (int i = 0; i < 2; ++i) {
+  b[0] = uint8_t(std::min<size_t>(offers.size(), 255));
+  for (size_t i = 0; i < b[0]; ++i) {
     std::vector<uint8_t> e(kResolutionEntrySize, 0);
-    const int w = i ? 352 : c.width, h = i ? 288 : c.height;
-    std::snprintf(reinterpret_cast<char*>(e.data()), 20, "%dx%d", w, h);
-    plat::WriteLE16(&e[20], i ? 6 : code);
+    std::snprintf(reinterpret_cast<char*>(e.data()), 16, "%s", offers[i].name.c_str());
+    plat::WriteLE16(&e[16], offers[i].width);
+    plat::WriteLE16(&e[18], offers[i].height);
+    plat::WriteLE16(&e[20], offers[i].code);
+    e[22] = offers[i].ntsc;
     b.insert(b.end(), e.begin(), e.end());
   }
   return b;
@@ -572,8 +705,59 @@ std::vector<uint8_t> ResolutionMap(const SimConfig& c) {
 
 std::vector<uint8_t> Titles(const SimConfig& c) {
   std::vector<uint8_t> b;
-  w::AppendU32(b, uint32_t(c.channels));
-  for (int ch = 1; ch <= c.channels; ++ch) w::AppendText(b, "Camera " + std::to_string(ch), kTitleEntrySize);
+  const size_t n = c.titles.empty() ? size_t(c.channels) : std::min<size_t>(c.titles.size(), 256);
+  w::AppendU32(b, uint32_t(n));
+  for (size_t i = 0; i < n; ++i)
+    w::AppendText(b, c.titles.empty() ? "Camera " + std::to_string(i + 1) : c.titles[i], kTitleEntrySize);
+  return b;
+}
+
+std::vector<uint8_t> DeviceInfo(const SimConfig& c) {
+  std::vector<uint8_t> b(kDeviceInfoSize, 0);
+  std::snprintf(reinterpret_cast<char*>(&b[kDeviceInfoNameAt]), 64, "%s", c.deviceInfoName.c_str());
+  std::snprintf(reinterpret_cast<char*>(&b[kDeviceInfoModelAt]), 32, "%s", c.deviceInfoModel.c_str());
+  std::snprintf(reinterpret_cast<char*>(&b[kDeviceInfoFirmwareAt]), 32, "%s", c.deviceInfoFirmware.c_str());
+  return b;
+}
+
+// Copies at most size - 1 bytes of `text` into the zeroed field.
+void PutField(uint8_t* field, size_t size, const std::string& text) {
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+std::vector<uint8_t> DeviceNames(const SimConfig& c, uint32_t type) {
+  std::vector<uint8_t> n(kDeviceNameSize, 0);
+  plat::WriteLE32(&n[0], type);
+  std::vector<std::string> names = c.deviceNames;
+  if (names.empty())
+    for (int ch = 1; ch <= std::min(c.channels, 64); ++ch) names.push_back("Camera " + std::to_string(ch));
+  const size_t count = std::min<size_t>(names.size(), kMaxDeviceNames);
+  plat::WriteLE32(&n[kDeviceNameCountAt], uint32_t(count));
+  for (size_t i = 0; i < count; ++i) PutField(&n[kDeviceNamesAt + i * kDeviceNameLength], kDeviceNameLength, names[i]);
+  return n;
+}
+
+std::vector<uint8_t> SiteList(const SimConfig& c) {
+  std::vector<uint8_t> b(kSiteListSize, 0);
+  const size_t count = std::min<size_t>(c.siteSerials.size(), kMaxSites);
+  plat::WriteLE16(&b[0], uint16_t(count));
+  for (size_t i = 0; i < count; ++i) PutField(&b[kSitesAt + i * kSiteSerialLength], kSiteSerialLength, c.siteSerials[i]);
+  return b;
+}
+
+std::vector<uint8_t> NvsChannels(const SimConfig& c) {
+  std::vector<uint8_t> b(kNvsChannelsSize, 0);
+  const size_t count = std::min<size_t>(c.nvsChannels.size(), kMaxNvsChannels);
+  plat::WriteLE16(&b[0], uint16_t(count));
+  for (size_t i = 0; i < count; ++i) {
+    const NvsChannel& ch = c.nvsChannels[i];
+    uint8_t* e = &b[kNvsChannelsAt + i * kNvsChannelEntrySize];
+    plat::WriteLE32(e + kNvsNumberAt, ch.number);
+    e[kNvsStatusAt] = ch.status;
+    e[kNvsRtspAt] = ch.rtsp;
+    PutField(e + kNvsNameAt, kNvsNameLength, ch.name);
+    PutField(e + kNvsSerialAt, kNvsSerialLength, ch.serial);
+  }
   return b;
 }
 
@@ -702,7 +886,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
 
     bool sent = true;
     if (s->object == w::kObjectLive) {
-      sent = s->Reply(*this, ACK_CONNECT, end) && s->Reply(*this, ACK_DEVICE_INFO, std::vector<uint8_t>(kDeviceInfoSize, 0)) &&
+      sent = s->Reply(*this, ACK_CONNECT, end) && s->Reply(*this, ACK_DEVICE_INFO, DeviceInfo(cfg_)) &&
              s->Reply(*this, ACK_CONTENT_INFO, ContentInfo(cfg_)) && s->Reply(*this, ACK_CHANNEL_TITLES, Titles(cfg_));
     } else if (s->object == w::kObjectConfig) {
       sent = s->Reply(*this, CONFIG_LOGGED_IN, {});
@@ -799,7 +983,7 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         case w::kReqStreamInfo: good = s->Reply(*this, ACK_STREAM_LIST, StreamList(cfg_, s->playStream.load())); break;
         case w::kReqPlayStream: {
           const int32_t stream = int32_t(plat::ReadLE32(a + 4));
-          if (stream < 1 || stream > 2) break;
+          if (stream < 1 || stream > int(Streams(cfg_).size())) break;
           s->playStream.store(stream);
           std::vector<uint8_t> ack(kPlayAckSize, 0);
           ack[132] = uint8_t(stream);
@@ -809,20 +993,15 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         case w::kReqServerTime: {
           std::vector<uint8_t> t;
           const int64_t wall = WallMs();
-          w::AppendU32(t, uint32_t(wall / 1000));
+          w::AppendU32(t, cfg_.serverTimeSeconds ? cfg_.serverTimeSeconds : uint32_t(wall / 1000));
           w::AppendU32(t, uint32_t(wall % 1000) * 1000);
-          w::AppendU32(t, 0);
-          w::AppendU32(t, 0);
+          w::AppendU32(t, uint32_t(cfg_.timeZoneMinutes));
+          w::AppendU32(t, cfg_.daylight);
           good = s->Reply(*this, ACK_SERVER_TIME, t);
           break;
         }
         case w::kReqDeviceName: {
-          std::vector<uint8_t> n(kDeviceNameSize, 0);
-          plat::WriteLE32(&n[0], plat::ReadLE32(a));
-          plat::WriteLE32(&n[4], uint32_t(cfg_.channels));
-          for (int ch = 0; ch < cfg_.channels && ch < 64; ++ch)
-            std::snprintf(reinterpret_cast<char*>(&n[8 + 64 * ch]), 64, "Camera %d", ch + 1);
-          good = s->Reply(*this, ACK_DEVICE_NAME, n);
+          good = s->Reply(*this, ACK_DEVICE_NAME, DeviceNames(cfg_, plat::ReadLE32(a)));
           break;
         }
         case w::kReqBookmarks: {
@@ -846,26 +1025,31 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         }
         case w::kReqUserStatus: {
           std::vector<uint8_t> u;
-          w::AppendU32(u, uint32_t(loggedIn_.load()));
+          w::AppendU32(u, uint32_t(cfg_.connectedUsers >= 0 ? cfg_.connectedUsers : loggedIn_.load()));
           good = s->Reply(*this, ACK_USER_STATUS, u);
           break;
         }
         case w::kReqContentList: good = s->Reply(*this, ACK_CONTENT_INFO, ContentInfo(cfg_)); break;
         case w::kReqOpenSite: good = s->Reply(*this, ACK_OPENSITE, {}); break;
-        case w::kReqSiteList: good = s->Reply(*this, ACK_SITE_LIST, std::vector<uint8_t>(kSiteListSize, 0)); break;
+        case w::kReqSiteList: good = s->Reply(*this, ACK_SITE_LIST, SiteList(cfg_)); break;
         case w::kReqSiteInfo: {
           std::vector<uint8_t> info(604, 0);
-          std::memcpy(&info[36], a, 24);
+          plat::WriteLE16(&info[8], cfg_.siteStatus);
+          if (cfg_.siteName.empty()) std::memcpy(&info[36], a, 24);
+          else PutField(&info[36], 24, cfg_.siteName);
+          info[59] = 0;
           std::snprintf(reinterpret_cast<char*>(&info[220]), 32, "devsim");
-          plat::WriteLE32(&info[464], 1);
-          std::vector<uint8_t> e(kStreamEntrySize, 0);
-          e[1] = EncodingType(cfg_.codec);
-          e[3] = 1;
-          info.insert(info.end(), e.begin(), e.end());
+          std::vector<ContentEntry> entries = cfg_.siteContents;
+          if (entries.empty()) entries.push_back({0, EncodingType(cfg_.codec), 0, 1, ""});
+          plat::WriteLE32(&info[464], uint32_t(entries.size()));
+          for (const ContentEntry& e : entries) {
+            const std::vector<uint8_t> bytes = EntryBytes(e);
+            info.insert(info.end(), bytes.begin(), bytes.end());
+          }
           good = s->Reply(*this, ACK_SITE_INFO, info);
           break;
         }
-        case w::kReqNvsChannels: good = s->Reply(*this, ACK_NVS_CHANNELS, std::vector<uint8_t>(kNvsChannelsSize, 0)); break;
+        case w::kReqNvsChannels: good = s->Reply(*this, ACK_NVS_CHANNELS, NvsChannels(cfg_)); break;
         case w::kReqServiceChannels: {
           if (an < 4 || plat::ReadLE32(a) > w::kMaxServiceChannels || an != 4 + plat::ReadLE32(a)) {
             good = false;

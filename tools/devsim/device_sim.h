@@ -35,6 +35,27 @@ User MakeUser(const std::string& name, const std::string& password);
 // False with `error` set for an unreadable file or a malformed line.
 bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& error);
 
+// What the device answers its queries with (docs/devsim.md).
+struct NvsChannel {
+  uint32_t number = 0;
+  std::string name, serial;
+  uint8_t status = 0;
+  bool rtsp = false;
+};
+struct ContentEntry {  // a 132-byte stream entry of docs/protocol.md
+  uint8_t type = 0, streamType = 0, subType = 0, channel = 0;
+  std::string name;
+};
+struct StreamOffer {  // a 20-byte stream-list entry
+  uint8_t number = 1, encoding = 6, fps = 25, resolution = 6, quality = 5;
+  bool ntsc = false;
+};
+struct ResolutionOffer {  // a 24-byte resolution-map entry
+  std::string name;
+  uint16_t width = 0, height = 0, code = 0;
+  bool ntsc = false;
+};
+
 struct SimConfig {
   uint16_t port = 0;  // 0 picks a free port
   int channels = 1;
@@ -56,6 +77,24 @@ struct SimConfig {
   uint32_t hubValue = 0;
   uint32_t valueA = 0, valueB = 0;  // device type 3 only
   uint32_t remoteStatus = 1;        // 1 or 4099
+  // Query answers. Empty lists and negative numbers mean the defaults
+  // derived from the channels and the picture size.
+  std::vector<std::string> siteSerials;      // reply 0x1001 (at most 512)
+  std::string siteName;                      // reply 0x1002 at 36; empty: the serial asked for
+  uint16_t siteStatus = 0;                   // reply 0x1002 at 8
+  std::vector<ContentEntry> siteContents;    // reply 0x1002 entries; empty: one video entry
+  std::vector<NvsChannel> nvsChannels;       // reply 0x404 (at most 1,024)
+  std::vector<std::string> deviceNames;      // reply 0x101 (at most 64); empty: "Camera N"
+  uint32_t serverTimeSeconds = 0;            // reply 8; 0: the wall clock
+  int32_t timeZoneMinutes = 0;
+  uint32_t daylight = 0;
+  std::vector<StreamOffer> streams;          // reply 10; empty: two streams
+  std::vector<ResolutionOffer> resolutions;  // reply 12; empty: two sizes
+  std::string deviceInfoName = "Simulated recorder", deviceInfoModel = "devsim", deviceInfoFirmware = "1.0";
+  int32_t connectedUsers = -1;               // reply 9; negative: the sessions logged in
+  std::vector<std::string> titles;           // reply 0x8006; empty: "Camera N"
+  std::vector<ContentEntry> contents;        // reply 4; empty: video, audio and microphone per channel
+  int serviceChannels = -1;                  // login end byte 24; negative: the channels
   // Frames: header version (2: no title; 3-4: 24-byte title; 5+: sized title).
   uint8_t headerVersion = 2;
   std::string title = "Camera";
@@ -106,6 +145,9 @@ struct TalkEvent {
 // first holds every per-channel setting the configuration client edits, the
 // second the device's network settings.
 std::vector<std::vector<uint8_t>> DefaultConfigFiles(const SimConfig& c);
+// Reads a content file (docs/devsim.md) into `config`. False with `error`
+// set for an unreadable file or a malformed line.
+bool LoadContent(const std::string& path, SimConfig& config, std::string& error);
 
 enum class Fault {
   None,

@@ -15,11 +15,14 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vorn-devsim [--port N] [--channels N] [--size WxH] [--fps N]\n"
                "                   [--codec h264|h265|mpeg4|mjpeg | --clip FILE]\n"
-               "                   [--users FILE | --password P] [--write FILE [--frames N]]\n"
+               "                   [--users FILE | --password P] [--content FILE]\n"
+               "                   [--write FILE [--frames N]]\n"
                "                   [--mic-codec 1|3|4|6|9] [--talk-out DIR]\n"
                "  --port 0 picks a free port; --users reads name:password lines;\n"
                "  --clip loops FILE (H.264 or H.265: an elementary stream or an MP4) on\n"
                "  every channel instead of encoding, at the file's size and frame rate;\n"
+               "  --content reads what the device answers its queries with (sites,\n"
+               "  channels, names, time, streams, ...: docs/devsim.md);\n"
                "  --write encodes channel 1 into FILE (raw stream) and exits;\n"
                "  --mic-codec is the audio code the microphone entries ask talk-back in;\n"
                "  --talk-out appends each channel's talk-back audio to DIR/talk-CH.bin.\n");
@@ -84,6 +87,12 @@ int main(int argc, char** argv) {
     } else if (a == "--password") {
       password = v;
       havePassword = true;
+    } else if (a == "--content") {
+      std::string error;
+      if (!devsim::LoadContent(v, cfg, error)) {
+        std::fprintf(stderr, "vorn-devsim: %s\n", error.c_str());
+        return 2;
+      }
     } else if (a == "--write") {
       writePath = v;
     } else if (a == "--mic-codec") {

@@ -102,15 +102,24 @@ TEST_F(ControlCoreTest, SdkFolderIsWhereTheLibraryWasRegisteredElseTheConfigured
 
 // Until switching the connections' pulling is built, a put of either mode
 // says so and changes nothing: a get still reads the mode in force.
-TEST_F(ControlCoreTest, PullingModePutsRefuseUntilTheyCanApplyTheMode) {
+TEST_F(ControlCoreTest, PullingModePutsApplyTheModeThroughTheDeferredQueue) {
   CVORNMonitorCtrl ctrl;
   ctrl.SetClientPullingModeValue(4);
-  EXPECT_EQ(ctrl.put_ClientPullingMode(0), E_NOTIMPL);
-  EXPECT_EQ(ctrl.put_LowBandwidthMode(0), E_NOTIMPL);
-  EXPECT_TRUE(ctrl.DeferredQueue().TakeAll().empty());
+  EXPECT_EQ(ctrl.put_ClientPullingMode(0), S_OK);
+  EXPECT_EQ(ctrl.put_LowBandwidthMode(0), S_OK);
+  const auto queued = ctrl.DeferredQueue().TakeAll();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].message, 1253u);
+  EXPECT_EQ(queued[0].wParam, 0u);
+  EXPECT_EQ(queued[1].message, 0x400u + 229);
+  EXPECT_EQ(queued[1].wParam, 2u);  // normal play
   SHORT mode = -1;
   ASSERT_EQ(ctrl.get_ClientPullingMode(&mode), S_OK);
   EXPECT_EQ(mode, 4);
+  ctrl.ApplyPullingMode(0);
+  ASSERT_EQ(ctrl.get_ClientPullingMode(&mode), S_OK);
+  EXPECT_EQ(mode, 0);
+  ctrl.ApplyBandwidthMode(1);
   ASSERT_EQ(ctrl.get_LowBandwidthMode(&mode), S_OK);
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(ctrl.put_VideoReceivingMode(6), S_FALSE);
@@ -160,7 +169,7 @@ TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
   ASSERT_EQ(ctrl.get_BufferingTime(&ms), S_OK);
   EXPECT_EQ(ms, 350);
   const Variant args[] = {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(0))};
-  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"PlayStream", DISPATCH_METHOD, args), E_NOTIMPL);
+  EXPECT_EQ(plat::com::InvokeByName(dispatch, u"PlayStream", DISPATCH_METHOD, args), S_FALSE);  // no connection 1
   EXPECT_EQ(plat::com::InvokeByName(dispatch, u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
 }
 

@@ -115,8 +115,8 @@ TEST_F(ControlWindowTest, OtherTimersAndClearedHandledFlagsGoOnToLaterEntries) {
   EXPECT_EQ(SendMessage(hwnd, 0x4E5, 0, 0), 7);
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
   // A private id without a handler is answered 0 and otherwise ignored.
-  EXPECT_EQ(SendMessage(hwnd, 0x4F9, 1, 2), 0);
-  EXPECT_TRUE(PostMessage(hwnd, 0x4F9, 1, 2));
+  EXPECT_EQ(SendMessage(hwnd, 0x4FE, 1, 2), 0);
+  EXPECT_TRUE(PostMessage(hwnd, 0x4FE, 1, 2));
   plat::PumpUntilIdle();
   EXPECT_EQ(dispatchSink_->CallCount(), 0u);
 }

@@ -89,7 +89,9 @@ inline constexpr const char* kKeepAlive = "56 4E 50 31 40 00 00 00 00 00 00 00";
 inline constexpr const char* kDeviceLoginEnd =
     "01 00 00 00  02 00  04  00  38 00 00 00  06 00 00 00  00 00 00 00  01 00 00 00  02 00 00 00"
     " 'devsim' 00*26  'Simulated recorder' 00*46  00*52  00 00 00 00  00*24  00 00 00 00  'devsim' 00*34";
-inline const Pieces kDeviceInfo = {"56 4E 50 31 20 00 00 00 0C 01 00 00 05 00 00 00 00 00 00 00", "00*260"};
+// Device information: name[64], model[32], firmware[32], the rest 0.
+inline const Pieces kDeviceInfo = {"56 4E 50 31 20 00 00 00 0C 01 00 00 05 00 00 00 00 00 00 00",
+                                   "'Simulated recorder' 00*46 'devsim' 00*26 '1.0' 00*29 00*132"};
 // Content table: a video, an audio and a microphone entry per channel.
 inline const Pieces kDeviceContentTable = {
     "56 4E 50 31 20 00 00 00 AC 03 00 00 04 00 00 00 00 00 00 00",
@@ -106,7 +108,8 @@ inline const Pieces kDeviceTitles = {"56 4E 50 31 20 00 00 00 8C 00 00 00 06 80 
 inline const Pieces kPlayAck1 = {"56 4E 50 31 20 00 00 00 A0 00 00 00 06 00 00 00 00 00 00 00", "00*132 01 00*19"};
 inline const Pieces kPlayAck2 = {"56 4E 50 31 20 00 00 00 A0 00 00 00 06 00 00 00 00 00 00 00", "00*132 02 00*19"};
 inline const Pieces kResolutionMap = {"56 4E 50 31 20 00 00 00 40 00 00 00 0C 00 00 00 00 00 00 00",
-                                      "02 00*7", "'352x288' 00*13 06 00 00 00", "'352x288' 00*13 06 00 00 00"};
+                                      "02 00*7", "'352x288' 00*9 60 01 20 01 06 00 00 00",
+                                      "'352x288' 00*9 60 01 20 01 06 00 00 00"};
 inline const Pieces kChannelError = {"56 4E 50 31 21 00 00 00 8C 00 00 00", "06 00 00 00 02 10 01 00 00*132"};
 inline const Pieces kAudioAck = {"56 4E 50 31 20 00 00 00 34 00 00 00 0B 00 00 00 00 00 00 00", "00*44"};
 inline const Pieces kStopAck = {"56 4E 50 31 20 00 00 00 8C 00 00 00 07 00 00 00 00 00 00 00", "00*132"};
