@@ -39,6 +39,8 @@ class CGLFisheye_Impl : public CglCommon {
   int ViewerType() const { return viewerType_; }
   GLint RadiusLocation() const { return radiusLocation_; }
   GLuint Texture(int plane) const { return plane == 0 ? yTexture_ : plane == 1 ? uTexture_ : vTexture_; }
+  const std::array<double, 4>* Zoom() const { return zoom_.get(); }
+  bool Flame() const { return flame_; }
   float ScaleX() const { return scaleX_; }
   float ScaleY() const { return scaleY_; }
 
