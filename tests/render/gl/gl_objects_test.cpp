@@ -474,5 +474,26 @@ TEST_F(IconTest, IconsLoadBesideTheControlDrawCentredAndKeepBlackTransparent) {
   EXPECT_TRUE(Near(at(250, 60), 0, 0, 255, 0));
 }
 
+TEST_F(IconTest, TheIconsInstalledBesideTheControlShowTheStatusMarks) {
+  setenv("VORN_ICON_FOLDER", VORN_INSTALLED_ICONS, 1);
+  Make(160, 120, 160, 120);
+  const GlApi& g = Gl();
+  g.BindFramebuffer(GL_FRAMEBUFFER, context_->Framebuffer());
+  g.ClearColor(0, 0, 1, 1);
+  for (int id : {203, 207, 208}) {
+    context_->SetIcon(id, true, 32, 80, 60);
+    g.Clear(GL_COLOR_BUFFER_BIT);
+    Icons().Draw();
+    context_->SetIcon(id, false, 32, 80, 60);
+    Read();
+    int coloured = 0;
+    for (int y = 44; y < 76; ++y)
+      for (int x = 64; x < 96; ++x) coloured += !Near(At(x, y), 0, 0, 255, 40);
+    EXPECT_GT(coloured, 30) << id;
+    EXPECT_TRUE(Near(At(40, 60), 0, 0, 255, 0)) << id;
+  }
+  unsetenv("VORN_ICON_FOLDER");
+}
+
 }  // namespace
 }  // namespace gltest
