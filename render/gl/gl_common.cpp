@@ -100,6 +100,28 @@ bool CglShader::ReleaseShaders() {
   return true;
 }
 
+void CglCommon::MakeStaticGeometry(const float* vertices, size_t vertexBytes, const unsigned* indices,
+                                   size_t indexBytes, int texCoords) {
+  const GlApi& g = Gl();
+  const GLsizei stride = GLsizei((3 + texCoords) * sizeof(float));
+  g.GenVertexArrays(1, &vertexArray_);
+  g.GenBuffers(1, &vertexBuffer_);
+  g.GenBuffers(1, &elementBuffer_);
+  g.BindVertexArray(vertexArray_);
+  g.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  g.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), vertices, GL_STATIC_DRAW);
+  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer_);
+  g.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), indices, GL_STATIC_DRAW);
+  g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  g.EnableVertexAttribArray(0);
+  if (texCoords > 0) {
+    g.VertexAttribPointer(1, texCoords, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    g.EnableVertexAttribArray(1);
+  }
+  g.BindBuffer(GL_ARRAY_BUFFER, 0);
+  g.BindVertexArray(0);
+}
+
 void CglShader::Use() const { Gl().UseProgram(program_); }
 
 void CglShader::SetBool(const char* name, bool value) const {

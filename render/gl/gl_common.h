@@ -5,6 +5,7 @@
 // callers serialise. Diagnostics go to the debugger output.
 #include <GL/glcorearb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 
@@ -91,6 +92,11 @@ class CglCommon {
   float RatioY() const { return ratioY_; }
 
  protected:
+  // Makes the static vertex array of the object: its vertices (floats, three
+  // of position and then `texCoords` of texture each) and its indices.
+  void MakeStaticGeometry(const float* vertices, size_t vertexBytes, const unsigned* indices, size_t indexBytes,
+                          int texCoords);
+
   CglShader shader_;
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, elementBuffer_ = 0;
   int pictureWidth_ = 0, pictureHeight_ = 0;

@@ -152,6 +152,8 @@ void CglContext::GetOutputSize(int* width, int* height) const {
 void CglContext::CreateObjects(int width, int height) {
   pictureWidth_ = width;
   pictureHeight_ = height;
+  // Objects make GL names: only with a context that set up.
+  if (!initialised_) return;
   if (!objects_) {
     objects_ = std::make_unique<CglObjectMgr>();
     objects_->ForEach([&](CglCommon& o) { o.SetPictureSize(width, height); });

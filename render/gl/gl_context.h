@@ -62,6 +62,7 @@ class CglContext {
   void SetOutputSizeForMode(int mode);
   void GetOutputSize(int* width, int* height) const;
 
+  // Nothing before a successful Setup.
   void CreateObjects(int width, int height);
   void InitObjects();
   void ApplySizes();

@@ -48,20 +48,7 @@ void CGLIcon_Impl::Init() {
   static const float kVertices[] = {0.5f,  0.5f,  0, 1, 1, 0.5f,  -0.5f, 0, 1, 0,
                                     -0.5f, -0.5f, 0, 0, 0, -0.5f, 0.5f,  0, 0, 1};
   static const unsigned kIndices[] = {0, 1, 3, 1, 2, 3};
-  g.GenVertexArrays(1, &vertexArray_);
-  g.GenBuffers(1, &vertexBuffer_);
-  g.GenBuffers(1, &elementBuffer_);
-  g.BindVertexArray(vertexArray_);
-  g.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  g.BufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
-  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer_);
-  g.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-  g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-  g.EnableVertexAttribArray(0);
-  g.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
-  g.EnableVertexAttribArray(1);
-  g.BindBuffer(GL_ARRAY_BUFFER, 0);
-  g.BindVertexArray(0);
+  MakeStaticGeometry(kVertices, sizeof kVertices, kIndices, sizeof kIndices, 2);
   BuildShader();
   UseProgram();
   windowSizeLocation_ = g.GetUniformLocation(Program(), "WindowSize");

@@ -48,23 +48,11 @@ void CGLLine_Impl::LoadUniforms() {
 }
 
 void CGLLine_Impl::Init() {
-  const GlApi& g = Gl();
   static const float kCorners[] = {1, 1, 0, 1, -1, 0, -1, -1, 0, -1, 1, 0};
   static const float kPoint[] = {0, 0, 0};
   static const unsigned kIndices[] = {0, 1, 2, 3, 0, 2};
-  g.GenVertexArrays(1, &vertexArray_);
-  g.GenBuffers(1, &vertexBuffer_);
-  g.GenBuffers(1, &elementBuffer_);
-  g.BindVertexArray(vertexArray_);
-  g.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  if (outlineMode_ == 1) g.BufferData(GL_ARRAY_BUFFER, sizeof kPoint, kPoint, GL_STATIC_DRAW);
-  else g.BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
-  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer_);
-  g.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-  g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-  g.EnableVertexAttribArray(0);
-  g.BindBuffer(GL_ARRAY_BUFFER, 0);
-  g.BindVertexArray(0);
+  if (outlineMode_ == 1) MakeStaticGeometry(kPoint, sizeof kPoint, kIndices, sizeof kIndices, 0);
+  else MakeStaticGeometry(kCorners, sizeof kCorners, kIndices, sizeof kIndices, 0);
   BuildShader();
   LoadUniforms();
   for (int code : {302, 305, 303, 304})

@@ -17,12 +17,6 @@
 namespace gltest {
 namespace {
 
-std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("VORN_TEST_TMP");
-  std::filesystem::create_directories(dir ? dir : "/tmp");
-  return std::string(dir ? dir : "/tmp") + "/" + name;
-}
-
 using ContextTest = GlFixture;
 
 TEST_F(ContextTest, SetupChecksTheVersionAndLeavesNoContextBehind) {

@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/gl/gl_api.h"
@@ -19,6 +22,13 @@
 namespace gltest {
 
 using namespace vorn::render::gl;
+
+// A file in the tests' scratch folder.
+inline std::string TempPath(const std::string& name) {
+  const char* dir = std::getenv("VORN_TEST_TMP");
+  std::filesystem::create_directories(dir ? dir : "/tmp");
+  return std::string(dir ? dir : "/tmp") + "/" + name;
+}
 
 struct Pixel {
   int r, g, b;

@@ -21,12 +21,6 @@
 namespace gltest {
 namespace {
 
-std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("VORN_TEST_TMP");
-  std::filesystem::create_directories(dir ? dir : "/tmp");
-  return std::string(dir ? dir : "/tmp") + "/" + name;
-}
-
 TEST(GlViewParams, TextFormAndParsing) {
   CglView view;
   EXPECT_EQ(view.FormatParams(), "0.500000|0.500000|0.100000|0.500000|0.000000");
