@@ -307,6 +307,10 @@ TEST_F(TextTest, CacheVisibilityLengthOrderAndAMissingFont) {
   context_->SetText(604, true, "\xF0\x9F\x98\x80", red, 10, 0, 0);
   ASSERT_TRUE(context_->Present());
   EXPECT_EQ(Text().Item(604)->text.size(), 2u);
+  // The cut at 123 units never splits a pair.
+  context_->SetText(605, true, std::string(122, 'x') + "\xF0\x9F\x98\x80", red, 10, 0, 0);
+  EXPECT_EQ(Text().Item(605)->text.size(), 122u);
+  context_->SetText(605, false, "", red, 10, 0, 0);
   context_->SetText(603, false, "", red, 10, 0, 0);
   context_->SetText(604, false, "", red, 10, 0, 0);
 
