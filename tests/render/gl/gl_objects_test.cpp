@@ -14,6 +14,7 @@
 #include "gl_fixture.h"
 #include "platform/base/debug.h"
 #include "platform/gdi/gdi.h"
+#include "render/gl/gl_sources.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -94,6 +95,30 @@ TEST_F(ShaderTest, ProgramsAreBuiltReusedAndReportTheirFailures) {
   g.UseProgram(0);
   Read();
   EXPECT_TRUE(Near(At(32, 24), 0, 0, 255, 0));
+}
+
+// Every source checked by the reference compiler as well as by the driver.
+TEST(ShaderSources, PassTheReferenceCompiler) {
+  if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no glslangValidator";
+  const struct {
+    const char* name;
+    const char* source;
+  } sources[] = {
+      {"fisheye.vert", kFisheyeVertex}, {"plain.frag", kFisheyePlainFragment}, {"dewarp.frag", kFisheyeDewarpFragment},
+      {"text.vert", kTextVertex},       {"text.frag", kTextFragment},          {"line.vert", kLineVertex},
+      {"line.frag", kLineFragment},     {"line.geom", kLineGeometry},          {"icon.vert", kIconVertex},
+      {"icon.frag", kIconFragment}};
+  for (const auto& s : sources) {
+    const std::string path = TempPath(s.name);
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_TRUE(f);
+      std::fputs(s.source, f);
+      std::fclose(f);
+    }
+    const std::string command = "glslangValidator " + path + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << s.name;
+  }
 }
 
 using FisheyeTest = GlFixture;
