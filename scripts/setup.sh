@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev ffmpeg
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
-  libjpeg-dev libjpeg-turbo-progs libstb-dev libglm-dev
+  libjpeg-dev libjpeg-turbo-progs libstb-dev libglm-dev glslang-tools
   libcairo2-dev libcups2-dev poppler-utils imagemagick
   libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev xvfb xauth

@@ -139,6 +139,11 @@ FormatInfo Info(TextureFormat f) {
 
 }  // namespace
 
+void* GetProcAddress(const char* name) {
+  Egl& egl = TheEgl();
+  return egl.GetProcAddress ? reinterpret_cast<void*>(egl.GetProcAddress(name)) : nullptr;
+}
+
 bool Available(std::string* error) {
   static std::once_flag once;
   static bool available = false;

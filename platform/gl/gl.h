@@ -113,6 +113,10 @@ class CurrentGuard {
   bool ok_;
 };
 
+// An OpenGL or EGL entry point by name (eglGetProcAddress), for callers that
+// need functions beyond Api; null without EGL.
+void* GetProcAddress(const char* name);
+
 // Whether EGL gives a 3.3 context on this machine (tried once per process).
 bool Available(std::string* error = nullptr);
 
