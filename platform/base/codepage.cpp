@@ -1,5 +1,8 @@
 #include "platform/base/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <iconv.h>
 
 #include <atomic>
@@ -295,6 +298,28 @@ size_t WideLength(const char16_t* text) {
   if (text == nullptr) return 0;
   size_t n = 0;
   while (text[n] != u'\0') ++n;
+  return n;
+}
+
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes) {
+  size_t n = std::min(text.size(), maxBytes);
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == 0) return i;
+  if (n == text.size()) return n;
+  // Step back over continuation bytes to the start of the cut character.
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string Utf8Prefix(std::string_view text, size_t maxBytes) {
+  return std::string(text.substr(0, Utf8PrefixLength(text, maxBytes)));
+}
+
+size_t CopyUtf8Bounded(char* out, size_t size, std::string_view text) {
+  if (!out || size == 0) return 0;
+  const size_t n = Utf8PrefixLength(text, size - 1);
+  if (n) std::memcpy(out, text.data(), n);
+  out[n] = 0;
   return n;
 }
 

@@ -63,6 +63,33 @@ std::vector<MessageBoxRequest> ScriptedPrompter::Requests() const {
   return asked_;
 }
 
+void ScriptedPrompter::PushMenuChoice(UINT id) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({id, {}});
+}
+
+void ScriptedPrompter::PushMenuPath(const std::string& path) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({0, path});
+}
+
+UINT ScriptedPrompter::ChooseMenuItem(const MenuRequest& request) {
+  std::lock_guard lock(m_);
+  menusShown_.push_back(request);
+  if (menuChoices_.empty()) return 0;
+  MenuChoice c = menuChoices_.front();
+  menuChoices_.pop_front();
+  if (!c.path.empty()) return FindMenuPath(request.items, c.path);
+  return c.id != 0 && MenuHasEnabledItem(request.items, c.id) ? c.id : 0;
+}
+
+std::vector<MenuRequest> ScriptedPrompter::MenuRequests() const {
+  std::lock_guard lock(m_);
+  return menusShown_;
+}
+
+Prompter* CurrentPrompter() { return g_prompter.load(); }
+
 ScopedPrompter::ScopedPrompter(Prompter* prompter) : previous_(g_prompter.exchange(prompter)) {}
 ScopedPrompter::~ScopedPrompter() { g_prompter.store(previous_); }
 
