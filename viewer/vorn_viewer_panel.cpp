@@ -35,6 +35,7 @@ CVORNViewerPanel::CVORNViewerPanel(int index)
 }
 
 CVORNViewerPanel::~CVORNViewerPanel() {
+  ReleaseMenus();
   drawing_.StopDrawing();
   recording_.Close();
   drawing_.ReleaseRenderer();
@@ -83,6 +84,8 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case CPanelRecordingGlue::kMessageBoxRequest: recording_.OnMessageBoxRequest(); return 0;
     case msg::kDrawTimerRequest: drawing_.OnDrawTimerRequest(w, l); return 0;
     case msg::kClearStatusRequest: drawing_.OnClearStatusRequest(); return 0;
+    case msg::kRButtonDown: return OnRButtonDown(UINT(w), x, y);
+    case msg::kCommand: OnCommand(UINT(w & 0xFFFF)); return 0;
     default: return 0;
   }
 }

@@ -37,7 +37,11 @@ class CWindowLink {
   // Any thread: the window is to be painted again.
   virtual void Invalidate() {}
   // User-interface thread: a message box owned by the window; its answer.
-  virtual int ShowMessage(const char* text, UINT type) { (void)text; (void)type; return 0; }
+  virtual int ShowMessage(const char* text, UINT type) {
+    (void)text;
+    (void)type;
+    return 0;
+  }
 };
 
 // The separate PTZ control, as a panel drives it. Calls on the
@@ -59,6 +63,18 @@ class CPtzControlLink {
   virtual std::string CameraName() = 0;
 };
 
+// The device commands of a panel's connection (its network object). The
+// control gives each panel one; calls on the user-interface thread.
+class CPanelDeviceLink {
+ public:
+  virtual ~CPanelDeviceLink() = default;
+  virtual bool HasNetObject() const = 0;
+  // The network object's channel for the panel.
+  virtual int Channel() const = 0;
+  virtual void ChangeVideoType(int channel, const int (&params)[6]) = 0;
+  virtual void OsdCommand(int channel, int code) = 0;
+};
+
 // A drawing target for lines and frames (a device context of the window
 // layer, or a recording one in tests).
 class CLineCanvas {
@@ -76,14 +92,21 @@ class CLineCanvas {
 
 // Window messages the viewer uses.
 namespace msg {
-constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201,
-               kLButtonUp = 0x0202, kLButtonDblClk = 0x0203, kMButtonDown = 0x0207, kMButtonUp = 0x0208, kMouseWheel = 0x020A, kSize = 0x0005;
+constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201, kLButtonUp = 0x0202,
+               kLButtonDblClk = 0x0203, kMButtonDown = 0x0207, kMButtonUp = 0x0208, kMouseWheel = 0x020A,
+               kSize = 0x0005;
 constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4CA, kDropPanel = 0x4CB,
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
-               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C,
-               kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448,
-               kRendererReset = 0x4EE;
+               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
+               kPtzReadings = 0x52E, kStripReport = 0x2448, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
+               kCommand = 0x0111;
+// What the panel's commands tell the control window.
+constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
+               kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kFlipChanged = 0x4E7,
+               kPrint = 0x4E8, kWatermarkChanged = 0x4E3, kSwitchChanged = 0x4EB, kLowResolutionChanged = 0x4EF,
+               kInstantPlayback = 0x4F0, kBookmark = 0x4F1, kAddPreset = 0x4F6, kServiceGroupChosen = 0x4F9,
+               kRemoteControl = 0x4FB, kMicrophone = 0x4FD;
 // The panel's own requests from the drawing thread, run on its window's thread.
 constexpr UINT kDrawTimerRequest = 0x8001, kClearStatusRequest = 0x8002;
 }  // namespace msg

@@ -158,10 +158,19 @@ std::optional<std::u16string> DecodeUtf8(std::string_view s) {
     }
     int extra;
     char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else return std::nullopt;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b & 0x1F;
+      min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b & 0x0F;
+      min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b & 0x07;
+      min = 0x10000;
+    } else return std::nullopt;
     if (s.size() - i <= size_t(extra)) return std::nullopt;
     for (int k = 1; k <= extra; ++k) {
       const uint8_t c = uint8_t(s[i + k]);

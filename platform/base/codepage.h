@@ -25,7 +25,7 @@ std::optional<std::string> EncodeText(uint32_t codePage, std::u16string_view tex
 // Bounded forms: write at most capacity bytes/units including the terminator,
 // always terminate when capacity > 0, never split a character.
 struct BoundedResult {
-  size_t written = 0;   // units written, terminator excluded
+  size_t written = 0;     // units written, terminator excluded
   bool complete = false;  // the whole input fitted
 };
 BoundedResult EncodeTextBounded(uint32_t codePage, std::u16string_view text, char* out, size_t capacity);

@@ -15,8 +15,8 @@ namespace {
 struct Item {
   std::string text;
   UINT id = 0;
-  UINT flags = 0;       // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR
-  uintptr_t sub = 0;    // the sub-menu's handle value, 0 for none
+  UINT flags = 0;     // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR
+  uintptr_t sub = 0;  // the sub-menu's handle value, 0 for none
 };
 
 struct Menu {
@@ -65,7 +65,7 @@ Where Locate(Menu* m, UINT item, UINT flags) {
 }
 
 bool IsAncestorOrSelf(uintptr_t candidate, uintptr_t of) {
-  for (uintptr_t h = of; h; ) {
+  for (uintptr_t h = of; h;) {
     if (h == candidate) return true;
     auto it = g_menus.find(h);
     h = it == g_menus.end() ? 0 : it->second.parent;

@@ -23,8 +23,8 @@ struct HMENU__;
 using HMENU = HMENU__*;
 
 constexpr UINT MF_STRING = 0x0000, MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000, MF_BYCOMMAND = 0x0000,
-               MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_POPUP = 0x0010,
-               MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800;
+               MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_POPUP = 0x0010, MF_BYPOSITION = 0x0400,
+               MF_SEPARATOR = 0x0800;
 constexpr UINT TPM_LEFTALIGN = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_NONOTIFY = 0x0080, TPM_RETURNCMD = 0x0100;
 constexpr UINT kMenuStateAbsent = 0xFFFFFFFF;
 
@@ -53,7 +53,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // The item's flags (MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_POPUP,
 // MF_SEPARATOR); kMenuStateAbsent when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-int GetMenuItemCount(HMENU menu);  // -1 for a handle that is not a menu
+int GetMenuItemCount(HMENU menu);              // -1 for a handle that is not a menu
 UINT GetMenuItemID(HMENU menu, int position);  // kMenuStateAbsent for a sub-menu or no item
 HMENU GetSubMenu(HMENU menu, int position);
 // Copies at most size - 1 bytes and a NUL, never cutting a UTF-8 character;

@@ -1,7 +1,7 @@
 #include "platform/ui/message_box.h"
 
-#include <atomic>
 #include <strings.h>
+#include <atomic>
 
 #include "platform/base/debug.h"
 #include "platform/base/settings.h"
@@ -24,9 +24,11 @@ std::vector<int> Buttons(UINT type) {
 }
 
 int ConfiguredAnswer() {
-  static const struct { const char* name; int id; } kNames[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+  static const struct {
+    const char* name;
+    int id;
+  } kNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
   std::string v = Setting("VORN_MESSAGEBOX_ANSWER");
   for (const auto& n : kNames)
     if (strcasecmp(v.c_str(), n.name) == 0) return n.id;

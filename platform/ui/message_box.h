@@ -58,10 +58,10 @@ class ScriptedPrompter final : public Prompter {
     std::string path;
   };
   mutable std::mutex m_;
-  std::deque<int> answers_;                // guarded by m_
+  std::deque<int> answers_;               // guarded by m_
   std::vector<MessageBoxRequest> asked_;  // guarded by m_
-  std::deque<MenuChoice> menuChoices_;     // guarded by m_
-  std::vector<MenuRequest> menusShown_;    // guarded by m_
+  std::deque<MenuChoice> menuChoices_;    // guarded by m_
+  std::vector<MenuRequest> menusShown_;   // guarded by m_
 };
 
 // The installed prompter; null when none is.

@@ -272,6 +272,13 @@ void CPanelFrameIntake::CopyLastFrame(FrameHandOff* out) {
   if (lastBuffer_) CopyOut(lastFrame_, lastBuffer_.get(), std::min<size_t>(lastFrame_.header.dataLength, lastCapacity_), out);
 }
 
+std::array<uint8_t, vornnet::kFrameHeaderSize> CPanelFrameIntake::LastHeaderBytes() const {
+  std::array<uint8_t, vornnet::kFrameHeaderSize> out{};
+  DrawGuard g(drawing_.DrawingLock());
+  if (lastBuffer_ && lastFrame_.data) vornnet::BuildFrameHeader(lastFrame_.header, out.data());
+  return out;
+}
+
 void CPanelFrameIntake::FreeLastFrame() {
   DrawGuard g(drawing_.DrawingLock());
   lastBuffer_.reset();

@@ -68,11 +68,19 @@ TEST(MenuTest, ItemsByPositionAndCommandWithSubMenus) {
 
 TEST(MenuTest, MenuStringIsCutAtACharacterBoundary) {
   HMENU m = CreatePopupMenu();
-  AppendMenuA(m, MF_STRING, 1, "ab\xC3\xA9" "cd");  // "abécd"
+  AppendMenuA(m, MF_STRING, 1,
+              "ab\xC3\xA9"
+              "cd");  // "abécd"
   struct Case {
     int size;
     const char* expected;
-  } cases[] = {{1, ""}, {3, "ab"}, {4, "ab"}, {5, "ab\xC3\xA9"}, {128, "ab\xC3\xA9" "cd"}};
+  } cases[] = {{1, ""},
+               {3, "ab"},
+               {4, "ab"},
+               {5, "ab\xC3\xA9"},
+               {128,
+                "ab\xC3\xA9"
+                "cd"}};
   for (const Case& c : cases) EXPECT_EQ(Text(m, 0, MF_BYPOSITION, c.size), c.expected) << c.size;
   EXPECT_EQ(GetMenuStringA(m, 0, nullptr, 0, MF_BYPOSITION), 6);
   DestroyMenu(m);
@@ -95,7 +103,7 @@ TEST(MenuTest, TrackChoosesByIdOrPathAndCancelsWithoutAScript) {
   plat::ScopedPrompter scoped(&prompter);
   prompter.PushMenuPath("Goto Preset/Door");
   prompter.PushMenuChoice(32770);
-  prompter.PushMenuChoice(4002);          // greyed: cancels
+  prompter.PushMenuChoice(4002);  // greyed: cancels
   prompter.PushMenuPath("Goto Preset/Nope");
   EXPECT_TRUE(TrackPopupMenu(top, TPM_RIGHTBUTTON, 5, 6, 0, w, nullptr));
   EXPECT_EQ(TrackPopupMenu(top, TPM_RIGHTBUTTON | TPM_RETURNCMD, 5, 6, 0, w, nullptr), 32770);
