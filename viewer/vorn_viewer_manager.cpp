@@ -1,7 +1,9 @@
 #include "viewer/vorn_viewer_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "platform/base/clock.h"
 #include "platform/gdi/gdi.h"
@@ -391,13 +393,23 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       send();
       return 0;
     case 0x4CC: case 0x4D2: case 0x4D4: case 0x4D5: case 0x4D6: case 0x4DF: case 0x4E0: case 0x4E1:
-    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EB: case 0x4EF:
-    case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4F9: case 0x4FB: case 0x4FC: case 0x4FD:
+    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EF:
+    case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4FB: case 0x4FC: case 0x4FD:
     case 0x52C: case 0x52E:
       send();
       return 0;
     case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case 0x84C: case 0x84D:
       post();
+      return 0;
+    // A panel's payload is read by the control during the send and freed
+    // here, whether or not anybody read it.
+    case msg::kServiceGroupChosen:
+      send();
+      delete reinterpret_cast<std::string*>(l);
+      return 0;
+    case msg::kSwitchChanged:
+      send();
+      delete reinterpret_cast<std::array<int32_t, 2>*>(l);
       return 0;
     default:
       return 0;
@@ -535,6 +547,15 @@ void CVORNViewerManager::SetLoginCapabilities(int index, const PanelLoginCapabil
   p->SetAviBackupProhibited(caps.aviBackupProhibited);
   p->SetCameraCapabilities(caps.osdCommands, caps.ptz);
   p->SetBookmarkSupported(caps.bookmarks);
+  CVORNViewerPanel::DeviceFacts facts = p->GetDeviceFacts();
+  facts.deviceKind = caps.deviceKind;
+  facts.dvrs = caps.dvrs;
+  facts.ptzBox = caps.ptzBox;
+  facts.userCountReported = caps.userCountReported;
+  facts.modelCode = caps.modelCode;
+  p->SetDeviceFacts(facts);
+  p->SetServiceChannelCount(caps.serviceChannels);
+  p->SetDeviceLink(caps.device);
 }
 
 void CVORNViewerManager::SetEventHighlight(int type, int v) {

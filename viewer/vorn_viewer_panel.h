@@ -353,7 +353,7 @@ class CVORNViewerPanel final {
   };
   void SetDeviceFacts(const DeviceFacts& facts) { menu_.device = facts; }
   const DeviceFacts& GetDeviceFacts() const { return menu_.device; }
-  void SetDeviceLink(std::unique_ptr<CPanelDeviceLink> link) { menu_.net = std::move(link); }
+  void SetDeviceLink(std::shared_ptr<CPanelDeviceLink> link) { menu_.net = std::move(link); }
   void SetStreamTable(std::vector<StreamEntry> streams) { menu_.streams = std::move(streams); }
   void SetRequestedStream(int number) { menu_.requestedStream = number; }
   int SelectedStream() const { return settings_.selectedStream; }
@@ -447,7 +447,7 @@ class CVORNViewerPanel final {
     HMENU main = nullptr, caption = nullptr, frameRateMenu = nullptr, resolution = nullptr, stream = nullptr,
           serviceGroup = nullptr, fisheye = nullptr;
     DeviceFacts device;
-    std::unique_ptr<CPanelDeviceLink> net;
+    std::shared_ptr<CPanelDeviceLink> net;
     std::vector<StreamEntry> streams;
     int requestedStream = 0;
     int serviceCount = 0;

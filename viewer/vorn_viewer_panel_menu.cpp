@@ -349,7 +349,7 @@ void CVORNViewerPanel::AdjustMenu() {
   }
   if (buttons_.AudioProhibited()) {
     enable(kListen, false);
-  } else if (menu_.device.audioAvailable) {
+  } else if (menu_.device.audioAvailable || recording_.AudioEntry()) {
     enable(kListen, true);
     check(kListen, !buttons_.Muted());
   } else {
@@ -526,7 +526,7 @@ void CVORNViewerPanel::OnVideoTypeCommand(UINT id) {
 
 void CVORNViewerPanel::OnListen(bool fromMenu) {
   menu_.listenFromMenu = fromMenu;
-  if (!menu_.device.audioAvailable || buttons_.AudioProhibited()) return;
+  if (!(menu_.device.audioAvailable || recording_.AudioEntry()) || buttons_.AudioProhibited()) return;
   uint16_t volume = buttons_.Volume();
   if (buttons_.Muted()) {
     ctx_.PostToParent(msg::kListen, WPARAM(ctx_.index), 1);
@@ -561,7 +561,8 @@ void CVORNViewerPanel::OnServiceGroupCommand(UINT id) {
   for (int k = 0, n = GetMenuItemCount(g); k < n; ++k) CheckMenuItem(g, UINT(k), MF_BYPOSITION | MF_UNCHECKED);
   CheckMenuItem(g, id, MF_BYCOMMAND | MF_CHECKED);
   menu_.selectedGroup = int(id);
-  // The receiver owns the copy; a link that drops the message releases it.
+  // The manager frees the copy after the control read it; a dropped post
+  // releases it.
   auto* copy = new std::string(text);
   if (ctx_.link)
     ctx_.link->PostToParentWithPayload(msg::kServiceGroupChosen, WPARAM(ctx_.index), LPARAM(copy),

@@ -63,18 +63,6 @@ class CPtzControlLink {
   virtual std::string CameraName() = 0;
 };
 
-// The device commands of a panel's connection (its network object). The
-// control gives each panel one; calls on the user-interface thread.
-class CPanelDeviceLink {
- public:
-  virtual ~CPanelDeviceLink() = default;
-  virtual bool HasNetObject() const = 0;
-  // The network object's channel for the panel.
-  virtual int Channel() const = 0;
-  virtual void ChangeVideoType(int channel, const int (&params)[6]) = 0;
-  virtual void OsdCommand(int channel, int code) = 0;
-};
-
 // A drawing target for lines and frames (a device context of the window
 // layer, or a recording one in tests).
 class CLineCanvas {
@@ -101,7 +89,10 @@ constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
                kPtzReadings = 0x52E, kStripReport = 0x2448, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
                kCommand = 0x0111;
-// What the panel's commands tell the control window.
+// What the panel's commands tell the control window. wParam is the panel's
+// index. 0x4F9 carries a std::string*, 0x4EB a std::array<int32_t, 2>* {7 or
+// 8, 1 on or 2 off}: posted with their release to the manager, which frees
+// them after its send to the control, so the control only reads them.
 constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
                kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kFlipChanged = 0x4E7,
                kPrint = 0x4E8, kWatermarkChanged = 0x4E3, kSwitchChanged = 0x4EB, kLowResolutionChanged = 0x4EF,

@@ -298,14 +298,15 @@ std::vector<MenuItemView> MenuView(HMENU menu) {
 }
 
 UINT FindMenuPath(const std::vector<MenuItemView>& items, const std::string& path) {
-  const size_t slash = path.find('/');
-  const std::string head = path.substr(0, slash);
+  // Item texts may hold "/" themselves ("15 frames/sec"): a leaf matches the
+  // whole rest of the path, a sub-menu its title and a "/".
   for (const MenuItemView& v : items) {
-    if (v.separator || v.grayed || v.text != head) continue;
-    if (slash == std::string::npos) {
-      if (!v.popup) return v.id;
-    } else if (v.popup) {
-      if (UINT id = FindMenuPath(v.sub, path.substr(slash + 1))) return id;
+    if (v.separator || v.grayed) continue;
+    if (!v.popup) {
+      if (v.text == path) return v.id;
+    } else if (path.size() > v.text.size() && path.compare(0, v.text.size(), v.text) == 0 &&
+               path[v.text.size()] == '/') {
+      if (UINT id = FindMenuPath(v.sub, path.substr(v.text.size() + 1))) return id;
     }
   }
   return 0;

@@ -236,3 +236,232 @@ TEST(PanelMenuTest, FindStreamIndexCountsFromOneForTheAutoChoice) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+struct RecordingDevice : CPanelDeviceLink {
+  bool net = true;
+  std::vector<std::array<int, 7>> videoTypes;
+  std::vector<std::pair<int, int>> osd;
+  bool HasNetObject() const override { return net; }
+  int Channel() const override { return 3; }
+  void ChangeVideoType(int channel, const int (&p)[6]) override {
+    videoTypes.push_back({channel, p[0], p[1], p[2], p[3], p[4], p[5]});
+  }
+  void OsdCommand(int channel, int code) override { osd.push_back({channel, code}); }
+};
+
+TEST(PanelCommandTest, DeviceListsForVideoTypeCommands) {
+  struct Case {
+    int kind;
+    bool dvrs;
+    uint16_t model;
+    bool takes;
+  } cases[] = {{3, false, 0x4001, true},
+               {3, false, 0x8001, false},
+               {0, true, 0x2107, true},
+               {0, true, 0x2102, false},
+               {2, false, 0x2001, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CVORNViewerPanel::TakesVideoTypeCommands(c.kind, c.dvrs, c.model), c.takes) << c.kind << " " << c.model;
+}
+
+TEST(PanelCommandTest, VideoTypeCommandsSendAllSixParameters) {
+  MenuPanel p;
+  auto device = std::make_shared<RecordingDevice>();
+  p.panel->SetDeviceLink(device);
+  CVORNViewerPanel::DeviceFacts facts;
+  facts.deviceKind = 3;
+  facts.modelCode = 0x4001;
+  p.panel->SetDeviceFacts(facts);
+  struct Step {
+    UINT id;
+    std::array<int, 7> sent;
+  } steps[] = {
+      {32853, {3, 0, 2, 0, 0, 0, 0}},   // CIF
+      {32851, {3, 0, 2, 0, 0, 0, 0}},   // TINY leaves index 1
+      {32850, {3, 0, 2, 0, 0, 0, 0}},   // so does Auto
+      {32852, {3, 0, 1, 0, 0, 0, 0}},   // QCIF
+      {32805, {3, 0, 1, 15, 0, 0, 0}},  // 15 frames/sec
+      {32869, {3, 0, 1, 15, 0, 3, 0}},  // quality
+      {32865, {3, 2, 1, 15, 0, 3, 0}},  // resolution class
+      {32866, {3, 2, 1, 15, 0, 3, 1}},  // toggle
+      {32866, {3, 2, 1, 15, 0, 3, 0}},
+  };
+  for (const Step& s : steps) {
+    p.panel->OnCommand(s.id);
+    ASSERT_FALSE(device->videoTypes.empty()) << s.id;
+    EXPECT_EQ(device->videoTypes.back(), s.sent) << s.id;
+  }
+  EXPECT_EQ(device->videoTypes.size(), std::size(steps));
+  EXPECT_TRUE(p.Sent(msg::kFrameRateChanged).empty());
+  // The check mark moves within its group in the menu of the last click.
+  p.Click();
+  p.panel->OnCommand(32853);
+  EXPECT_EQ(GetMenuState(p.panel->MainMenu(), 32853, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+  EXPECT_EQ(GetMenuState(p.panel->MainMenu(), 32850, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  // Not playing, or no network object: nothing is sent.
+  const size_t before = device->videoTypes.size();
+  device->net = false;
+  p.panel->OnCommand(32852);
+  device->net = true;
+  p.panel->SetStateValue(5);
+  p.panel->OnCommand(32852);
+  EXPECT_EQ(device->videoTypes.size(), before);
+}
+
+TEST(PanelCommandTest, WithoutVideoTypeSupportTheControlIsTold) {
+  MenuPanel p;
+  p.panel->OnCommand(32797);  // 7 frames/sec is not offered: 5
+  p.panel->OnCommand(32800);
+  p.panel->OnCommand(32853);
+  auto rates = p.Sent(msg::kFrameRateChanged);
+  ASSERT_EQ(rates.size(), 2u);
+  EXPECT_EQ(rates[0].l, 5);
+  EXPECT_EQ(rates[1].l, 10);
+  EXPECT_EQ(p.panel->FrameRateValue(), 10);
+  auto res = p.Sent(msg::kResolutionChanged);
+  ASSERT_EQ(res.size(), 1u);
+  EXPECT_EQ(res[0].l, 3);
+  EXPECT_EQ(p.panel->ResolutionIndex(), 3);
+}
+
+TEST(PanelCommandTest, Captions) {
+  int32_t flags[12];
+  {  // Show All without a user count keeps User Count; the tenth flag stays.
+    MenuPanel p;
+    p.panel->OnCommand(32768);
+    p.panel->GetCaptionSwitches(flags);
+    EXPECT_EQ(flags[7], 0);
+    EXPECT_EQ(flags[9], 0);
+    EXPECT_EQ(flags[0] + flags[1] + flags[6] + flags[8], 4);
+    EXPECT_EQ(p.Sent(msg::kCaptionsChanged).size(), 1u);
+  }
+  {  // Reported user count shows, except in host styles 2 and 3.
+    MenuPanel p;
+    CVORNViewerPanel::DeviceFacts f;
+    f.userCountReported = true;
+    p.panel->SetDeviceFacts(f);
+    p.panel->OnCommand(32768);
+    p.panel->GetCaptionSwitches(flags);
+    EXPECT_EQ(flags[7], 1);
+    p.panel->SetIconStyle(2);
+    p.panel->OnCommand(32768);
+    p.panel->GetCaptionSwitches(flags);
+    EXPECT_EQ(flags[7], 0);
+  }
+  {  // Hide All, then one caption from the control with no menu built.
+    MenuPanel p;
+    p.panel->OnCommand(32769);
+    p.panel->OnCommand(32773);
+    p.panel->GetCaptionSwitches(flags);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(flags[i], i == 3 ? 1 : 0) << i;
+    p.panel->OnCommand(32773);
+    p.panel->GetCaptionSwitches(flags);
+    EXPECT_EQ(flags[3], 0);
+    // With a menu: the mark follows the flag.
+    p.Click();
+    p.panel->OnCommand(32773);
+    EXPECT_EQ(GetMenuState(p.panel->MainMenu(), 32773, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+    EXPECT_EQ(p.Sent(msg::kCaptionsChanged).size(), 4u);
+  }
+  {  // Playing only.
+    MenuPanel p;
+    p.panel->SetStateValue(5);
+    p.panel->OnCommand(32769);
+    EXPECT_TRUE(p.Sent(msg::kCaptionsChanged).empty());
+  }
+}
+
+TEST(PanelCommandTest, MenuChoicesReachTheirCommands) {
+  {  // Chosen from the drawn tree: the command comes back as WM_COMMAND.
+    MenuPanel p;
+    p.prompter.PushMenuPath("Frame Rate/15 frames/sec");
+    p.Click();
+    p.link->Pump([&](UINT m, WPARAM w, LPARAM l) { p.panel->ProcessWindowMessage(m, w, l); });
+    auto rates = p.Sent(msg::kFrameRateChanged);
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(rates[0].l, 15);
+  }
+  {  // Instant playback: the last frame's time; nothing before any frame.
+    PanelWithLink bare;
+    bare.panel->SetState(6, 0, 0, false);
+    bare.panel->OnCommand(32875);
+    EXPECT_EQ(bare.link->Count(bare.link->postedToParent, msg::kInstantPlayback), 0);
+    MenuPanel p;
+    p.FeedHeader(0, 0, 1, 0, 1000);
+    p.panel->OnCommand(32875);
+    ASSERT_EQ(p.link->Count(p.link->postedToParent, msg::kInstantPlayback), 1);
+    EXPECT_EQ(p.link->postedToParent.back().l, 1000);
+  }
+  {  // Bookmark: a minute back, never below 0.
+    MenuPanel p;
+    p.FeedHeader(0, 0, 1, 0, 30);
+    p.panel->OnCommand(32879);
+    p.FeedHeader(0, 0, 1, 0, 100);
+    p.panel->OnCommand(32879);
+    auto marks = p.Sent(msg::kBookmark);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].l, 0);
+    EXPECT_EQ(marks[1].l, 40);
+  }
+  {  // Close tells the control.
+    MenuPanel p;
+    p.panel->OnCommand(32862);
+    EXPECT_EQ(p.Sent(msg::kClosePanelVideo).size(), 1u);
+  }
+  {  // Switch 33107 on, then off.
+    MenuPanel p;
+    p.panel->OnCommand(33107);
+    p.panel->OnCommand(33107);
+    ASSERT_EQ(p.link->postedToParent.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      auto* rec = reinterpret_cast<std::array<int32_t, 2>*>(p.link->postedToParent[size_t(i)].l);
+      EXPECT_EQ((*rec)[0], 7);
+      EXPECT_EQ((*rec)[1], i == 0 ? 1 : 2);
+      delete rec;  // the receiver's
+    }
+  }
+  {  // Listen while muted: start, and the volume goes to 127.
+    MenuPanel p;
+    CVORNViewerPanel::DeviceFacts f;
+    f.audioAvailable = true;
+    p.panel->SetDeviceFacts(f);
+    p.panel->SetTimerHold(true, 50);
+    p.panel->OnCommand(32856);
+    std::vector<Message> posted = p.link->postedToParent;
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], (Message{msg::kListen, 0, 1}));
+    EXPECT_EQ(posted[1], (Message{msg::kListenVolume, 0, 127}));
+    EXPECT_FALSE(p.panel->Muted());
+    p.panel->OnCommand(32856);
+    EXPECT_EQ(p.link->postedToParent.back(), (Message{msg::kListen, 0, 0}));
+    EXPECT_TRUE(p.panel->Muted());
+  }
+}
+
+TEST(PanelCommandTest, ServiceGroupsHandACopyOfTheText) {
+  MenuPanel p(255);
+  p.panel->SetServiceChannelCount(10);
+  p.panel->SelectServiceGroup("group 9B of the site");
+  EXPECT_EQ(p.panel->SelectedServiceGroup(), 33226);
+  p.panel->SelectServiceGroup("nothing here");
+  EXPECT_EQ(p.panel->SelectedServiceGroup(), 33226);
+  EXPECT_NE(p.Click().find("4A|4B|4C|9A|9B*|16"), std::string::npos);
+  // The same group twice: two copies.
+  p.panel->OnCommand(33223);
+  p.panel->OnCommand(33223);
+  ASSERT_EQ(p.link->postedToParent.size(), 2u);
+  for (const Message& m : p.link->postedToParent) {
+    EXPECT_EQ(m.msg, msg::kServiceGroupChosen);
+    auto* text = reinterpret_cast<std::string*>(m.l);
+    EXPECT_EQ(*text, "4B");
+    delete text;  // the receiver's
+  }
+  EXPECT_NE(p.link->postedToParent[0].l, p.link->postedToParent[1].l);
+  EXPECT_EQ(p.panel->SelectedServiceGroup(), 33223);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
