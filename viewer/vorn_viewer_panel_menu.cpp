@@ -1,5 +1,8 @@
 // The panel's context menu and its commands.
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -605,6 +608,48 @@ void CVORNViewerPanel::OnPtzCommand() {
   if (!Playing()) return;
   if (ptz_.Mode()) ptz_.StopPTZ();
   // Starting PTZ mode needs the PTZ control, which the panel does not create yet.
+}
+
+}  // namespace vorn::viewer
+
+namespace vorn::viewer {
+
+void CVORNViewerPanel::LoadVideoTypeDefaults(const std::string& cameraRegistryName) {
+  int* p = menu_.videoType;
+  std::fill(p, p + 6, 0);
+  if (menu_.device.deviceKind != 3) {
+    const auto h = LastHeaderBytes();
+    p[0] = h[33] >= 4 ? 1 : 2;
+    p[1] = h[90];
+    p[2] = menu_.frameRate;
+    static constexpr int kQuality[] = {5, 4, 5, 2, 1};
+    if (h[8] < std::size(kQuality)) p[3] = p[4] = kQuality[h[8]];
+    return;
+  }
+  if (!menu_.net || !menu_.net->HasNetObject()) return;
+  char path[128], name[256];
+  std::snprintf(path, sizeof path, "Software\\VORNSDK\\ExtSolmar\\%d", int(getpid()));
+  std::snprintf(name, sizeof name, "%s-ch%d", cameraRegistryName.c_str(), menu_.net->Channel());
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  // The value is text of at most 128 bytes, not necessarily terminated.
+  char text[129] = {};
+  DWORD size = 128, type = 0;
+  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return;
+  text[std::min<DWORD>(size, 128)] = 0;
+  if (std::strcmp(text, "NULL") == 0) return;
+  // Up to six fields split at ":"; a field that is not a whole number stays 0.
+  const char* s = text;
+  for (int i = 0; i < 6 && s; ++i) {
+    const char* end = std::strchr(s, ':');
+    const std::string field(s, end ? size_t(end - s) : std::strlen(s));
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec == std::errc() && ptr == field.data() + field.size()) p[i] = value;
+    s = end ? end + 1 : nullptr;
+  }
 }
 
 }  // namespace vorn::viewer

@@ -465,3 +465,76 @@ TEST(PanelCommandTest, ServiceGroupsHandACopyOfTheText) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+#include <unistd.h>
+
+#include "platform/registry/registry.h"
+#include "tests/control/core/temp_registry_folder.h"
+
+namespace vorn::viewer::test {
+namespace {
+
+class VideoTypeDefaultsTest : public TempRegistryFolderTest {};
+
+TEST_F(VideoTypeDefaultsTest, FromTheFrameHeaderOrTheRegistry) {
+  {  // Not kind 3: from the last header.
+    MenuPanel p;
+    uint8_t bytes[vornnet::kFrameHeaderSize];
+    vornnet::BuildFrameHeader(Video(6, true), bytes);
+    bytes[2] = 1;
+    bytes[33] = 6;  // H.264, at least 4
+    bytes[90] = 2;
+    bytes[8] = 3;
+    vornnet::FrameHeader h;
+    ASSERT_TRUE(vornnet::ParseFrameHeader(bytes, sizeof bytes, h));
+    p.Feed(MakeFrame(h, std::vector<uint8_t>(200, 0)));
+    p.panel->SetFrameRateValue(12);
+    p.panel->LoadVideoTypeDefaults("cam");
+    const int expected[6] = {1, 2, 12, 2, 2, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.panel->VideoTypeParams()[i], expected[i]) << i;
+  }
+  const std::string key = "Software\\VORNSDK\\ExtSolmar\\" + std::to_string(getpid());
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  struct Case {
+    const char* value;  // null: no value
+    std::array<int, 6> expected;
+  } cases[] = {{"2:3:15:4:3:0", {2, 3, 15, 4, 3, 0}},
+               {"7:8", {7, 8, 0, 0, 0, 0}},
+               {"NULL", {0, 0, 0, 0, 0, 0}},
+               {"x:9", {0, 9, 0, 0, 0, 0}},
+               {"1:2:3:4:5:6:7:8", {1, 2, 3, 4, 5, 6}},
+               {"99999999999:4", {0, 4, 0, 0, 0, 0}},
+               {nullptr, {0, 0, 0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    if (c.value)
+      RegSetValueExA(k, "cam-ch3", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value), DWORD(strlen(c.value) + 1));
+    else RegDeleteValueA(k, "cam-ch3");
+    MenuPanel p;
+    p.panel->SetDeviceLink(std::make_shared<RecordingDevice>());
+    CVORNViewerPanel::DeviceFacts f;
+    f.deviceKind = 3;
+    p.panel->SetDeviceFacts(f);
+    const int junk[6] = {9, 9, 9, 9, 9, 9};
+    p.panel->SetVideoTypeParams(junk);
+    p.panel->LoadVideoTypeDefaults("cam");
+    std::array<int, 6> got;
+    std::copy(p.panel->VideoTypeParams(), p.panel->VideoTypeParams() + 6, got.begin());
+    EXPECT_EQ(got, c.expected) << (c.value ? c.value : "(none)");
+  }
+  // 128 bytes without a terminator are read as 128 bytes.
+  std::string longText(128, '1');
+  RegSetValueExA(k, "cam-ch3", 0, REG_BINARY, reinterpret_cast<const BYTE*>(longText.data()), 128);
+  MenuPanel p;
+  p.panel->SetDeviceLink(std::make_shared<RecordingDevice>());
+  CVORNViewerPanel::DeviceFacts f;
+  f.deviceKind = 3;
+  p.panel->SetDeviceFacts(f);
+  p.panel->LoadVideoTypeDefaults("cam");
+  EXPECT_EQ(p.panel->VideoTypeParams()[0], 0);  // too large for a number: left 0
+  RegCloseKey(k);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
