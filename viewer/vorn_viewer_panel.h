@@ -387,6 +387,14 @@ class CVORNViewerPanel final {
   bool IsFisheyeAvailable() const { return false; }
   void ReleaseMenus();
   HMENU MainMenu() const { return menu_.main; }
+  // The PTZ section of the main menu: presets, outputs, groups, PTZ mode item.
+  void BuildPresetMenu();
+  // Position of the first main-menu item with exactly this text; -1 when none.
+  int FindMenuItemByText(const std::string& text) const;
+  // Whether the camera offers area zoom, and whether zoom-in mode is on.
+  void SetAreaZoomCapable(bool on) { menu_.areaZoomCapable = on; }
+  bool ZoomInMode() const { return menu_.zoomInMode; }
+  int CurrentPtzGroup() const { return menu_.currentGroup; }
   // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
   void OnCommand(UINT id);
   // The six video-type parameters' defaults for the device.
@@ -446,6 +454,10 @@ class CVORNViewerPanel final {
   struct MenuState {
     HMENU main = nullptr, caption = nullptr, frameRateMenu = nullptr, resolution = nullptr, stream = nullptr,
           serviceGroup = nullptr, fisheye = nullptr;
+    HMENU gotoPreset = nullptr, presetSetup = nullptr, setPreset = nullptr, clearPreset = nullptr,
+          auxiliary = nullptr, group = nullptr;
+    bool areaZoomCapable = false, zoomInMode = false;
+    int currentGroup = 0;
     DeviceFacts device;
     std::shared_ptr<CPanelDeviceLink> net;
     std::vector<StreamEntry> streams;
@@ -479,6 +491,9 @@ class CVORNViewerPanel final {
   void OnDigitalZoom();
   void OnShowOriginalSize();
   void OnPtzCommand();
+  void OnPresetCommand(UINT id);
+  void OnPtzModeItem();
+  void RemoveTitledItem(const std::string& title);
   void CheckInGroup(UINT first, UINT last, UINT chosen);
   bool ShownAlone();
 

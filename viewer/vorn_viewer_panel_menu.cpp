@@ -86,7 +86,8 @@ void CVORNViewerPanel::InsertTextItem(HMENU menu, UINT position, UINT id, const 
 
 void CVORNViewerPanel::ReleaseMenus() {
   for (HMENU* m : {&menu_.caption, &menu_.frameRateMenu, &menu_.resolution, &menu_.stream, &menu_.serviceGroup,
-                   &menu_.fisheye, &menu_.main}) {
+                   &menu_.fisheye, &menu_.gotoPreset, &menu_.presetSetup, &menu_.setPreset, &menu_.clearPreset,
+                   &menu_.auxiliary, &menu_.group, &menu_.main}) {
     // Sub-menus go with the main menu; destroying a gone one fails quietly.
     if (*m) DestroyMenu(*m);
     *m = nullptr;
@@ -114,6 +115,7 @@ void CVORNViewerPanel::BuildPopupMenu() {
   const DeviceFacts& dev = menu_.device;
 
   AppendLangItem(m, kPtz, 61620, "");
+  BuildPresetMenu();
   if (IsFisheyeAvailable()) {
     menu_.fisheye = CreatePopupMenu();
     AppendLangItem(menu_.fisheye, kDewarp, 32898, "");
@@ -393,8 +395,10 @@ void CVORNViewerPanel::OnCommand(UINT id) {
     return OnVideoTypeCommand(id);
   if (id >= kStreamAuto && id <= kStreamLast) return recording_.Recording().OnStreamMenuCommand(int(id));
   if (id >= kGroupFirst && id <= kGroupLast) return OnServiceGroupCommand(id);
+  if (id >= 4000 && id <= 5055) return OnPresetCommand(id);
   switch (id) {
     case kPtz: OnPtzCommand(); return;
+    case kPtzModeItem: OnPtzModeItem(); return;
     case kButtonPtz:
       OnPtzCommand();
       buttons_.SetButtonImage(1);
@@ -649,6 +653,155 @@ void CVORNViewerPanel::LoadVideoTypeDefaults(const std::string& cameraRegistryNa
     const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec == std::errc() && ptr == field.data() + field.size()) p[i] = value;
     s = end ? end + 1 : nullptr;
+  }
+}
+
+}  // namespace vorn::viewer
+
+// --- PTZ section ----------------------------------------------------------------------------
+
+namespace vorn::viewer {
+
+namespace {
+
+constexpr UINT kGotoBase = 4000, kSetBase = 4543, kClearBase = 4799, kAuxBase = 4255, kGroupBase = 4510,
+               kAddPreset = 5055, kPtzModeItemId = 32781;
+// The last number each range holds, so that no id runs into the next range.
+constexpr int kMaxGotoPreset = 254, kMaxSetPreset = 255, kMaxAuxiliary = 31, kMaxGroup = 31;
+constexpr size_t kNameBytes = 128;
+
+}  // namespace
+
+int CVORNViewerPanel::FindMenuItemByText(const std::string& text) const {
+  HMENU m = menu_.main;
+  const int count = GetMenuItemCount(m);
+  for (int i = 0; i < count; ++i) {
+    const int n = GetMenuStringA(m, UINT(i), nullptr, 0, MF_BYPOSITION);
+    std::string item(size_t(n) + 1, '\0');
+    GetMenuStringA(m, UINT(i), item.data(), n + 1, MF_BYPOSITION);
+    item.resize(size_t(n));
+    if (item == text) return i;
+  }
+  return -1;
+}
+
+void CVORNViewerPanel::RemoveTitledItem(const std::string& title) {
+  // RemoveMenu: the old sub-menu is destroyed by its owner's pointer below.
+  for (int pos; (pos = FindMenuItemByText(title)) >= 0;) RemoveMenu(menu_.main, UINT(pos), MF_BYPOSITION);
+}
+
+void CVORNViewerPanel::BuildPresetMenu() {
+  CPtzControlLink* c = ptz_.Control();
+  HMENU m = menu_.main;
+  if (!c || !ptz_.Mode() || !m) return;
+  const auto renew = [](HMENU& menu) {
+    if (menu) DestroyMenu(menu);
+    menu = CreatePopupMenu();
+  };
+  const auto name = [](std::string s) { return plat::Utf8Prefix(s, kNameBytes - 1); };
+
+  const int presets = c->PresetCount();
+  if (presets > 0) {
+    const std::string title = LangText(344, "Goto Preset");
+    RemoveTitledItem(title);
+    renew(menu_.gotoPreset);
+    for (int i = 1; i <= std::min(presets, kMaxGotoPreset); ++i) {
+      std::string n;
+      if (c->PresetInfo(i, &n) == 0)
+        InsertTextItem(menu_.gotoPreset, UINT(i + 1), kGotoBase + UINT(i), name(n).c_str());
+    }
+    AppendMenuA(m, MF_POPUP, UINT_PTR(menu_.gotoPreset), title.c_str());
+
+    if (PresetSetupAllowed()) {
+      const std::string setup = LangText(368, "Preset Setup");
+      RemoveTitledItem(setup);
+      renew(menu_.presetSetup);
+      renew(menu_.setPreset);
+      renew(menu_.clearPreset);
+      for (int i = 1; i <= std::min(presets, kMaxSetPreset); ++i) {
+        std::string n;
+        if (c->PresetInfo(i, &n) != 0) continue;
+        InsertTextItem(menu_.setPreset, UINT(i + 1), kSetBase + UINT(i), name(n).c_str());
+        InsertTextItem(menu_.clearPreset, UINT(i + 1), kClearBase + UINT(i), name(n).c_str());
+      }
+      const bool kind101 = menu_.device.deviceKind == 101;
+      if (kind101) AppendLangItem(menu_.presetSetup, kAddPreset, 371, "Add");
+      AppendLangPopup(menu_.presetSetup, menu_.setPreset, 366, "Set");
+      if (kind101) AppendLangPopup(menu_.presetSetup, menu_.clearPreset, 372, "Remove");
+      else AppendLangPopup(menu_.presetSetup, menu_.clearPreset, 367, "Clear");
+      AppendMenuA(m, MF_POPUP, UINT_PTR(menu_.presetSetup), setup.c_str());
+    }
+  }
+
+  const int outputs = menu_.device.deviceKind == 3 && menu_.device.modelCode != 0x2002 ? 0 : c->AuxiliaryCount();
+  if (outputs > 0) {
+    const std::string title = LangText(360, "Auxiliary", 1024), on = LangText(362, "On", 1024),
+                      off = LangText(364, "Off", 1024);
+    RemoveTitledItem(title);
+    renew(menu_.auxiliary);
+    for (int i = 1; i <= std::min(outputs, kMaxAuxiliary); ++i) {
+      std::string n;
+      if (c->AuxiliaryInfo(i, &n) != 0) continue;
+      // Device names are text, never a format.
+      const std::string base = name(n);
+      InsertTextItem(menu_.auxiliary, UINT(2 * i + 1), kAuxBase + UINT(2 * i),
+                     plat::Utf8Prefix(base + " " + on, 1023).c_str());
+      InsertTextItem(menu_.auxiliary, UINT(2 * i + 2), kAuxBase + 1 + UINT(2 * i),
+                     plat::Utf8Prefix(base + " " + off, 1023).c_str());
+    }
+    AppendMenuA(m, MF_POPUP, UINT_PTR(menu_.auxiliary), title.c_str());
+  }
+
+  const int groups = c->GroupCount();
+  menu_.currentGroup = c->CurrentGroup();
+  if (groups > 0) {
+    const std::string title = LangText(61630, "Enable Group");
+    RemoveTitledItem(title);
+    renew(menu_.group);
+    AppendLangItem(menu_.group, kGroupBase, 61631, "None");
+    int checked = 0;
+    for (int i = 1; i <= std::min(groups, kMaxGroup); ++i) {
+      std::string n;
+      int id = 0;
+      if (c->GroupInfo(i, &n, &id) != 0) continue;
+      AppendMenuA(menu_.group, MF_STRING, kGroupBase + UINT(i), name(n).c_str());
+      if (id == menu_.currentGroup && checked == 0) checked = GetMenuItemCount(menu_.group) - 1;
+    }
+    CheckMenuItem(menu_.group, UINT(checked), MF_BYPOSITION | MF_CHECKED);
+    AppendMenuA(m, MF_POPUP, UINT_PTR(menu_.group), title.c_str());
+  }
+
+  if (menu_.areaZoomCapable && FindMenuItemByText(LangText(61616, "Normal PTZ Mode")) < 0 &&
+      FindMenuItemByText(LangText(61617, "Zoom in Mode")) < 0) {
+    const PanelRect r = drawing_.PictureRect();
+    c->SetAreaZoomSize(r.width, r.height);
+    AppendLangItem(m, kPtzModeItemId, menu_.zoomInMode ? 61616 : 61617,
+                   menu_.zoomInMode ? "Normal PTZ Mode" : "Zoom in Mode");
+  }
+}
+
+void CVORNViewerPanel::OnPtzModeItem() {
+  menu_.zoomInMode = !menu_.zoomInMode;
+  if (!menu_.main) return;
+  const UINT text = menu_.zoomInMode ? 61616 : 61617;
+  ModifyMenuA(menu_.main, kPtzModeItemId, MF_BYCOMMAND | MF_STRING, kPtzModeItemId,
+              LangText(text, menu_.zoomInMode ? "Normal PTZ Mode" : "Zoom in Mode").c_str());
+}
+
+void CVORNViewerPanel::OnPresetCommand(UINT id) {
+  CPtzControlLink* c = ptz_.Control();
+  if (id == kAddPreset) {
+    if (Playing() && c) ctx_.SendToParent(msg::kAddPreset, WPARAM(ctx_.index), 0);
+    return;
+  }
+  if (!c) return;
+  if (id >= kGotoBase && id <= kGotoBase + kMaxGotoPreset) c->GotoPreset(int(id - kGotoBase));
+  else if (id > kSetBase && id <= kSetBase + kMaxSetPreset) c->SetPreset(int(id - kSetBase));
+  else if (id > kClearBase && id <= kClearBase + kMaxSetPreset) c->ClearPreset(int(id - kClearBase));
+  else if (id >= kAuxBase && id <= 4318) c->SwitchAuxiliary(int(id - kAuxBase) / 2, (id - kAuxBase) % 2 == 0 ? 1 : 0);
+  else if (id >= kGroupBase && id <= kGroupBase + kMaxGroup) {
+    c->SelectGroup(int(id - kGroupBase));
+    menu_.currentGroup = c->CurrentGroup();
   }
 }
 

@@ -61,6 +61,32 @@ class CPtzControlLink {
   // Texts read at status 5; the panel copies them with bounds.
   virtual std::string ModelText() = 0;
   virtual std::string CameraName() = 0;
+
+  // Presets, auxiliary outputs and groups of the camera. The info calls
+  // answer 0 when the entry exists. A control that lacks one does nothing.
+  virtual int PresetCount() { return 0; }
+  virtual int PresetInfo(int number, std::string* name) {
+    (void)number, (void)name;
+    return -1;
+  }
+  virtual void GotoPreset(int number) { (void)number; }
+  virtual void SetPreset(int number) { (void)number; }
+  virtual void ClearPreset(int number) { (void)number; }
+  virtual void AddPreset(const std::string& name) { (void)name; }
+  virtual int AuxiliaryCount() { return 0; }
+  virtual int AuxiliaryInfo(int number, std::string* name) {
+    (void)number, (void)name;
+    return -1;
+  }
+  virtual void SwitchAuxiliary(int number, int on) { (void)number, (void)on; }
+  virtual int GroupCount() { return 0; }
+  virtual int GroupInfo(int number, std::string* name, int* id) {
+    (void)number, (void)name, (void)id;
+    return -1;
+  }
+  virtual void SelectGroup(int number) { (void)number; }
+  virtual int CurrentGroup() { return 0; }
+  virtual void SetAreaZoomSize(int width, int height) { (void)width, (void)height; }
 };
 
 // A drawing target for lines and frames (a device context of the window

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "imports/vornnet/frame_header.h"
@@ -534,6 +536,209 @@ TEST_F(VideoTypeDefaultsTest, FromTheFrameHeaderOrTheRegistry) {
   p.panel->LoadVideoTypeDefaults("cam");
   EXPECT_EQ(p.panel->VideoTypeParams()[0], 0);  // too large for a number: left 0
   RegCloseKey(k);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+// A PTZ control that answers from tables and records what it is told.
+struct TablePtz : CPtzControlLink {
+  std::map<int, std::string> presets, outputs;
+  std::map<int, std::pair<std::string, int>> groups;  // number -> name, id
+  int presetCount = 0, outputCount = 0, groupCount = 0, current = 0;
+  std::vector<std::string> calls;
+  void Move(int, int, int) override {}
+  void Zoom(int, int) override {}
+  void Focus(int, int) override {}
+  void Stop() override {}
+  void Close() override {}
+  void AreaZoom(int, int, int, int) override {}
+  void Refresh() override {}
+  void MiddleButton() override {}
+  std::string ModelText() override { return ""; }
+  std::string CameraName() override { return ""; }
+  int PresetCount() override { return presetCount; }
+  int PresetInfo(int n, std::string* name) override {
+    auto it = presets.find(n);
+    if (it == presets.end()) return 1;
+    *name = it->second;
+    return 0;
+  }
+  void GotoPreset(int n) override { calls.push_back("goto " + std::to_string(n)); }
+  void SetPreset(int n) override { calls.push_back("set " + std::to_string(n)); }
+  void ClearPreset(int n) override { calls.push_back("clear " + std::to_string(n)); }
+  int AuxiliaryCount() override { return outputCount; }
+  int AuxiliaryInfo(int n, std::string* name) override {
+    auto it = outputs.find(n);
+    if (it == outputs.end()) return 1;
+    *name = it->second;
+    return 0;
+  }
+  void SwitchAuxiliary(int n, int on) override {
+    calls.push_back("output " + std::to_string(n) + (on ? " on" : " off"));
+  }
+  int GroupCount() override { return groupCount; }
+  int GroupInfo(int n, std::string* name, int* id) override {
+    auto it = groups.find(n);
+    if (it == groups.end()) return 1;
+    *name = it->second.first;
+    *id = it->second.second;
+    return 0;
+  }
+  void SelectGroup(int n) override { calls.push_back("group " + std::to_string(n)); }
+  int CurrentGroup() override {
+    calls.push_back("current");
+    return current;
+  }
+  void SetAreaZoomSize(int w, int h) override {
+    calls.push_back("area " + std::to_string(w) + "x" + std::to_string(h));
+  }
+};
+
+struct PtzPanel : MenuPanel {
+  TablePtz ptz;
+  PtzPanel() {
+    panel->SetPtzControl(&ptz);
+    panel->SetPtzMode(true);
+  }
+};
+
+TEST(PanelPtzMenuTest, PresetsOutputsAndGroups) {
+  {
+    PtzPanel p;
+    p.ptz.presetCount = 3;
+    p.ptz.presets = {{1, "Door"}, {3, "Gate"}};
+    p.ptz.outputCount = 2;
+    p.ptz.outputs = {{1, "Lamp"}, {2, "Horn"}};
+    p.ptz.groupCount = 2;
+    p.ptz.groups = {{1, {"Tour", 7}}, {2, {"Park", 8}}};
+    p.ptz.current = 5;  // no group has it
+    const std::string tree = p.Click();
+    EXPECT_NE(tree.find("Goto Preset[Door|Gate]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Preset Setup[Set[Door|Gate]|Clear[Door|Gate]]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Auxiliary[Lamp On|Lamp Off|Horn On|Horn Off]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Enable Group[None*|Tour|Park]"), std::string::npos) << tree;
+    std::vector<UINT> ids = p.ClickIds();
+    for (UINT id : {4001u, 4003u, 4544u, 4546u, 4800u, 4802u, 4257u, 4258u, 4259u, 4260u, 4510u, 4511u, 4512u})
+      EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 4002u), ids.end());
+  }
+  {  // Kind 101: Add, Set, Remove; the current group is checked.
+    PtzPanel p;
+    CVORNViewerPanel::DeviceFacts f;
+    f.deviceKind = 101;
+    p.panel->SetDeviceFacts(f);
+    p.ptz.presetCount = 1;
+    p.ptz.presets = {{1, "Door"}};
+    p.ptz.groupCount = 2;
+    p.ptz.groups = {{1, {"Tour", 7}}, {2, {"Park", 8}}};
+    p.ptz.current = 8;
+    const std::string tree = p.Click();
+    EXPECT_NE(tree.find("Preset Setup[Add|Set[Door]|Remove[Door]]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Enable Group[None|Tour|Park*]"), std::string::npos) << tree;
+  }
+  {  // No PTZ mode or preset setup not allowed.
+    PtzPanel p;
+    p.ptz.presetCount = 1;
+    p.ptz.presets = {{1, "Door"}};
+    p.panel->SetPresetSetupAllowed(false);
+    EXPECT_EQ(p.Click().find("Preset Setup"), std::string::npos);
+    p.panel->SetPtzMode(false);
+    EXPECT_EQ(p.Click().find("Goto Preset"), std::string::npos);
+  }
+}
+
+TEST(PanelPtzMenuTest, LargeCountsStayInTheirRangesAndNamesAreText) {
+  PtzPanel p;
+  p.ptz.presetCount = 300;
+  p.ptz.outputCount = 40;
+  p.ptz.groupCount = 40;
+  for (int i = 1; i <= 300; ++i) p.ptz.presets[i] = "P" + std::to_string(i);
+  for (int i = 1; i <= 40; ++i) p.ptz.outputs[i] = "O";
+  for (int i = 1; i <= 40; ++i) p.ptz.groups[i] = {"G", i};
+  // A device name is shown as it stands, cut at a character boundary.
+  p.ptz.presets[1] = "%s%n" + std::string(130, 'x');
+  p.ptz.presets[2] = std::string(126, 'a') + "\xC3\xA9";
+  const std::vector<UINT> ids = p.ClickIds();
+  struct Range {
+    UINT first, last;
+    int count;
+  } ranges[] = {{4001, 4254, 254}, {4544, 4798, 255}, {4800, 5054, 255}, {4257, 4318, 62}, {4510, 4541, 32}};
+  for (const Range& r : ranges) {
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [&](UINT id) { return id >= r.first && id <= r.last; }), r.count)
+        << r.first;
+  }
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 5055u), 0);
+  char text[256];
+  GetMenuStringA(p.panel->MainMenu(), 4001, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), "%s%n" + std::string(123, 'x'));
+  GetMenuStringA(p.panel->MainMenu(), 4002, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), std::string(126, 'a'));  // the two-byte character does not fit
+}
+
+TEST(PanelPtzMenuTest, CommandsCallTheControl) {
+  PtzPanel p;
+  p.ptz.current = 3;
+  struct Case {
+    UINT id;
+    const char* call;
+  } cases[] = {{4001, "goto 1"},       {4254, "goto 254"},      {4544, "set 1"},
+               {4798, "set 255"},      {4800, "clear 1"},       {4257, "output 1 on"},
+               {4258, "output 1 off"}, {4318, "output 31 off"}, {4510, "group 0"}};
+  for (const Case& c : cases) {
+    p.ptz.calls.clear();
+    p.panel->OnCommand(c.id);
+    ASSERT_FALSE(p.ptz.calls.empty()) << c.id;
+    EXPECT_EQ(p.ptz.calls[0], c.call) << c.id;
+  }
+  // A group command reads the current group again.
+  p.ptz.calls.clear();
+  p.panel->OnCommand(4512);
+  EXPECT_EQ(p.ptz.calls, (std::vector<std::string>{"group 2", "current"}));
+  EXPECT_EQ(p.panel->CurrentPtzGroup(), 3);
+  // Add preset asks the control window for the dialog.
+  p.panel->OnCommand(5055);
+  EXPECT_EQ(p.Sent(msg::kAddPreset).size(), 1u);
+  // No control: nothing.
+  p.panel->SetPtzControl(nullptr);
+  p.panel->OnCommand(5055);
+  EXPECT_EQ(p.Sent(msg::kAddPreset).size(), 1u);
+  p.panel->OnCommand(4001);
+}
+
+TEST(PanelPtzMenuTest, ModeItemAppearsOnceAndSwitchesItsTitle) {
+  PtzPanel p;
+  p.panel->SetAreaZoomCapable(true);
+  for (int i = 0; i < 2; ++i) {
+    const std::string tree = p.Click();
+    size_t n = 0;
+    for (size_t at = tree.find("Zoom in Mode"); at != std::string::npos; at = tree.find("Zoom in Mode", at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << tree;
+  }
+  // A rebuild of the section on the same menu adds no second item.
+  p.panel->BuildPresetMenu();
+  EXPECT_EQ(std::count(p.ptz.calls.begin(), p.ptz.calls.end(), "area 640x480"), 2);
+  p.panel->OnCommand(32781);
+  EXPECT_TRUE(p.panel->ZoomInMode());
+  char text[64];
+  GetMenuStringA(p.panel->MainMenu(), 32781, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Normal PTZ Mode");
+  p.panel->OnCommand(32781);
+  GetMenuStringA(p.panel->MainMenu(), 32781, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Zoom in Mode");
+}
+
+TEST(PanelPtzMenuTest, FindMenuItemByTextComparesTheWholeText) {
+  PtzPanel p;
+  p.Click();
+  AppendMenuA(p.panel->MainMenu(), MF_STRING, 1, "A title much longer than twenty-four bytes");
+  AppendMenuA(p.panel->MainMenu(), MF_STRING, 2, "A title much longer than twenty-four bytes, too");
+  EXPECT_EQ(p.panel->FindMenuItemByText("A title much longer than twenty-four bytes, too"),
+            GetMenuItemCount(p.panel->MainMenu()) - 1);
+  EXPECT_EQ(p.panel->FindMenuItemByText("A title much longer than twenty-four"), -1);
 }
 
 }  // namespace
