@@ -67,6 +67,8 @@ class CViewerManagerLink {
     (void)flags;
     return false;
   }
+  // User-interface thread: the panel's add-preset dialog (0x4F6 from it).
+  virtual void ShowAddPresetDialog(int monitor) { (void)monitor; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

@@ -39,6 +39,10 @@ class CControlViewer final : public CViewerManagerLink {
     return Manager().SetPanelCaptionFlags(monitor, flags);
   }
 
+  void ShowAddPresetDialog(int monitor) override {
+    if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->ShowAddPresetDialog();
+  }
+
   CVORNViewerManager& Manager() { return window_.Manager(); }
 
  private:

@@ -145,7 +145,7 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetCaptionFontSize(captionFontSize_);
   p.SetShowMenuAutoResolution(showMenuAutoResolution_);
   p.SetPTZAreaZoomInMode(ptzAreaZoomInMode_);
-  p.SetShowMenuPresetSetup(showMenuPresetSetup_);
+  p.SetPresetSetupAllowed(showMenuPresetSetup_ != 0);
   p.SetEnableDragDrop(count == 1 ? 0 : dragDropEnabled_);
   p.SetShowMDArea(showMDArea_);
   p.SetRecDuration(recDuration_);

@@ -85,6 +85,12 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kDrawTimerRequest: drawing_.OnDrawTimerRequest(w, l); return 0;
     case msg::kClearStatusRequest: drawing_.OnClearStatusRequest(); return 0;
     case msg::kRButtonDown: return OnRButtonDown(UINT(w), x, y);
+    case msg::kKeypadClosed:
+      // The keypad closed itself: forget it without closing it again.
+      ptz_.StopPTZ();
+      if (menu_.cameraSetupPanel) menu_.cameraSetupPanel.reset();
+      menu_.keypadMarker = false;
+      return 0;
     case msg::kCommand: OnCommand(UINT(w & 0xFFFF)); return 0;
     default: return 0;
   }

@@ -395,6 +395,19 @@ class CVORNViewerPanel final {
   void SetAreaZoomCapable(bool on) { menu_.areaZoomCapable = on; }
   bool ZoomInMode() const { return menu_.zoomInMode; }
   int CurrentPtzGroup() const { return menu_.currentGroup; }
+  void SetDialogFactory(std::shared_ptr<CPanelDialogFactory> factory) { menu_.dialogs = std::move(factory); }
+  // Camera setup (32872) and the PTZ keypad (32873); playing only.
+  void OpenCameraSetup();
+  void OpenCameraSetupPanel();
+  void CloseCameraSetupPanel();
+  bool CameraSetupOpen() const { return menu_.cameraSetup != nullptr; }
+  bool CameraSetupPanelOpen() const { return menu_.cameraSetupPanel != nullptr; }
+  void ShowGotoPresetDialog();
+  void ShowAddPresetDialog();
+  void SendOsdCommand(int code);
+  void SendCameraKey(int key);
+  void SendPtzCommand(int command, int a, int b, int c);
+  bool IsCameraSetupAvailable();
   // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
   void OnCommand(UINT id);
   // The six video-type parameters' defaults for the device.
@@ -457,6 +470,9 @@ class CVORNViewerPanel final {
     HMENU gotoPreset = nullptr, presetSetup = nullptr, setPreset = nullptr, clearPreset = nullptr,
           auxiliary = nullptr, group = nullptr;
     bool areaZoomCapable = false, zoomInMode = false;
+    std::shared_ptr<CPanelDialogFactory> dialogs;
+    std::unique_ptr<CPanelDialog> cameraSetup, cameraSetupPanel;
+    bool keypadMarker = false;
     int currentGroup = 0;
     DeviceFacts device;
     std::shared_ptr<CPanelDeviceLink> net;

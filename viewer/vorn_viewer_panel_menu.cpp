@@ -337,6 +337,8 @@ void CVORNViewerPanel::AdjustMenu() {
     for (UINT id = kStreamAuto; id <= kStreamLast; ++id) check(id, false);
     check(kStreamAuto + UINT(std::max(0, settings_.selectedStream)), true);
   }
+  check(kCameraSetup, menu_.cameraSetup != nullptr);
+  check(kCameraSetupPanel, menu_.cameraSetupPanel != nullptr);
   const bool channelPtz = intake_.PtzAvailable() != 0;
   if (menu_.device.ptzBox || intake_.PtzBox() != 0) {
     enable(kPtz, false);
@@ -426,6 +428,9 @@ void CVORNViewerPanel::OnCommand(UINT id) {
     case kClose:
     case kButtonClose: OnClose(); return;
     case kDigitalZoom: OnDigitalZoom(); return;
+    case kCameraSetup: OpenCameraSetup(); return;
+    case kCameraSetupPanel: OpenCameraSetupPanel(); return;
+    case 32863: ShowGotoPresetDialog(); return;
     case kInstantPlayback: {
       const auto h = LastHeaderBytes();
       if (h[2] == 0) return;
@@ -555,6 +560,11 @@ void CVORNViewerPanel::OnMicrophone() {
 }
 
 void CVORNViewerPanel::OnClose() {
+  if (menu_.cameraSetup) {
+    menu_.cameraSetup->Close();
+    menu_.cameraSetup.reset();
+    SendOsdCommand(1);
+  }
   buttons_.SetButtonImage(4);
   ctx_.SendToParent(msg::kClosePanelVideo, WPARAM(ctx_.index), 0);
 }
@@ -803,6 +813,109 @@ void CVORNViewerPanel::OnPresetCommand(UINT id) {
     c->SelectGroup(int(id - kGroupBase));
     menu_.currentGroup = c->CurrentGroup();
   }
+}
+
+}  // namespace vorn::viewer
+
+// --- Camera setup ---------------------------------------------------------------------------
+
+namespace vorn::viewer {
+
+namespace {
+constexpr UINT kSwpShowWindow = 0x40, kSwpHideWindow = 0x80;
+constexpr int kMaxGotoDialogNames = 254;  // the dialog's choices are 4001..4254
+}  // namespace
+
+void CVORNViewerPanel::SendOsdCommand(int code) {
+  if (menu_.net && menu_.net->HasNetObject()) menu_.net->OsdCommand(menu_.net->Channel(), code);
+}
+
+void CVORNViewerPanel::SendCameraKey(int key) {
+  if (menu_.device.deviceKind == 101 && !menu_.device.dvrs) {
+    if (menu_.dialogs) menu_.dialogs->SendRemoteKey(key);
+  } else if (CPtzControlLink* c = ptz_.Control()) {
+    c->CameraKey(key);
+  }
+}
+
+void CVORNViewerPanel::SendPtzCommand(int command, int a, int b, int c) {
+  if (CPtzControlLink* control = ptz_.Control()) control->PtzCommand(command, a, b, c);
+}
+
+bool CVORNViewerPanel::IsCameraSetupAvailable() { return settings_.osdCommands && ShownAlone(); }
+
+void CVORNViewerPanel::OpenCameraSetup() {
+  if (!Playing()) return;
+  if (menu_.cameraSetup) {
+    menu_.cameraSetup->Close();
+    menu_.cameraSetup.reset();
+    if (menu_.device.deviceKind == 3) SendOsdCommand(1);
+    else ptz_.StopPTZ();
+    return;
+  }
+  if (!menu_.dialogs) return;
+  menu_.cameraSetup = menu_.dialogs->CreateCameraSetup(ctx_.link ? ctx_.link->Handle() : nullptr);
+  CPanelDialog* d = menu_.cameraSetup.get();
+  if (!d) return;
+  const PanelRect& r = ctx_.rect;
+  const int w = d->Width(), h = d->Height();
+  const int x = r.x + r.width - w - 20, y = r.y + r.height - h - 20;
+  if (menu_.device.deviceKind == 3) {
+    d->Place(x, y + 20, w - 1, h - 20, kSwpShowWindow);
+    SendOsdCommand(0);
+  } else {
+    if (intake_.PtzAvailable() != 0) ptz_.StopPTZ();
+    d->Place(x + 15, y + 40, w - 1, h - 25, kSwpHideWindow);
+    d->SetKeyMode(true);
+  }
+}
+
+void CVORNViewerPanel::OpenCameraSetupPanel() {
+  if (!Playing()) return;
+  OnPtzCommand();
+  if (menu_.cameraSetupPanel) {
+    CloseCameraSetupPanel();
+    return;
+  }
+  if (!menu_.dialogs) return;
+  menu_.cameraSetupPanel = menu_.dialogs->CreateCameraSetupPanel(ctx_.link ? ctx_.link->Handle() : nullptr);
+  CPanelDialog* d = menu_.cameraSetupPanel.get();
+  if (!d) return;
+  menu_.keypadMarker = true;
+  d->Show();
+  const PanelRect& r = ctx_.rect;
+  d->Place(r.x + r.width - d->Width() - 20, r.y + r.height - d->Height() - 20, d->Width() - 1, d->Height(), 0);
+  if (menu_.main) {
+    CheckMenuItem(menu_.main, 32779, MF_BYCOMMAND | MF_UNCHECKED);
+    EnableMenuItem(menu_.main, 32779, MF_BYCOMMAND | MF_GRAYED);
+  }
+}
+
+void CVORNViewerPanel::CloseCameraSetupPanel() {
+  menu_.keypadMarker = false;
+  if (!menu_.cameraSetupPanel) return;
+  ptz_.StopPTZ();
+  menu_.cameraSetupPanel->Close();
+  menu_.cameraSetupPanel.reset();
+}
+
+void CVORNViewerPanel::ShowGotoPresetDialog() {
+  CPtzControlLink* c = ptz_.Control();
+  if (!c || !menu_.dialogs) return;
+  const int count = std::min(c->PresetCount(), kMaxGotoDialogNames);
+  std::vector<std::string> names(size_t(std::max(count, 0)));
+  for (int i = 1; i <= count; ++i) {
+    std::string n;
+    if (c->PresetInfo(i, &n) == 0) names[size_t(i - 1)] = plat::Utf8Prefix(n, kTextBuffer - 1);
+  }
+  menu_.dialogs->RunGotoPreset(names);
+}
+
+void CVORNViewerPanel::ShowAddPresetDialog() {
+  CPtzControlLink* c = ptz_.Control();
+  if (!c || !menu_.dialogs) return;
+  std::string name;
+  if (menu_.dialogs->RunAddPreset(&name)) c->AddPreset(name);
 }
 
 }  // namespace vorn::viewer

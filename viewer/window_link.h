@@ -3,7 +3,9 @@
 // to itself, and timers on its own thread. The window layer implements it for
 // real windows; tests use a recording one. Until the panels sit in real
 // windows, a panel keeps its own rectangle (set by its move handler).
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/ui/payload.h"
@@ -87,6 +89,39 @@ class CPtzControlLink {
   virtual void SelectGroup(int number) { (void)number; }
   virtual int CurrentGroup() { return 0; }
   virtual void SetAreaZoomSize(int width, int height) { (void)width, (void)height; }
+  // The camera's own keys and the keypad's commands.
+  virtual void CameraKey(int key) { (void)key; }
+  virtual void PtzCommand(int command, int a, int b, int c) { (void)command, (void)a, (void)b, (void)c; }
+};
+
+// A dialog window a panel opens and places; user-interface thread.
+class CPanelDialog {
+ public:
+  virtual ~CPanelDialog() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // SetWindowPos in the panel window's client coordinates (SWP_SHOWWINDOW
+  // 0x40, SWP_HIDEWINDOW 0x80).
+  virtual void Place(int x, int y, int width, int height, UINT flags) = 0;
+  virtual void Show() = 0;
+  virtual void Close() = 0;  // WM_CLOSE
+  // The camera setup dialog's keys go to the panel's camera keys.
+  virtual void SetKeyMode(bool on) { (void)on; }
+};
+
+// Where a panel's dialogs come from (the dialogs themselves live with the
+// other dialogs of the control). Null results: the dialog could not be made.
+class CPanelDialogFactory {
+ public:
+  virtual ~CPanelDialogFactory() = default;
+  virtual std::unique_ptr<CPanelDialog> CreateCameraSetup(HWND parent) = 0;       // template 205
+  virtual std::unique_ptr<CPanelDialog> CreateCameraSetupPanel(HWND parent) = 0;  // template 263
+  // Modal: the preset list, whose choice comes back as a go-to-preset command.
+  virtual void RunGotoPreset(const std::vector<std::string>& names) = 0;
+  // Modal: true with the entered name on OK.
+  virtual bool RunAddPreset(std::string* name) = 0;
+  // A key of the camera setup dialog sent to the device over HTTP.
+  virtual void SendRemoteKey(int key) = 0;
 };
 
 // A drawing target for lines and frames (a device context of the window
@@ -113,7 +148,7 @@ constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
-               kPtzReadings = 0x52E, kStripReport = 0x2448, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
+               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
                kCommand = 0x0111;
 // What the panel's commands tell the control window. wParam is the panel's
 // index. 0x4F9 carries a std::string*, 0x4EB a std::array<int32_t, 2>* {7 or

@@ -743,3 +743,140 @@ TEST(PanelPtzMenuTest, FindMenuItemByTextComparesTheWholeText) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+struct RecordingDialog : CPanelDialog {
+  int w, h;
+  std::vector<std::string>* log;
+  RecordingDialog(int w, int h, std::vector<std::string>* log) : w(w), h(h), log(log) {}
+  int Width() const override { return w; }
+  int Height() const override { return h; }
+  void Place(int x, int y, int width, int height, UINT flags) override {
+    log->push_back("place " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                   std::to_string(height) +
+                   (flags == 0x40   ? " show"
+                    : flags == 0x80 ? " hide"
+                                    : ""));
+  }
+  void Show() override { log->push_back("show"); }
+  void Close() override { log->push_back("close"); }
+  void SetKeyMode(bool on) override { log->push_back(on ? "key mode" : "osd mode"); }
+};
+
+struct RecordingFactory : CPanelDialogFactory {
+  std::vector<std::string> log;
+  std::vector<std::string> gotoNames;
+  std::string addName = "Porch";
+  std::unique_ptr<CPanelDialog> CreateCameraSetup(HWND) override {
+    log.push_back("camera setup");
+    return std::make_unique<RecordingDialog>(117, 83, &log);
+  }
+  std::unique_ptr<CPanelDialog> CreateCameraSetupPanel(HWND) override {
+    log.push_back("keypad");
+    return std::make_unique<RecordingDialog>(100, 60, &log);
+  }
+  void RunGotoPreset(const std::vector<std::string>& names) override { gotoNames = names; }
+  bool RunAddPreset(std::string* name) override {
+    *name = addName;
+    return true;
+  }
+  void SendRemoteKey(int key) override { log.push_back("remote key " + std::to_string(key)); }
+};
+
+struct SetupPanel : PtzPanel {
+  std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
+  std::shared_ptr<RecordingDevice> device = std::make_shared<RecordingDevice>();
+  explicit SetupPanel(int kind, bool dvrs = false) {
+    panel->SetDialogFactory(factory);
+    panel->SetDeviceLink(device);
+    CVORNViewerPanel::DeviceFacts f;
+    f.deviceKind = kind;
+    f.dvrs = dvrs;
+    panel->SetDeviceFacts(f);
+  }
+};
+
+TEST(PanelCameraSetupTest, PlacementAndOsdCodes) {
+  {  // Kind 3: shown 20 lower and shorter, the camera's menu opened; a second command closes it.
+    SetupPanel p(3);
+    p.panel->OnCommand(32872);
+    EXPECT_EQ(p.factory->log, (std::vector<std::string>{"camera setup", "place 503,397 116x63 show"}));
+    EXPECT_EQ(p.device->osd, (std::vector<std::pair<int, int>>{{3, 0}}));
+    EXPECT_TRUE(p.panel->CameraSetupOpen());
+    p.panel->OnCommand(32872);
+    EXPECT_EQ(p.factory->log.back(), "close");
+    EXPECT_EQ(p.device->osd.back(), (std::pair<int, int>{3, 1}));
+    EXPECT_FALSE(p.panel->CameraSetupOpen());
+  }
+  {  // Other kinds: hidden, in key mode.
+    SetupPanel p(2);
+    p.panel->OnCommand(32872);
+    EXPECT_EQ(p.factory->log, (std::vector<std::string>{"camera setup", "place 518,417 116x58 hide", "key mode"}));
+    EXPECT_TRUE(p.device->osd.empty());
+  }
+  {  // Close with the camera setup open leaves the camera's menu.
+    SetupPanel p(3);
+    p.panel->OnCommand(32872);
+    p.panel->OnCommand(32862);
+    EXPECT_EQ(p.device->osd.back(), (std::pair<int, int>{3, 1}));
+    EXPECT_EQ(p.Sent(msg::kClosePanelVideo).size(), 1u);
+  }
+  {  // Not playing: nothing opens.
+    SetupPanel p(3);
+    p.panel->SetStateValue(5);
+    p.panel->OnCommand(32872);
+    EXPECT_TRUE(p.factory->log.empty());
+  }
+  {  // The keypad: placed, PTZ item greyed; 0x6BC forgets it.
+    SetupPanel p(3);
+    p.Click();
+    p.panel->OnCommand(32873);
+    EXPECT_EQ(p.factory->log, (std::vector<std::string>{"keypad", "show", "place 520,400 99x60"}));
+    EXPECT_EQ(GetMenuState(p.panel->MainMenu(), 32779, MF_BYCOMMAND) & MF_GRAYED, UINT(MF_GRAYED));
+    p.panel->ProcessWindowMessage(msg::kKeypadClosed, 0, 0);
+    EXPECT_FALSE(p.panel->CameraSetupPanelOpen());
+    EXPECT_EQ(p.factory->log.back(), "place 520,400 99x60");  // not closed twice
+  }
+}
+
+TEST(PanelCameraSetupTest, CameraKeysAndPresetDialogs) {
+  struct Case {
+    int kind;
+    bool dvrs, remote;
+  } cases[] = {{101, false, true}, {101, true, false}, {3, false, false}};
+  for (const Case& c : cases) {
+    SetupPanel p(c.kind, c.dvrs);
+    struct KeyPtz : TablePtz {
+      std::vector<int> keys;
+      void CameraKey(int k) override { keys.push_back(k); }
+    } ptz;
+    p.panel->SetPtzControl(&ptz);
+    p.panel->SendCameraKey(42);
+    EXPECT_EQ(!p.factory->log.empty(), c.remote) << c.kind << c.dvrs;
+    EXPECT_EQ(ptz.keys.size(), c.remote ? 0u : 1u) << c.kind << c.dvrs;
+    p.panel->SetPtzControl(nullptr);
+  }
+  // The go-to dialog gets at most 254 names, each cut to the item size.
+  SetupPanel p(3);
+  p.ptz.presetCount = 300;
+  for (int i = 1; i <= 300; ++i) p.ptz.presets[i] = std::string(200, 'n');
+  p.ptz.presets.erase(2);
+  p.panel->OnCommand(32863);
+  ASSERT_EQ(p.factory->gotoNames.size(), 254u);
+  EXPECT_EQ(p.factory->gotoNames[0].size(), 127u);
+  EXPECT_TRUE(p.factory->gotoNames[1].empty());
+  // Add preset: the entered name reaches the control.
+  struct AddPtz : TablePtz {
+    std::string added;
+    void AddPreset(const std::string& n) override { added = n; }
+  } add;
+  p.panel->SetPtzControl(&add);
+  p.panel->ShowAddPresetDialog();
+  EXPECT_EQ(add.added, "Porch");
+  p.panel->SetPtzControl(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
