@@ -72,7 +72,12 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPanelMove: ApplyMove(w, uint64_t(l)); return 0;
     case msg::kPanelShow: settings_.shown = (w != kShowHide); return 0;
     case msg::kSetRecordButton: buttons_.OnSetRecordButton(); return 0;
-    case msg::kPtzStatus: ptz_.OnStatus(int(w)); return 0;
+    case msg::kPtzStatus:
+      ptz_.OnStatus(int(w));
+      if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
+      return 0;
+    case msg::kSensorKey: OnSensorKey(w, l); return 0;
+    case msg::kSensorPosition: OnSensorPosition(); return 0;
     case msg::kPtzBusy: ptz_.OnBusy(uint32_t(w), l); return 0;
     case msg::kStripReport: ptz_.OnStripReport(w, l); return 0;
     case msg::kPtzAvailability: buttons_.UpdatePtzButton(intake_.PtzBox() != 0, intake_.PtzAvailable() != 0); return 0;

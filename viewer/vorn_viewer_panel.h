@@ -408,6 +408,10 @@ class CVORNViewerPanel final {
   void SendCameraKey(int key);
   void SendPtzCommand(int command, int a, int b, int c);
   bool IsCameraSetupAvailable();
+  // The ORVA-K sensor and output panel.
+  void ShowSensorPanel();
+  void PlaceSensorPanel();
+  bool SensorPanelShown() const { return menu_.sensorPanel != nullptr; }
   // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
   void OnCommand(UINT id);
   // The six video-type parameters' defaults for the device.
@@ -473,6 +477,7 @@ class CVORNViewerPanel final {
     std::shared_ptr<CPanelDialogFactory> dialogs;
     std::unique_ptr<CPanelDialog> cameraSetup, cameraSetupPanel;
     bool keypadMarker = false;
+    std::unique_ptr<CSensorPanel> sensorPanel;
     int currentGroup = 0;
     DeviceFacts device;
     std::shared_ptr<CPanelDeviceLink> net;
@@ -510,6 +515,8 @@ class CVORNViewerPanel final {
   void OnPresetCommand(UINT id);
   void OnPtzModeItem();
   void RemoveTitledItem(const std::string& title);
+  void OnSensorKey(WPARAM key, LPARAM set);
+  void OnSensorPosition();
   void CheckInGroup(UINT first, UINT last, UINT chosen);
   bool ShownAlone();
 

@@ -919,3 +919,69 @@ void CVORNViewerPanel::ShowAddPresetDialog() {
 }
 
 }  // namespace vorn::viewer
+
+// --- ORVA-K recorders ------------------------------------------------------------------------
+
+namespace vorn::viewer {
+
+void CVORNViewerPanel::ShowSensorPanel() {
+  if (!Playing()) return;
+  menu_.sensorPanel.reset();
+  if (!menu_.dialogs) return;
+  menu_.sensorPanel = menu_.dialogs->CreateSensorPanel(ctx_.link ? ctx_.link->Handle() : nullptr);
+  CSensorPanel* s = menu_.sensorPanel.get();
+  if (!s) return;
+  CPtzControlLink* c = ptz_.Control();
+  if (ptz_.ModelText().find("K360") != std::string::npos) s->SetOutputCount(9);
+  for (int i = 1; c && i <= s->OutputCount(); ++i) {
+    std::string n;
+    // Preset names may be up to 128 bytes; a slot holds 31 and the terminator.
+    if (c->PresetInfo(i, &n) == 0)
+      s->SetOutputName(i, plat::Utf8Prefix(plat::Utf8Prefix(n, kTextBuffer - 1), CSensorPanel::kNameSlot - 1));
+  }
+  s->Initialise();
+  PlaceSensorPanel();
+  s->SetPoints(0.0, 0.0, 0.0);
+  if (c) c->RequestSensorStatus();
+  s->Show();
+}
+
+void CVORNViewerPanel::PlaceSensorPanel() {
+  CSensorPanel* s = menu_.sensorPanel.get();
+  if (!s) return;
+  const bool six = s->OutputCount() == 6;
+  const int w = six ? s->Control249Width() : s->Width(), h = six ? s->Control249Height() : s->Height();
+  const PanelRect& r = ctx_.rect;
+  s->Place(r.x + (r.width - w) / 2, r.y + r.height - h - 1, w, h, 0);
+}
+
+void CVORNViewerPanel::OnSensorKey(WPARAM key, LPARAM set) {
+  CPtzControlLink* c = ptz_.Control();
+  if (!ptz_.Mode() || !c) return;
+  if (ptz_.ModelText() == "ORVA-K240") {
+    switch (key) {
+      case 1: c->RelativeMove(0, 64, 84); break;
+      case 2: c->RelativeMove(0, 64, 44); break;
+      case 3: c->RelativeMove(0, 44, 64); break;
+      case 4: c->RelativeMove(0, 84, 64); break;
+      case 5: c->ZoomStep(0, 74); break;
+      case 6: c->ZoomStep(0, 54); break;
+      default: break;
+    }
+  } else if (set != 0) {
+    c->SetPreset(int(key));
+  } else {
+    c->GotoPreset(int(key));
+  }
+  ptz_.ClearPendingMove();
+}
+
+void CVORNViewerPanel::OnSensorPosition() {
+  CPtzControlLink* c = ptz_.Control();
+  if (!ptz_.Mode() || !c || !menu_.sensorPanel || ptz_.ModelText() != "ORVA-K360") return;
+  double p[3];
+  menu_.sensorPanel->Points(p);
+  c->AbsolutePosition(p[0], p[1] * 10.0, p[2] * 10.0);
+}
+
+}  // namespace vorn::viewer

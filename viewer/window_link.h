@@ -92,6 +92,11 @@ class CPtzControlLink {
   // The camera's own keys and the keypad's commands.
   virtual void CameraKey(int key) { (void)key; }
   virtual void PtzCommand(int command, int a, int b, int c) { (void)command, (void)a, (void)b, (void)c; }
+  // The ORVA-K recorders' moves, zoom steps, absolute position and sensors.
+  virtual void RelativeMove(int a, int pan, int tilt) { (void)a, (void)pan, (void)tilt; }
+  virtual void ZoomStep(int a, int zoom) { (void)a, (void)zoom; }
+  virtual void AbsolutePosition(double pan, double tilt, double zoom) { (void)pan, (void)tilt, (void)zoom; }
+  virtual void RequestSensorStatus() {}
 };
 
 // A dialog window a panel opens and places; user-interface thread.
@@ -109,6 +114,22 @@ class CPanelDialog {
   virtual void SetKeyMode(bool on) { (void)on; }
 };
 
+// The sensor and output panel of the ORVA-K recorders.
+class CSensorPanel : public CPanelDialog {
+ public:
+  static constexpr size_t kNameSlot = 32;
+  virtual int OutputCount() const = 0;
+  virtual void SetOutputCount(int count) = 0;
+  // `name` fits its slot: at most kNameSlot - 1 bytes.
+  virtual void SetOutputName(int output, const std::string& name) = 0;
+  // The size of its control 249, which the six-output layout is placed by.
+  virtual int Control249Width() const = 0;
+  virtual int Control249Height() const = 0;
+  virtual void Initialise() = 0;
+  virtual void SetPoints(double a, double b, double c) = 0;
+  virtual void Points(double (&out)[3]) const = 0;
+};
+
 // Where a panel's dialogs come from (the dialogs themselves live with the
 // other dialogs of the control). Null results: the dialog could not be made.
 class CPanelDialogFactory {
@@ -122,6 +143,10 @@ class CPanelDialogFactory {
   virtual bool RunAddPreset(std::string* name) = 0;
   // A key of the camera setup dialog sent to the device over HTTP.
   virtual void SendRemoteKey(int key) = 0;
+  virtual std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) {  // template 294
+    (void)parent;
+    return nullptr;
+  }
 };
 
 // A drawing target for lines and frames (a device context of the window
@@ -148,7 +173,7 @@ constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
-               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
+               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kSensorKey = 0x2449, kSensorPosition = 0x2450, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
                kCommand = 0x0111;
 // What the panel's commands tell the control window. wParam is the panel's
 // index. 0x4F9 carries a std::string*, 0x4EB a std::array<int32_t, 2>* {7 or

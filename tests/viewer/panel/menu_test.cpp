@@ -880,3 +880,117 @@ TEST(PanelCameraSetupTest, CameraKeysAndPresetDialogs) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+struct RecordingSensorPanel : CSensorPanel {
+  int outputs = 6;
+  std::map<int, std::string> names;
+  std::vector<std::string>* log;
+  double points[3] = {1.5, 2.0, 3.0};
+  explicit RecordingSensorPanel(std::vector<std::string>* log) : log(log) {}
+  int Width() const override { return 300; }
+  int Height() const override { return 90; }
+  void Place(int x, int y, int w, int h, UINT) override {
+    log->push_back("place " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                   std::to_string(h));
+  }
+  void Show() override { log->push_back("show"); }
+  void Close() override {}
+  int OutputCount() const override { return outputs; }
+  void SetOutputCount(int n) override { outputs = n; }
+  void SetOutputName(int i, const std::string& n) override { names[i] = n; }
+  int Control249Width() const override { return 200; }
+  int Control249Height() const override { return 40; }
+  void Initialise() override { log->push_back("init"); }
+  void SetPoints(double, double, double) override { log->push_back("points"); }
+  void Points(double (&out)[3]) const override { std::copy(points, points + 3, out); }
+};
+
+struct SensorFactory : RecordingFactory {
+  RecordingSensorPanel* last = nullptr;
+  std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND) override {
+    auto p = std::make_unique<RecordingSensorPanel>(&log);
+    last = p.get();
+    return p;
+  }
+};
+
+struct OrvaPtz : TablePtz {
+  std::string model;
+  std::string ModelText() override { return model; }
+  void RelativeMove(int a, int pan, int tilt) override {
+    calls.push_back("move " + std::to_string(a) + "," + std::to_string(pan) + "," + std::to_string(tilt));
+  }
+  void ZoomStep(int a, int z) override { calls.push_back("zoom " + std::to_string(a) + "," + std::to_string(z)); }
+  void AbsolutePosition(double p, double t, double z) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "absolute %.1f,%.1f,%.1f", p, t, z);
+    calls.push_back(text);
+  }
+  void RequestSensorStatus() override { calls.push_back("sensors"); }
+};
+
+struct OrvaPanel : MenuPanel {
+  OrvaPtz ptz;
+  std::shared_ptr<SensorFactory> factory = std::make_shared<SensorFactory>();
+  explicit OrvaPanel(const std::string& model) {
+    ptz.model = model;
+    panel->SetPtzControl(&ptz);
+    panel->SetDialogFactory(factory);
+    panel->ProcessWindowMessage(msg::kPtzStatus, 4, 0);  // PTZ mode on
+    panel->ProcessWindowMessage(msg::kPtzStatus, 5, 0);  // the model text
+  }
+};
+
+TEST(PanelSensorTest, SensorPanelOfTheOrvaRecorders) {
+  {
+    OrvaPanel p("ORVA-K240");
+    ASSERT_TRUE(p.panel->SensorPanelShown());
+    // Six outputs: placed by control 249, centred on the bottom edge.
+    EXPECT_EQ(p.factory->log, (std::vector<std::string>{"init", "place 220,439 200x40", "points", "show"}));
+    EXPECT_EQ(p.ptz.calls.back(), "sensors");
+    struct Key {
+      WPARAM w;
+      const char* call;
+    } keys[] = {{1, "move 0,64,84"}, {2, "move 0,64,44"}, {3, "move 0,44,64"},
+                {4, "move 0,84,64"}, {5, "zoom 0,74"},    {6, "zoom 0,54"}};
+    for (const Key& k : keys) {
+      p.panel->ProcessWindowMessage(msg::kSensorKey, k.w, 0);
+      EXPECT_EQ(p.ptz.calls.back(), k.call) << k.w;
+    }
+    const size_t n = p.ptz.calls.size();
+    p.panel->ProcessWindowMessage(msg::kSensorKey, 7, 0);
+    EXPECT_EQ(p.ptz.calls.size(), n);
+  }
+  {
+    OrvaPanel p("ORVA-K360");
+    p.ptz.presets = {{1, std::string(40, 'a')}, {2, std::string(30, 'b') + "\xC3\xA9"}};
+    p.panel->ShowSensorPanel();
+    RecordingSensorPanel* s = p.factory->last;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->outputs, 9);
+    EXPECT_EQ(s->names[1], std::string(31, 'a'));
+    EXPECT_EQ(s->names[2], std::string(30, 'b'));  // the character does not fit whole
+    EXPECT_EQ(p.factory->log[p.factory->log.size() - 3], "place 170,389 300x90");
+    p.panel->ProcessWindowMessage(msg::kSensorPosition, 0, 0);
+    EXPECT_EQ(p.ptz.calls.back(), "absolute 1.5,20.0,30.0");
+    // Other models: the key is a preset, lParam says set.
+    p.panel->ProcessWindowMessage(msg::kSensorKey, 4, 1);
+    EXPECT_EQ(p.ptz.calls.back(), "set 4");
+    p.panel->ProcessWindowMessage(msg::kSensorKey, 4, 0);
+    EXPECT_EQ(p.ptz.calls.back(), "goto 4");
+  }
+  {  // Not an ORVA recorder: no sensor panel, no absolute position.
+    OrvaPanel p("DV-9");
+    EXPECT_FALSE(p.panel->SensorPanelShown());
+    p.panel->ProcessWindowMessage(msg::kSensorPosition, 0, 0);
+    EXPECT_EQ(std::count_if(p.ptz.calls.begin(), p.ptz.calls.end(),
+                            [](const std::string& c) { return c.rfind("absolute", 0) == 0; }),
+              0);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
