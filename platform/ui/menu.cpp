@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ struct Menu {
 
 constexpr UINT kStateFlags = MF_CHECKED | MF_GRAYED | MF_DISABLED;
 
+std::atomic<plat::MenuTracker*> g_tracker{nullptr};
 std::mutex g_lock;
 std::map<uintptr_t, Menu> g_menus;  // guarded by g_lock
 uintptr_t g_next = 0x10000;         // guarded by g_lock; handles are never reused
@@ -283,7 +285,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   request.items = plat::MenuView(menu);
   if (request.items.empty()) return FALSE;
   plat::Prompter* prompter = plat::CurrentPrompter();
-  const UINT id = prompter ? prompter->ChooseMenuItem(request) : 0;
+  plat::MenuTracker* tracker = g_tracker.load();
+  UINT id = 0;
+  if (prompter) id = prompter->ChooseMenuItem(request);
+  else if (tracker) id = tracker->Track(menu, owner, request.point);
   if (id == 0 || !plat::MenuHasEnabledItem(request.items, id)) return FALSE;
   if (flags & TPM_RETURNCMD) return BOOL(id);
   PostMessage(owner, WM_COMMAND, WPARAM(id), 0);
@@ -291,6 +296,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 }
 
 namespace plat {
+
+MenuTracker* SetMenuTracker(MenuTracker* tracker) { return g_tracker.exchange(tracker); }
 
 std::vector<MenuItemView> MenuView(HMENU menu) {
   std::lock_guard g(g_lock);

@@ -9,8 +9,9 @@
 //
 // TrackPopupMenu asks the installed prompter (message_box.h) which item the
 // user chose: a scripted prompter answers by command id or by a text path
-// such as "Goto Preset/Door", and records the menu as it was shown. With no
-// prompter, or none of its script left, the menu is cancelled.
+// such as "Goto Preset/Door", and records the menu as it was shown. Without a
+// prompter the installed menu tracker shows it (the drawn menu of
+// platform/gdi/menu_window.h); with neither the menu is cancelled.
 //
 // Any thread; one lock guards all menus.
 #include <string>
@@ -80,6 +81,17 @@ struct MenuRequest {
   POINT point{};
   std::vector<MenuItemView> items;
 };
+// Shows a menu to the user and returns the chosen command id (0 cancels).
+// The program that shows windows on a display installs one; a prompter, when
+// installed, is asked instead.
+class MenuTracker {
+ public:
+  virtual ~MenuTracker() = default;
+  virtual UINT Track(HMENU menu, HWND owner, POINT screen) = 0;
+};
+// Null removes it. Returns the previous one.
+MenuTracker* SetMenuTracker(MenuTracker* tracker);
+
 // The menu tree behind a handle (empty for one that is not a menu).
 std::vector<MenuItemView> MenuView(HMENU menu);
 // The id an enabled string item reached by a text path has ("A/B": item B in
