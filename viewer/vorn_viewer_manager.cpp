@@ -395,8 +395,12 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case 0x4CC: case 0x4D2: case 0x4D4: case 0x4D5: case 0x4D6: case 0x4DF: case 0x4E0: case 0x4E1:
     case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EF:
     case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4FB: case 0x4FC: case 0x4FD:
-    case 0x52C: case 0x52E:
+    case 0x52C:
       send();
+      return 0;
+    case msg::kPtzReadings:  // the control frees the readings; nobody to send to, they are freed here
+      if (parent_) send();
+      else delete reinterpret_cast<std::array<double, 3>*>(l);
       return 0;
     case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case 0x84C: case 0x84D:
       post();

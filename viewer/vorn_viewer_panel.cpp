@@ -76,6 +76,19 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       ptz_.OnStatus(int(w));
       if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
       return 0;
+    case msg::kPtzReadings: {
+      // The PTZ control's record lives during its send only: the control
+      // window gets a copy, which it frees.
+      const auto* readings = reinterpret_cast<const double*>(l);
+      if (!readings) return 0;
+      auto* copy = new std::array<double, 3>{readings[0], readings[1], readings[2]};
+      if (ctx_.link)
+        ctx_.link->PostToParentWithPayload(msg::kPtzReadings, WPARAM(ctx_.index), LPARAM(copy),
+                                           &plat::DeletePayload<std::array<double, 3>>);
+      else
+        delete copy;
+      return 0;
+    }
     case msg::kSensorKey: OnSensorKey(w, l); return 0;
     case msg::kSensorPosition: OnSensorPosition(); return 0;
     case msg::kPtzBusy: ptz_.OnBusy(uint32_t(w), l); return 0;

@@ -994,3 +994,20 @@ TEST(PanelSensorTest, SensorPanelOfTheOrvaRecorders) {
 
 }  // namespace
 }  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+TEST(PanelPtzMenuTest, ReadingsReachTheControlAsACopy) {
+  MenuPanel p;
+  double record[3] = {1.5, 2.0, 3.0};
+  p.panel->ProcessWindowMessage(msg::kPtzReadings, 0, LPARAM(record));
+  ASSERT_EQ(p.link->postedToParent.size(), 1u);
+  auto* copy = reinterpret_cast<std::array<double, 3>*>(p.link->postedToParent[0].l);
+  EXPECT_NE(static_cast<void*>(copy), static_cast<void*>(record));
+  EXPECT_EQ(*copy, (std::array<double, 3>{1.5, 2.0, 3.0}));
+  delete copy;  // the receiver's
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
