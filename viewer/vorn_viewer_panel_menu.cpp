@@ -217,7 +217,8 @@ void CVORNViewerPanel::BuildRemoteControlMenu() {
 
 void CVORNViewerPanel::BuildServiceGroupMenu() {
   if (menu_.serviceGroup && IsMenu(menu_.serviceGroup)) {
-    if (menu_.main) RemoveMenu(menu_.main, GetMenuItemCount(menu_.main) - 1, MF_BYPOSITION);
+    for (int i = GetMenuItemCount(menu_.main) - 1; i >= 0; --i)
+      if (GetSubMenu(menu_.main, i) == menu_.serviceGroup) RemoveMenu(menu_.main, UINT(i), MF_BYPOSITION);
     DestroyMenu(menu_.serviceGroup);
   }
   HMENU g = menu_.serviceGroup = CreatePopupMenu();
