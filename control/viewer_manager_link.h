@@ -103,6 +103,8 @@ class CViewerManagerLink {
   virtual void SetServiceChannelDivision(int16_t division) { m_serviceDivision = division; }
   bool ServiceChannelCaptionShown() const { return m_serviceCaption; }
   int16_t ServiceChannelDivision() const { return m_serviceDivision; }
+  // User-interface thread: the panel's add-preset dialog (0x4F6 from it).
+  virtual void ShowAddPresetDialog(int monitor) { (void)monitor; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

@@ -702,6 +702,12 @@ class CVORNMonitorCtrl
   // of a recording that a failed write ended fires ErrorReceived2 with
   // vorn::record::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
+  // The panels' command messages (captions, frame rate, resolution, close,
+  // listen, stream, instant playback, service group, PTZ status and readings;
+  // wParam the panel's number): the host's events and the play parameters.
+  void InstallPanelEventHandlers();
+  LRESULT OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
+  LONG KeyOfMonitor(WPARAM monitor);
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it

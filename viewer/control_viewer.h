@@ -68,6 +68,9 @@ class CControlViewer final : public CViewerManagerLink {
     CViewerManagerLink::SetServiceChannelDivision(division);
     Manager().SetServiceCaptionDivision(division);
   }
+  void ShowAddPresetDialog(int monitor) override {
+    if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->ShowAddPresetDialog();
+  }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
   const CVORNViewerManager& Const() const { return const_cast<CManagerWindow&>(window_).Manager(); }

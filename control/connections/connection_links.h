@@ -31,11 +31,28 @@ struct ConnectionCaption {
   const char* channelTitle = "";  // the custom title, else the device's
 };
 
+// The device commands of a panel's connection (its network object). The
+// control gives each panel one; calls on the user-interface thread.
+class CPanelDeviceLink {
+ public:
+  virtual ~CPanelDeviceLink() = default;
+  virtual bool HasNetObject() const = 0;
+  // The network object's channel for the panel.
+  virtual int Channel() const = 0;
+  virtual void ChangeVideoType(int channel, const int (&params)[6]) = 0;
+  virtual void OsdCommand(int channel, int code) = 0;
+};
+
 // What a device's login end allows and offers, as the panel of the
 // connection acts on it (its caption-bar buttons, its commands).
 struct PanelLoginCapabilities {
   bool quickRecProhibited = false, audioProhibited = false, aviBackupProhibited = false;
   bool osdCommands = false, ptz = false, bookmarks = false;
+  int deviceKind = 0;  // the network library's device type
+  bool dvrs = false, ptzBox = false, userCountReported = false;
+  int serviceChannels = 0;
+  uint16_t modelCode = 0;
+  std::shared_ptr<CPanelDeviceLink> device;  // the connection's device commands
 };
 
 // The viewer manager's panels, by monitor number.

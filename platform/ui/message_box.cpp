@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <strings.h>
+#include <atomic>
 
 #include "platform/base/debug.h"
 #include "platform/base/settings.h"
@@ -25,9 +26,11 @@ std::vector<int> Buttons(UINT type) {
 }
 
 int ConfiguredAnswer() {
-  static const struct { const char* name; int id; } kNames[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+  static const struct {
+    const char* name;
+    int id;
+  } kNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
   std::string v = Setting("VORN_MESSAGEBOX_ANSWER");
   for (const auto& n : kNames)
     if (strcasecmp(v.c_str(), n.name) == 0) return n.id;
@@ -150,6 +153,32 @@ int ScriptedPrompter::PrintRequests() const {
   std::lock_guard lock(m_);
   return printAsked_;
 }
+void ScriptedPrompter::PushMenuChoice(UINT id) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({id, {}});
+}
+
+void ScriptedPrompter::PushMenuPath(const std::string& path) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({0, path});
+}
+
+UINT ScriptedPrompter::ChooseMenuItem(const MenuRequest& request) {
+  std::lock_guard lock(m_);
+  menusShown_.push_back(request);
+  if (menuChoices_.empty()) return 0;
+  MenuChoice c = menuChoices_.front();
+  menuChoices_.pop_front();
+  if (!c.path.empty()) return FindMenuPath(request.items, c.path);
+  return c.id != 0 && MenuHasEnabledItem(request.items, c.id) ? c.id : 0;
+}
+
+std::vector<MenuRequest> ScriptedPrompter::MenuRequests() const {
+  std::lock_guard lock(m_);
+  return menusShown_;
+}
+
+Prompter* CurrentPrompter() { return g_prompter.load(); }
 
 ScopedPrompter::ScopedPrompter(Prompter* prompter) : previous_(g_prompter.exchange(prompter)) {}
 ScopedPrompter::~ScopedPrompter() { g_prompter.store(previous_); }

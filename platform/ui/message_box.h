@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 
 namespace plat {
@@ -52,6 +53,12 @@ class Prompter {
   // The memo text; nullopt for Cancel.
   virtual std::optional<std::string> AnswerMemoDialog(const MemoDialogRequest& request);
   virtual std::optional<PrintTarget> AnswerPrintDialog(const PrintDialogRequest& request);
+  // The command id chosen from a popup menu; 0 cancels. May be called on any
+  // thread.
+  virtual UINT ChooseMenuItem(const MenuRequest& request) {
+    (void)request;
+    return 0;
+  }
 };
 
 // Headless answers: the file dialog is cancelled; the print dialog takes
@@ -74,7 +81,8 @@ std::optional<PrintTarget> AskPrintDialog(const PrintDialogRequest& request);
 int DefaultMessageBoxAnswer(UINT type);
 
 // Answers from a script, in order; when the script is empty, the default
-// answer. Records every request.
+// answer (a menu is cancelled). Records every request. A menu choice names an
+// enabled item by id or by text path; one that names no such item cancels.
 class ScriptedPrompter final : public Prompter {
  public:
   void Push(int answer);
@@ -92,15 +100,30 @@ class ScriptedPrompter final : public Prompter {
   int MemoRequests() const;
   int PrintRequests() const;
 
+  void PushMenuChoice(UINT id);
+  void PushMenuPath(const std::string& path);
+  void PushMenuCancel() { PushMenuChoice(0); }
+  UINT ChooseMenuItem(const MenuRequest& request) override;
+  std::vector<MenuRequest> MenuRequests() const;
+
  private:
+  struct MenuChoice {
+    UINT id = 0;
+    std::string path;
+  };
   mutable std::mutex m_;
-  std::deque<int> answers_;                // guarded by m_
+  std::deque<int> answers_;               // guarded by m_
   std::vector<MessageBoxRequest> asked_;  // guarded by m_
   std::deque<std::optional<std::string>> fileAnswers_, memoAnswers_;  // guarded by m_
   std::deque<std::optional<PrintTarget>> printAnswers_;               // guarded by m_
   std::vector<FileDialogRequest> fileAsked_;                          // guarded by m_
   int memoAsked_ = 0, printAsked_ = 0;                                // guarded by m_
+  std::deque<MenuChoice> menuChoices_;    // guarded by m_
+  std::vector<MenuRequest> menusShown_;   // guarded by m_
 };
+
+// The installed prompter; null when none is.
+Prompter* CurrentPrompter();
 
 // Installs a prompter for its lifetime (null: the headless default).
 class ScopedPrompter {

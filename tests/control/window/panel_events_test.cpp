@@ -16,6 +16,7 @@
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
 #include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
@@ -396,5 +397,65 @@ INSTANTIATE_TEST_SUITE_P(
                       HardwareMarkCase{"SoftwareDecoding", "software", 0, MarkSwitch::Grid, false},
                       HardwareMarkCase{"FallbackWithoutADevice", nullptr, 1, MarkSwitch::Grid, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The panel's context menu at a real right click, with the choice scripted:
+// each command reaches the host as its event.
+TEST_F(PanelEventsTest, MenuCommandsReachTheHostAsPanelEvents) {
+  ConnectAndPlay(1);  // panel 0
+  vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(0);
+  ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() > 0; }));
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped(&prompter);
+  // The simulator's stream level offers streams rather than rates; rate and
+  // resolution come as the control's own commands.
+  const char* choices[] = {"Caption/Hide All", "Caption/Show All"};
+  int shift = 0;  // clicks apart, so that none is a double click
+  for (const char* choice : choices) {
+    // A new frame rate plays the channel again: the menu waits for its video.
+    const int frames = panel->FrameCounter();
+    ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() != frames; })) << choice;
+    prompter.PushMenuPath(choice);
+    plat::MouseInput in;
+    in.action = plat::MouseAction::Down;
+    in.button = plat::MouseButton::Right;
+    in.screen = PanelCentre(0);
+    in.screen.x += shift;
+    shift += 10;
+    ASSERT_TRUE(plat::InjectMouse(in));
+    plat::PumpUntilIdle();
+    in.action = plat::MouseAction::Up;
+    plat::InjectMouse(in);
+    plat::PumpUntilIdle();
+  }
+  ASSERT_EQ(prompter.MenuRequests().size(), 2u);
+  panel->OnCommand(32797);  // 7 frames/sec, never offered: 5
+  panel->OnCommand(32853);
+  plat::PumpUntilIdle();
+  std::vector<std::string> seen;
+  const std::map<DISPID, std::string> names{{0x1F, "ShowCaptionChanged2"}, {0x1B, "FrameRateChanged2"},
+                                            {0x12, "ResolutionChanged2"}};
+  for (const auto& call : dispatch_->Calls())
+    if (auto it = names.find(call.dispid); it != names.end())
+      seen.push_back(Text(it->second, std::vector<Variant>(call.args.rbegin(), call.args.rend())));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ShowCaptionChanged2(1)", "ShowCaptionChanged2(1)",
+                                            "FrameRateChanged2(1, 5)", "ResolutionChanged2(1, 3)"}));
+  LONG rate = 0;
+  ASSERT_EQ(ctrl_->get_FrameRate(1, &rate), S_OK);
+  EXPECT_EQ(rate, 5);
+
+  // Close ends the panel's video.
+  const int frames = panel->FrameCounter();
+  ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() != frames; }));
+  prompter.PushMenuChoice(32862);
+  panel->SetIconStyle(1);  // the style that offers Close
+  plat::MouseInput in;
+  in.action = plat::MouseAction::Down;
+  in.button = plat::MouseButton::Right;
+  in.screen = PanelCentre(0);
+  in.screen.y += 20;
+  ASSERT_TRUE(plat::InjectMouse(in));
+  plat::PumpUntilIdle();
+  EXPECT_TRUE(Pump(4000, [&] { return host_test::State(ctrl_.Get(), 1) == kStateStopping; }));
+}
 
 }  // namespace
