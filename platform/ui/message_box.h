@@ -62,6 +62,16 @@ struct DialogStep {
   std::string text;
   int value = 0;
   std::function<void(HWND)> call;
+
+  static DialogStep SetText(int id, std::string t) { return {Kind::SetText, id, std::move(t), 0, {}}; }
+  static DialogStep Type(int id, std::string t) { return {Kind::Type, id, std::move(t), 0, {}}; }
+  static DialogStep Paste(int id, std::string t) { return {Kind::Paste, id, std::move(t), 0, {}}; }
+  static DialogStep Click(int id) { return {Kind::Click, id, {}, 0, {}}; }
+  static DialogStep Check(int id, int state) { return {Kind::Check, id, {}, state, {}}; }
+  static DialogStep Select(int id, int index) { return {Kind::Select, id, {}, index, {}}; }
+  static DialogStep Key(int virtualKey) { return {Kind::Key, 0, {}, virtualKey, {}}; }
+  static DialogStep Advance(int ms) { return {Kind::Advance, 0, {}, ms, {}}; }
+  static DialogStep Call(std::function<void(HWND)> f) { return {Kind::Call, 0, {}, 0, std::move(f)}; }
 };
 struct DialogRequest {
   HWND dialog = nullptr;

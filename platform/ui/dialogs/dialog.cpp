@@ -79,10 +79,12 @@ size_t Utf8Prefix(const std::string& text, size_t bytes) {
   return bytes;
 }
 
-size_t Utf8Length(const std::string& text) {
+size_t Utf8Length(const std::string& text) { return Utf8Length(text, 0, text.size()); }
+
+size_t Utf8Length(const std::string& text, size_t from, size_t to) {
   size_t n = 0;
-  for (char c : text)
-    if ((uint8_t(c) & 0xC0) != 0x80) ++n;
+  for (size_t i = from; i < to && i < text.size(); ++i)
+    if ((uint8_t(text[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -352,7 +354,7 @@ bool EditControl::ReplaceSel(const std::string& in, bool byUser) {
     add += c;
   }
   const size_t lo = std::min(selStart_, selEnd_), hi = std::max(selStart_, selEnd_);
-  const size_t kept = Utf8Length(text_) - Utf8Length(text_.substr(lo, hi - lo));
+  const size_t kept = Utf8Length(text_) - Utf8Length(text_, lo, hi);
   if (limit_ && byUser) {
     const size_t room = kept >= limit_ ? 0 : limit_ - kept;
     // Cut at the character that passes the limit.
@@ -367,7 +369,10 @@ bool EditControl::ReplaceSel(const std::string& in, bool byUser) {
     Wipe(add);
     return false;
   }
-  std::string next = text_.substr(0, lo) + add + text_.substr(hi);
+  // Built in place: no temporary copy of the text (a password) is left behind.
+  std::string next;
+  next.reserve(text_.size() + add.size());
+  next.append(text_, 0, lo).append(add).append(text_, hi, std::string::npos);
   const size_t caret = lo + add.size();
   Wipe(add);
   Replace(std::move(next), caret, true);
@@ -462,7 +467,7 @@ void EditControl::Paint(HDC hdc, const RECT& client) {
     HBRUSH black = CreateSolidBrush(0);
     HGDIOBJ oldBrush = SelectObject(hdc, black);
     HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
-    const size_t n = Utf8Length(text_), caretAt = Utf8Length(text_.substr(0, selEnd_));
+    const size_t n = Utf8Length(text_), caretAt = Utf8Length(text_, 0, selEnd_);
     for (size_t i = 0; i < n; ++i) {
       const int x = x0 + int(i) * step, y = y0 + (tm.tmHeight - d) / 2;
       Ellipse(hdc, x, y, x + d + 1, y + d + 1);
@@ -904,6 +909,14 @@ DialogRecord CDialog::Snapshot() const {
   return r;
 }
 
+void CDialog::OnNoAnswer() {
+  // Nobody to ask: the dialog is cancelled, as the headless answer of every
+  // dialog is.
+  std::string line = "Dialog [" + GetWindowTextString(m_hWnd) + "] -> 2\n";
+  OutputDebugStringA(line.c_str());
+  EndDialog(IDCANCEL);
+}
+
 void CDialog::OnPaintDialog(HDC hdc, const RECT& client) {
   FillSolid(hdc, client, kDialogFaceColor);
   // A thin frame with the caption bar, so the dialog stands out from what is
@@ -917,8 +930,8 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       for (const DialogItem& item : tmpl_.items) {
-        std::unique_ptr<Control> c;
-        switch (item.cls) {
+        std::unique_ptr<Control> c = CreateControl(item);
+        if (!c) switch (item.cls) {
           case ControlClass::Static: c = std::make_unique<StaticControl>(); break;
           case ControlClass::Button: c = std::make_unique<ButtonControl>(); break;
           case ControlClass::Edit: c = std::make_unique<EditControl>(); break;
@@ -1050,11 +1063,8 @@ INT_PTR CDialog::DoModal() {
       if (!ended_) WaitForMessage(10);
     }
   } else {
-    // Nobody to ask: the dialog is cancelled, as the headless answer of
-    // every dialog is.
-    std::string line = "Dialog [" + request.caption + "] -> 2\n";
-    OutputDebugStringA(line.c_str());
-    EndDialog(IDCANCEL);
+    OnNoAnswer();
+    if (!ended_) EndDialog(IDCANCEL);
   }
   if (!m_hWnd) ended_ = true;
   RecordDialog(Snapshot());

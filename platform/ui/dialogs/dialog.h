@@ -108,6 +108,8 @@ namespace plat {
 
 enum class ControlClass { Static, Button, Edit, ComboBox, Trackbar };
 
+class Control;
+
 struct DialogItem {
   int id = IDC_STATIC;
   ControlClass cls = ControlClass::Static;
@@ -315,6 +317,12 @@ class CDialog : public Window {
   // WM_COMMAND from a control or a key; true when handled.
   virtual bool OnCommand(int id, WORD code, HWND from);
   virtual void OnPaintDialog(HDC hdc, const RECT& client);
+  // A modal run with no scripted answer and nobody to ask: the default ends
+  // with IDCANCEL; a dialog with a headless answer of its own gives it here.
+  virtual void OnNoAnswer();
+  // A control class of the dialog's own for an item (a repeating button);
+  // null: the class's standard control.
+  virtual std::unique_ptr<Control> CreateControl(const DialogItem&) { return nullptr; }
 
   DialogTemplate tmpl_;
   HWND parent_ = nullptr;
@@ -340,5 +348,6 @@ void SetDialogsInteractive(bool interactive, std::function<bool()> idle = {});
 // Ends the text at a UTF-8 character boundary at or below `bytes`.
 size_t Utf8Prefix(const std::string& text, size_t bytes);
 size_t Utf8Length(const std::string& text);
+size_t Utf8Length(const std::string& text, size_t from, size_t to);  // characters in [from, to)
 
 }  // namespace plat

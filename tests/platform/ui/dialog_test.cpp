@@ -13,7 +13,7 @@ namespace {
 
 using plat::ControlClass;
 using plat::DialogStep;
-using K = plat::DialogStep::Kind;
+using S = plat::DialogStep;
 
 constexpr int kName = 100, kPin = 101, kNumber = 102, kMemo = 103, kList = 104, kCheck = 105, kSlider = 106,
               kReadOnly = 107;
@@ -100,17 +100,17 @@ TEST_F(DialogTest, DialogUnitsFollowTheFontMetrics) {
 
 TEST_F(DialogTest, ScriptedRunTypesClicksAndExchangesData) {
   prompter.PushDialogAnswer({
-      {K::Type, kName, "cdefgh"},  // replaces the selected "ab", up to the limit of 5
-      {K::Key, 0, "", VK_HOME},
-      {K::Key, 0, "", VK_DELETE},
-      {K::Type, kNumber, "\b1x2"},  // digits only
-      {K::Type, kMemo, "one"},
-      {K::Key, 0, "", VK_RETURN},    // the multi-line edit takes Return
-      {K::Type, kMemo, "two"},
-      {K::Type, kReadOnly, "zz"},
-      {K::Select, kList, "", 1},
-      {K::Check, kCheck, "", 1},
-      {K::Click, IDOK},
+      S::Type(kName, "cdefgh"),  // replaces the selected "ab", up to the limit of 5
+      S::Key(VK_HOME),
+      S::Key(VK_DELETE),
+      S::Type(kNumber, "\b1x2"),  // digits only
+      S::Type(kMemo, "one"),
+      S::Key(VK_RETURN),    // the multi-line edit takes Return
+      S::Type(kMemo, "two"),
+      S::Type(kReadOnly, "zz"),
+      S::Select(kList, 1),
+      S::Check(kCheck, 1),
+      S::Click(IDOK),
   });
   SampleDialog d;
   EXPECT_EQ(d.DoModal(), IDOK);
@@ -139,9 +139,9 @@ TEST_F(DialogTest, KeysEndTheDialogAndTabMovesTheFocus) {
     std::vector<DialogStep> steps;
     INT_PTR result;
   } cases[] = {
-      {{{K::Key, 0, "", VK_RETURN}}, IDOK},            // the default button
-      {{{K::Key, 0, "", VK_ESCAPE}}, IDCANCEL},
-      {{{K::Type, kName, "x"}}, IDCANCEL},             // open after the script: cancelled
+      {{S::Key(VK_RETURN)}, IDOK},            // the default button
+      {{S::Key(VK_ESCAPE)}, IDCANCEL},
+      {{S::Type(kName, "x")}, IDCANCEL},             // open after the script: cancelled
   };
   for (auto& c : cases) {
     prompter.PushDialogAnswer(c.steps);
@@ -166,13 +166,13 @@ TEST_F(DialogTest, KeysEndTheDialogAndTabMovesTheFocus) {
 
 TEST_F(DialogTest, ValidationFailureShowsTheStandardMessageAndKeepsTheDialogOpen) {
   prompter.PushDialogAnswer({
-      {K::SetText, kNumber, "300"},
-      {K::Click, IDOK},
-      {K::SetText, kNumber, "200"},
-      {K::SetText, kName, "toolong"},  // a program's text is not held to the limit
-      {K::Click, IDOK},
-      {K::SetText, kName, "ok"},
-      {K::Click, IDOK},
+      S::SetText(kNumber, "300"),
+      S::Click(IDOK),
+      S::SetText(kNumber, "200"),
+      S::SetText(kName, "toolong"),  // a program's text is not held to the limit
+      S::Click(IDOK),
+      S::SetText(kName, "ok"),
+      S::Click(IDOK),
   });
   SampleDialog d;
   EXPECT_EQ(d.DoModal(), IDOK);
@@ -190,9 +190,9 @@ TEST_F(DialogTest, PasswordEditDrawsDotsAndItsTextIsNeverRecorded) {
   ASSERT_TRUE(host.Create(nullptr, {0, 0, 500, 400}, WS_VISIBLE));
   std::string seenInside;
   prompter.PushDialogAnswer({
-      {K::Type, kPin, "s3cret"},
-      {K::Call, 0, "", 0, [&](HWND) { plat::PumpUntilIdle(); }},
-      {K::Click, IDOK},
+      S::Type(kPin, "s3cret"),
+      S::Call([&](HWND) { plat::PumpUntilIdle(); }),
+      S::Click(IDOK),
   });
   SampleDialog d(host);
   std::string typed;
@@ -211,12 +211,14 @@ TEST_F(DialogTest, PasswordEditDrawsDotsAndItsTextIsNeverRecorded) {
   for (const auto& r : prompter.DialogRecords())
     for (const auto& [id, text] : r.controls) {
       EXPECT_EQ(text.find("s3cret"), std::string::npos);
-      if (id == kPin && r.ended) EXPECT_EQ(text, "******");
+      if (id == kPin && r.ended) {
+        EXPECT_EQ(text, "******");
+      }
     }
   for (const auto& t : debug.Texts()) EXPECT_EQ(t.find("s3cret"), std::string::npos);
 
-  // Six dark dots where the text would be.
-  prompter.PushDialogAnswer({{K::Type, kPin, "abc"}, {K::Call, 0, "", 0, [&](HWND dlg) {
+  // Dark dots where the text would be.
+  prompter.PushDialogAnswer({S::Type(kPin, "abc"), S::Call([&](HWND dlg) {
                                plat::PumpUntilIdle();
                                auto fb = plat::GetFramebuffer(host);
                                RECT r;
@@ -227,7 +229,7 @@ TEST_F(DialogTest, PasswordEditDrawsDotsAndItsTextIsNeverRecorded) {
                                    if ((fb->Pixel(x, y) & 0xFFFFFF) == 0) ++dark;
                                EXPECT_GT(dark, 6);
                                (void)dlg;
-                             }}});
+                             })});
   EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
 
