@@ -948,7 +948,8 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         cp.style = (item.style & wsMask) | WS_CHILD;
         if (item.cls != ControlClass::Edit) cp.text = item.text;
         if (!c->Window::Create(cp)) return -1;
-        if (item.cls == ControlClass::Edit) static_cast<EditControl*>(c.get())->SetText(item.text);
+        // The template's text is no change: no EN_CHANGE for it.
+        if (item.cls == ControlClass::Edit) static_cast<EditControl*>(c.get())->Replace(item.text, 0, false);
         controls_.push_back(std::move(c));
       }
       return 0;

@@ -206,6 +206,7 @@ class EditControl : public Control {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  friend class CDialog;
   void Paint(HDC hdc, const RECT& client) override;
   bool WantsKey(UINT key) const override;
   void Replace(std::string text, size_t caret, bool notify);
