@@ -17,6 +17,7 @@ using plat::ControlClass;
 plat::DialogTemplate StripTemplate() {
   plat::DialogTemplate t;
   t.id = 202;
+  t.child = true;
   t.size = {17, 167};
   t.face = "System";
   t.pointSize = 10;
@@ -65,6 +66,7 @@ bool Repeating(int id) {
 plat::DialogTemplate SetupTemplate() {
   plat::DialogTemplate t;
   t.id = CDlgCameraSetup::kTemplate;
+  t.child = true;
   t.size = {78, 55};
   t.face = "Arial";
   using C = CDlgCameraSetup;

@@ -794,7 +794,11 @@ bool CDialog::MakeWindow(HWND parent, bool visible) {
   p.dialog = true;
   p.style = (visible ? WS_VISIBLE : 0) | WS_POPUP;
   HWND host = parent ? GetAncestorTopLevel(parent) : nullptr;
-  if (host) {
+  if (parent && tmpl_.child) {
+    p.parent = parent;
+    p.style = (p.style & ~WS_POPUP) | WS_CHILD;
+    p.rect = px;
+  } else if (host) {
     // Centred on the parent, within the host's framebuffer.
     RECT pr{}, hr{};
     GetWindowRect(parent, &pr);

@@ -124,6 +124,9 @@ struct DialogTemplate {
   SIZE size{};  // dialog units
   std::string face = "MS Shell Dlg";
   int pointSize = 8;
+  // A child dialog lives inside its parent (at its top-left corner); any
+  // other lies over it, in the parent's top-level window.
+  bool child = false;
   std::vector<DialogItem> items;
 };
 
