@@ -71,15 +71,16 @@ plat::DialogTemplate SetupTemplate() {
   t.face = "Arial";
   using C = CDlgCameraSetup;
   const DWORD b = WS_VISIBLE | WS_TABSTOP;
-  auto key = [&](int id, const char* text, LONG x, LONG y, DWORD style) {
-    return plat::DialogItem{id, ControlClass::Button, text, {x, y, x + 22, y + 12}, style};
+  auto key = [&](int id, const char* text, LONG x, LONG y, DWORD style, LONG w = 17) {
+    return plat::DialogItem{id, ControlClass::Button, text, {x, y, x + w, y + 12}, style};
   };
   t.items = {
-      {C::kFrame, ControlClass::Static, "", {0, 0, 78, 42}, WS_VISIBLE | SS_SUNKEN},
-      key(C::kU, "U", 26, 2, b), key(C::kL, "L", 2, 15, b), key(C::kR, "R", 26, 15, b), key(C::kD, "D", 26, 28, b),
-      key(C::kSet, "SET", 54, 2, b), key(C::kEsc, "ESC", 54, 15, b), key(C::kMenu, "MENU", 54, 28, b & ~WS_VISIBLE),
-      key(C::kWide, "WIDE", 2, 42, b), key(C::kTele, "TELE", 20, 42, b), key(C::kNear, "NEAR", 38, 42, b),
-      key(C::kFar, "FAR", 56, 42, b),
+      {C::kFrame, ControlClass::Static, "", {0, 0, 78, 42}, WS_VISIBLE | SS_ETCHEDFRAME},
+      key(C::kU, "U", 19, 2, b), key(C::kL, "L", 1, 15, b), key(C::kR, "R", 37, 15, b), key(C::kD, "D", 19, 28, b),
+      key(C::kSet, "SET", 56, 2, b, 21), key(C::kEsc, "ESC", 56, 15, b, 21),
+      key(C::kMenu, "MENU", 56, 28, b & ~WS_VISIBLE, 21),
+      key(C::kWide, "WIDE", 1, 42, b, 19), key(C::kTele, "TELE", 20, 42, b, 19), key(C::kNear, "NEAR", 39, 42, b, 19),
+      key(C::kFar, "FAR", 58, 42, b, 19),
   };
   return t;
 }

@@ -56,14 +56,7 @@ CDlgRemoteControlNoti::CDlgRemoteControlNoti(HWND parent) : CDialog(NoticeTempla
 
 BOOL CDlgRemoteControlNoti::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (parent_ && IsWindow(parent_)) {
-    RECT p, me;
-    GetWindowRect(parent_, &p);
-    GetWindowRect(m_hWnd, &me);
-    POINT at{p.left + (RectWidth(p) - RectWidth(me)) / 2, p.top + (RectHeight(p) - RectHeight(me)) / 2};
-    if (HWND host = GetParent(m_hWnd)) ScreenToClient(host, &at);
-    MoveWindow(m_hWnd, at.x, at.y, RectWidth(me), RectHeight(me), TRUE);
-  }
+  CentreOnWindow(parent_);
   return TRUE;
 }
 

@@ -22,7 +22,7 @@ plat::DialogTemplate SensorTemplate() {
   t.child = true;
   t.size = {235, 37};
   t.face = "Arial";
-  t.items.push_back({248, ControlClass::Static, "", {0, 0, 235, 37}, WS_VISIBLE | SS_ETCHEDHORZ});
+  t.items.push_back({248, ControlClass::Static, "", {0, 0, 235, 37}, WS_VISIBLE | SS_ETCHEDFRAME});
   for (int i = 0; i < 9; ++i) {
     const LONG x = 2 + i * 15;
     const std::string n = std::to_string(i + 1);

@@ -66,14 +66,7 @@ BOOL CUserLogin::OnInitDialog() {
   SetDlgItemText(kPasswordLabel, record::LanguageText(112, "User Password"));
   SetDlgItemText(IDOK, record::LanguageText(113, "OK"));
   SetDlgItemText(IDCANCEL, record::LanguageText(114, "Cancel"));
-  if (ownerWindow_ && IsWindow(ownerWindow_)) {
-    RECT o, me;
-    GetWindowRect(ownerWindow_, &o);
-    GetWindowRect(m_hWnd, &me);
-    POINT at{o.left + (RectWidth(o) - RectWidth(me)) / 2, o.top + (RectHeight(o) - RectHeight(me)) / 2};
-    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &at);
-    MoveWindow(m_hWnd, at.x, at.y, RectWidth(me), RectHeight(me), TRUE);
-  }
+  CentreOnWindow(ownerWindow_);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/base/debug.h"
 #include "platform/ui/input.h"
@@ -187,8 +188,13 @@ LRESULT StaticControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void StaticControl::Paint(HDC hdc, const RECT& client) {
-  FillSolid(hdc, client, kDialogFaceColor);
   const DWORD type = style_ & SS_TYPEMASK;
+  if (type == SS_ETCHEDFRAME) {
+    Edge(hdc, client, true);
+    Edge(hdc, {client.left + 1, client.top + 1, client.right - 1, client.bottom - 1}, false);
+    return;
+  }
+  FillSolid(hdc, client, kDialogFaceColor);
   if (type == SS_ETCHEDHORZ) {
     Line(hdc, 0, 0, client.right, 0, 0x00A0A0A0);
     Line(hdc, 0, 1, client.right, 1, 0x00FFFFFF);
@@ -697,6 +703,68 @@ void TrackbarControl::Paint(HDC hdc, const RECT& client) {
   }
 }
 
+// ---- Date and time pickers
+
+void DateTimeControl::SetTime(const struct tm& local) {
+  value_ = local;
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+std::string DateTimeControl::Text() const {
+  char text[32];
+  if (timePicker_) std::snprintf(text, sizeof text, "%02d:%02d:%02d", value_.tm_hour, value_.tm_min, value_.tm_sec);
+  else std::snprintf(text, sizeof text, "%04d-%02d-%02d", value_.tm_year + 1900, value_.tm_mon + 1, value_.tm_mday);
+  return text;
+}
+
+void DateTimeControl::SetText(const std::string& text) {
+  int a = 0, b = 0, c = 0;
+  if (timePicker_) {
+    if (std::sscanf(text.c_str(), "%d:%d:%d", &a, &b, &c) != 3 || a < 0 || a > 23 || b < 0 || b > 59 || c < 0 || c > 59)
+      return;
+    value_.tm_hour = a, value_.tm_min = b, value_.tm_sec = c;
+  } else {
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &a, &b, &c) != 3 || a < 1970 || b < 1 || b > 12 || c < 1 || c > 31)
+      return;
+    value_.tm_year = a - 1900, value_.tm_mon = b - 1, value_.tm_mday = c;
+  }
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  Notify(EN_CHANGE);
+}
+
+LRESULT DateTimeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      if (Enabled()) SetFocus(m_hWnd);
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_UP || wParam == VK_DOWN) {
+        const int step = wParam == VK_UP ? 1 : -1;
+        struct tm t = value_;
+        if (timePicker_) t.tm_sec += step;
+        else t.tm_mday += step;
+        t.tm_isdst = -1;
+        const time_t when = timegm(&t);  // normalises the fields, no zone involved
+        gmtime_r(&when, &value_);
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+        Notify(EN_CHANGE);
+        return 0;
+      }
+      break;
+  }
+  return Control::WindowProc(message, wParam, lParam);
+}
+
+void DateTimeControl::Paint(HDC hdc, const RECT& client) {
+  FillSolid(hdc, client, Enabled() ? 0x00FFFFFF : kDialogFaceColor);
+  Edge(hdc, client, true);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, Enabled() ? 0 : kGreyTextColor);
+  RECT r{3, 0, client.right - 2, client.bottom};
+  const std::string text = Text();
+  DrawTextA(hdc, text.c_str(), int(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 // ---- Data exchange
 
 namespace {
@@ -902,6 +970,16 @@ void CDialog::NextTabStop(bool backwards) {
   if (auto* e = dynamic_cast<EditControl*>(stops[i])) e->SetSel(0, e->Text().size());
 }
 
+void CDialog::CentreOnWindow(HWND window) {
+  if (!window || !IsWindow(window) || !m_hWnd) return;
+  RECT o, me;
+  GetWindowRect(window, &o);
+  GetWindowRect(m_hWnd, &me);
+  POINT at{o.left + (RectWidth(o) - RectWidth(me)) / 2, o.top + (RectHeight(o) - RectHeight(me)) / 2};
+  if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &at);
+  MoveWindow(m_hWnd, at.x, at.y, RectWidth(me), RectHeight(me), TRUE);
+}
+
 DialogRecord CDialog::Snapshot() const {
   DialogRecord r;
   r.templateId = tmpl_.id;
@@ -941,6 +1019,13 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           case ControlClass::Edit: c = std::make_unique<EditControl>(); break;
           case ControlClass::ComboBox: c = std::make_unique<ComboBoxControl>(); break;
           case ControlClass::Trackbar: c = std::make_unique<TrackbarControl>(); break;
+          case ControlClass::DatePicker:
+          case ControlClass::TimePicker: {
+            auto d = std::make_unique<DateTimeControl>();
+            d->timePicker_ = item.cls == ControlClass::TimePicker;
+            c = std::move(d);
+            break;
+          }
         }
         c->id_ = item.id;
         c->dialog_ = this;

@@ -15,6 +15,7 @@
 // A dialog with a parent becomes a child of the parent's top-level window,
 // so that a screenshot of that window shows it; without one it is a
 // top-level window of its own. User-interface thread only.
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_BITMAP = 0x000E;
 constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+constexpr DWORD SS_ETCHEDFRAME = 0x0012;  // an outline only: what lies inside shows
 constexpr DWORD SS_TYPEMASK = 0x001F;
 constexpr DWORD SS_SUNKEN = 0x1000;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
@@ -106,7 +108,7 @@ struct DRAWITEMSTRUCT {
 
 namespace plat {
 
-enum class ControlClass { Static, Button, Edit, ComboBox, Trackbar };
+enum class ControlClass { Static, Button, Edit, ComboBox, Trackbar, DatePicker, TimePicker };
 
 class Control;
 
@@ -259,6 +261,26 @@ class TrackbarControl : public Control {
   bool dragging_ = false;
 };
 
+// A date picker (short date, "YYYY-MM-DD") or a time picker ("HH:MM:SS")
+// of a local date and time. Up and Down step the day or the second; a text
+// set in that form (as a user types it) sets the part the picker shows.
+class DateTimeControl : public Control {
+ public:
+  // Local time; the other part is kept.
+  void SetTime(const struct tm& local);
+  const struct tm& Time() const { return value_; }
+  bool IsTimePicker() const { return timePicker_; }
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  friend class CDialog;
+  void Paint(HDC hdc, const RECT& client) override;
+  bool timePicker_ = false;
+  struct tm value_ {};
+};
+
 // Data exchange between a dialog's members and its controls (UpdateData).
 struct DataExchange {
   CDialog* dialog = nullptr;
@@ -306,6 +328,9 @@ class CDialog : public Window {
   // Moves the focus to the next (or previous) enabled, visible control with
   // WS_TABSTOP.
   void NextTabStop(bool backwards);
+  // Moves the dialog so that its centre lies on the window's centre (integer
+  // division), its size unchanged.
+  void CentreOnWindow(HWND window);
   // A snapshot of what the dialog shows, for the prompter's records.
   DialogRecord Snapshot() const;
 
