@@ -6,6 +6,7 @@
 #include "platform/base/debug.h"
 #include "platform/base/settings.h"
 #include "platform/ui/message_loop.h"
+#include "record/panel_snapshot.h"
 
 namespace vorn::viewer {
 namespace {
@@ -187,9 +188,9 @@ void CSldDrawer::DrawThumb(HDC dc, const RECT& rect, const std::string& label) c
 // ---- CMyToolTipCtrl
 
 BOOL CMyToolTipCtrl::Create(HWND parent) {
-  if (!IsWindow(parent)) return FALSE;
-  parent_ = parent;
-  return TRUE;
+  HWND top = parent ? GetAncestorTopLevel(parent) : nullptr;
+  if (!top || m_hWnd) return FALSE;
+  return Window::Create(top, {0, 0, 1, 1}, WS_CHILD) ? TRUE : FALSE;
 }
 
 BOOL CMyToolTipCtrl::AddWindowTool(HWND tool, const std::string& text) {
@@ -215,6 +216,78 @@ std::string CMyToolTipCtrl::TextAt(HWND window, POINT client) const {
     if (!t.isWindow && t.owner == window && PtInRect(t.rect, client)) return t.text;
   }
   return {};
+}
+
+void CMyToolTipCtrl::Hide() {
+  showing_.clear();
+  if (m_hWnd) ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CMyToolTipCtrl::RelayMouse(HWND window, POINT client) {
+  if (!HasWindow()) return;
+  const std::string text = TextAt(window, client);
+  if (text == showing_ && !text.empty()) return;
+  Hide();
+  pending_ = text;
+  if (text.empty()) {
+    KillTimer(m_hWnd, kHoverTimer);
+    return;
+  }
+  POINT screen = client;
+  ClientToScreen(window, &screen);
+  ScreenToClient(GetParent(m_hWnd), &screen);
+  pendingAt_ = screen;
+  SetTimer(m_hWnd, kHoverTimer, kHoverMs, nullptr);
+}
+
+LRESULT CMyToolTipCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kHoverTimer) {
+        KillTimer(m_hWnd, kHoverTimer);
+        if (pending_.empty()) return 0;
+        showing_ = pending_;
+        HDC dc = GetDC(m_hWnd);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, showing_.c_str(), int(showing_.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(m_hWnd, dc);
+        MoveWindow(m_hWnd, pendingAt_.x + 2, pendingAt_.y + 20, size.cx + 8, size.cy + 4, TRUE);
+        SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ShowWindow(m_hWnd, SW_SHOWNA);
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(m_hWnd, &ps);
+      RECT r;
+      GetClientRect(m_hWnd, &r);
+      HBRUSH face = CreateSolidBrush(0x00E1FFFF);
+      FillRect(dc, &r, face);
+      DeleteObject(face);
+      HBRUSH frame = CreateSolidBrush(0x00646464);
+      FrameRect(dc, &r, frame);
+      DeleteObject(frame);
+      HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, 0);
+      DrawTextA(dc, showing_.c_str(), int(showing_.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, old);
+      EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProc(message, wParam, lParam);
+}
+
+std::vector<std::string> CaptionButtonTips() {
+  return {record::LanguageText(61610, "Quick Recording"), record::LanguageText(61620, "PTZ"),
+          record::LanguageText(61621, "Listen"), record::LanguageText(61684, "Microphone"),
+          record::LanguageText(61622, "Close")};
 }
 
 // ---- CVolume

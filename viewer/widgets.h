@@ -82,10 +82,14 @@ class CSldDrawer {
   COLORREF light1_ = 0, light2_ = 0, dark1_ = 0, dark2_ = 0, shadowMid_ = 0, faceMid_ = 0;
 };
 
-// Tooltips of windows or of rectangles in a window. The tip of the tool
-// under the mouse shows after the hover delay; the texts are kept as given.
-class CMyToolTipCtrl {
+// Tooltips of windows or of rectangles in a window. The owner relays the
+// mouse moves of its tools (RelayMouse); the tip of the tool under the
+// mouse shows after the hover delay, drawn in a small window of the tool's
+// top-level window, and hides when the mouse leaves the tool.
+class CMyToolTipCtrl : public plat::Window {
  public:
+  static constexpr UINT_PTR kHoverTimer = 1;
+  static constexpr UINT kHoverMs = 500;
   struct Tool {
     HWND owner = nullptr;
     UINT_PTR id = 0;  // the tool's window for a window tool
@@ -93,9 +97,9 @@ class CMyToolTipCtrl {
     RECT rect{};
     std::string text;
   };
-  // The tooltip exists once created (the panel creates it with itself).
+  // The panel creates it with itself.
   BOOL Create(HWND parent);
-  bool HasWindow() const { return IsWindow(parent_); }
+  bool HasWindow() const { return m_hWnd != nullptr && IsWindow(m_hWnd); }
   // FALSE, adding nothing, when the tool or the tooltip has no window.
   BOOL AddWindowTool(HWND tool, const std::string& text);
   BOOL AddRectTool(HWND window, const std::string& text, const RECT& rect, UINT_PTR id);
@@ -103,11 +107,21 @@ class CMyToolTipCtrl {
   // The text of the tool under a point of `window`'s client area; empty for
   // none.
   std::string TextAt(HWND window, POINT client) const;
+  void RelayMouse(HWND window, POINT client);
+  // The text showing now; empty while hidden.
+  const std::string& Showing() const { return showing_; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HWND parent_ = nullptr;
+  void Hide();
   std::vector<Tool> tools_;
+  std::string pending_, showing_;
+  POINT pendingAt_{};
 };
+
+// The panel's five caption-bar buttons' tips, in the buttons' order (quick
+// recording, PTZ, listen, microphone, close), in the current language.
+std::vector<std::string> CaptionButtonTips();
 
 // The panel's volume pop-up: a vertical slider (the volume, 0 at the bottom
 // to 127 at the top) and a mute box. The panel owns it and destroys it;

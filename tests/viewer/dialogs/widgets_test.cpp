@@ -158,6 +158,18 @@ TEST_F(WidgetTest, ToolTipsAddOnlyToolsWithWindows) {
   EXPECT_EQ(tips.TextAt(child, {1, 1}), "PTZ");
   EXPECT_EQ(tips.TextAt(host, {110, 5}), "Close");
   EXPECT_EQ(tips.TextAt(host, {50, 50}), "");
+  EXPECT_EQ(vorn::viewer::CaptionButtonTips(),
+            (std::vector<std::string>{"Quick Recording", "PTZ", "Listen", "Microphone", "Close"}));
+  // The tip shows after the hover delay and hides when the mouse leaves.
+  tips.RelayMouse(child, {2, 2});
+  plat::AdvanceClock(400);
+  EXPECT_EQ(tips.Showing(), "");
+  plat::AdvanceClock(200);
+  EXPECT_EQ(tips.Showing(), "PTZ");
+  EXPECT_TRUE(IsWindowVisible(tips));
+  tips.RelayMouse(host, {50, 50});
+  EXPECT_EQ(tips.Showing(), "");
+  EXPECT_FALSE(IsWindowVisible(tips));
 }
 
 }  // namespace
