@@ -206,6 +206,15 @@ TEST_F(PtzDialogTest, StripPositionsAndReports) {
   SendMessage(strip, WM_LBUTTONUP, 0, MakePointParam(5, 135));
   ASSERT_EQ(panel.reports.size(), 1u);
   EXPECT_EQ(panel.reports[0].first, CDlgFZ::ReportParam(0, 2));
+  // The further strip is made once and shown.
+  strip.ShowChildStrip();
+  CDlgFZ* child = strip.ChildStrip();
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(IsWindowVisible(*child));
+  ShowWindow(*child, SW_HIDE);
+  strip.ShowChildStrip();
+  EXPECT_EQ(strip.ChildStrip(), child);
+  EXPECT_TRUE(IsWindowVisible(*child));
   // DrawStrip clamps the thumb.
   HDC dc = GetDC(strip);
   strip.DrawStrip(dc, -3);

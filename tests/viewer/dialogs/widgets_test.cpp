@@ -48,6 +48,17 @@ TEST(SldDrawerColours, LightenDarkenAndMid) {
   EXPECT_EQ(d.Dark2(), CSldDrawer::Darken(CSldDrawer::Darken(0xE3E3D9, 51), 51));
 }
 
+TEST(SldDrawerFace, JapaneseLocaleChoosesTheJapaneseFace) {
+  const char* old = getenv("LC_ALL");
+  const std::string keep = old ? old : "";
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(CSldDrawer().FaceName(), "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF");
+  setenv("LC_ALL", "jam", 1);
+  EXPECT_EQ(CSldDrawer().FaceName(), "MS Shell Dlg");
+  if (old) setenv("LC_ALL", keep.c_str(), 1);
+  else unsetenv("LC_ALL");
+}
+
 TEST(SldDrawerPaint, ChannelOutlineAndThumbCorners) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
