@@ -144,6 +144,7 @@ BOOL CDlgTavrel::OnInitDialog() {
   }
   labelFont_ = CreateFontA(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                            "\xEB\xA7\x91\xEC\x9D\x80 \xEA\xB3\xA0\xEB\x94\x95");  // 맑은 고딕
+  for (int i = 0; i < 9; ++i) GetDlgItem(kFirstName + i)->SetFont(labelFont_);
   return TRUE;
 }
 

@@ -144,7 +144,15 @@ void Control::Notify(WORD code) {
   if (HWND parent = GetParent(m_hWnd)) SendMessage(parent, WM_COMMAND, MakeCommandParam(id_, code), LPARAM(m_hWnd));
 }
 
-HFONT Control::Font() const { return dialog_ ? dialog_->Font() : HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT Control::Font() const {
+  if (font_) return font_;
+  return dialog_ ? dialog_->Font() : HFONT(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void Control::SetFont(HFONT font) {
+  font_ = font;
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+}
 
 LRESULT Control::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

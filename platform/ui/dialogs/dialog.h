@@ -149,6 +149,9 @@ class Control : public Window {
   // What a record of the dialog shows (password edits: dots).
   virtual std::string ShownText() const { return Text(); }
   bool Enabled() const { return !(GetWindowStyle(m_hWnd) & WS_DISABLED); }
+  // A font of the control's own (not owned); null: the dialog's.
+  void SetFont(HFONT font);
+  HFONT Font() const;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -157,7 +160,7 @@ class Control : public Window {
   // Enter, Escape and Tab go to the dialog unless the control takes them.
   virtual bool WantsKey(UINT) const { return false; }
   void Notify(WORD code);
-  HFONT Font() const;
+  HFONT font_ = nullptr;
   DWORD style_ = 0;
   int id_ = IDC_STATIC;
   CDialog* dialog_ = nullptr;

@@ -77,6 +77,7 @@ TEST_F(SensorPanelTest, ReadingsSetPointsAndSet) {
   std::strcpy(d.outputNames[0], "Fan");
   d.UpdateLabels();
   EXPECT_EQ(d.GetDlgItemText(CDlgTavrel::kFirstName), "Fan");
+  EXPECT_NE(d.GetDlgItem(CDlgTavrel::kFirstName)->Font(), d.Font());  // the names' own small font
   d.UpdateStatus(0, double((250 << 16) | 231), double((12 << 16) | 555));
   EXPECT_EQ(d.GetDlgItemText(CDlgTavrel::kTemperature), "23.1\xE2\x84\x83");
   EXPECT_EQ(d.GetDlgItemText(CDlgTavrel::kFourth), "250");
