@@ -71,6 +71,8 @@ std::optional<std::string> Prompter::AnswerFileDialog(const FileDialogRequest& r
 std::optional<std::string> Prompter::AnswerMemoDialog(const MemoDialogRequest& r) { return DefaultMemoDialogAnswer(r); }
 std::optional<PrintTarget> Prompter::AnswerPrintDialog(const PrintDialogRequest& r) { return DefaultPrintDialogAnswer(r); }
 
+std::optional<std::vector<DialogStep>> Prompter::AnswerDialog(const DialogRequest&) { return std::nullopt; }
+
 std::optional<std::string> DefaultFileDialogAnswer(const FileDialogRequest&) { return std::nullopt; }
 
 std::optional<PrintTarget> ParsePrintTarget(const std::string& text) {
@@ -103,6 +105,34 @@ std::optional<std::string> AskMemoDialog(const MemoDialogRequest& r) {
 std::optional<PrintTarget> AskPrintDialog(const PrintDialogRequest& r) {
   if (Prompter* p = g_prompter.load()) return p->AnswerPrintDialog(r);
   return DefaultPrintDialogAnswer(r);
+}
+
+std::optional<std::vector<DialogStep>> AskDialog(const DialogRequest& r) {
+  if (Prompter* p = g_prompter.load()) return p->AnswerDialog(r);
+  return std::nullopt;
+}
+void RecordDialog(const DialogRecord& r) {
+  if (Prompter* p = g_prompter.load()) p->RecordDialog(r);
+}
+
+void ScriptedPrompter::PushDialogAnswer(std::vector<DialogStep> steps) {
+  std::lock_guard lock(m_);
+  dialogAnswers_.push_back(std::move(steps));
+}
+std::optional<std::vector<DialogStep>> ScriptedPrompter::AnswerDialog(const DialogRequest&) {
+  std::lock_guard lock(m_);
+  if (dialogAnswers_.empty()) return std::nullopt;
+  auto a = std::move(dialogAnswers_.front());
+  dialogAnswers_.pop_front();
+  return a;
+}
+void ScriptedPrompter::RecordDialog(const DialogRecord& record) {
+  std::lock_guard lock(m_);
+  dialogRecords_.push_back(record);
+}
+std::vector<DialogRecord> ScriptedPrompter::DialogRecords() const {
+  std::lock_guard lock(m_);
+  return dialogRecords_;
 }
 
 void ScriptedPrompter::PushFileAnswer(std::optional<std::string> path) {
