@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/base/debug.h"
 #include "platform/base/my_lock.h"
 
 namespace vorn::render {
@@ -84,6 +85,7 @@ int32_t CPanelDirect3D::CheckDirect3DDevice(IDirect3DSurface9* resource, int32_t
   if (FAILED(resource->GetDevice(base.Receive())) || !base) return 0;
   ComPtr<IDirect3DDevice9Ex> device = base.As<IDirect3DDevice9Ex>();
   if (!device) return 0;
+  if (device.Get() != device_.Get()) OutputDebugStringA("Direct3D path: the panel draws on a new device\n");
   device_ = device;  // the old one is released here
   chainResult_ = CreateDirect3DSwapChain();
   if (!swapChain_) chainResult_ = CreateDirect3DSwapChain();
