@@ -119,6 +119,11 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     worker_->SetHardwareByte(on);
     return true;
   }
+  bool HardwareDecodingFlag() const override { return worker_->HardwareDecoding(); }
+  void ResetHardwareCounter() override { worker_->SetSlowHardwareCounter(kSlowHardwareStart); }
+  void StartSecondThread() override { worker_->StartHwDecodeThread(); }
+  void StopSecondThread() override { worker_->StopHwDecodeThread(); }
+  bool SecondThreadRunning() const override { return worker_->HwDecodeThreadRunning(); }
   DecodePath CurrentDecodePath() const override {
     const bool hardware = decoder_.Decoder().DecodesInHardware();
     if (hardware) return DecodePath::Hardware;

@@ -327,8 +327,6 @@ class CVORNViewerPanel final {
   vorn::record::CPanelSnapshot& Snapshot() { return snapshot_.Snapshot(); }
   vorn::record::IPanelSnapshotHost& SnapshotHost() { return snapshot_.Host(); }
   vorn::record::CPanelPrint& Printer() { return snapshot_.Printer(); }
-  // The panel draws through Direct3D 9: its stills come from that path.
-  void SetDirect3DDrawing(bool on) { snapshot_.SetDirect3DDrawing(on); }
   // WM_COMMAND "Save As" (32780) and "Print" (32860).
   void OnSnapshotCommand() { snapshot_.OnSnapshotCommand(); }
   void OnPrintCommand() { snapshot_.OnPrintCommand(); }

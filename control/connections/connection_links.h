@@ -181,6 +181,16 @@ class CConnectionDecoder {
   // the next picture frame on; a hardware attempt that fails falls back to
   // software. False: this worker has no hardware path.
   virtual bool RequestHardwareDecoding(bool on) { (void)on; return false; }
+  // Any thread. The hardware-decoding flag the decode thread goes by.
+  virtual bool HardwareDecodingFlag() const { return false; }
+  // User-interface thread. A switch starts the slow-hardware count again.
+  virtual void ResetHardwareCounter() {}
+  // User-interface thread. The second (hardware-decode) thread: started when
+  // none runs; stopped and joined only when neither hardware decoding nor the
+  // fisheye view needs it.
+  virtual void StartSecondThread() {}
+  virtual void StopSecondThread() {}
+  virtual bool SecondThreadRunning() const { return false; }
   // Any thread. Where the connection's pictures are decoded now.
   enum class DecodePath { None, Software, Hardware };
   virtual DecodePath CurrentDecodePath() const { return DecodePath::None; }

@@ -15,6 +15,7 @@
 
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
+#include "platform/base/sysinfo.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
@@ -368,6 +369,54 @@ TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
 // The host's switches: hardware decoding with DirectX puts the panels on the
 // Direct3D path (their pictures then come as surfaces); either switch off
 // takes them back.
+// Three connections of a large resolution on the hardware path. Under 4 GB
+// of virtual space each costs 320 of the 640 that fit: a resolution change
+// sends the first back to software (960 in use), the next one then fits
+// (640). With 4 GB each costs 40 and all stay. Switching off stops every
+// second thread at once.
+TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) {
+  setenv("VORN_HW_DECODER", "software", 1);
+  for (int key = 1; key <= 3; ++key) ConnectAndPlay(key);
+  const auto hardware = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->HardwareDecodingFlag();
+  };
+  const auto secondThread = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->SecondThreadRunning();
+  };
+  struct Case {
+    uint64_t totalVirtual;
+    bool firstKept, secondKept;
+  };
+  for (const Case c : {Case{2000000000u, false, true}, Case{0xFFFFFFFFu, true, true}}) {
+    SCOPED_TRACE(c.totalVirtual);
+    plat::MEMORYSTATUS memory;
+    memory.dwTotalVirtual = memory.dwAvailVirtual = c.totalVirtual;
+    plat::OverrideMemoryStatus(memory);
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
+    ASSERT_TRUE(Pump(8000, [&] { return hardware(1) && hardware(2) && hardware(3); }))
+        << "every connection takes the switch";
+    for (int key = 1; key <= 3; ++key) EXPECT_TRUE(secondThread(key)) << key;
+    ASSERT_EQ(ctrl_->put_resolution(1, 0), S_OK);
+    EXPECT_EQ(hardware(1), c.firstKept);
+    ASSERT_EQ(ctrl_->put_resolution(2, 0), S_OK);
+    EXPECT_EQ(hardware(2), c.secondKept);
+    EXPECT_TRUE(hardware(3));
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(0), S_OK);
+    for (int key = 1; key <= 3; ++key) {
+      EXPECT_FALSE(hardware(key)) << key;
+      EXPECT_FALSE(secondThread(key)) << key << ": stopped by the switch, not at the next frame";
+    }
+  }
+  plat::OverrideMemoryStatus(std::nullopt);
+  unsetenv("VORN_HW_DECODER");
+}
+
 TEST_F(PanelEventsTest, HardwareDecodingWithDirectXTurnsThePanelsDirect3DPathOnAndOff) {
   setenv("VORN_HW_DECODER", "software", 1);
   ConnectAndPlay(1);
