@@ -106,6 +106,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
       panels_.SetDecodePath(state_.monitor, DecodePath::None);
     }
   }
+  void RequestStop() override { worker_->RequestStop(); }
   void Reset() override { worker_->Reset(); }
   // Lock-free: a host's frame event may hold the decode thread in the
   // hand-off while the user-interface thread renumbers.
@@ -140,13 +141,13 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     if (on) worker.StartHwDecodeThread();
     return on;
   }
-  void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
+  void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame, std::function<void()>* hostEvent) override {
     FollowMonitor();
     // Told here, on the hand-off's thread, as the panel end expects.
     if (const uint32_t lost = worker.Source().TakeOverflowLost())
       panels_.FramesLost(state_.monitor, FrameLoss::QueueFull, lost);
     state_.queuedFrames = worker.Source().QueuedCount();
-    handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
+    handOff_.HandOff(state_, kind, frame, &decoder_, Settings(), hostEvent);
     PublishDecodePath();
   }
   // The hardware path's pictures (under the record lock). The software path

@@ -158,6 +158,10 @@ class CConnectionDecoder {
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;
+  // Any thread, also the worker's own (a host's frame event): ends the
+  // worker without waiting for it; no frame reaches the host after the
+  // current event. Stop still joins it afterwards.
+  virtual void RequestStop() {}
   virtual void Reset() {}
   virtual int ThreadsStarted() const = 0;
   // User-interface thread. Asks for hardware (true) or software decoding from
