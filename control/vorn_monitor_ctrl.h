@@ -387,6 +387,20 @@ class CVORNMonitorCtrl
   HRESULT SetFocusLine(LONG sUseNewFocus, LONG nStyle, LONG nWidth, LONG r, LONG g, LONG b) override;
   HRESULT SwitchSingleMode(LONG bSingleMode) override;
   HRESULT get_IsSingleMode(LONG* pVal) override;
+  HRESULT get_SetCaptionPos_Name(LONG lKey, LONG* pVal) override;
+  HRESULT put_SetCaptionPos_Name(LONG lKey, LONG newVal) override;
+  HRESULT put_Outline(LONG lKey, LONG newVal) override;
+  HRESULT put_UserCaption(LONG lKey, BSTR newVal) override;
+  HRESULT ShowUserCaptionEx(LONG lKey, BSTR caption, LONG position, LONG during) override;
+  HRESULT DrawCustomShape(LONG lKey, LONG Type, LONG xpos, LONG ypos, LONG Width, LONG Height, LONG red, LONG green,
+                          LONG blue) override;
+  HRESULT SetDZoomDefault(LONG dz_Flag) override;
+  HRESULT MouseWeel(LONG wParam, LONG lParam) override;
+  HRESULT ReceiveShiftKeyDown() override;
+  HRESULT ReceiveShiftKeyUp() override;
+  HRESULT SetWindowType(LONG nType) override;
+  HRESULT get_Language(SHORT* pVal) override;
+  HRESULT put_Language(SHORT newVal) override;
   // The date pattern panels format times with (strftime), at most 23 bytes.
   const char* DateFormat() const { return m_DateFormat; }
 
@@ -397,6 +411,8 @@ class CVORNMonitorCtrl
   HRESULT PanelMaskPut(LONG lKey, int word, LONG value);
   HRESULT MenuButtonGet(int button, LONG* pVal);
   HRESULT MenuButtonPut(int button, LONG value);
+  // A host caption of fewer than `limit` characters to the key's panel.
+  HRESULT ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during);
   int32_t m_DrawFocusLineFlag = 1;
   int32_t m_showPopupMenu = 1;
   int32_t m_ShowPTZUI = 0;
