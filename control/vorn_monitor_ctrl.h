@@ -220,6 +220,9 @@ class CVORNMonitorCtrl
   HRESULT SetMaxDivision(LONG nMaxDiv) override;
   HRESULT get_Stretch(LONG* pVal) override;
   HRESULT put_Stretch(LONG newVal) override;
+  HRESULT ResizeMonitor(LONG nWidth, LONG nHeight) override;
+  // The picture lines a monitor of this size shows.
+  static int MonitorLines(int width, int height);
   HRESULT get_ShowMenuButton(LONG* pVal) override;
   HRESULT put_ShowMenuButton(LONG newVal) override;
   HRESULT get_RGBMode(SHORT* pVal) override;
@@ -479,6 +482,8 @@ class CVORNMonitorCtrl
   // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
   // text ("4B": four channels, the second group) that this frees.
   LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnResizeMonitor(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  int32_t m_monitorWidth = 0, m_monitorHeight = 0;
   // Plays group `text` of the device's service channels on the record.
   void PlayServiceChannelGroup(CConnectionRecord* record, const char* text);
 

@@ -483,3 +483,27 @@ TEST_F(PanelEventsTest, DisplayMembersReachTheNamedConnectionsPanel) {
   EXPECT_EQ(GetCurrentLanguage(), 0x0412);
   ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"Language", Variant(int16_t(0x0409))), S_OK);
 }
+
+// ResizeMonitor sizes the control's window to the picture lines of the size
+// it names, once the deferred queue runs; never while Stretch is off.
+TEST_F(PanelEventsTest, ResizeMonitorSizesTheWindowToThePictureLines) {
+  const HWND window = ctrl_->WindowHandle();
+  RECT before{};
+  GetClientRect(window, &before);
+  EXPECT_EQ(host_test::Call(ctrl_.Get(), u"ResizeMonitor", {Variant(int32_t(352)), Variant(int32_t(288))}), S_FALSE);
+  ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"Stretch", Variant(int32_t(1))), S_OK);
+  struct Case {
+    int width, height, lines;
+  };
+  for (const Case c : {Case{352, 72, 60}, Case{352, 144, 121}, Case{352, 288, 243}, Case{704, 576, 486},
+                       Case{720, 480, 486}, Case{640, 400, 400}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_EQ(host_test::Call(ctrl_.Get(), u"ResizeMonitor", {Variant(int32_t(c.width)), Variant(int32_t(c.height))}),
+              S_OK);
+    RECT client{};
+    ASSERT_TRUE(Pump(2000, [&] {
+      GetClientRect(window, &client);
+      return client.bottom - client.top == c.lines && client.right - client.left == c.width;
+    })) << client.right - client.left << "x" << client.bottom - client.top;
+  }
+}
