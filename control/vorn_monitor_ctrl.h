@@ -266,6 +266,11 @@ class CVORNMonitorCtrl
   HRESULT put_RcvAudioDataType(SHORT newVal) override;
   HRESULT get_BufferingTime(LONG* pVal) override;
   HRESULT put_BufferingTime(LONG newVal) override;
+  HRESULT get_Buffering(LONG lKey, LONG* pVal) override;
+  HRESULT put_Buffering(LONG lKey, LONG newVal) override;
+  // The buffering switch of the connection a panel shows (the remote
+  // mouse control's).
+  HRESULT SetPanelBuffering(LONG nMonitor, LONG bOn);
   HRESULT get_Deinterlace(SHORT* pVal) override;
   HRESULT put_Deinterlace(SHORT newVal) override;
   HRESULT put_PrintLog(SHORT newVal) override;
@@ -414,6 +419,9 @@ class CVORNMonitorCtrl
   HRESULT PanelMaskPut(LONG lKey, int word, LONG value);
   HRESULT MenuButtonGet(int button, LONG* pVal);
   HRESULT MenuButtonPut(int button, LONG value);
+  // The pacing buffer of one connection on (1) or off; refused for kind 102.
+  HRESULT SwitchBuffering(CConnectionRecord* r, LONG on);
+  double BufferSeconds() const;
   // A host caption of fewer than `limit` characters to the key's panel.
   HRESULT ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during);
   int32_t m_DrawFocusLineFlag = 1;

@@ -38,6 +38,9 @@ class CFrameSource {
   virtual void Wake() = 0;
   virtual void Reset() = 0;
   virtual int QueuedCount() const = 0;
+  // Any thread. The buffer's length in seconds; the frames it holds go.
+  virtual void SetBufferingTime(double seconds) { (void)seconds; }
+  virtual double BufferingTime() const { return 0.0; }
   // Any thread. Video frames lost to an overflow since the last call.
   virtual uint32_t TakeOverflowLost() { return 0; }
 };
