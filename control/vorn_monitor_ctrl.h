@@ -459,6 +459,7 @@ class CVORNMonitorCtrl
   // (or low bandwidth off) switches every connection to low-bandwidth play
   // past the limit and back below it.
   void UpdateBandwidthMode(bool lock);
+  LRESULT OnBandwidthMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   // Low-bandwidth state 1 or 4 (pulling) or 2 (normal play) for every connection.
   void ApplyBandwidthMode(int state);
   // The deferred ClientPullingMode: every connection whose pulling differs is switched.

@@ -30,7 +30,7 @@ constexpr std::array<UINT_PTR, 7> kAllTimers{ctrltimer::FrameRateCheck, ctrltime
 bool IsQueueMessage(UINT message) {
   switch (message) {
     case 0x1300: case 0x415: case 0x417: case 0x41D: case 0x42A: case 0x42B: case 0x42D:
-    case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0:
+    case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0: case 0x1301:
       return true;
     default:
       return false;
