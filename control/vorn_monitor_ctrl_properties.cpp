@@ -227,7 +227,42 @@ HRESULT CVORNMonitorCtrl::get_BufferingTime(LONG* pVal) { return Read(pVal, m_Bu
 HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {
   CMyLock lock(&m_controlLock);
   m_BufferingTime = newVal;
+  for (CConnectionRecord* r = Connections().Head(); r; r = r->next) {
+    if (r->buffering) r->bufferSeconds = BufferSeconds();
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->SetBufferingTime(r->buffering ? r->bufferSeconds : 0.0);
+  }
   return S_OK;
+}
+
+double CVORNMonitorCtrl::BufferSeconds() const { return m_BufferingTime > 0 ? m_BufferingTime / 1000.0 : 0.0; }
+
+HRESULT CVORNMonitorCtrl::SwitchBuffering(CConnectionRecord* r, LONG on) {
+  if (!r || r->unitCompany == UNIT_COMPANY_102) return S_FALSE;
+  const bool buffering = on == 1;
+  if (buffering == r->buffering) return S_OK;
+  r->buffering = buffering;
+  r->bufferSeconds = buffering ? BufferSeconds() : 0.0;
+  std::lock_guard<std::mutex> frames(r->frameLock);
+  if (r->decoder) r->decoder->SetBufferingTime(r->bufferSeconds);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_Buffering(LONG lKey, LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r) return S_FALSE;
+  *pVal = r->buffering ? 1 : 0;
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_Buffering(LONG lKey, LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  return SwitchBuffering(Connections().FindByKey(lKey), newVal);
+}
+HRESULT CVORNMonitorCtrl::SetPanelBuffering(LONG nMonitor, LONG bOn) {
+  CMyLock lock(&m_controlLock);
+  return SwitchBuffering(Connections().FindByMonitor(nMonitor), bOn);
 }
 
 HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }

@@ -175,6 +175,14 @@ class CConnectionDecoder {
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;
+  // Any thread, also the worker's own (a host's frame event): ends the
+  // worker without waiting for it; no frame reaches the host after the
+  // current event. Stop still joins it afterwards.
+  virtual void RequestStop() {}
+  // User-interface thread. The pacing buffer's length (0: frames play as they
+  // come); the frames it holds are let go.
+  virtual void SetBufferingTime(double seconds) { (void)seconds; }
+  virtual double BufferingTime() const { return 0.0; }
   virtual void Reset() {}
   virtual int ThreadsStarted() const = 0;
   // User-interface thread. Asks for hardware (true) or software decoding from
