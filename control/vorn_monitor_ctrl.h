@@ -455,6 +455,13 @@ class CVORNMonitorCtrl
   // --- Bandwidth (vorn_monitor_ctrl_bandwidth.cpp) ---
  public:
   HRESULT get_SecurityType(LONG lKey, SHORT* pVal) override;
+  // The PTZ control of a connection's panel (vorn_monitor_ctrl_ptz.cpp).
+  HRESULT GetIVORNPtzCtrl(IDispatch** ppInfo) override;
+  HRESULT GetIVORNPtzCtrlEx(LONG lKey, IDispatch** ppInfo) override;
+  HRESULT StartPTZ(LONG ChannelNumber) override;
+  HRESULT StopPTZ() override;
+  HRESULT StartPTZEx(LONG lKey) override;
+  HRESULT StopPTZEx(LONG lKey) override;
   HRESULT put_UACMode(LONG newVal) override;
   // Reconnects every connection that is not logged in, or was closed.
   HRESULT ReconnectAll() override;

@@ -30,6 +30,23 @@ int CViewerPanelLink::PanelWidth(int monitor) {
   return p ? p->Rect().width : 0;
 }
 
+IDispatch* CViewerPanelLink::PtzDispatch(int monitor) {
+  CVORNViewerPanel* p = manager_.Panel(monitor);
+  return p ? p->PtzDispatch() : nullptr;
+}
+bool CViewerPanelLink::StartPtz(int monitor) {
+  CVORNViewerPanel* p = manager_.Panel(monitor);
+  if (!p) return false;
+  p->StartPTZ();
+  return true;
+}
+bool CViewerPanelLink::StopPtz(int monitor) {
+  CVORNViewerPanel* p = manager_.Panel(monitor);
+  if (!p) return false;
+  p->StopPTZ();
+  return true;
+}
+
 bool CViewerPanelEnd::ShowsPanel(int monitor) {
   const int alone = manager_.SinglePanel();
   return alone < 0 || alone == monitor;

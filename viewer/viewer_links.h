@@ -21,6 +21,9 @@ class CViewerPanelLink final : public CPanelLink {
   void LeaveSingleMode() override { manager_.LeaveSingleMode(); }
   int Division() override { return manager_.GetDivision(); }
   bool PanelExists(int monitor) override { return manager_.Panel(monitor) != nullptr; }
+  IDispatch* PtzDispatch(int monitor) override;
+  bool StartPtz(int monitor) override;
+  bool StopPtz(int monitor) override;
   int PanelWidth(int monitor) override;
   void SetPanelState(int monitor, int state) override { manager_.SetPanelState(monitor, state, {.connectionTime = 1}); }
   void SetStatusText(int monitor, const char* text) override { manager_.SetStatusText(monitor, text ? text : ""); }

@@ -36,6 +36,8 @@ CVORNViewerPanel::CVORNViewerPanel(int index)
 }
 
 CVORNViewerPanel::~CVORNViewerPanel() {
+  if (ptz_.Control() == ptzHost_.Link()) ptz_.SetControl(nullptr);
+  ptzHost_.Destroy();
   ReleaseMenus();
   drawing_.StopDrawing();
   recording_.Close();
@@ -51,6 +53,9 @@ void CVORNViewerPanel::Create(std::unique_ptr<CWindowLink> link) {
 }
 
 void CVORNViewerPanel::Destroy() {
+  if (ptz_.Mode() && ptz_.Control()) ptz_.Control()->Close();
+  if (ptz_.Control() == ptzHost_.Link()) ptz_.SetControl(nullptr);
+  ptzHost_.Destroy();
   ctx_.state = 0;
   ptz_.SetMode(false);
   drawing_.StopDrawing();

@@ -45,6 +45,7 @@
 #include "viewer/panel/frame_intake.h"
 #include "viewer/panel/mouse.h"
 #include "viewer/panel/panel_context.h"
+#include "viewer/panel/ptz_host.h"
 #include "viewer/panel/ptz_mode.h"
 #include "viewer/panel/recording_glue.h"
 #include "viewer/panel/snapshot_glue.h"
@@ -387,7 +388,16 @@ class CVORNViewerPanel final {
   void SetPtzControl(CPtzControlLink* control) { ptz_.SetControl(control); }
   void SetPtzIdleLimit(int seconds) { ptz_.SetIdleLimit(seconds); }
   bool PtzMode() const { return ptz_.Mode(); }
-  void StopPTZ() { ptz_.StopPTZ(); }
+  // Stops PTZ mode; a control the panel created is released.
+  void StopPTZ();
+  // Playing only: creates the PTZ control (or closes the one there is) and
+  // logs it in to the panel's device and channel.
+  void StartPTZ();
+  // The PTZ control's own IDispatch, null without one (hosts drive it).
+  IDispatch* PtzDispatch() const { return ptzHost_.Dispatch(); }
+  // The PTZ state is cleared and the control created in process; false when
+  // it cannot be, and the panel goes on without PTZ.
+  bool CreatePtzObjects();
   const std::string& BusyText() const { return ptz_.BusyText(); }
   const std::string& PtzModelText() const { return ptz_.ModelText(); }
   const std::string& PtzCameraName() const { return ptz_.CameraName(); }
@@ -606,6 +616,7 @@ class CVORNViewerPanel final {
   CPanelStatistics statistics_;
   CPanelCaptionButtons buttons_;
   CPanelPtzMode ptz_;
+  CPanelPtzHost ptzHost_;
   CPanelMouse mouse_;
   MenuState menu_;
 };

@@ -1,4 +1,5 @@
 // The panel's context menu and its commands.
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -621,8 +622,60 @@ void CVORNViewerPanel::OnShowOriginalSize() {
 
 void CVORNViewerPanel::OnPtzCommand() {
   if (!Playing()) return;
-  if (ptz_.Mode()) ptz_.StopPTZ();
-  // Starting PTZ mode needs the PTZ control, which the panel does not create yet.
+  if (ptz_.Mode()) {
+    StopPTZ();
+    return;
+  }
+  if (intake_.PtzAvailable() == 0) return;
+  if (menu_.cameraSetup) {
+    menu_.cameraSetup->Close();
+    menu_.cameraSetup.reset();
+    StopPTZ();
+  }
+  mouse_.SetDZoom(false);
+  StartPTZ();
+}
+
+bool CVORNViewerPanel::CreatePtzObjects() {
+  ptz_.ResetMode();
+  ptz_.SetControl(nullptr);
+  if (!ptzHost_.Create(ctx_.link ? ctx_.link->Handle() : nullptr)) return false;
+  ptz_.SetControl(ptzHost_.Link());
+  return true;
+}
+
+void CVORNViewerPanel::StartPTZ() {
+  if (ctx_.state <= 5) return;
+  if (!ptz_.Control()) CreatePtzObjects();
+  else ptz_.Control()->Close();
+  CPtzControlLink* c = ptz_.Control();
+  if (!c || !menu_.net) return;
+  CPanelDeviceLink::PtzLogin device;
+  if (!menu_.net->PtzLoginOf(&device)) return;
+  const int channel = menu_.net->Channel();
+  c->SelectChannel(channel);
+  PtzLogin login;
+  login.address = device.address;
+  login.siteName = device.siteName;
+  login.password = std::move(device.password);
+  login.user = device.user;
+  login.host = "localhost";
+  login.flag = 1;
+  login.port = device.port;
+  c->Login(login);
+  explicit_bzero(login.password.data(), login.password.size());
+  c->SetGroup(0);
+  c->SetChannel(channel);
+  const PanelRect pic = drawing_.PictureRect();
+  c->ViewSize(pic.width, pic.height);
+}
+
+void CVORNViewerPanel::StopPTZ() {
+  ptz_.StopPTZ();
+  if (ptzHost_.Link() && ptz_.Control() == ptzHost_.Link()) {
+    ptz_.SetControl(nullptr);
+    ptzHost_.Destroy();
+  }
 }
 
 }  // namespace vorn::viewer

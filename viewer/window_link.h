@@ -46,6 +46,13 @@ class CWindowLink {
   }
 };
 
+// What the PTZ control's login takes. The password goes to the control
+// only.
+struct PtzLogin {
+  std::string address, siteName, password, user, host;
+  int flag = 0, siteValue = 0, deviceValue = 0, port = 0;
+};
+
 // The separate PTZ control, as a panel drives it. Calls on the
 // user-interface thread.
 class CPtzControlLink {
@@ -97,6 +104,25 @@ class CPtzControlLink {
   virtual void ZoomStep(int a, int zoom) { (void)a, (void)zoom; }
   virtual void AbsolutePosition(double pan, double tilt, double zoom) { (void)pan, (void)tilt, (void)zoom; }
   virtual void RequestSensorStatus() {}
+  // What the control read at status 5, and its last readings; false when
+  // the control has none.
+  virtual bool Capability(int* a, int* b) {
+    (void)a, (void)b;
+    return false;
+  }
+  virtual bool Readings(double* x, double* y, double* z) {
+    (void)x, (void)y, (void)z;
+    return false;
+  }
+  // Starting PTZ: channel selection, the login, group, channel, view size.
+  virtual void SelectChannel(int channel) { (void)channel; }
+  virtual void SetChannel(int channel) { (void)channel; }
+  virtual void SetGroup(int group) { (void)group; }
+  virtual void ViewSize(int width, int height) { (void)width, (void)height; }
+  virtual bool Login(const PtzLogin& login) {
+    (void)login;
+    return false;
+  }
 };
 
 // A dialog window a panel opens and places; user-interface thread.

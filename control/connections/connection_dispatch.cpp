@@ -50,6 +50,18 @@ class CRecordDeviceLink final : public CPanelDeviceLink {
   void OsdCommand(int channel, int code) override {
     With([&](CVornNetCtl& net) { net.STWOSDCommand(channel, code); });
   }
+  bool PtzLoginOf(PtzLogin* out) const override {
+    CMyLock lock(core_->ControlLock());
+    CConnectionRecord* r = core_->FindByKey(key_);
+    if (!r) return false;
+    out->address.assign(r->address, strnlen(r->address, sizeof r->address));
+    out->siteName.assign(r->siteName, strnlen(r->siteName, sizeof r->siteName));
+    out->password.assign(r->password, strnlen(r->password, sizeof r->password));
+    out->user.assign(r->user, strnlen(r->user, sizeof r->user));
+    out->port = r->port;
+    out->dvrs = r->dvrs != 0;
+    return true;
+  }
 
  private:
   template <typename F>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imports/vornnet/messages.h"
@@ -41,6 +42,17 @@ class CPanelDeviceLink {
   virtual int Channel() const = 0;
   virtual void ChangeVideoType(int channel, const int (&params)[6]) = 0;
   virtual void OsdCommand(int channel, int code) = 0;
+  // The connection's login for the PTZ control's own connection: false when
+  // the connection is gone. The password is for the PTZ control only.
+  struct PtzLogin {
+    std::string address, siteName, password, user;
+    int port = 0;
+    bool dvrs = false;
+  };
+  virtual bool PtzLoginOf(PtzLogin* out) const {
+    (void)out;
+    return false;
+  }
 };
 
 // What a device's login end allows and offers, as the panel of the
@@ -85,6 +97,11 @@ class CPanelLink {
     (void)monitor; (void)channel; (void)caption; (void)resolution;
   }
   virtual void SetAudioAvailable(int monitor, bool available) { (void)monitor; (void)available; }
+  // The panel's PTZ control: its IDispatch (null without one; no reference
+  // added), and starting and stopping it. User-interface thread.
+  virtual IDispatch* PtzDispatch(int monitor) { (void)monitor; return nullptr; }
+  virtual bool StartPtz(int monitor) { (void)monitor; return false; }
+  virtual bool StopPtz(int monitor) { (void)monitor; return false; }
   // At the login end of the connection shown in `monitor`.
   virtual void SetLoginCapabilities(int monitor, const PanelLoginCapabilities& caps) { (void)monitor; (void)caps; }
   // The device's audio stream entry (132 bytes) for the panel's channel, or

@@ -44,6 +44,7 @@ enum VornAckCode : uint32_t {
   ACK_SITE_INFO = 0x1002,      // payload: vornnet_site_info_t
   ACK_OPENSITE = 0x1003,       // payloadWord: 0
   ACK_CHANNEL_TITLES = 0x8006, // payload: vornnet_channel_titles_t; the receiver frees it
+  ACK_PTZ = 0x120,             // payload: vornnet_ptz_reply_t (kPtzReplySize bytes)
 };
 
 // Replies of the remote-control object (param of a reply).
@@ -200,6 +201,69 @@ constexpr size_t kNvsNumberAt = 0, kNvsStatusAt = 4, kNvsRtspAt = 5, kNvsNameAt 
 // Device information (kind 5): device name text[64] at 0, model text[32] at
 // 64, firmware text[32] at 96, the rest 0.
 constexpr size_t kDeviceInfoNameAt = 0, kDeviceInfoModelAt = 64, kDeviceInfoFirmwareAt = 96;
+
+// PTZ requests and their answers (docs/protocol.md, "PTZ"). One request
+// shape carries every operation; the device answers each with one reply of
+// kind ACK_PTZ, and sends readings as the same reply unasked.
+enum PtzOperation : uint16_t {
+  PTZ_OPEN = 1,            // start PTZ on the channel
+  PTZ_PRESET_COUNT = 2,    // -> value
+  PTZ_PRESET_INFO = 3,     // a number -> value 1 and name when it exists
+  PTZ_GOTO_PRESET = 4,     // a number
+  PTZ_SET_PRESET = 5,      // a number
+  PTZ_CLEAR_PRESET = 6,    // a number
+  PTZ_ADD_PRESET = 7,      // name -> value the number given
+  PTZ_AUX_COUNT = 8,       // -> value
+  PTZ_AUX_INFO = 9,        // a number -> value 1, name, extra the state
+  PTZ_AUX_SWITCH = 10,     // a number, b 1 on / 0 off
+  PTZ_GROUP_COUNT = 11,    // -> value
+  PTZ_GROUP_INFO = 12,     // a index -> value 1, name, extra the id
+  PTZ_GROUP_SELECT = 13,   // a id
+  PTZ_GROUP_CURRENT = 14,  // -> value the id
+  PTZ_CAMERA_KEY = 15,     // a key
+  PTZ_COMMAND = 16,        // a command, b, c, d
+  PTZ_MOVE = 17,           // a action, b x, c y (drag positions)
+  PTZ_RELATIVE_MOVE = 18,  // a, b pan, c tilt
+  PTZ_ZOOM = 19,           // a action, b speed
+  PTZ_ZOOM_STEP = 20,      // a, b zoom
+  PTZ_FOCUS = 21,          // a action, b speed
+  PTZ_STOP = 22,
+  PTZ_AREA_ZOOM = 23,      // a left, b top, c right, d bottom
+  PTZ_ABSOLUTE = 24,       // x pan, y tilt, z zoom
+  PTZ_SENSOR_STATUS = 25,  // -> x, y, z the readings
+  PTZ_MODEL_TEXT = 26,     // -> name
+  PTZ_CAMERA_NAME = 27,    // -> name
+  PTZ_CAPABILITY = 28,     // -> value a, extra b
+  PTZ_READINGS = 29,       // device -> client, unasked: x, y, z
+  PTZ_CLOSE = 30,
+};
+// Status of an answer: 0 done; otherwise the device's refusal.
+enum : uint32_t {
+  PTZ_STATUS_OK = 0,
+  PTZ_STATUS_UNAUTHORIZED = 2,
+  PTZ_STATUS_NO_DEVICE = 0x50001,
+  PTZ_STATUS_NO_PERMISSION = 0x50002,
+  PTZ_STATUS_BUSY = 0x50003,  // value: seconds until free
+};
+constexpr size_t kPtzNameSize = 64;
+// Request: u16 operation, u16 channel, 4 x i32, 3 x f64, name text[64].
+constexpr size_t kPtzRequestSize = 4 + 16 + 24 + kPtzNameSize;
+// Reply: u16 operation, u16 channel, u32 status, i32 value, i32 extra,
+// 3 x f64, name text[64].
+constexpr size_t kPtzReplySize = 4 + 12 + 24 + kPtzNameSize;
+struct vornnet_ptz_request {
+  uint16_t operation = 0, channel = 0;
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  double x = 0, y = 0, z = 0;
+  char name[kPtzNameSize] = {};
+};
+struct vornnet_ptz_reply_t {  // the decoded reply; name always terminated
+  uint16_t operation = 0, channel = 0;
+  uint32_t status = 0;
+  int32_t value = 0, extra = 0;
+  double x = 0, y = 0, z = 0;
+  char name[kPtzNameSize] = {};
+};
 
 // The login-end payload (kind 1) and GetLoginEndMsg's copy of it.
 struct msg_login_end {

@@ -502,6 +502,10 @@ int CVornNetCtl::SendPTZCommand(int channel, int command, int arg1, int arg2) {
   b.insert(b.end(), rest.begin(), rest.end());
   return SendRequest(w::kReqCamera, b);
 }
+int CVornNetCtl::SendPtzRequest(const vornnet_ptz_request& request) {
+  if (request.operation < PTZ_OPEN || request.operation > PTZ_CLOSE || request.operation == PTZ_READINGS) return -1;
+  return SendRequest(w::kReqPtz, w::EncodePtzRequest(request));
+}
 
 // ---- live object
 

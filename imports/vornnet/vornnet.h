@@ -213,6 +213,9 @@ class CVornNetCtl : public CNetCtrlBase {
   int STWChangeVideoType(int channel, int p0, int p1, int p2, int p3, int p4, int p5);
   int STWOSDCommand(int channel, int code);
   int SendPTZCommand(int channel, int command, int arg1, int arg2);
+  // A PTZ request (docs/protocol.md, "PTZ"); the answer is reply kind
+  // ACK_PTZ. Negative for an operation outside the protocol's.
+  int SendPtzRequest(const vornnet_ptz_request& request);
 
  protected:
   friend class CNetSession;

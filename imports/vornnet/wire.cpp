@@ -152,6 +152,15 @@ bool ParseLive(uint32_t kind, const uint8_t* p, size_t n, void*& out) {
     case ACK_DEVICE_NAME:
       return n == kDeviceNameSize && GetU32(p + kDeviceNameCountAt) <= kMaxDeviceNames && fixed(n, false, false);
     case ACK_FISHEYE_INFO: return fixed(kFisheyeInfoSize, false, false);
+    case ACK_PTZ: {
+      vornnet_ptz_reply_t r;
+      if (!DecodePtzReply(p, n, r)) return false;
+      auto* b = NewBlock<vornnet_ptz_reply_t>();
+      if (!b) return false;
+      *b = r;
+      out = b;
+      return true;
+    }
     case ACK_NVS_CHANNELS:
       return n == kNvsChannelsSize && GetU16(p) <= kMaxNvsChannels && fixed(n, false, false);
     case ACK_SITE_LIST: return n == kSiteListSize && GetU16(p) <= kMaxSites && fixed(n, false, false);
@@ -290,6 +299,78 @@ bool ParseErrorBody(const uint8_t* p, size_t n, vornnet_error_t*& error, uint32_
   if (withBlock) r->payload = CopyBlock(p + kErrorRecordSize, kStreamEntrySize, kStreamEntrySize);
   error = r;
   return true;
+}
+
+namespace {
+void AppendF64(std::vector<uint8_t>& b, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  AppendU32(b, uint32_t(bits));
+  AppendU32(b, uint32_t(bits >> 32));
+}
+double ReadF64(const uint8_t* p) {
+  const uint64_t bits = uint64_t(plat::ReadLE32(p)) | uint64_t(plat::ReadLE32(p + 4)) << 32;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+bool ReadName(const uint8_t* p, char (&name)[kPtzNameSize]) {
+  if (std::memchr(p, 0, kPtzNameSize) == nullptr) return false;
+  std::memcpy(name, p, kPtzNameSize);
+  return true;
+}
+void AppendName(std::vector<uint8_t>& b, const char (&name)[kPtzNameSize]) {
+  AppendText(b, std::string(name, strnlen(name, kPtzNameSize)), kPtzNameSize);
+}
+}  // namespace
+
+std::vector<uint8_t> EncodePtzRequest(const vornnet_ptz_request& r) {
+  std::vector<uint8_t> b;
+  AppendU16(b, r.operation);
+  AppendU16(b, r.channel);
+  for (int32_t v : {r.a, r.b, r.c, r.d}) AppendU32(b, uint32_t(v));
+  for (double v : {r.x, r.y, r.z}) AppendF64(b, v);
+  AppendName(b, r.name);
+  return b;
+}
+
+bool DecodePtzRequest(const uint8_t* p, size_t n, vornnet_ptz_request& out) {
+  if (n != kPtzRequestSize) return false;
+  out.operation = plat::ReadLE16(p);
+  out.channel = plat::ReadLE16(p + 2);
+  out.a = int32_t(plat::ReadLE32(p + 4));
+  out.b = int32_t(plat::ReadLE32(p + 8));
+  out.c = int32_t(plat::ReadLE32(p + 12));
+  out.d = int32_t(plat::ReadLE32(p + 16));
+  out.x = ReadF64(p + 20);
+  out.y = ReadF64(p + 28);
+  out.z = ReadF64(p + 36);
+  return ReadName(p + 44, out.name);
+}
+
+std::vector<uint8_t> EncodePtzReply(const vornnet_ptz_reply_t& r) {
+  std::vector<uint8_t> b;
+  AppendU16(b, r.operation);
+  AppendU16(b, r.channel);
+  AppendU32(b, r.status);
+  AppendU32(b, uint32_t(r.value));
+  AppendU32(b, uint32_t(r.extra));
+  for (double v : {r.x, r.y, r.z}) AppendF64(b, v);
+  AppendName(b, r.name);
+  return b;
+}
+
+bool DecodePtzReply(const uint8_t* p, size_t n, vornnet_ptz_reply_t& out) {
+  if (n != kPtzReplySize) return false;
+  out.operation = plat::ReadLE16(p);
+  out.channel = plat::ReadLE16(p + 2);
+  out.status = plat::ReadLE32(p + 4);
+  out.value = int32_t(plat::ReadLE32(p + 8));
+  out.extra = int32_t(plat::ReadLE32(p + 12));
+  out.x = ReadF64(p + 16);
+  out.y = ReadF64(p + 24);
+  out.z = ReadF64(p + 32);
+  return ReadName(p + 40, out.name);
 }
 
 }  // namespace vornnet::wire

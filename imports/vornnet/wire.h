@@ -63,6 +63,7 @@ enum RequestCode : uint16_t {
   kReqSetEncType = 0x0118,      // i32
   kReqServiceChannels = 0x0119, // u32 n, n channel bytes
   kReqLogout = 0x011A,          // -
+  kReqPtz = 0x011B,             // the PTZ request (kPtzRequestSize bytes)
 };
 
 // Camera commands of kReqCamera.
@@ -122,5 +123,12 @@ bool ParseFrameBody(const uint8_t* p, size_t n, uint32_t& contentKind, FrameHand
 // of kind 6 / 0xF0006), or a single u32 (the resumable notice). On success
 // either `error` is a VornAlloc'd record or it is null and `word` is set.
 bool ParseErrorBody(const uint8_t* p, size_t n, vornnet_error_t*& error, uint32_t& word);
+
+// PTZ request and reply bodies (docs/protocol.md). Decoding fails on a wrong
+// size or a name without its terminator.
+std::vector<uint8_t> EncodePtzRequest(const vornnet_ptz_request& r);
+bool DecodePtzRequest(const uint8_t* p, size_t n, vornnet_ptz_request& out);
+std::vector<uint8_t> EncodePtzReply(const vornnet_ptz_reply_t& r);
+bool DecodePtzReply(const uint8_t* p, size_t n, vornnet_ptz_reply_t& out);
 
 }  // namespace vornnet::wire

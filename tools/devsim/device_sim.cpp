@@ -291,6 +291,14 @@ bool DeviceSimulator::Start(const SimConfig& config, std::string* error) {
   }
   cfg_ = config;
   clip_ = clip;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ptz_ = config.ptz;
+    ptzOutputs_.clear();
+    ptzRecords_.clear();
+    ptzAnswer_ = 0;
+    ptzAnswerValue_ = 0;
+  }
   SetConfigFiles(config.configFiles.empty() ? DefaultConfigFiles(config) : config.configFiles);
   if (clip) {
     // Content tables, stream lists and frame headers describe the clip.
@@ -464,6 +472,181 @@ void DeviceSimulator::SendStatusFrame(uint32_t status, uint8_t channel) {
   SendToAll(w::kFrame, body);
 }
 
+void DeviceSimulator::SetPtzAnswer(uint32_t status, int32_t value) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ptzAnswer_ = status;
+  ptzAnswerValue_ = value;
+}
+
+void DeviceSimulator::SendPtzReadings(int channel, double x, double y, double z) {
+  vornnet_ptz_reply_t r;
+  r.operation = PTZ_READINGS;
+  r.channel = uint16_t(channel);
+  r.x = x, r.y = y, r.z = z;
+  std::vector<uint8_t> b;
+  w::AppendU32(b, ACK_PTZ);
+  w::AppendU32(b, 0);
+  const std::vector<uint8_t> payload = w::EncodePtzReply(r);
+  b.insert(b.end(), payload.begin(), payload.end());
+  SendToAll(w::kReply, b);
+}
+
+std::vector<PtzRecord> DeviceSimulator::PtzRequests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return ptzRecords_;
+}
+
+PtzChannel DeviceSimulator::PtzState(int channel) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = ptz_.find(channel);
+  return it == ptz_.end() ? PtzChannel{} : it->second;
+}
+
+std::vector<bool> DeviceSimulator::PtzOutputs(int channel) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = ptzOutputs_.find(channel);
+  return it == ptzOutputs_.end() ? std::vector<bool>() : it->second;
+}
+
+vornnet_ptz_reply_t DeviceSimulator::AnswerPtz(int session, const vornnet_ptz_request& r) {
+  vornnet_ptz_reply_t out;
+  out.operation = r.operation;
+  out.channel = r.channel;
+  auto name = [&](const std::string& text) { std::snprintf(out.name, sizeof out.name, "%s", text.c_str()); };
+  std::lock_guard<std::mutex> lock(mu_);
+  ptzRecords_.push_back(PtzRecord{session, r});
+  if (r.operation == PTZ_CLOSE) return out;
+  if (ptzAnswer_ != PTZ_STATUS_OK) {
+    out.status = ptzAnswer_;
+    out.value = ptzAnswerValue_;
+    return out;
+  }
+  if (r.operation == PTZ_MODEL_TEXT) {
+    name(cfg_.modelText);
+    return out;
+  }
+  if (!(cfg_.permissions & PERM_SUPPORT_PTZ) || r.channel < 1 || r.channel > cfg_.channels) {
+    out.status = PTZ_STATUS_NO_DEVICE;
+    return out;
+  }
+  PtzChannel& ch = ptz_[r.channel];
+  if (!ch.present) {
+    out.status = PTZ_STATUS_NO_DEVICE;
+    return out;
+  }
+  std::vector<bool>& on = ptzOutputs_[r.channel];
+  on.resize(ch.outputs.size(), false);
+  switch (r.operation) {
+    case PTZ_PRESET_COUNT: out.value = ch.presets.empty() ? 0 : ch.presets.rbegin()->first; break;
+    case PTZ_PRESET_INFO: {
+      auto it = ch.presets.find(r.a);
+      if (it != ch.presets.end()) out.value = 1, name(it->second);
+      break;
+    }
+    case PTZ_SET_PRESET:
+      if (r.a >= 1 && !ch.presets.count(r.a)) ch.presets[r.a] = "Preset " + std::to_string(r.a);
+      break;
+    case PTZ_CLEAR_PRESET: ch.presets.erase(r.a); break;
+    case PTZ_ADD_PRESET: {
+      int n = 1;
+      while (ch.presets.count(n)) ++n;
+      ch.presets[n] = r.name;
+      out.value = n;
+      break;
+    }
+    case PTZ_AUX_COUNT: out.value = int32_t(ch.outputs.size()); break;
+    case PTZ_AUX_INFO:
+      if (r.a >= 1 && size_t(r.a) <= ch.outputs.size()) {
+        out.value = 1;
+        out.extra = on[size_t(r.a) - 1];
+        name(ch.outputs[size_t(r.a) - 1]);
+      }
+      break;
+    case PTZ_AUX_SWITCH:
+      if (r.a >= 1 && size_t(r.a) <= on.size()) on[size_t(r.a) - 1] = r.b != 0;
+      break;
+    case PTZ_GROUP_COUNT: out.value = int32_t(ch.groups.size()); break;
+    case PTZ_GROUP_INFO:
+      if (r.a >= 0 && size_t(r.a) < ch.groups.size()) {
+        out.value = 1;
+        out.extra = ch.groups[size_t(r.a)].id;
+        name(ch.groups[size_t(r.a)].name);
+      }
+      break;
+    case PTZ_GROUP_SELECT: ch.currentGroup = r.a; break;
+    case PTZ_GROUP_CURRENT: out.value = ch.currentGroup; break;
+    case PTZ_ABSOLUTE: ch.pan = r.x, ch.tilt = r.y, ch.zoom = r.z; break;
+    case PTZ_SENSOR_STATUS: out.x = ch.pan, out.y = ch.tilt, out.z = ch.zoom; break;
+    case PTZ_CAMERA_NAME: name(ch.cameraName); break;
+    case PTZ_CAPABILITY: out.value = ch.capabilityA, out.extra = ch.capabilityB; break;
+    default: break;  // moves, keys and commands are recorded only
+  }
+  return out;
+}
+
+bool ParsePtzPresets(const std::string& text, std::map<int, std::string>& out) {
+  std::map<int, std::string> got;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t end = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, end - at);
+    const size_t colon = item.find(':');
+    if (colon == std::string::npos || colon == 0 || item.size() - colon - 1 >= kPtzNameSize) return false;
+    int number = 0;
+    for (size_t i = 0; i < colon; ++i) {
+      if (item[i] < '0' || item[i] > '9' || number > 65535) return false;
+      number = number * 10 + (item[i] - '0');
+    }
+    if (number < 1 || number > 65535) return false;
+    got[number] = item.substr(colon + 1);
+    at = end + 1;
+  }
+  out = std::move(got);
+  return true;
+}
+
+std::string PtzRecord::Describe() const {
+  const vornnet_ptz_request& r = request;
+  auto n = [](int v) { return std::to_string(v); };
+  auto f = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return std::string(b);
+  };
+  switch (r.operation) {
+    case PTZ_OPEN: return "open";
+    case PTZ_CLOSE: return "close";
+    case PTZ_PRESET_COUNT: return "preset count";
+    case PTZ_PRESET_INFO: return "preset info " + n(r.a);
+    case PTZ_GOTO_PRESET: return "go to preset " + n(r.a);
+    case PTZ_SET_PRESET: return "set preset " + n(r.a);
+    case PTZ_CLEAR_PRESET: return "clear preset " + n(r.a);
+    case PTZ_ADD_PRESET: return "add preset " + std::string(r.name);
+    case PTZ_AUX_COUNT: return "output count";
+    case PTZ_AUX_INFO: return "output info " + n(r.a);
+    case PTZ_AUX_SWITCH: return "output " + n(r.a) + (r.b ? " on" : " off");
+    case PTZ_GROUP_COUNT: return "group count";
+    case PTZ_GROUP_INFO: return "group info " + n(r.a);
+    case PTZ_GROUP_SELECT: return "select group " + n(r.a);
+    case PTZ_GROUP_CURRENT: return "current group";
+    case PTZ_CAMERA_KEY: return "camera key " + n(r.a);
+    case PTZ_COMMAND: return "command " + n(r.a) + " " + n(r.b) + " " + n(r.c) + " " + n(r.d);
+    case PTZ_MOVE: return "move " + n(r.a) + " " + n(r.b) + " " + n(r.c);
+    case PTZ_RELATIVE_MOVE: return "relative move " + n(r.a) + " " + n(r.b) + " " + n(r.c);
+    case PTZ_ZOOM: return "zoom " + n(r.a) + " " + n(r.b);
+    case PTZ_ZOOM_STEP: return "zoom step " + n(r.a) + " " + n(r.b);
+    case PTZ_FOCUS: return "focus " + n(r.a) + " " + n(r.b);
+    case PTZ_STOP: return "stop";
+    case PTZ_AREA_ZOOM: return "area zoom " + n(r.a) + " " + n(r.b) + " " + n(r.c) + " " + n(r.d);
+    case PTZ_ABSOLUTE: return "absolute " + f(r.x) + " " + f(r.y) + " " + f(r.z);
+    case PTZ_SENSOR_STATUS: return "sensor status";
+    case PTZ_MODEL_TEXT: return "model text";
+    case PTZ_CAMERA_NAME: return "camera name";
+    case PTZ_CAPABILITY: return "capability";
+    default: return "operation " + n(r.operation);
+  }
+}
+
 std::vector<Recorded> DeviceSimulator::Requests() const {
   std::lock_guard<std::mutex> lock(mu_);
   return requests_;
@@ -591,7 +774,7 @@ std::vector<uint8_t> LoginEnd(const SimConfig& c) {
   plat::WriteLE32(&b[kHubValue], c.hubValue);
   plat::WriteLE32(&b[kCapabilities], c.capabilities);
   b[kServiceChannels] = uint8_t(c.serviceChannels >= 0 ? c.serviceChannels : c.channels);
-  std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "devsim");
+  std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "%s", c.modelText.c_str());
   std::snprintf(reinterpret_cast<char*>(&b[kDeviceName]), 64, "Simulated recorder");
   plat::WriteLE32(&b[kValueA], c.valueA);
   plat::WriteLE32(&b[kValueB], c.valueB);
@@ -779,6 +962,7 @@ int ArgsSize(uint16_t code) {
     case w::kReqOpenSite: return 24;
     case w::kReqSiteInfo: return 28;
     case w::kReqAuxSetup: return 8;
+    case w::kReqPtz: return int(kPtzRequestSize);
     case w::kReqTalkAudio: case w::kReqSetConfig: case w::kReqServiceChannels: return -1;
     default: return -2;
   }
@@ -1090,6 +1274,19 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
           if (count == 2) files.emplace_back(a + 12 + s1, a + 12 + s1 + s2);
           SetConfigFiles(files);
           good = s->Reply(*this, CONFIG_APPLIED, {});
+          break;
+        }
+        case w::kReqPtz: {
+          vornnet_ptz_request r;
+          if (!w::DecodePtzRequest(a, an, r)) {
+            good = false;
+            break;
+          }
+          if (r.operation == PTZ_CLOSE) {
+            AnswerPtz(s->id, r);
+            break;
+          }
+          good = s->Reply(*this, ACK_PTZ, w::EncodePtzReply(AnswerPtz(s->id, r)));
           break;
         }
         case w::kReqLogout:

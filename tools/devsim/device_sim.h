@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imports/vornnet/frame_header.h"
+#include "imports/vornnet/messages.h"
 #include "tools/devsim/clip.h"
 #include "tools/devsim/encoder.h"
 
@@ -56,6 +57,34 @@ struct ResolutionOffer {  // a 24-byte resolution-map entry
   bool ntsc = false;
 };
 
+// A channel's PTZ camera as the device keeps it (docs/devsim.md, "PTZ").
+struct PtzGroup {
+  int id = 0;
+  std::string name;
+};
+struct PtzChannel {
+  bool present = true;                 // false: every request answers "no PTZ device"
+  std::map<int, std::string> presets;  // number -> name
+  std::vector<std::string> outputs;    // auxiliary outputs 1..n
+  std::vector<PtzGroup> groups;
+  int currentGroup = 0;
+  std::string cameraName = "PTZ camera";
+  int capabilityA = 1, capabilityB = 0;  // area zoom supported, zoom-in mode
+  double pan = 0, tilt = 0, zoom = 0;    // last absolute position set
+};
+
+// "1:Door,3:Gate" (numbers 1 to 65535, names under 64 bytes without a
+// comma). False for anything else.
+bool ParsePtzPresets(const std::string& text, std::map<int, std::string>& out);
+
+// One PTZ request as received, with its arguments.
+struct PtzRecord {
+  int session = 0;
+  vornnet_ptz_request request;
+  // Plain words: "go to preset 3", "output 1 off", "select group 5", ...
+  std::string Describe() const;
+};
+
 struct SimConfig {
   uint16_t port = 0;  // 0 picks a free port
   int channels = 1;
@@ -90,6 +119,12 @@ struct SimConfig {
   uint32_t daylight = 0;
   std::vector<StreamOffer> streams;          // reply 10; empty: two streams
   std::vector<ResolutionOffer> resolutions;  // reply 12; empty: two sizes
+  // The model text of the login end and of the PTZ model request; "ORVA-K240"
+  // or "K360" make the device one of those recorders to the PTZ control.
+  std::string modelText = "devsim";
+  // PTZ cameras by channel (1-based); channels not named have a camera with
+  // no presets, outputs or groups.
+  std::map<int, PtzChannel> ptz;
   std::string deviceInfoName = "Simulated recorder", deviceInfoModel = "devsim", deviceInfoFirmware = "1.0";
   int32_t connectedUsers = -1;               // reply 9; negative: the sessions logged in
   std::vector<std::string> titles;           // reply 0x8006; empty: "Camera N"
@@ -198,6 +233,18 @@ class DeviceSimulator {
   // A status frame (a device error carried instead of a picture).
   void SendStatusFrame(uint32_t status, uint8_t channel);
 
+  // PTZ: every later PTZ request (but close) is answered with `status`
+  // (PTZ_STATUS_BUSY with `value` seconds, PTZ_STATUS_NO_PERMISSION, ...);
+  // PTZ_STATUS_OK answers normally again.
+  void SetPtzAnswer(uint32_t status, int32_t value = 0);
+  // Readings sent unasked to every logged-in session.
+  void SendPtzReadings(int channel, double x, double y, double z);
+  // Every PTZ request since Start (kept also without `record`).
+  std::vector<PtzRecord> PtzRequests() const;
+  // The channel's PTZ state now (presets added, outputs switched, group).
+  PtzChannel PtzState(int channel) const;
+  std::vector<bool> PtzOutputs(int channel) const;
+
   std::vector<Recorded> Requests() const;
   // Every byte received from clients since Start, in order per session.
   std::vector<uint8_t> ReceivedBytes() const;
@@ -242,6 +289,12 @@ class DeviceSimulator {
   std::map<int, std::vector<TalkEvent>> talk_;     // guarded by mu_
   void RecordTalk(int channel, TalkEvent event);
   std::vector<std::vector<uint8_t>> bookmarks_;    // guarded by mu_
+  std::map<int, PtzChannel> ptz_;                  // guarded by mu_
+  std::map<int, std::vector<bool>> ptzOutputs_;    // guarded by mu_
+  std::vector<PtzRecord> ptzRecords_;              // guarded by mu_
+  uint32_t ptzAnswer_ = 0;                         // guarded by mu_
+  int32_t ptzAnswerValue_ = 0;                     // guarded by mu_
+  vornnet_ptz_reply_t AnswerPtz(int session, const vornnet_ptz_request& r);
   std::string redirectAddress_, redirectUser_, redirectPassword_;  // guarded by mu_
   uint16_t redirectPort_ = 0;                                      // guarded by mu_
   std::atomic<bool> refuseLogin_{false};

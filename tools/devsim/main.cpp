@@ -18,6 +18,7 @@ void Usage() {
                "                   [--users FILE | --password P] [--content FILE]\n"
                "                   [--write FILE [--frames N]]\n"
                "                   [--mic-codec 1|3|4|6|9] [--talk-out DIR]\n"
+               "                   [--ptz-presets N:NAME,...] [--model TEXT]\n"
                "  --port 0 picks a free port; --users reads name:password lines;\n"
                "  --clip loops FILE (H.264 or H.265: an elementary stream or an MP4) on\n"
                "  every channel instead of encoding, at the file's size and frame rate;\n"
@@ -25,7 +26,9 @@ void Usage() {
                "  channels, names, time, streams, ...: docs/devsim.md);\n"
                "  --write encodes channel 1 into FILE (raw stream) and exits;\n"
                "  --mic-codec is the audio code the microphone entries ask talk-back in;\n"
-               "  --talk-out appends each channel's talk-back audio to DIR/talk-CH.bin.\n");
+               "  --talk-out appends each channel's talk-back audio to DIR/talk-CH.bin;\n"
+               "  --ptz-presets gives every channel's PTZ camera these presets\n"
+               "  (\"1:Door,3:Gate\"); --model is the model text the device reports.\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   bool havePassword = false;
   bool encoderOption = false;  // --size, --fps or --codec: a clip decides these itself
   long frames = 50;
+  std::map<int, std::string> presets;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -100,6 +104,11 @@ int main(int argc, char** argv) {
       cfg.micCodec = uint8_t(n);
     } else if (a == "--talk-out") {
       cfg.talkOutDir = v;
+    } else if (a == "--ptz-presets") {
+      if (!devsim::ParsePtzPresets(v, presets)) return bad();
+    } else if (a == "--model") {
+      if (std::strlen(v) >= 32) return bad();
+      cfg.modelText = v;
     } else if (a == "--frames") {
       if (!ToInt(v, 1, 100000, n)) return bad();
       frames = n;
@@ -108,6 +117,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  for (int ch = 1; ch <= cfg.channels && !presets.empty(); ++ch) cfg.ptz[ch].presets = presets;
 
   if (!cfg.clipPath.empty() && (encoderOption || !writePath.empty())) {
     std::fprintf(stderr, "vorn-devsim: --clip takes its codec, size and rate from the file; "

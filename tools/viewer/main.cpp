@@ -644,6 +644,13 @@ int main(int argc, char** argv) {
   if (const HRESULT hr = registerServer(); FAILED(hr))
     return Fail("DllRegisterServer", hr, plat::registry::TreeProblem(plat::registry::Tree::LocalMachine));
 
+  // The PTZ control's library beside it: without it the panels have no PTZ.
+  const std::string ptzPath = path.substr(0, path.rfind('/') + 1) + "libvornptz.so";
+  static plat::Library* const ptzLibrary = plat::Library::OpenAbsolute(ptzPath, &error).release();
+  auto registerPtz = ptzLibrary ? ptzLibrary->Function<HRESULT (*)()>("DllRegisterServer") : nullptr;
+  if (!registerPtz || FAILED(registerPtz()))
+    std::fprintf(stderr, "vorn-viewer: no PTZ control (%s)\n", ptzPath.c_str());
+
   auto readCounters = library->Function<ReadPanelCounters>("VornReadPanelCounters");
   if (options.stats && !readCounters) return Fail("finding VornReadPanelCounters", CO_E_ERRORINDLL);
 

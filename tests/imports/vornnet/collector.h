@@ -134,6 +134,7 @@ class Collector {
         break;
       }
       case ACK_DEVICE_NAME: bytes(kDeviceNameSize); break;
+      case ACK_PTZ: bytes(sizeof(vornnet_ptz_reply_t)); break;
       case CONFIG_FILES: {
         auto* c = static_cast<configfileinfo*>(p);
         s.count = c->count;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -863,4 +864,169 @@ TEST_F(NetTest, EveryRequestGetsItsReply) {
   EXPECT_EQ(n->GetState(), NET_STATE_IDLE);
   EXPECT_TRUE(cl.collector.Of(VORNNET_MSG_ERROR).empty());
   EXPECT_EQ(n->GetUserStatus(), -1) << "no requests after the logout";
+}
+
+namespace {
+
+vornnet_ptz_reply_t PtzReply(const Seen& s) {
+  vornnet_ptz_reply_t r;
+  std::memcpy(&r, s.payload.data(), sizeof r);
+  return r;
+}
+
+// Sends one PTZ request and waits for its answer.
+bool AskPtz(Client& c, vornnet_ptz_request r, vornnet_ptz_reply_t& out) {
+  c.collector.Clear();
+  if (c.net->SendPtzRequest(r) != 0) return false;
+  if (!c.collector.WaitFor([&](const Seen& s) {
+        return s.type == VORNNET_MSG_REPLY && s.param == ACK_PTZ && PtzReply(s).operation == r.operation;
+      }))
+    return false;
+  for (const Seen& s : c.collector.Of(VORNNET_MSG_REPLY, ACK_PTZ))
+    if (PtzReply(s).operation == r.operation) out = PtzReply(s);
+  return true;
+}
+
+vornnet_ptz_request Ptz(uint16_t op, int channel, int a = 0, int b = 0) {
+  vornnet_ptz_request r;
+  r.operation = op;
+  r.channel = uint16_t(channel);
+  r.a = a;
+  r.b = b;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(NetTest, PtzPresetsOutputsAndGroupsAnswerFromTheChannelsStateAndEveryRequestIsRecorded) {
+  SimConfig cfg = Config();
+  cfg.channels = 2;
+  cfg.modelText = "ORVA-K240";
+  devsim::PtzChannel& ch = cfg.ptz[2];
+  ch.presets = {{1, "Door"}, {3, "Gate"}};
+  ch.outputs = {"Light", "Siren"};
+  ch.groups = {{5, "Tour A"}, {7, "Tour B"}};
+  ch.currentGroup = 7;
+  ch.cameraName = "Yard";
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(cfg));
+  Client c;
+  ASSERT_TRUE(c.Open(sim.Port(), 1));
+  ASSERT_TRUE(c.collector.WaitReply(ACK_CONTENT_INFO));
+  auto end = c.collector.Of(VORNNET_MSG_REPLY, ACK_CONNECT);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(end[0].payload.data() + login_end::kModel), "ORVA-K240");
+
+  vornnet_ptz_reply_t r;
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_PRESET_COUNT, 2), r));
+  EXPECT_EQ(r.value, 3);  // the highest number: 2 is a gap
+  const struct {
+    int number, exists;
+    const char* name;
+  } presets[] = {{1, 1, "Door"}, {2, 0, ""}, {3, 1, "Gate"}, {4, 0, ""}};
+  for (const auto& p : presets) {
+    ASSERT_TRUE(AskPtz(c, Ptz(PTZ_PRESET_INFO, 2, p.number), r));
+    EXPECT_EQ(r.value, p.exists) << p.number;
+    EXPECT_STREQ(r.name, p.name) << p.number;
+  }
+  vornnet_ptz_request add = Ptz(PTZ_ADD_PRESET, 2);
+  std::snprintf(add.name, sizeof add.name, "Porch");
+  ASSERT_TRUE(AskPtz(c, add, r));
+  EXPECT_EQ(r.value, 2);  // the first free number
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_CLEAR_PRESET, 2, 1), r));
+  EXPECT_EQ(sim.PtzState(2).presets, (std::map<int, std::string>{{2, "Porch"}, {3, "Gate"}}));
+
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_AUX_COUNT, 2), r));
+  EXPECT_EQ(r.value, 2);
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_AUX_SWITCH, 2, 2, 1), r));
+  EXPECT_EQ(sim.PtzOutputs(2), (std::vector<bool>{false, true}));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_AUX_INFO, 2, 2), r));
+  EXPECT_EQ(r.value, 1);
+  EXPECT_EQ(r.extra, 1);
+  EXPECT_STREQ(r.name, "Siren");
+
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_INFO, 2, 1), r));
+  EXPECT_EQ(r.extra, 7);
+  EXPECT_STREQ(r.name, "Tour B");
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_SELECT, 2, 5), r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_CURRENT, 2), r));
+  EXPECT_EQ(r.value, 5);
+
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_MODEL_TEXT, 2), r));
+  EXPECT_STREQ(r.name, "ORVA-K240");
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_CAMERA_NAME, 2), r));
+  EXPECT_STREQ(r.name, "Yard");
+  vornnet_ptz_request abs = Ptz(PTZ_ABSOLUTE, 2);
+  abs.x = 1.5, abs.y = 20.0, abs.z = 30.0;
+  ASSERT_TRUE(AskPtz(c, abs, r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_SENSOR_STATUS, 2), r));
+  EXPECT_EQ(r.x, 1.5);
+  EXPECT_EQ(r.z, 30.0);
+
+  // The camera's moves carry their arguments into the record.
+  vornnet_ptz_request cmd = Ptz(PTZ_COMMAND, 2, 9, -1);
+  cmd.c = 40, cmd.d = 2;
+  ASSERT_TRUE(AskPtz(c, cmd, r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GOTO_PRESET, 2, 3), r));
+  std::vector<std::string> said;
+  for (const devsim::PtzRecord& rec : sim.PtzRequests()) said.push_back(rec.Describe());
+  const std::vector<std::string> want = {"preset count", "preset info 1", "preset info 2", "preset info 3",
+                                         "preset info 4", "add preset Porch", "clear preset 1", "output count",
+                                         "output 2 on", "output info 2", "group info 1", "select group 5",
+                                         "current group", "model text", "camera name", "absolute 1.5 20 30",
+                                         "sensor status", "command 9 -1 40 2", "go to preset 3"};
+  EXPECT_EQ(said, want);
+  // Outside the protocol's operations nothing is sent.
+  EXPECT_LT(c.net->SendPtzRequest(Ptz(PTZ_READINGS, 2)), 0);
+  EXPECT_LT(c.net->SendPtzRequest(Ptz(999, 2)), 0);
+}
+
+TEST_F(NetTest, PtzRefusalsAndUnaskedReadings) {
+  SimConfig cfg = Config();
+  cfg.channels = 2;
+  cfg.ptz[2].present = false;
+  DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(cfg));
+  Client c;
+  ASSERT_TRUE(c.Open(sim.Port(), 1));
+  ASSERT_TRUE(c.collector.WaitReply(ACK_CONTENT_INFO));
+  vornnet_ptz_reply_t r;
+  const struct {
+    int channel;
+    uint32_t answer;
+    int32_t value;
+    uint32_t status;
+  } cases[] = {
+      {1, PTZ_STATUS_OK, 0, PTZ_STATUS_OK},
+      {2, PTZ_STATUS_OK, 0, PTZ_STATUS_NO_DEVICE},  // a channel without a camera
+      {3, PTZ_STATUS_OK, 0, PTZ_STATUS_NO_DEVICE},  // past the device's channels
+      {1, PTZ_STATUS_BUSY, 12, PTZ_STATUS_BUSY},
+      {1, PTZ_STATUS_NO_PERMISSION, 0, PTZ_STATUS_NO_PERMISSION},
+      {1, PTZ_STATUS_UNAUTHORIZED, 0, PTZ_STATUS_UNAUTHORIZED},
+  };
+  for (const auto& k : cases) {
+    sim.SetPtzAnswer(k.answer, k.value);
+    ASSERT_TRUE(AskPtz(c, Ptz(PTZ_OPEN, k.channel), r));
+    EXPECT_EQ(r.status, k.status) << k.channel << " " << k.answer;
+    EXPECT_EQ(r.value, k.value);
+  }
+  sim.SetPtzAnswer(PTZ_STATUS_OK);
+  c.collector.Clear();
+  sim.SendPtzReadings(1, 21.5, 40.0, -3.0);
+  ASSERT_TRUE(c.collector.WaitFor([](const Seen& s) {
+    return s.type == VORNNET_MSG_REPLY && s.param == ACK_PTZ && PtzReply(s).operation == PTZ_READINGS;
+  }));
+  const vornnet_ptz_reply_t readings = PtzReply(c.collector.Of(VORNNET_MSG_REPLY, ACK_PTZ).back());
+  EXPECT_EQ(readings.x, 21.5);
+  EXPECT_EQ(readings.z, -3.0);
+  EXPECT_EQ(sim.PtzRequests().size(), std::size(cases));
+}
+
+TEST(PtzPresetOption, ParsesNumberedNamesAndRefusesTheRest) {
+  std::map<int, std::string> got;
+  ASSERT_TRUE(devsim::ParsePtzPresets("1:Door,3:Gate", got));
+  EXPECT_EQ(got, (std::map<int, std::string>{{1, "Door"}, {3, "Gate"}}));
+  for (const char* bad : {"", "Door", ":Door", "0:Door", "65536:X", "1:Door,", "x1:Door", "1"})
+    EXPECT_FALSE(devsim::ParsePtzPresets(bad, got)) << bad;
+  EXPECT_FALSE(devsim::ParsePtzPresets("1:" + std::string(64, 'a'), got));
 }

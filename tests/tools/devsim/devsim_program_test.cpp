@@ -89,9 +89,41 @@ TEST(DevsimProgram, WritesAStreamFfprobeReads) {
   }
 }
 
+TEST(DevsimProgram, PresetAndModelOptionsReachThePtzAnswers) {
+  Program p({"--port", "0", "--channels", "2", "--password", "pw", "--ptz-presets", "1:Door,3:Gate", "--model",
+             "ORVA-K240"});
+  const uint16_t port = PortOf(p.Line());
+  ASSERT_NE(port, 0);
+  {
+    Collector col;
+    CVornLiveNetCtl* net = nullptr;
+    ASSERT_TRUE(CreateVornLiveNetCtl(&net, "127.0.0.1", port, "admin", "pw", 1, 0));
+    col.Attach(net);
+    ASSERT_EQ(net->Login("admin", "pw", 1), 0);
+    ASSERT_TRUE(col.WaitReply(ACK_CONTENT_INFO));
+    vornnet_ptz_request r;
+    r.channel = 2;
+    r.operation = PTZ_PRESET_INFO;
+    r.a = 3;
+    ASSERT_EQ(net->SendPtzRequest(r), 0);
+    r.operation = PTZ_MODEL_TEXT;
+    ASSERT_EQ(net->SendPtzRequest(r), 0);
+    ASSERT_TRUE(col.WaitFor([](const Seen& s) {
+      return s.param == ACK_PTZ && reinterpret_cast<const vornnet_ptz_reply_t*>(s.payload.data())->operation ==
+                                       PTZ_MODEL_TEXT;
+    }));
+    std::vector<std::string> names;
+    for (const Seen& s : col.Of(VORNNET_MSG_REPLY, ACK_PTZ))
+      names.push_back(reinterpret_cast<const vornnet_ptz_reply_t*>(s.payload.data())->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Gate", "ORVA-K240"}));
+    DestroyVornLiveNetCtl(&net);
+  }
+  EXPECT_EQ(p.Terminate(), 0);
+}
+
 TEST(DevsimProgram, RefusesBadOptionsAndBadUserFiles) {
   for (const char* args :
-       {"--codec vp9", "--size 100", "--fps 0", "--port 70000", "--bogus 1", "--clip c.mp4 --fps 30"})
+       {"--ptz-presets Door", "--model 0123456789012345678901234567890123", "--codec vp9", "--size 100", "--fps 0", "--port 70000", "--bogus 1", "--clip c.mp4 --fps 30"})
     EXPECT_NE(std::system((std::string(DEVSIM_PROGRAM) + " " + args + " 2>/dev/null").c_str()), 0) << args;
   const std::string users = Tmp("devsim-bad-users.txt");
   std::ofstream(users) << "alice\n";

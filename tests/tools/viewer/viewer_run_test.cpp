@@ -395,3 +395,35 @@ TEST_F(ViewerRun, TheScriptsHardwareSwitchShowsFourChannelsThroughDirect3D) {
 }
 
 }  // namespace
+// PTZ from the host: the panel's PTZ control logs in over its own connection,
+// its status reaches the host as an event, and the host can fetch it.
+TEST_F(ViewerRun, StartPtzLogsThePanelsControlInAndTheHostSeesItsStatus) {
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  config.ptz[1].presets = {{1, "Door"}, {3, "Gate"}};
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  const std::string script = dir_ + "/ptz.txt";
+  std::ofstream(script) << "ConnectEx2 1 0 \"127.0.0.1\" " << sim.Port() << " \"admin\" \"secret\" 1\n"
+                        << "wait 1500\nPlay 1 1 5 25\nwait 1000\nStartPTZEx 1\nwait 1500\n"
+                        << "GetIVORNPtzCtrlEx 1\nGetIVORNPtzCtrlEx 77\nStopPTZEx 1\nwait 300\nGetIVORNPtzCtrlEx 1\n";
+  const ViewerOutput run = Viewer("--script '" + script + "'");
+  std::vector<std::string> said;
+  for (const auto& r : sim.PtzRequests()) said.push_back(r.Describe());
+  sim.Stop();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("StartPTZEx 1 -> 0x00000000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("event AckPtzReceived2 1 1 0\n"), std::string::npos) << run.out;
+  const size_t first = run.out.find("GetIVORNPtzCtrlEx 1 -> 0x00000000 object\n");
+  EXPECT_NE(first, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("GetIVORNPtzCtrlEx 77 -> 0x00000001 null\n"), std::string::npos) << run.out;
+  // Stopping releases the control.
+  EXPECT_NE(run.out.find("GetIVORNPtzCtrlEx 1 -> 0x00000001 null\n", first), std::string::npos) << run.out;
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[0], "open");
+  EXPECT_NE(std::find(said.begin(), said.end(), "stop"), said.end());
+  EXPECT_EQ(said.back(), "close");
+  // Nothing printed the password.
+  EXPECT_EQ(run.err.find("secret"), std::string::npos);
+}

@@ -5,7 +5,14 @@
 #include <map>
 #include <string>
 
+#include <filesystem>
+
 #include "imports/vornnet/frame_header.h"
+#include "platform/base/library.h"
+#include "platform/com/class_factory.h"
+#include "platform/registry/registry.h"
+#include "tests/control/core/temp_registry_folder.h"
+#include "tools/devsim/device_sim.h"
 #include "panel_fixture.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
@@ -1007,6 +1014,82 @@ TEST(PanelPtzMenuTest, ReadingsReachTheControlAsACopy) {
   EXPECT_NE(static_cast<void*>(copy), static_cast<void*>(record));
   EXPECT_EQ(*copy, (std::array<double, 3>{1.5, 2.0, 3.0}));
   delete copy;  // the receiver's
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
+
+namespace vorn::viewer::test {
+namespace {
+
+// The real PTZ control, created from the registry as a panel creates it,
+// logged in to the simulator: its presets fill the menu and a choice moves
+// the simulated camera.
+class PanelPtzHostTest : public TempRegistryFolderTest {
+ protected:
+  void SetUp() override {
+    TempRegistryFolderTest::SetUp();
+    static plat::Library* held =
+        plat::Library::OpenAbsolute(std::filesystem::canonical(VORN_PTZ_LIBRARY).string()).release();
+    ASSERT_TRUE(held);
+    auto reg = held->Function<HRESULT (*)()>("DllRegisterServer");
+    ASSERT_TRUE(reg && reg() == S_OK);
+  }
+  bool SimSaid(devsim::DeviceSimulator& sim, const std::string& what) {
+    for (int i = 0; i < 300; ++i) {
+      for (const auto& r : sim.PtzRequests())
+        if (r.Describe() == what) return true;
+      plat::PumpFor(10);
+    }
+    return false;
+  }
+};
+
+TEST_F(PanelPtzHostTest, TheSimulatorsPresetsFillTheMenuAndAChoiceMovesTheCamera) {
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.users.push_back(devsim::MakeUser("admin", "pw"));
+  config.ptz[1].presets = {{1, "Door"}, {3, "Gate"}};
+  ASSERT_TRUE(sim.Start(config));
+  CPanelPtzHost host;
+  ASSERT_TRUE(host.Create(nullptr));
+  PtzLogin login;
+  login.address = "127.0.0.1";
+  login.user = "admin";
+  login.password = "pw";
+  login.port = sim.Port();
+  host.Link()->SelectChannel(1);
+  ASSERT_TRUE(host.Link()->Login(login));
+  ASSERT_TRUE(SimSaid(sim, "capability"));
+  {
+    MenuPanel p;
+    p.panel->SetPtzControl(host.Link());
+    p.panel->SetPtzMode(true);
+    const std::string tree = p.Click();
+    EXPECT_NE(tree.find("Goto Preset[Door|Gate]"), std::string::npos) << tree;
+    p.prompter.PushMenuPath("Goto Preset/Gate");
+    p.Click();
+    p.link->Pump([&](UINT m, WPARAM w, LPARAM l) { p.panel->ProcessWindowMessage(m, w, l); });
+    EXPECT_TRUE(SimSaid(sim, "go to preset 3"));
+    p.panel->SetPtzControl(nullptr);
+  }
+  host.Destroy();
+}
+
+TEST_F(PanelPtzHostTest, OnlyAnInProcessServerByAbsolutePathIsCreated) {
+  using plat::registry::Tree;
+  const std::string server = plat::com::InprocServerKey(CLSID_VORNPTZCtrl);
+  CPanelPtzHost host;
+  // A library named without its folder would be looked for where the loader chooses.
+  ASSERT_EQ(plat::registry::SetString(Tree::LocalMachine, server, "", "libvornptz.so"), ERROR_SUCCESS);
+  EXPECT_FALSE(host.Create(nullptr));
+  EXPECT_EQ(host.Link(), nullptr);
+  // Registered out of process only.
+  ASSERT_EQ(plat::registry::DeleteKey(Tree::LocalMachine, server, plat::registry::Subkeys::DeleteToo), ERROR_SUCCESS);
+  const std::string local = "SOFTWARE\\Classes\\CLSID\\" + plat::com::GuidToString(CLSID_VORNPTZCtrl) + "\\LocalServer32";
+  ASSERT_EQ(plat::registry::SetString(Tree::LocalMachine, local, "", "/usr/bin/true"), ERROR_SUCCESS);
+  EXPECT_FALSE(host.Create(nullptr));
+  EXPECT_EQ(host.Dispatch(), nullptr);
 }
 
 }  // namespace
