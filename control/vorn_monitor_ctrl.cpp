@@ -110,6 +110,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   InstallRecordingHandlers();
   InstallTalkBackHandlers();
   InstallImageHandlers();
+  InstallFisheyeHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");

@@ -69,6 +69,13 @@ class CControlViewer final : public CViewerManagerLink {
     Manager().SetServiceCaptionDivision(division);
   }
 
+  int ProbeOpenGL(float* version) override;
+  bool SetPanelFisheye(int monitor, int mode, const std::string& text) override;
+  void SetPanelFisheyeMode(int monitor, int mode) override;
+  void SetPanelFisheyeViewMode(int monitor, uint8_t viewMode) override;
+  std::string PanelFisheyeText(int monitor) const override;
+  int PanelFisheyeMode(int monitor) const override;
+
   CVORNViewerManager& Manager() { return window_.Manager(); }
   const CVORNViewerManager& Const() const { return const_cast<CManagerWindow&>(window_).Manager(); }
 
