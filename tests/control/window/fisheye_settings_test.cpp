@@ -136,6 +136,14 @@ TEST_F(FisheyeSettingsTest, TheHostTurnsAPanelsViewOnOnceAndOffAgain) {
   EXPECT_EQ(panel->FisheyeMode(), 0);
   EXPECT_EQ(Selected(*direct_).back(), "1 0|0|0.400000|0.500000|0.250000|0.250000|90.000000");
   EXPECT_EQ(Selected(*dispatch_).size(), 2u);
+
+  // A connection that goes with its view on leaves the panel on its own path.
+  EXPECT_EQ(Setting(1, u"1|0.5|0.5|0.25|0.25|0"), S_OK);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return panel->IsFisheyeActive() == 1; }));
+  EXPECT_EQ(host_test::Call(ctrl_.Get(), u"DisconnectEx", {Variant(int32_t(1))}), S_OK);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return panel->FisheyeMode() == 0; }));
+  EXPECT_EQ(panel->IsFisheyeActive(), 0);
+  EXPECT_EQ(ctrl_->FisheyeConnectionCount(), 0);
 }
 
 TEST_F(FisheyeSettingsTest, TheSeventeenthConnectionIsRefusedWithTheLimitMessage) {
