@@ -146,6 +146,14 @@ TEST_F(FisheyeSettingsTest, TheHostTurnsAPanelsViewOnOnceAndOffAgain) {
   EXPECT_EQ(ctrl_->FisheyeConnectionCount(), 0);
 }
 
+TEST_F(FisheyeSettingsTest, AViewSwitchedOnBeforePlayDrawsOncePicturesCome) {
+  Connect(1, false);
+  EXPECT_EQ(Setting(1, u"1|0.5|0.5|0.25|0.25|0"), S_OK);
+  ASSERT_EQ(host_test::Play(ctrl_.Get(), 1, 1, 5, 10), S_OK);
+  vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(Record(1)->monitor);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return panel->Fisheye().FramesDrawn() >= 2; }));
+}
+
 TEST_F(FisheyeSettingsTest, TheSeventeenthConnectionIsRefusedWithTheLimitMessage) {
   plat::ScriptedPrompter prompter;
   plat::ScopedPrompter scoped(&prompter);
