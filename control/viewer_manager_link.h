@@ -127,6 +127,8 @@ class CViewerManagerLink {
     (void)monitor;
     return 0;
   }
+  // User-interface thread: the panel's add-preset dialog (0x4F6 from it).
+  virtual void ShowAddPresetDialog(int monitor) { (void)monitor; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

@@ -108,6 +108,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
 
   InstallWindowHandlers();
   InstallRecordingHandlers();
+  InstallPanelEventHandlers();
   InstallTalkBackHandlers();
   InstallImageHandlers();
   InstallFisheyeHandlers();

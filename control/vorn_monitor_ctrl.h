@@ -240,7 +240,18 @@ class CVORNMonitorCtrl
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
   // One connection, or every connection with none; returns the flag applied.
+  // Switching one connection on takes the capacity test; every connection at
+  // once does not. A connection whose frame lock stays busy for a second
+  // keeps its state.
   bool SetHWDecoding(CConnectionRecord* record, bool on);
+  // While hardware decoding is active: whether the connections that decode
+  // in hardware stay within what the machine's virtual memory allows.
+  bool CanAddHWDecoding();
+  // A connection's second (hardware-decode) thread. The stop leaves a thread
+  // that hardware decoding or the fisheye view still needs, and then has the
+  // panels take their hardware state again.
+  void StartSecondThread(CConnectionRecord* record);
+  void StopSecondThread(CConnectionRecord* record);
   void RefreshHardwareState();
   HRESULT put_ShowSWHWCount(LONG newVal) override;
   HRESULT get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) override;
@@ -689,6 +700,7 @@ class CVORNMonitorCtrl
   uint8_t m_freeze = 0;
   std::atomic<int32_t> m_hwDecoding{0};  // requested; decode threads read it
   int32_t m_hwDecodingActive = 0;        // the result of the last switch
+  uint32_t m_totalVirtual = 0;           // bytes, sampled by put_SetHWDecodingFlag
   static constexpr uint32_t kHwSwitchWaitMs = 1000;
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;
@@ -738,6 +750,12 @@ class CVORNMonitorCtrl
   // of a recording that a failed write ended fires ErrorReceived2 with
   // vorn::record::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
+  // The panels' command messages (captions, frame rate, resolution, close,
+  // listen, stream, instant playback, service group, PTZ status and readings;
+  // wParam the panel's number): the host's events and the play parameters.
+  void InstallPanelEventHandlers();
+  LRESULT OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
+  LONG KeyOfMonitor(WPARAM monitor);
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it

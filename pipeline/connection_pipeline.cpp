@@ -125,6 +125,11 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     else worker_->StopHwDecodeThread();
     return !on || worker_->HwDecodeThreadRunning();
   }
+  bool HardwareDecodingFlag() const override { return worker_->HardwareDecoding(); }
+  void ResetHardwareCounter() override { worker_->SetSlowHardwareCounter(kSlowHardwareStart); }
+  void StartSecondThread() override { worker_->StartHwDecodeThread(); }
+  void StopSecondThread() override { worker_->StopHwDecodeThread(); }
+  bool SecondThreadRunning() const override { return worker_->HwDecodeThreadRunning(); }
   DecodePath CurrentDecodePath() const override {
     const bool hardware = decoder_.Decoder().DecodesInHardware();
     if (hardware) return DecodePath::Hardware;

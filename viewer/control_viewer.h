@@ -68,6 +68,9 @@ class CControlViewer final : public CViewerManagerLink {
     CViewerManagerLink::SetServiceChannelDivision(division);
     Manager().SetServiceCaptionDivision(division);
   }
+  void ShowAddPresetDialog(int monitor) override {
+    if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->ShowAddPresetDialog();
+  }
 
   int ProbeOpenGL(float* version) override;
   bool SetPanelFisheye(int monitor, int mode, const std::string& text) override;

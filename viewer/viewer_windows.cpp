@@ -43,7 +43,8 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
     default:
       if (m == msg::kTimer || m == msg::kLButtonDown || m == msg::kLButtonUp || m == msg::kMouseMove ||
           m == msg::kMouseWheel || m == msg::kLButtonDblClk || m == msg::kMButtonDown || m == msg::kMButtonUp ||
-          m == WM_COMMAND || m >= 0x400)
+          m == msg::kRButtonDown || m == msg::kCommand ||
+          m >= 0x400)
         return panel_.ProcessWindowMessage(m, w, l);
       return DefWindowProc(m, w, l);
   }

@@ -1,8 +1,10 @@
 #include "viewer/vorn_viewer_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -153,7 +155,7 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetCaptionFontSize(captionFontSize_);
   p.SetShowMenuAutoResolution(showMenuAutoResolution_);
   p.SetPTZAreaZoomInMode(ptzAreaZoomInMode_);
-  p.SetShowMenuPresetSetup(showMenuPresetSetup_);
+  p.SetPresetSetupAllowed(showMenuPresetSetup_ != 0);
   p.SetEnableDragDrop(count == 1 ? 0 : dragDropEnabled_);
   p.SetShowMDArea(showMDArea_);
   p.SetRecDuration(recDuration_);
@@ -401,13 +403,27 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       send();
       return 0;
     case 0x4CC: case 0x4D2: case 0x4D4: case 0x4D5: case 0x4D6: case 0x4DF: case 0x4E0: case 0x4E1:
-    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EB: case 0x4EF:
-    case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4F9: case 0x4FB: case 0x4FC: case 0x4FD:
-    case 0x52C: case 0x52E:
+    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EF:
+    case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4FB: case 0x4FC: case 0x4FD:
+    case 0x52C:
       send();
+      return 0;
+    case msg::kPtzReadings:  // the control frees the readings; nobody to send to, they are freed here
+      if (parent_) send();
+      else delete reinterpret_cast<std::array<double, 3>*>(l);
       return 0;
     case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case 0x84C: case 0x84D:
       post();
+      return 0;
+    // A panel's payload is read by the control during the send and freed
+    // here, whether or not anybody read it.
+    case msg::kServiceGroupChosen:
+      send();
+      delete reinterpret_cast<std::string*>(l);
+      return 0;
+    case msg::kSwitchChanged:
+      send();
+      delete reinterpret_cast<std::array<int32_t, 2>*>(l);
       return 0;
     default:
       return 0;
@@ -577,6 +593,15 @@ void CVORNViewerManager::SetLoginCapabilities(int index, const PanelLoginCapabil
   p->SetAviBackupProhibited(caps.aviBackupProhibited);
   p->SetCameraCapabilities(caps.osdCommands, caps.ptz);
   p->SetBookmarkSupported(caps.bookmarks);
+  CVORNViewerPanel::DeviceFacts facts = p->GetDeviceFacts();
+  facts.deviceKind = caps.deviceKind;
+  facts.dvrs = caps.dvrs;
+  facts.ptzBox = caps.ptzBox;
+  facts.userCountReported = caps.userCountReported;
+  facts.modelCode = caps.modelCode;
+  p->SetDeviceFacts(facts);
+  p->SetServiceChannelCount(caps.serviceChannels);
+  p->SetDeviceLink(caps.device);
 }
 
 void CVORNViewerManager::SetEventHighlight(int type, int v) {

@@ -36,6 +36,7 @@ CVORNViewerPanel::CVORNViewerPanel(int index)
 }
 
 CVORNViewerPanel::~CVORNViewerPanel() {
+  ReleaseMenus();
   drawing_.StopDrawing();
   recording_.Close();
   drawing_.ReleaseRenderer();
@@ -72,7 +73,25 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPanelMove: ApplyMove(w, uint64_t(l)); return 0;
     case msg::kPanelShow: settings_.shown = (w != kShowHide); return 0;
     case msg::kSetRecordButton: buttons_.OnSetRecordButton(); return 0;
-    case msg::kPtzStatus: ptz_.OnStatus(int(w)); return 0;
+    case msg::kPtzStatus:
+      ptz_.OnStatus(int(w));
+      if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
+      return 0;
+    case msg::kPtzReadings: {
+      // The PTZ control's record lives during its send only: the control
+      // window gets a copy, which it frees.
+      const auto* readings = reinterpret_cast<const double*>(l);
+      if (!readings) return 0;
+      auto* copy = new std::array<double, 3>{readings[0], readings[1], readings[2]};
+      if (ctx_.link)
+        ctx_.link->PostToParentWithPayload(msg::kPtzReadings, WPARAM(ctx_.index), LPARAM(copy),
+                                           &plat::DeletePayload<std::array<double, 3>>);
+      else
+        delete copy;
+      return 0;
+    }
+    case msg::kSensorKey: OnSensorKey(w, l); return 0;
+    case msg::kSensorPosition: OnSensorPosition(); return 0;
     case msg::kPtzBusy: ptz_.OnBusy(uint32_t(w), l); return 0;
     case msg::kStripReport: ptz_.OnStripReport(w, l); return 0;
     case msg::kPtzAvailability: buttons_.UpdatePtzButton(intake_.PtzBox() != 0, intake_.PtzAvailable() != 0); return 0;
@@ -84,9 +103,17 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case CPanelRecordingGlue::kMessageBoxRequest: recording_.OnMessageBoxRequest(); return 0;
     case msg::kDrawTimerRequest: drawing_.OnDrawTimerRequest(w, l); return 0;
     case msg::kClearStatusRequest: drawing_.OnClearStatusRequest(); return 0;
-    case WM_COMMAND:
+    case msg::kRButtonDown: return OnRButtonDown(UINT(w), x, y);
+    case msg::kKeypadClosed:
+      // The keypad closed itself: forget it without closing it again.
+      ptz_.StopPTZ();
+      if (menu_.cameraSetupPanel) menu_.cameraSetupPanel.reset();
+      menu_.keypadMarker = false;
+      return 0;
+    case msg::kCommand:
       if ((w & 0xFFFF) == vorn::record::kCmdSnapshot) OnSnapshotCommand();
       else if ((w & 0xFFFF) == vorn::record::kCmdPrint) OnPrintCommand();
+      else OnCommand(UINT(w & 0xFFFF));
       return 0;
     default: return 0;
   }

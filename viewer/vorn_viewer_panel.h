@@ -37,6 +37,7 @@
 #include "imports/vornnet/messages.h"
 #include "pipeline/panel_end.h"
 #include "platform/base/sync.h"
+#include "platform/ui/menu.h"
 #include "record/panel_recording.h"
 #include "render/panel_drawing.h"
 #include "viewer/panel/caption_buttons.h"
@@ -274,7 +275,9 @@ class CVORNViewerPanel final {
   // The 20-byte menu-button block: the buttons' visibility words, then the
   // buttons are shown again by them.
   void SetMenuButtonSwitches(const int32_t (&flags)[5]);
-  void GetMenuButtonSwitches(int32_t (&flags)[5]) const { std::copy(settings_.menuButtonFlags, settings_.menuButtonFlags + 5, flags); }
+  void GetMenuButtonSwitches(int32_t (&flags)[5]) const {
+    std::copy(settings_.menuButtonFlags, settings_.menuButtonFlags + 5, flags);
+  }
   void SetEnableDragDrop(int on) { mouse_.SetEnableDragDrop(on); }
   void SetViewMode(uint16_t mode);
   uint16_t ViewMode() const { return ctx_.viewMode; }
@@ -343,8 +346,6 @@ class CVORNViewerPanel final {
   vorn::record::CPanelSnapshot& Snapshot() { return snapshot_.Snapshot(); }
   vorn::record::IPanelSnapshotHost& SnapshotHost() { return snapshot_.Host(); }
   vorn::record::CPanelPrint& Printer() { return snapshot_.Printer(); }
-  // The panel draws through Direct3D 9: its stills come from that path.
-  void SetDirect3DDrawing(bool on) { snapshot_.SetDirect3DDrawing(on); }
   // WM_COMMAND "Save As" (32780) and "Print" (32860).
   void OnSnapshotCommand() { snapshot_.OnSnapshotCommand(); }
   void OnPrintCommand() { snapshot_.OnPrintCommand(); }
@@ -383,6 +384,89 @@ class CVORNViewerPanel final {
   const std::string& BusyText() const { return ptz_.BusyText(); }
   const std::string& PtzModelText() const { return ptz_.ModelText(); }
   const std::string& PtzCameraName() const { return ptz_.CameraName(); }
+
+  // --- Context menu and commands (user-interface thread) ---
+  // One stream the device offers for the panel's channel.
+  struct StreamEntry {
+    int number = 0, codec = 0, fps = 0, resolution = 0, quality = 0;
+  };
+  // What the connection's login told of the device.
+  struct DeviceFacts {
+    int deviceClass = 0;  // 102: no audio, no buffering
+    int deviceKind = 0;   // 3: video-type and OSD commands through the network library
+    bool dvrs = false;
+    uint16_t modelCode = 0;
+    bool userCountReported = false;
+    bool audioAvailable = false, microphoneAvailable = false;
+    bool ptzBox = false;
+  };
+  void SetDeviceFacts(const DeviceFacts& facts) { menu_.device = facts; }
+  const DeviceFacts& GetDeviceFacts() const { return menu_.device; }
+  void SetDeviceLink(std::shared_ptr<CPanelDeviceLink> link) { menu_.net = std::move(link); }
+  void SetStreamTable(std::vector<StreamEntry> streams) { menu_.streams = std::move(streams); }
+  void SetRequestedStream(int number) { menu_.requestedStream = number; }
+  int SelectedStream() const { return settings_.selectedStream; }
+  void SetSelectedStream(int position) { settings_.selectedStream = position; }
+  void SetServiceChannelCount(int n) { menu_.serviceCount = n; }
+  int SelectedServiceGroup() const { return menu_.selectedGroup; }
+  void SetRemoteControlActive(bool on) { menu_.remoteControl = on; }
+  void SetFrameRateValue(int fps) { menu_.frameRate = fps; }
+  int FrameRateValue() const { return menu_.frameRate; }
+  void SetResolutionIndex(int i) { menu_.resolutionIndex = i; }
+  int ResolutionIndex() const { return menu_.resolutionIndex; }
+  const int (&VideoTypeParams() const)[6] { return menu_.videoType; }
+  void SetVideoTypeParams(const int (&p)[6]) { std::copy(p, p + 6, menu_.videoType); }
+  bool Buffering() const { return menu_.buffering; }
+  bool Muted() const { return buttons_.Muted(); }
+
+  // WM_RBUTTONDOWN: the checks, the build, the adjustment and the tracked
+  // menu; the choice comes back as WM_COMMAND. Returns 0.
+  LRESULT OnRButtonDown(UINT flags, int x, int y);
+  void BuildPopupMenu();
+  void BuildRemoteControlMenu();
+  void BuildServiceGroupMenu();
+  // Selects the first group whose item text occurs in `text`.
+  void SelectServiceGroup(const std::string& text);
+  // Whether the Preset Setup sub-menu may be offered; rebuilds the menu.
+  void SetPresetSetupAllowed(bool allowed);
+  bool PresetSetupAllowed() const { return settings_.showMenuPresetSetup != 0; }
+  // Position of a stream in the table (see the stream choice); -1 when absent.
+  int FindStreamIndex(int number) const;
+  // The fisheye view is not built yet: never available.
+  bool IsFisheyeAvailable() const { return false; }
+  void ReleaseMenus();
+  HMENU MainMenu() const { return menu_.main; }
+  // The PTZ section of the main menu: presets, outputs, groups, PTZ mode item.
+  void BuildPresetMenu();
+  // Position of the first main-menu item with exactly this text; -1 when none.
+  int FindMenuItemByText(const std::string& text) const;
+  // Whether the camera offers area zoom, and whether zoom-in mode is on.
+  void SetAreaZoomCapable(bool on) { menu_.areaZoomCapable = on; }
+  bool ZoomInMode() const { return menu_.zoomInMode; }
+  int CurrentPtzGroup() const { return menu_.currentGroup; }
+  void SetDialogFactory(std::shared_ptr<CPanelDialogFactory> factory) { menu_.dialogs = std::move(factory); }
+  // Camera setup (32872) and the PTZ keypad (32873); playing only.
+  void OpenCameraSetup();
+  void OpenCameraSetupPanel();
+  void CloseCameraSetupPanel();
+  bool CameraSetupOpen() const { return menu_.cameraSetup != nullptr; }
+  bool CameraSetupPanelOpen() const { return menu_.cameraSetupPanel != nullptr; }
+  void ShowGotoPresetDialog();
+  void ShowAddPresetDialog();
+  void SendOsdCommand(int code);
+  void SendCameraKey(int key);
+  void SendPtzCommand(int command, int a, int b, int c);
+  bool IsCameraSetupAvailable();
+  // The ORVA-K sensor and output panel.
+  void ShowSensorPanel();
+  void PlaceSensorPanel();
+  bool SensorPanelShown() const { return menu_.sensorPanel != nullptr; }
+  // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
+  void OnCommand(UINT id);
+  // The six video-type parameters' defaults for the device.
+  void LoadVideoTypeDefaults(const std::string& cameraRegistryName);
+  // Whether the device takes video-type commands.
+  static bool TakesVideoTypeCommands(int deviceKind, bool dvrs, uint16_t modelCode);
 
   // PTZ drag position 0..127 for a point relative to the picture origin.
   static int DragAxis(int delta, int extent) { return CPanelPtzMode::DragAxis(delta, extent); }
@@ -431,6 +515,58 @@ class CVORNViewerPanel final {
     int option = 0;
   };
 
+  struct MenuState {
+    HMENU main = nullptr, caption = nullptr, frameRateMenu = nullptr, resolution = nullptr, stream = nullptr,
+          serviceGroup = nullptr, fisheye = nullptr;
+    HMENU gotoPreset = nullptr, presetSetup = nullptr, setPreset = nullptr, clearPreset = nullptr,
+          auxiliary = nullptr, group = nullptr;
+    bool areaZoomCapable = false, zoomInMode = false;
+    std::shared_ptr<CPanelDialogFactory> dialogs;
+    std::unique_ptr<CPanelDialog> cameraSetup, cameraSetupPanel;
+    bool keypadMarker = false;
+    std::unique_ptr<CSensorPanel> sensorPanel;
+    int currentGroup = 0;
+    DeviceFacts device;
+    std::shared_ptr<CPanelDeviceLink> net;
+    std::vector<StreamEntry> streams;
+    int requestedStream = 0;
+    int serviceCount = 0;
+    int selectedGroup = 0;  // the chosen group's command id, 0 for none
+    bool remoteControl = false;
+    int frameRate = 0;
+    int resolutionIndex = 0;
+    int videoType[6] = {};
+    bool buffering = false, flip = false, originalSize = false, lowResolution = false, watermark = false,
+         talking = false;
+    bool switches[2] = {};
+    bool listenFromMenu = false;
+  };
+  void AdjustMenu();
+  void AppendLangItem(HMENU menu, UINT id, UINT textId, const char* fallback);
+  void AppendLangPopup(HMENU menu, HMENU sub, UINT textId, const char* fallback);
+  void InsertLangItem(HMENU menu, UINT position, UINT id, UINT textId);
+  void InsertTextItem(HMENU menu, UINT position, UINT id, const char* text);
+  HMENU BuildStreamMenu();
+  std::array<uint8_t, vornnet::kFrameHeaderSize> LastHeaderBytes() const;
+  bool Playing() const { return ctx_.state >= 6; }
+  void OnCaptionCommand(UINT id);
+  void OnVideoTypeCommand(UINT id);
+  void OnListen(bool fromMenu);
+  void OnMicrophone();
+  void OnClose();
+  void OnServiceGroupCommand(UINT id);
+  void OnSwitchCommand(UINT id);
+  void OnDigitalZoom();
+  void OnShowOriginalSize();
+  void OnPtzCommand();
+  void OnPresetCommand(UINT id);
+  void OnPtzModeItem();
+  void RemoveTitledItem(const std::string& title);
+  void OnSensorKey(WPARAM key, LPARAM set);
+  void OnSensorPosition();
+  void CheckInGroup(UINT first, UINT last, UINT chosen);
+  bool ShownAlone();
+
   void FirstConnectionInit();
   bool MayLeaveRecording();
   void ResetPanel(bool keepNames);
@@ -444,8 +580,8 @@ class CVORNViewerPanel final {
 
   CVORNViewerManager* manager_ = nullptr;
   Settings settings_;
-  std::vector<HBITMAP> bitmaps_;       // the manager's
-  const CDIBitmap* logo_ = nullptr;    // the manager's
+  std::vector<HBITMAP> bitmaps_;     // the manager's
+  const CDIBitmap* logo_ = nullptr;  // the manager's
   plat::Mutex panelMutex_;
   // The parts, made in this order: each takes those above it (the recording
   // reads the intake only once frames arrive).
@@ -459,6 +595,7 @@ class CVORNViewerPanel final {
   CPanelCaptionButtons buttons_;
   CPanelPtzMode ptz_;
   CPanelMouse mouse_;
+  MenuState menu_;
 };
 
 }  // namespace vorn::viewer

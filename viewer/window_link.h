@@ -3,7 +3,9 @@
 // to itself, and timers on its own thread. The window layer implements it for
 // real windows; tests use a recording one. Until the panels sit in real
 // windows, a panel keeps its own rectangle (set by its move handler).
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/ui/payload.h"
@@ -37,7 +39,11 @@ class CWindowLink {
   // Any thread: the window is to be painted again.
   virtual void Invalidate() {}
   // User-interface thread: a message box owned by the window; its answer.
-  virtual int ShowMessage(const char* text, UINT type) { (void)text; (void)type; return 0; }
+  virtual int ShowMessage(const char* text, UINT type) {
+    (void)text;
+    (void)type;
+    return 0;
+  }
 };
 
 // The separate PTZ control, as a panel drives it. Calls on the
@@ -57,6 +63,90 @@ class CPtzControlLink {
   // Texts read at status 5; the panel copies them with bounds.
   virtual std::string ModelText() = 0;
   virtual std::string CameraName() = 0;
+
+  // Presets, auxiliary outputs and groups of the camera. The info calls
+  // answer 0 when the entry exists. A control that lacks one does nothing.
+  virtual int PresetCount() { return 0; }
+  virtual int PresetInfo(int number, std::string* name) {
+    (void)number, (void)name;
+    return -1;
+  }
+  virtual void GotoPreset(int number) { (void)number; }
+  virtual void SetPreset(int number) { (void)number; }
+  virtual void ClearPreset(int number) { (void)number; }
+  virtual void AddPreset(const std::string& name) { (void)name; }
+  virtual int AuxiliaryCount() { return 0; }
+  virtual int AuxiliaryInfo(int number, std::string* name) {
+    (void)number, (void)name;
+    return -1;
+  }
+  virtual void SwitchAuxiliary(int number, int on) { (void)number, (void)on; }
+  virtual int GroupCount() { return 0; }
+  virtual int GroupInfo(int number, std::string* name, int* id) {
+    (void)number, (void)name, (void)id;
+    return -1;
+  }
+  virtual void SelectGroup(int number) { (void)number; }
+  virtual int CurrentGroup() { return 0; }
+  virtual void SetAreaZoomSize(int width, int height) { (void)width, (void)height; }
+  // The camera's own keys and the keypad's commands.
+  virtual void CameraKey(int key) { (void)key; }
+  virtual void PtzCommand(int command, int a, int b, int c) { (void)command, (void)a, (void)b, (void)c; }
+  // The ORVA-K recorders' moves, zoom steps, absolute position and sensors.
+  virtual void RelativeMove(int a, int pan, int tilt) { (void)a, (void)pan, (void)tilt; }
+  virtual void ZoomStep(int a, int zoom) { (void)a, (void)zoom; }
+  virtual void AbsolutePosition(double pan, double tilt, double zoom) { (void)pan, (void)tilt, (void)zoom; }
+  virtual void RequestSensorStatus() {}
+};
+
+// A dialog window a panel opens and places; user-interface thread.
+class CPanelDialog {
+ public:
+  virtual ~CPanelDialog() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // SetWindowPos in the panel window's client coordinates (SWP_SHOWWINDOW
+  // 0x40, SWP_HIDEWINDOW 0x80).
+  virtual void Place(int x, int y, int width, int height, UINT flags) = 0;
+  virtual void Show() = 0;
+  virtual void Close() = 0;  // WM_CLOSE
+  // The camera setup dialog's keys go to the panel's camera keys.
+  virtual void SetKeyMode(bool on) { (void)on; }
+};
+
+// The sensor and output panel of the ORVA-K recorders.
+class CSensorPanel : public CPanelDialog {
+ public:
+  static constexpr size_t kNameSlot = 32;
+  virtual int OutputCount() const = 0;
+  virtual void SetOutputCount(int count) = 0;
+  // `name` fits its slot: at most kNameSlot - 1 bytes.
+  virtual void SetOutputName(int output, const std::string& name) = 0;
+  // The size of its control 249, which the six-output layout is placed by.
+  virtual int Control249Width() const = 0;
+  virtual int Control249Height() const = 0;
+  virtual void Initialise() = 0;
+  virtual void SetPoints(double a, double b, double c) = 0;
+  virtual void Points(double (&out)[3]) const = 0;
+};
+
+// Where a panel's dialogs come from (the dialogs themselves live with the
+// other dialogs of the control). Null results: the dialog could not be made.
+class CPanelDialogFactory {
+ public:
+  virtual ~CPanelDialogFactory() = default;
+  virtual std::unique_ptr<CPanelDialog> CreateCameraSetup(HWND parent) = 0;       // template 205
+  virtual std::unique_ptr<CPanelDialog> CreateCameraSetupPanel(HWND parent) = 0;  // template 263
+  // Modal: the preset list, whose choice comes back as a go-to-preset command.
+  virtual void RunGotoPreset(const std::vector<std::string>& names) = 0;
+  // Modal: true with the entered name on OK.
+  virtual bool RunAddPreset(std::string* name) = 0;
+  // A key of the camera setup dialog sent to the device over HTTP.
+  virtual void SendRemoteKey(int key) = 0;
+  virtual std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) {  // template 294
+    (void)parent;
+    return nullptr;
+  }
 };
 
 // A drawing target for lines and frames (a device context of the window
@@ -76,14 +166,24 @@ class CLineCanvas {
 
 // Window messages the viewer uses.
 namespace msg {
-constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201,
-               kLButtonUp = 0x0202, kLButtonDblClk = 0x0203, kMButtonDown = 0x0207, kMButtonUp = 0x0208, kMouseWheel = 0x020A, kSize = 0x0005;
+constexpr UINT kKeyDown = 0x0100, kTimer = 0x0113, kMouseMove = 0x0200, kLButtonDown = 0x0201, kLButtonUp = 0x0202,
+               kLButtonDblClk = 0x0203, kMButtonDown = 0x0207, kMButtonUp = 0x0208, kMouseWheel = 0x020A,
+               kSize = 0x0005;
 constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4CA, kDropPanel = 0x4CB,
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
-               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C,
-               kPtzBusy = 0x52D, kPtzReadings = 0x52E, kStripReport = 0x2448,
-               kRendererReset = 0x4EE;
+               kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
+               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kSensorKey = 0x2449, kSensorPosition = 0x2450, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
+               kCommand = 0x0111;
+// What the panel's commands tell the control window. wParam is the panel's
+// index. 0x4F9 carries a std::string*, 0x4EB a std::array<int32_t, 2>* {7 or
+// 8, 1 on or 2 off}: posted with their release to the manager, which frees
+// them after its send to the control, so the control only reads them.
+constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
+               kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kFlipChanged = 0x4E7,
+               kPrint = 0x4E8, kWatermarkChanged = 0x4E3, kSwitchChanged = 0x4EB, kLowResolutionChanged = 0x4EF,
+               kInstantPlayback = 0x4F0, kBookmark = 0x4F1, kAddPreset = 0x4F6, kServiceGroupChosen = 0x4F9,
+               kRemoteControl = 0x4FB, kMicrophone = 0x4FD;
 // The panel's own requests from the drawing thread, run on its window's thread.
 constexpr UINT kDrawTimerRequest = 0x8001, kClearStatusRequest = 0x8002;
 }  // namespace msg

@@ -31,6 +31,39 @@ constexpr double kRateDriftLimit = 0.2;
 // Over-rate windows in a row tolerated before the device is asked to pace.
 constexpr int kOverRateWindows = 6;
 
+// A panel's device commands: the connection is looked up by key at each call,
+// so a panel that outlives its connection reaches nothing.
+class CRecordDeviceLink final : public CPanelDeviceLink {
+ public:
+  CRecordDeviceLink(CConnectionCore* core, int32_t key) : core_(core), key_(key) {}
+  bool HasNetObject() const override {
+    return With([](CVornNetCtl&) {});
+  }
+  int Channel() const override {
+    int channel = 0;
+    With([&](CVornNetCtl& net) { channel = net.GetChannel(); });
+    return channel;
+  }
+  void ChangeVideoType(int channel, const int (&p)[6]) override {
+    With([&](CVornNetCtl& net) { net.STWChangeVideoType(channel, p[0], p[1], p[2], p[3], p[4], p[5]); });
+  }
+  void OsdCommand(int channel, int code) override {
+    With([&](CVornNetCtl& net) { net.STWOSDCommand(channel, code); });
+  }
+
+ private:
+  template <typename F>
+  bool With(F f) const {
+    CMyLock lock(core_->ControlLock());
+    CConnectionRecord* r = core_->FindByKey(key_);
+    if (!r || !r->net) return false;
+    f(*r->net);
+    return true;
+  }
+  CConnectionCore* core_;
+  int32_t key_;
+};
+
 }  // namespace
 
 // Ours: eight levels from 1 fps to full rate; each step up needs the
@@ -281,6 +314,12 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         caps.osdCommands = r->net->GetSupportOSDCamCommand();
         caps.ptz = r->net->IsSupportPTZ();
         caps.bookmarks = r->net->IsSupportBookmark();
+        caps.deviceKind = deviceType;
+        caps.dvrs = r->dvrs != 0;
+        caps.ptzBox = r->net->IsPTZBoxType();
+        caps.userCountReported = r->net->GetAbleUserCount() > 0;
+        caps.serviceChannels = r->net->GetServiceChannelCount();
+        caps.device = std::make_shared<CRecordDeviceLink>(this, r->lKey);
         m_panels->SetLoginCapabilities(r->monitor, caps);
       }
       r->SetState(kStateLoggedIn);

@@ -31,11 +31,28 @@ struct ConnectionCaption {
   const char* channelTitle = "";  // the custom title, else the device's
 };
 
+// The device commands of a panel's connection (its network object). The
+// control gives each panel one; calls on the user-interface thread.
+class CPanelDeviceLink {
+ public:
+  virtual ~CPanelDeviceLink() = default;
+  virtual bool HasNetObject() const = 0;
+  // The network object's channel for the panel.
+  virtual int Channel() const = 0;
+  virtual void ChangeVideoType(int channel, const int (&params)[6]) = 0;
+  virtual void OsdCommand(int channel, int code) = 0;
+};
+
 // What a device's login end allows and offers, as the panel of the
 // connection acts on it (its caption-bar buttons, its commands).
 struct PanelLoginCapabilities {
   bool quickRecProhibited = false, audioProhibited = false, aviBackupProhibited = false;
   bool osdCommands = false, ptz = false, bookmarks = false;
+  int deviceKind = 0;  // the network library's device type
+  bool dvrs = false, ptzBox = false, userCountReported = false;
+  int serviceChannels = 0;
+  uint16_t modelCode = 0;
+  std::shared_ptr<CPanelDeviceLink> device;  // the connection's device commands
 };
 
 // The viewer manager's panels, by monitor number.
@@ -164,6 +181,16 @@ class CConnectionDecoder {
   // the next picture frame on; a hardware attempt that fails falls back to
   // software. False: this worker has no hardware path.
   virtual bool RequestHardwareDecoding(bool on) { (void)on; return false; }
+  // Any thread. The hardware-decoding flag the decode thread goes by.
+  virtual bool HardwareDecodingFlag() const { return false; }
+  // User-interface thread. A switch starts the slow-hardware count again.
+  virtual void ResetHardwareCounter() {}
+  // User-interface thread. The second (hardware-decode) thread: started when
+  // none runs; stopped and joined only when neither hardware decoding nor the
+  // fisheye view needs it.
+  virtual void StartSecondThread() {}
+  virtual void StopSecondThread() {}
+  virtual bool SecondThreadRunning() const { return false; }
   // Any thread. Where the connection's pictures are decoded now.
   enum class DecodePath { None, Software, Hardware };
   virtual DecodePath CurrentDecodePath() const { return DecodePath::None; }

@@ -1,5 +1,8 @@
 #include "platform/base/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <iconv.h>
 
 #include <atomic>
@@ -155,10 +158,19 @@ std::optional<std::u16string> DecodeUtf8(std::string_view s) {
     }
     int extra;
     char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else return std::nullopt;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b & 0x1F;
+      min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b & 0x0F;
+      min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b & 0x07;
+      min = 0x10000;
+    } else return std::nullopt;
     if (s.size() - i <= size_t(extra)) return std::nullopt;
     for (int k = 1; k <= extra; ++k) {
       const uint8_t c = uint8_t(s[i + k]);
@@ -295,6 +307,28 @@ size_t WideLength(const char16_t* text) {
   if (text == nullptr) return 0;
   size_t n = 0;
   while (text[n] != u'\0') ++n;
+  return n;
+}
+
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes) {
+  size_t n = std::min(text.size(), maxBytes);
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == 0) return i;
+  if (n == text.size()) return n;
+  // Step back over continuation bytes to the start of the cut character.
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string Utf8Prefix(std::string_view text, size_t maxBytes) {
+  return std::string(text.substr(0, Utf8PrefixLength(text, maxBytes)));
+}
+
+size_t CopyUtf8Bounded(char* out, size_t size, std::string_view text) {
+  if (!out || size == 0) return 0;
+  const size_t n = Utf8PrefixLength(text, size - 1);
+  if (n) std::memcpy(out, text.data(), n);
+  out[n] = 0;
   return n;
 }
 

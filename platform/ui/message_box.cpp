@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <strings.h>
+#include <atomic>
 
 #include "platform/base/debug.h"
 #include "platform/base/settings.h"
@@ -25,9 +26,11 @@ std::vector<int> Buttons(UINT type) {
 }
 
 int ConfiguredAnswer() {
-  static const struct { const char* name; int id; } kNames[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+  static const struct {
+    const char* name;
+    int id;
+  } kNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
   std::string v = Setting("VORN_MESSAGEBOX_ANSWER");
   for (const auto& n : kNames)
     if (strcasecmp(v.c_str(), n.name) == 0) return n.id;
@@ -68,6 +71,8 @@ std::optional<std::string> Prompter::AnswerFileDialog(const FileDialogRequest& r
 std::optional<std::string> Prompter::AnswerMemoDialog(const MemoDialogRequest& r) { return DefaultMemoDialogAnswer(r); }
 std::optional<PrintTarget> Prompter::AnswerPrintDialog(const PrintDialogRequest& r) { return DefaultPrintDialogAnswer(r); }
 
+std::optional<std::vector<DialogStep>> Prompter::AnswerDialog(const DialogRequest&) { return std::nullopt; }
+
 std::optional<std::string> DefaultFileDialogAnswer(const FileDialogRequest&) { return std::nullopt; }
 
 std::optional<PrintTarget> ParsePrintTarget(const std::string& text) {
@@ -100,6 +105,34 @@ std::optional<std::string> AskMemoDialog(const MemoDialogRequest& r) {
 std::optional<PrintTarget> AskPrintDialog(const PrintDialogRequest& r) {
   if (Prompter* p = g_prompter.load()) return p->AnswerPrintDialog(r);
   return DefaultPrintDialogAnswer(r);
+}
+
+std::optional<std::vector<DialogStep>> AskDialog(const DialogRequest& r) {
+  if (Prompter* p = g_prompter.load()) return p->AnswerDialog(r);
+  return std::nullopt;
+}
+void RecordDialog(const DialogRecord& r) {
+  if (Prompter* p = g_prompter.load()) p->RecordDialog(r);
+}
+
+void ScriptedPrompter::PushDialogAnswer(std::vector<DialogStep> steps) {
+  std::lock_guard lock(m_);
+  dialogAnswers_.push_back(std::move(steps));
+}
+std::optional<std::vector<DialogStep>> ScriptedPrompter::AnswerDialog(const DialogRequest&) {
+  std::lock_guard lock(m_);
+  if (dialogAnswers_.empty()) return std::nullopt;
+  auto a = std::move(dialogAnswers_.front());
+  dialogAnswers_.pop_front();
+  return a;
+}
+void ScriptedPrompter::RecordDialog(const DialogRecord& record) {
+  std::lock_guard lock(m_);
+  dialogRecords_.push_back(record);
+}
+std::vector<DialogRecord> ScriptedPrompter::DialogRecords() const {
+  std::lock_guard lock(m_);
+  return dialogRecords_;
 }
 
 void ScriptedPrompter::PushFileAnswer(std::optional<std::string> path) {
@@ -150,6 +183,32 @@ int ScriptedPrompter::PrintRequests() const {
   std::lock_guard lock(m_);
   return printAsked_;
 }
+void ScriptedPrompter::PushMenuChoice(UINT id) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({id, {}});
+}
+
+void ScriptedPrompter::PushMenuPath(const std::string& path) {
+  std::lock_guard lock(m_);
+  menuChoices_.push_back({0, path});
+}
+
+UINT ScriptedPrompter::ChooseMenuItem(const MenuRequest& request) {
+  std::lock_guard lock(m_);
+  menusShown_.push_back(request);
+  if (menuChoices_.empty()) return 0;
+  MenuChoice c = menuChoices_.front();
+  menuChoices_.pop_front();
+  if (!c.path.empty()) return FindMenuPath(request.items, c.path);
+  return c.id != 0 && MenuHasEnabledItem(request.items, c.id) ? c.id : 0;
+}
+
+std::vector<MenuRequest> ScriptedPrompter::MenuRequests() const {
+  std::lock_guard lock(m_);
+  return menusShown_;
+}
+
+Prompter* CurrentPrompter() { return g_prompter.load(); }
 
 ScopedPrompter::ScopedPrompter(Prompter* prompter) : previous_(g_prompter.exchange(prompter)) {}
 ScopedPrompter::~ScopedPrompter() { g_prompter.store(previous_); }

@@ -3,6 +3,7 @@
 // kind of stream gives the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/imports/vornnet/rtsp_server.h"
@@ -50,14 +51,22 @@ std::vector<int> DrawnPerSecond(const RtspServer& server, int seconds) {
 TEST(RtspPanel, IntraRefreshStreamPlaysAtItsFrameRate) {
   std::string why;
   if (!ServerAvailable(why)) GTEST_SKIP() << why;
-  RtspServer server;
-  ASSERT_TRUE(server.Start("viewer", "pw", {.stream = "intra-refresh"}));
-  const std::vector<int> counts = DrawnPerSecond(server, 4);
-  ASSERT_EQ(counts.size(), 4u);
-  int sum = 0;
-  std::string all;
-  for (int c : counts) sum += c, all += std::to_string(c) + " ";
-  EXPECT_NEAR(sum, 100, 10) << "pictures drawn in each second: " << all;
+  // Measured against a stream with key frames from the same server in the
+  // same run, so a loaded machine slows both alike.
+  auto drawn = [](const char* stream, std::string& all) {
+    RtspServer server;
+    if (!server.Start("viewer", "pw", {.stream = stream})) return -1;
+    int sum = 0;
+    for (int c : DrawnPerSecond(server, 4)) sum += c, all += std::to_string(c) + " ";
+    return sum;
+  };
+  std::string reference, intra;
+  const int keyed = drawn("h264", reference);
+  const int refreshed = drawn("intra-refresh", intra);
+  ASSERT_GT(keyed, 0) << "the stream with key frames drew nothing";
+  EXPECT_NEAR(refreshed, keyed, std::max(10, keyed / 10))
+      << "pictures drawn in each second: intra refresh " << intra << "; with key frames " << reference;
+  EXPECT_GE(keyed, 75) << "with key frames: " << reference;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "platform/com/dispatch_table.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
+#include "platform/gdi/menu_window.h"
 #include "platform/ui/presenter.h"
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
@@ -532,6 +533,23 @@ int RunHost(const Options& options, IDispatch* control, ReadPanelCounters readCo
   Host host(frame, *presenter, active.Get(), stats ? &*stats : nullptr);
   std::fprintf(stderr, "vorn-viewer: %s\n",
                presenter->IsHeadless() ? "headless (no display)" : "showing the control in a window");
+  // On a display the panels' menus are drawn and worked with the mouse and keys;
+  // headless, with nobody to ask, they are cancelled.
+  plat::Presenter* shown = presenter.get();
+  plat::DrawnMenuTracker menus([shown] {
+    if (!shown->ProcessEvents()) return false;
+    shown->Present();
+    return true;
+  });
+  struct TrackerScope {
+    plat::DrawnMenuTracker* tracker;
+    explicit TrackerScope(plat::DrawnMenuTracker* t) : tracker(t) {
+      if (tracker) plat::SetMenuTracker(tracker);
+    }
+    ~TrackerScope() {
+      if (tracker) plat::SetMenuTracker(nullptr);
+    }
+  } trackerScope(presenter->IsHeadless() ? nullptr : &menus);
 
   int status = 0;
   bool running = host.RunFor(0);

@@ -53,6 +53,7 @@ class CPanelCaptionButtons {
   // is not a PTZ box, whose channel reports PTZ and that supports PTZ.
   void UpdatePtzButton(bool ptzBox, bool channelPtz);
   void SetPtzSupported(bool on) { ptzSupported_ = on; }
+  bool PtzSupported() const { return ptzSupported_; }
   // Chooses the image of button i by the capabilities and the listen state.
   void SetButtonImage(int i);
   void SetQuickRecProhibited(bool on);

@@ -279,6 +279,13 @@ size_t CPanelFrameIntake::CopyLastFrameData(FrameHandOff* out) {
   return CopyOut(lastFrame_, lastBuffer_.get(), length, out) ? length : 0;
 }
 
+std::array<uint8_t, vornnet::kFrameHeaderSize> CPanelFrameIntake::LastHeaderBytes() const {
+  std::array<uint8_t, vornnet::kFrameHeaderSize> out{};
+  DrawGuard g(drawing_.DrawingLock());
+  if (lastBuffer_ && lastFrame_.data) vornnet::BuildFrameHeader(lastFrame_.header, out.data());
+  return out;
+}
+
 void CPanelFrameIntake::FreeLastFrame() {
   DrawGuard g(drawing_.DrawingLock());
   lastBuffer_.reset();

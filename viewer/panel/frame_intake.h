@@ -14,6 +14,7 @@
 //   The group queue and its limits: guarded by queueLock_; any thread.
 //   The camera title: written under the drawing lock and namesLock_;
 //     readers on other threads copy it under namesLock_ (CameraTitleCopy).
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -67,6 +68,8 @@ class CPanelFrameIntake {
   // more than was kept), 0 when nothing was.
   size_t CopyLastFrameData(FrameHandOff* out);
   void FreeLastFrame();
+  // The last frame's header as its bytes; all zero before any frame.
+  std::array<uint8_t, vornnet::kFrameHeaderSize> LastHeaderBytes() const;
   void FreeFrameBuffers();
   // The first connection's last-frame buffer.
   void AllocateFirstBuffer();

@@ -38,6 +38,7 @@ class CPanelMouse {
   bool DragMark() const { return dragMark_; }
   void ClearDragMark() { dragMark_ = false; }
   void SetDZoom(bool on) { dzoomOn_ = on; }
+  bool DZoomOn() const { return dzoomOn_; }
   int DZoomStepValue() const { return dzStep_; }
   void SetDZoomStep(int step) { dzStep_ = step; }
   void DZoomWindow(double (&w)[4]) const { for (int i = 0; i < 4; ++i) w[i] = dzWindow_[i]; }

@@ -27,6 +27,8 @@ class CPanelPtzMode {
   CPanelPtzMode& operator=(const CPanelPtzMode&) = delete;
 
   void SetControl(CPtzControlLink* control) { control_ = control; }
+  CPtzControlLink* Control() const { return control_; }
+  void ClearPendingMove() { pendingMove_ = false; }
   void SetIdleLimit(int seconds) { idleLimit_ = seconds; }
   void SetMode(bool on) { mode_ = on; }
   // The panel's reset: PTZ mode and a running drag end.

@@ -15,7 +15,9 @@
 
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
+#include "platform/base/sysinfo.h"
 #include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
@@ -367,6 +369,54 @@ TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
 // The host's switches: hardware decoding with DirectX puts the panels on the
 // Direct3D path (their pictures then come as surfaces); either switch off
 // takes them back.
+// Three connections of a large resolution on the hardware path. Under 4 GB
+// of virtual space each costs 320 of the 640 that fit: a resolution change
+// sends the first back to software (960 in use), the next one then fits
+// (640). With 4 GB each costs 40 and all stay. Switching off stops every
+// second thread at once.
+TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) {
+  setenv("VORN_HW_DECODER", "software", 1);
+  for (int key = 1; key <= 3; ++key) ConnectAndPlay(key);
+  const auto hardware = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->HardwareDecodingFlag();
+  };
+  const auto secondThread = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->SecondThreadRunning();
+  };
+  struct Case {
+    uint64_t totalVirtual;
+    bool firstKept, secondKept;
+  };
+  for (const Case c : {Case{2000000000u, false, true}, Case{0xFFFFFFFFu, true, true}}) {
+    SCOPED_TRACE(c.totalVirtual);
+    plat::MEMORYSTATUS memory;
+    memory.dwTotalVirtual = memory.dwAvailVirtual = c.totalVirtual;
+    plat::OverrideMemoryStatus(memory);
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
+    ASSERT_TRUE(Pump(8000, [&] { return hardware(1) && hardware(2) && hardware(3); }))
+        << "every connection takes the switch";
+    for (int key = 1; key <= 3; ++key) EXPECT_TRUE(secondThread(key)) << key;
+    ASSERT_EQ(ctrl_->put_resolution(1, 0), S_OK);
+    EXPECT_EQ(hardware(1), c.firstKept);
+    ASSERT_EQ(ctrl_->put_resolution(2, 0), S_OK);
+    EXPECT_EQ(hardware(2), c.secondKept);
+    EXPECT_TRUE(hardware(3));
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(0), S_OK);
+    for (int key = 1; key <= 3; ++key) {
+      EXPECT_FALSE(hardware(key)) << key;
+      EXPECT_FALSE(secondThread(key)) << key << ": stopped by the switch, not at the next frame";
+    }
+  }
+  plat::OverrideMemoryStatus(std::nullopt);
+  unsetenv("VORN_HW_DECODER");
+}
+
 TEST_F(PanelEventsTest, HardwareDecodingWithDirectXTurnsThePanelsDirect3DPathOnAndOff) {
   setenv("VORN_HW_DECODER", "software", 1);
   ConnectAndPlay(1);
@@ -396,5 +446,65 @@ INSTANTIATE_TEST_SUITE_P(
                       HardwareMarkCase{"SoftwareDecoding", "software", 0, MarkSwitch::Grid, false},
                       HardwareMarkCase{"FallbackWithoutADevice", nullptr, 1, MarkSwitch::Grid, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The panel's context menu at a real right click, with the choice scripted:
+// each command reaches the host as its event.
+TEST_F(PanelEventsTest, MenuCommandsReachTheHostAsPanelEvents) {
+  ConnectAndPlay(1);  // panel 0
+  vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(0);
+  ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() > 0; }));
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped(&prompter);
+  // The simulator's stream level offers streams rather than rates; rate and
+  // resolution come as the control's own commands.
+  const char* choices[] = {"Caption/Hide All", "Caption/Show All"};
+  int shift = 0;  // clicks apart, so that none is a double click
+  for (const char* choice : choices) {
+    // A new frame rate plays the channel again: the menu waits for its video.
+    const int frames = panel->FrameCounter();
+    ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() != frames; })) << choice;
+    prompter.PushMenuPath(choice);
+    plat::MouseInput in;
+    in.action = plat::MouseAction::Down;
+    in.button = plat::MouseButton::Right;
+    in.screen = PanelCentre(0);
+    in.screen.x += shift;
+    shift += 10;
+    ASSERT_TRUE(plat::InjectMouse(in));
+    plat::PumpUntilIdle();
+    in.action = plat::MouseAction::Up;
+    plat::InjectMouse(in);
+    plat::PumpUntilIdle();
+  }
+  ASSERT_EQ(prompter.MenuRequests().size(), 2u);
+  panel->OnCommand(32797);  // 7 frames/sec, never offered: 5
+  panel->OnCommand(32853);
+  plat::PumpUntilIdle();
+  std::vector<std::string> seen;
+  const std::map<DISPID, std::string> names{{0x1F, "ShowCaptionChanged2"}, {0x1B, "FrameRateChanged2"},
+                                            {0x12, "ResolutionChanged2"}};
+  for (const auto& call : dispatch_->Calls())
+    if (auto it = names.find(call.dispid); it != names.end())
+      seen.push_back(Text(it->second, std::vector<Variant>(call.args.rbegin(), call.args.rend())));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ShowCaptionChanged2(1)", "ShowCaptionChanged2(1)",
+                                            "FrameRateChanged2(1, 5)", "ResolutionChanged2(1, 3)"}));
+  LONG rate = 0;
+  ASSERT_EQ(ctrl_->get_FrameRate(1, &rate), S_OK);
+  EXPECT_EQ(rate, 5);
+
+  // Close ends the panel's video.
+  const int frames = panel->FrameCounter();
+  ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->FrameCounter() != frames; }));
+  prompter.PushMenuChoice(32862);
+  panel->SetIconStyle(1);  // the style that offers Close
+  plat::MouseInput in;
+  in.action = plat::MouseAction::Down;
+  in.button = plat::MouseButton::Right;
+  in.screen = PanelCentre(0);
+  in.screen.y += 20;
+  ASSERT_TRUE(plat::InjectMouse(in));
+  plat::PumpUntilIdle();
+  EXPECT_TRUE(Pump(4000, [&] { return host_test::State(ctrl_.Get(), 1) == kStateStopping; }));
+}
 
 }  // namespace

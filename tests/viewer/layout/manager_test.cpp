@@ -2,7 +2,9 @@
 // recording canvas, focus, drag and drop, and the relay to the control.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <string>
 
 #include "tests/viewer/recording_link.h"
 #include "viewer/vorn_viewer_manager.h"
@@ -279,6 +281,30 @@ TEST_F(Fixture, SharedBitmapsGapLinesAndThePanelsTheManagerReaches) {
   manager.ResetPanels(-1);
   EXPECT_TRUE(manager.Panel(1)->StatusText().empty());
   EXPECT_EQ(manager.SetStatusText(77, "x"), 77);
+}
+
+}  // namespace
+}  // namespace vorn::viewer
+
+namespace vorn::viewer {
+namespace {
+
+TEST_F(Fixture, PanelPayloadsAreReadByTheControlAndFreedByTheManager) {
+  ASSERT_TRUE(manager.CreatePanels(1));
+  std::vector<std::string> seen;
+  control.onSend = [&](UINT m, WPARAM, LPARAM l) -> LRESULT {
+    if (m == msg::kServiceGroupChosen) seen.push_back(*reinterpret_cast<std::string*>(l));
+    if (m == msg::kSwitchChanged) seen.push_back(std::to_string((*reinterpret_cast<std::array<int32_t, 2>*>(l))[1]));
+    return 0;
+  };
+  // Twice the same group: two copies, each freed once (the leak checker sees both).
+  for (int i = 0; i < 2; ++i)
+    manager.ProcessWindowMessage(msg::kServiceGroupChosen, 0, LPARAM(new std::string("4B")));
+  manager.ProcessWindowMessage(msg::kSwitchChanged, 0, LPARAM(new std::array<int32_t, 2>{7, 2}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"4B", "4B", "2"}));
+  // Nobody to send to: still freed.
+  control.onSend = nullptr;
+  manager.ProcessWindowMessage(msg::kServiceGroupChosen, 0, LPARAM(new std::string("9A")));
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// What the control does with its panels' command messages: the host's panel
+// events and the play parameters the panel's menu changes.
+#include "control/vorn_monitor_ctrl.h"
+
+#include "platform/base/my_lock.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
+               kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kInstantPlayback = 0x4F0,
+               kServiceGroupChosen = 0x4F9, kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6;
+
+}  // namespace
+
+void CVORNMonitorCtrl::InstallPanelEventHandlers() {
+  for (UINT m : {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
+                 kStreamChosen, kInstantPlayback, kServiceGroupChosen, kPtzStatus, kPtzReadings, kAddPreset})
+    m_messageMap.Add(m, [this](UINT msg, WPARAM w, LPARAM l, BOOL& handled) {
+      return OnPanelCommand(msg, w, l, handled);
+    });
+}
+
+LONG CVORNMonitorCtrl::KeyOfMonitor(WPARAM monitor) {
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByMonitor(int32_t(monitor));
+  return r ? r->lKey : -1;
+}
+
+LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&) {
+  const LONG key = KeyOfMonitor(wParam);
+  switch (message) {
+    case kCaptionsChanged:
+      if (key < 0) Fire_ShowCaptionChanged();
+      else Fire_ShowCaptionChanged2(key);
+      break;
+    case kFrameRateChanged:
+      if (key >= 0) put_FrameRate(key, LONG(lParam));
+      if (key < 0) Fire_FrameRateChanged(SHORT(lParam));
+      else Fire_FrameRateChanged2(key, SHORT(lParam));
+      break;
+    case kResolutionChanged:
+      if (key < 0) Fire_ResolutionChanged(SHORT(lParam));
+      else Fire_ResolutionChanged2(key, SHORT(lParam));
+      break;
+    case kInstantPlayback: Fire_InstantPlayerMenuSelected(key, LONG(lParam)); break;
+    case kStreamChosen:
+      if (key >= 0) Fire_PlayStreamChanged(key, LONG(lParam));
+      break;
+    case kClosePanelVideo:
+      if (key >= 0) {
+        CMyLock lock(&m_controlLock);
+        CConnectionCore& core = Connections();
+        if (CConnectionRecord* r = core.FindByKey(key); r && r->state.load() >= kStatePlaying) core.StopChannel(r);
+      }
+      break;
+    case kListen:
+      if (key >= 0) put_AudioPlay(key, LONG(lParam));
+      break;
+    case kListenVolume:
+      if (key >= 0) put_AudioVolume(key, SHORT(lParam));
+      break;
+    case kServiceGroupChosen: {
+      // The text ("4B": a group of four, the second) belongs to the sender.
+      const auto* text = reinterpret_cast<const std::string*>(lParam);
+      if (!text || key < 0) break;
+      size_t digits = 0;
+      int count = 0;
+      while (digits < text->size() && digits < 3 && (*text)[digits] >= '0' && (*text)[digits] <= '9')
+        count = count * 10 + ((*text)[digits++] - '0');
+      const char letter = digits < text->size() ? (*text)[digits] : 'A';
+      const int index = letter >= 'A' && letter <= 'Z' ? letter - 'A' : 0;
+      if (count > 0) Fire_ServiceChannelGroupChanged(key, SHORT(count), SHORT(index));
+      break;
+    }
+    case kAddPreset: m_viewerManager->ShowAddPresetDialog(int(wParam)); break;
+    case kPtzStatus:
+      if (key < 0) Fire_AckPtzReceived(LONG(lParam), 0);
+      else Fire_AckPtzReceived2(key, LONG(lParam), 0);
+      break;
+    case kPtzReadings: {
+      // A block of three doubles from the panel, freed here after the fire.
+      std::unique_ptr<std::array<double, 3>> readings(reinterpret_cast<std::array<double, 3>*>(lParam));
+      if (!readings) break;
+      if (key < 0) Fire_AckGetPtzPos((*readings)[0], (*readings)[1], (*readings)[2]);
+      else Fire_AckGetPtzPos2(key, (*readings)[0], (*readings)[1], (*readings)[2]);
+      break;
+    }
+    default: break;
+  }
+  return 0;
+}

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/clock.h"
+#include "platform/base/debug.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/presenter.h"
+#include "recording_window.h"
+
+namespace {
+
+using plat::ControlClass;
+using plat::DialogStep;
+using S = plat::DialogStep;
+
+constexpr int kName = 100, kPin = 101, kNumber = 102, kMemo = 103, kList = 104, kCheck = 105, kSlider = 106,
+              kReadOnly = 107;
+
+plat::DialogTemplate SampleTemplate() {
+  plat::DialogTemplate t;
+  t.id = 900;
+  t.caption = "Sample";
+  t.size = {200, 150};
+  const DWORD tab = WS_VISIBLE | WS_TABSTOP;
+  t.items = {
+      {IDC_STATIC, ControlClass::Static, "Name", {7, 7, 50, 17}, WS_VISIBLE},
+      {kName, ControlClass::Edit, "", {55, 7, 190, 19}, tab | ES_AUTOHSCROLL},
+      {kPin, ControlClass::Edit, "", {55, 22, 190, 34}, tab | ES_PASSWORD},
+      {kNumber, ControlClass::Edit, "", {55, 37, 100, 49}, tab | ES_NUMBER},
+      {kMemo, ControlClass::Edit, "", {7, 52, 190, 80}, tab | ES_MULTILINE | ES_WANTRETURN},
+      {kList, ControlClass::ComboBox, "", {7, 84, 100, 96}, tab | CBS_DROPDOWNLIST},
+      {kCheck, ControlClass::Button, "Keep", {110, 84, 190, 96}, tab | BS_AUTOCHECKBOX},
+      {kSlider, ControlClass::Trackbar, "", {7, 100, 190, 114}, tab},
+      {kReadOnly, ControlClass::Edit, "fixed", {7, 116, 60, 128}, WS_VISIBLE | ES_READONLY},
+      {IDOK, ControlClass::Button, "OK", {80, 132, 130, 146}, tab | BS_DEFPUSHBUTTON},
+      {IDCANCEL, ControlClass::Button, "Cancel", {140, 132, 190, 146}, tab},
+  };
+  return t;
+}
+
+class SampleDialog : public plat::CDialog {
+ public:
+  explicit SampleDialog(HWND parent = nullptr) : CDialog(SampleTemplate(), parent) {}
+  std::string name = "ab";
+  short number = 7;
+  int keep = 0;
+  std::vector<std::pair<int, WORD>> commands;
+  std::vector<int> notifies;
+
+ protected:
+  BOOL OnInitDialog() override {
+    Item<plat::ComboBoxControl>(kList)->AddString("Ch1");
+    Item<plat::ComboBoxControl>(kList)->AddString("Ch2");
+    Item<plat::TrackbarControl>(kSlider)->SetRange(0, 127);
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(plat::DataExchange& dx) override {
+    plat::DDX_Text(dx, kName, name);
+    plat::DDV_MaxChars(dx, kName, name, 5);
+    plat::DDX_TextShort(dx, kNumber, number, 0, 255);
+    plat::DDX_Check(dx, kCheck, keep);
+  }
+  bool OnCommand(int id, WORD code, HWND from) override {
+    commands.emplace_back(id, code);
+    return CDialog::OnCommand(id, code, from);
+  }
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_NOTIFY) notifies.push_back(reinterpret_cast<NMHDR*>(l)->code);
+    return CDialog::WindowProc(m, w, l);
+  }
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  plat::VirtualClock clock;
+  plat::ScopedClock scopedClock{clock};
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scopedPrompter{&prompter};
+  void TearDown() override { plat::PumpUntilIdle(); }
+};
+
+TEST_F(DialogTest, DialogUnitsFollowTheFontMetrics) {
+  const SIZE base = plat::DialogBaseUnits("MS Shell Dlg", 8);
+  EXPECT_GE(base.cx, 5);
+  EXPECT_LE(base.cx, 8);
+  EXPECT_GE(base.cy, 11);
+  EXPECT_LE(base.cy, 16);
+  SampleDialog d;
+  ASSERT_TRUE(d.Create(nullptr));
+  RECT r;
+  GetClientRect(d, &r);
+  EXPECT_EQ(r.right, 200 * base.cx / 4);
+  EXPECT_EQ(r.bottom, 150 * base.cy / 8);
+  GetWindowRect(d.GetDlgItem(kName)->m_hWnd, &r);
+  EXPECT_EQ(r.left, 55 * base.cx / 4);
+  EXPECT_EQ(r.bottom - r.top, 19 * base.cy / 8 - 7 * base.cy / 8);
+}
+
+TEST_F(DialogTest, ScriptedRunTypesClicksAndExchangesData) {
+  prompter.PushDialogAnswer({
+      S::Type(kName, "cdefgh"),  // replaces the selected "ab", up to the limit of 5
+      S::Key(VK_HOME),
+      S::Key(VK_DELETE),
+      S::Type(kNumber, "\b1x2"),  // digits only
+      S::Type(kMemo, "one"),
+      S::Key(VK_RETURN),    // the multi-line edit takes Return
+      S::Type(kMemo, "two"),
+      S::Type(kReadOnly, "zz"),
+      S::Select(kList, 1),
+      S::Check(kCheck, 1),
+      S::Click(IDOK),
+  });
+  SampleDialog d;
+  EXPECT_EQ(d.DoModal(), IDOK);
+  EXPECT_EQ(d.name, "defg");
+  EXPECT_EQ(d.number, 12);
+  EXPECT_EQ(d.keep, 1);
+  const auto records = prompter.DialogRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_FALSE(records[0].ended);
+  EXPECT_TRUE(records[1].ended);
+  EXPECT_EQ(records[1].result, IDOK);
+  std::map<int, std::string> shown(records[1].controls.begin(), records[1].controls.end());
+  EXPECT_EQ(shown[kMemo], "one\r\ntwo");
+  EXPECT_EQ(shown[kReadOnly], "fixed");
+  EXPECT_EQ(shown[kList], "Ch2");
+  EXPECT_EQ(shown[kName], "defg");
+  // The dialog heard the selection and the edits' changes.
+  EXPECT_NE(std::find(d.commands.begin(), d.commands.end(), std::pair<int, WORD>(kList, CBN_SELCHANGE)),
+            d.commands.end());
+  EXPECT_NE(std::find(d.commands.begin(), d.commands.end(), std::pair<int, WORD>(kNumber, EN_CHANGE)),
+            d.commands.end());
+}
+
+TEST_F(DialogTest, KeysEndTheDialogAndTabMovesTheFocus) {
+  struct Case {
+    std::vector<DialogStep> steps;
+    INT_PTR result;
+  } cases[] = {
+      {{S::Key(VK_RETURN)}, IDOK},            // the default button
+      {{S::Key(VK_ESCAPE)}, IDCANCEL},
+      {{S::Type(kName, "x")}, IDCANCEL},             // open after the script: cancelled
+  };
+  for (auto& c : cases) {
+    prompter.PushDialogAnswer(c.steps);
+    SampleDialog d;
+    EXPECT_EQ(d.DoModal(), c.result);
+  }
+  SampleDialog d;
+  ASSERT_TRUE(d.Create(nullptr));
+  EXPECT_EQ(GetFocus(), d.GetDlgItem(kName)->m_hWnd);  // the first tab stop
+  SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), d.GetDlgItem(kPin)->m_hWnd);
+  for (int i = 0; i < 7; ++i) SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), d.GetDlgItem(IDCANCEL)->m_hWnd);  // the read-only edit has no tab stop
+  SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), d.GetDlgItem(kName)->m_hWnd);
+  // Enter on the focused Cancel button presses it.
+  SetFocus(d.GetDlgItem(IDCANCEL)->m_hWnd);
+  SendMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(IsWindow(d.m_hWnd));
+  EXPECT_EQ(d.Result(), IDCANCEL);
+}
+
+TEST_F(DialogTest, ValidationFailureShowsTheStandardMessageAndKeepsTheDialogOpen) {
+  prompter.PushDialogAnswer({
+      S::SetText(kNumber, "300"),
+      S::Click(IDOK),
+      S::SetText(kNumber, "200"),
+      S::SetText(kName, "toolong"),  // a program's text is not held to the limit
+      S::Click(IDOK),
+      S::SetText(kName, "ok"),
+      S::Click(IDOK),
+  });
+  SampleDialog d;
+  EXPECT_EQ(d.DoModal(), IDOK);
+  const auto boxes = prompter.Requests();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Enter an integer between 0 and 255.");
+  EXPECT_EQ(boxes[1].text, "Enter no more than 5 characters.");
+  EXPECT_EQ(d.number, 200);
+  EXPECT_EQ(d.name, "ok");
+}
+
+TEST_F(DialogTest, PasswordEditDrawsDotsAndItsTextIsNeverRecorded) {
+  plat::DebugCapture debug;
+  RecordingWindow host;
+  ASSERT_TRUE(host.Create(nullptr, {0, 0, 500, 400}, WS_VISIBLE));
+  std::string seenInside;
+  prompter.PushDialogAnswer({
+      S::Type(kPin, "s3cret"),
+      S::Call([&](HWND) { plat::PumpUntilIdle(); }),
+      S::Click(IDOK),
+  });
+  SampleDialog d(host);
+  std::string typed;
+  // Read the text the way a caller does, before the dialog goes.
+  struct Reader : SampleDialog {
+    using SampleDialog::SampleDialog;
+    std::string* out = nullptr;
+    void OnOK() override {
+      *out = GetDlgItemText(kPin);
+      SampleDialog::OnOK();
+    }
+  } reader(host);
+  reader.out = &typed;
+  EXPECT_EQ(reader.DoModal(), IDOK);
+  EXPECT_EQ(typed, "s3cret");
+  for (const auto& r : prompter.DialogRecords())
+    for (const auto& [id, text] : r.controls) {
+      EXPECT_EQ(text.find("s3cret"), std::string::npos);
+      if (id == kPin && r.ended) {
+        EXPECT_EQ(text, "******");
+      }
+    }
+  for (const auto& t : debug.Texts()) EXPECT_EQ(t.find("s3cret"), std::string::npos);
+
+  // Dark dots where the text would be.
+  prompter.PushDialogAnswer({S::Type(kPin, "abc"), S::Call([&](HWND dlg) {
+                               plat::PumpUntilIdle();
+                               auto fb = plat::GetFramebuffer(host);
+                               RECT r;
+                               GetWindowRect(d.GetDlgItem(kPin)->m_hWnd, &r);
+                               int dark = 0;
+                               for (int y = r.top + 2; y < r.bottom - 2; ++y)
+                                 for (int x = r.left + 2; x < r.right - 2; ++x)
+                                   if ((fb->Pixel(x, y) & 0xFFFFFF) == 0) ++dark;
+                               EXPECT_GT(dark, 6);
+                               (void)dlg;
+                             })});
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, NoAnswerCancelsHeadless) {
+  plat::ScopedPrompter none(nullptr);
+  plat::DebugCapture debug;
+  SampleDialog d;
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+  EXPECT_TRUE(debug.Contains("Dialog [Sample] -> 2\n"));
+}
+
+TEST_F(DialogTest, RealMouseAndKeyboardDriveAModelessDialog) {
+  plat::SetScreenSize(800, 600);
+  RecordingWindow host;
+  ASSERT_TRUE(host.Create(nullptr, {0, 0, 800, 600}, WS_VISIBLE));
+  SampleDialog d(host);
+  ASSERT_TRUE(d.Create(host));
+  plat::PumpUntilIdle();
+  const auto centre = [&](int id) {
+    RECT r;
+    GetWindowRect(d.GetDlgItem(id)->m_hWnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const auto click = [&](POINT p) {
+    plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Left, p});
+    plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Left, p});
+    plat::PumpUntilIdle();
+  };
+  click(centre(kNumber));
+  for (char c : std::string("\b42")) plat::InjectKey(WM_CHAR, WPARAM(c), host);
+  plat::PumpUntilIdle();
+  EXPECT_EQ(d.GetDlgItemText(kNumber), "42");
+  // The slider follows a drag and tells when it lets go.
+  RECT s;
+  GetWindowRect(d.GetDlgItem(kSlider)->m_hWnd, &s);
+  plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Left, {s.left + 5, (s.top + s.bottom) / 2}});
+  plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, {s.right - 5, (s.top + s.bottom) / 2}});
+  plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Left, {s.right - 5, (s.top + s.bottom) / 2}});
+  plat::PumpUntilIdle();
+  EXPECT_EQ(d.Item<plat::TrackbarControl>(kSlider)->Pos(), 127);
+  EXPECT_EQ(d.notifies, std::vector<int>{NM_RELEASEDCAPTURE});
+  // The list drops on a click and takes the second item.
+  click(centre(kList));
+  ASSERT_TRUE(d.Item<plat::ComboBoxControl>(kList)->Dropped());
+  RECT l;
+  GetWindowRect(d.GetDlgItem(kList)->m_hWnd, &l);
+  const int row = (l.bottom - l.top) / 3;
+  click({l.left + 10, l.top + row * 2 + row / 2});
+  EXPECT_EQ(d.Item<plat::ComboBoxControl>(kList)->CurSel(), 1);
+  click(centre(kCheck));
+  EXPECT_EQ(d.Item<plat::ButtonControl>(kCheck)->Check(), BST_CHECKED);
+  ASSERT_TRUE(plat::WriteWindowPng(host, std::string(getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp") +
+                                             "/dialog_sample.png"));
+  // Enter in an edit presses the default button.
+  click(centre(kName));
+  plat::InjectKey(WM_KEYDOWN, VK_RETURN, host);
+  plat::PumpUntilIdle();
+  EXPECT_FALSE(IsWindow(d.m_hWnd));
+  EXPECT_EQ(d.Result(), IDOK);
+  EXPECT_EQ(d.number, 42);
+  EXPECT_EQ(d.keep, 1);
+}
+
+}  // namespace
