@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/window.h"
 
@@ -126,6 +127,29 @@ class CViewerManagerLink {
   virtual void SetServiceChannelDivision(int16_t division) { m_serviceDivision = division; }
   bool ServiceChannelCaptionShown() const { return m_serviceCaption; }
   int16_t ServiceChannelDivision() const { return m_serviceDivision; }
+  // The fisheye view. ProbeOpenGL: 1 when an OpenGL 3.3 context sets up,
+  // with the version found (0 without a viewer). SetPanelFisheye: the panel
+  // takes the mode and the values of a six-field parameter text (field 0 is
+  // the mode's); false when there is no panel or the text is malformed.
+  // PanelFisheyeText: the panel's five values as "%f|%f|%f|%f|%f".
+  virtual int ProbeOpenGL(float* version) {
+    *version = 0;
+    return 0;
+  }
+  virtual bool SetPanelFisheye(int monitor, int mode, const std::string& text) {
+    (void)monitor, (void)mode, (void)text;
+    return false;
+  }
+  virtual void SetPanelFisheyeMode(int monitor, int mode) { (void)monitor, (void)mode; }
+  virtual void SetPanelFisheyeViewMode(int monitor, uint8_t viewMode) { (void)monitor, (void)viewMode; }
+  virtual std::string PanelFisheyeText(int monitor) const {
+    (void)monitor;
+    return {};
+  }
+  virtual int PanelFisheyeMode(int monitor) const {
+    (void)monitor;
+    return 0;
+  }
   // User-interface thread: the panel's add-preset dialog (0x4F6 from it).
   virtual void ShowAddPresetDialog(int monitor) { (void)monitor; }
   // The connection layer reaches panels and decoding through the manager from

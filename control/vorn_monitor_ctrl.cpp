@@ -111,6 +111,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   InstallPanelEventHandlers();
   InstallTalkBackHandlers();
   InstallImageHandlers();
+  InstallFisheyeHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");

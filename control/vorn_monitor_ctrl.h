@@ -21,6 +21,7 @@
 
 #include "automation/monitor_ctrl_interfaces.h"
 #include "automation/monitor_ctrl_tables.h"
+#include "automation/vorn_config.h"
 #include "control/connections/connection_core.h"
 #include "control/control_frame_events.h"
 #include "control/control_window.h"
@@ -390,6 +391,29 @@ class CVORNMonitorCtrl
 #undef VORN_DECLARE_WORD
 #undef VORN_DECLARE_MASK
   HRESULT put_SiteName(LONG lKey, BSTR newVal) override;
+  // The fisheye view of a connection's panel.
+  HRESULT put_FisheyeSetting(LONG lKey, BSTR newVal) override;
+  // 1 when OpenGL 3.3 works here; otherwise shows message 118 and gives 0.
+  int CheckOpenGLForFisheye();
+  // Under the control lock. Switches the connection's fisheye view on or
+  // off; 0 when refused (the 17th connection, with message 385).
+  int EnableFisheye(LONG lKey, int fromPanel, int on);
+  void NotifyFisheyeSelected(LONG lKey, int monitor, int state, int mode);
+  // Under the control lock: the device's fisheye record of a connection.
+  void OnFisheyeInfoReceived(LONG lKey, int monitor, const uint8_t* record, bool toDialog);
+  int FisheyeConnectionCount();
+  static constexpr int kMaxFisheyeConnections = 16;
+  // The settings dialog's import and export of a panel's fisheye record, and
+  // the configuration client's answers (wParam the connection key).
+  static constexpr UINT kMsgImportFisheye = WM_USER + 1100, kMsgExportFisheye = WM_USER + 1101;
+  static constexpr UINT kMsgConfigAck = WM_USER + 56, kMsgConfigError = WM_USER + 57;
+  void InstallFisheyeHandlers();
+  LRESULT OnImportFisheyeInfo(WPARAM panel);
+  // lParam: a heap fisheyeinfo_t posted with its release (ReleaseFisheyeExport).
+  LRESULT OnExportFisheyeInfo(WPARAM panel, LPARAM record);
+  LRESULT OnConfigAck(WPARAM key, LPARAM code);
+  LRESULT OnConfigError(WPARAM key, LPARAM code);
+  static void ReleaseFisheyeExport(LPARAM record);
   HRESULT put_ChannelName(LONG lKey, BSTR newVal) override;
   HRESULT get_CaptionMode(SHORT* pVal) override;
   HRESULT put_CaptionMode(SHORT newVal) override;
@@ -693,6 +717,18 @@ class CVORNMonitorCtrl
   int32_t m_Division = 1;
   int32_t m_maxDivision = 1;
   int32_t m_fisheyeSettingWord = 0;
+  // Per connection key: its configuration client and the export waiting for
+  // the configuration to arrive.
+  struct FisheyeExport {
+    CVORNConfig config;
+    bool pending = false;  // the record goes once the configuration arrived
+    short channel = 0;
+    fisheyeinfo_t record;
+  };
+  std::map<LONG, std::unique_ptr<FisheyeExport>> m_fisheyeExports;
+  int32_t m_fisheyeCheckPending = 1;  // the OpenGL probe is still to run
+  bool m_fisheyeProbeOk = false;      // a probe that succeeded is kept
+  float m_fisheyeGlVersion = 0;
   int32_t m_messageBoxFlags[2] = {};
   std::unique_ptr<CNetworkObjectLink> m_netObject;
   CDeferredQueue m_deferredQueue{&m_queueLock};

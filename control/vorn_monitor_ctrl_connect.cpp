@@ -107,6 +107,9 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
     ReleaseTalkBack(r);
   });
   m_connections->SetLoadChanged([this] { UpdateBandwidthMode(false); });
+  m_connections->SetFisheyeInfoHandler([this](int32_t key, int monitor, const uint8_t* record, bool toDialog) {
+    OnFisheyeInfoReceived(key, monitor, record, toDialog);
+  });
   InstallBandwidthHandlers();
   m_connections->SetStreamPlayer([this](int32_t key, int channel, int stream) { PlayStream(key, channel, stream); });
   m_viewerManager->AttachConnections(*m_connections);

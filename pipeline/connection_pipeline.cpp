@@ -131,6 +131,12 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     worker_->SetHardwareByte(on);
     return true;
   }
+  bool RequestFisheye(bool on) override {
+    worker_->SetHwDecodeRequested(on);
+    if (on) worker_->StartHwDecodeThread();
+    else worker_->StopHwDecodeThread();
+    return !on || worker_->HwDecodeThreadRunning();
+  }
   bool HardwareDecodingFlag() const override { return worker_->HardwareDecoding(); }
   void ResetHardwareCounter() override { worker_->SetSlowHardwareCounter(kSlowHardwareStart); }
   void StartSecondThread() override { worker_->StartHwDecodeThread(); }
@@ -166,10 +172,14 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     handOff_.HandOff(state_, kind, frame, &decoder_, Settings(), hostEvent);
     PublishDecodePath();
   }
-  // The hardware path's pictures (under the record lock). The software path
-  // of this thread draws the fisheye view, which this build does not have.
-  void HardwarePictureStep(CDecodeWorker&, bool hardware) override {
-    if (!hardware) return;
+  // The hardware path's pictures (under the record lock). On the software
+  // path this thread draws the panel's fisheye view while it is asked for:
+  // the decoder keeps copies of its pictures, and the newest is drawn.
+  void HardwarePictureStep(CDecodeWorker& worker, bool hardware) override {
+    if (!hardware) {
+      FisheyeStep(worker);
+      return;
+    }
     FollowMonitor();
     decode::CDecoder& decoder = decoder_.Decoder();
     std::unique_ptr<decode::PictureRecord> surface = decoder.TakeHwSurface();
@@ -189,6 +199,31 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
 
  private:
   HandOffSettings Settings() const { return settings_ ? settings_() : HandOffSettings{}; }
+  // Hardware-decode thread, software path.
+  void FisheyeStep(CDecodeWorker& worker) {
+    decode::CDecoder& decoder = decoder_.Decoder();
+    if (!worker.HwDecodeRequested()) {
+      if (fisheyeQueue_) {
+        decoder.EnableQueue(false);
+        decoder.ClearQueue();
+        fisheyeQueue_ = false;
+      }
+      return;
+    }
+    if (!fisheyeQueue_) {
+      decoder.EnableQueue(true);
+      fisheyeQueue_ = true;
+    }
+    std::unique_ptr<decode::PictureRecord> newest;
+    while (std::unique_ptr<decode::PictureRecord> next = decoder.PopQueuedPicture()) newest = std::move(next);
+    EnterCriticalSection(worker.RecordLock());
+    FollowMonitor();
+    if (panels_.ShowsPanel(state_.monitor)) {
+      if (newest) panels_.DrawFisheye(state_.monitor, *newest);
+      else panels_.RedrawFisheye(state_.monitor);
+    }
+    LeaveCriticalSection(worker.RecordLock());
+  }
   // Under the record lock. The panel that shows the connection, after a swap.
   void FollowMonitor() {
     const int monitor = monitor_.load();
@@ -253,6 +288,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   std::atomic<int> monitor_;
   const std::atomic<bool>* audioPlay_ = nullptr;  // the record's AudioPlay; the record outlives this
   DecodePath publishedPath_ = DecodePath::None;  // guarded by the record lock; the user-interface thread after Stop
+  bool fisheyeQueue_ = false;  // hardware-decode thread only
   std::unique_ptr<CDecodeWorker> worker_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "control/connections/connection_links.h"
 #include "decode/picture.h"
+#include "decode/picture_queue.h"
 #include "imports/vornnet/messages.h"
 #include "platform/base/sync.h"
 
@@ -56,6 +57,15 @@ class CPanelEnd {
     (void)monitor, (void)surface, (void)width, (void)height;
     return false;
   }
+  // Hardware-decode thread, under the record lock: a picture for the
+  // panel's fisheye view (planes read during the call); 1 when drawn.
+  virtual int DrawFisheye(int monitor, const decode::PictureRecord& picture) {
+    (void)monitor, (void)picture;
+    return 0;
+  }
+  // Hardware-decode thread, under the record lock: no new picture came; the
+  // view draws its last one again when its window asked for it.
+  virtual void RedrawFisheye(int monitor) { (void)monitor; }
   // `count` video frames were lost on their way to the panel, so that its
   // counters add up: received = decoded + queue full + decode error.
   virtual void FramesLost(int monitor, FrameLoss why, uint32_t count) = 0;

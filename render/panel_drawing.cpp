@@ -782,6 +782,16 @@ int CPanelDrawing::DrawDirect3D(IDirect3DSurface9* surface, int width, int heigh
   return attached;
 }
 
+void CPanelDrawing::FillFisheyeRecord(PanelDrawRecord* r, int width, int height) {
+  Guard g(&m_drawLock);
+  r->sourceWidth = width;
+  r->sourceHeight = height;
+  r->zoomMode = m_fields->zoomMode;
+  for (int i = 0; i < 4; ++i) r->zoomRect[i] = m_fields->zoomRect[i];
+  r->marks = m_fields->marks;
+  FillCaptions(r);
+}
+
 CPanelDirect3D::FrameExtras CPanelDrawing::FillDirect3DRecord(PanelDrawRecord* r, const BITMAPINFOHEADER& header) {
   CPanelDirect3D::FrameExtras extras;
   Guard g(&m_drawLock);

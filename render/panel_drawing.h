@@ -199,6 +199,8 @@ class CPanelDrawing {
 
   // Builds the caption fields of a record (shared with the other paths).
   void FillCaptions(PanelDrawRecord* record);
+  // Any thread: the captions, zoom and marks of a fisheye frame of w x h.
+  void FillFisheyeRecord(PanelDrawRecord* record, int width, int height);
   // Draws the captions with GDI into a context (the GDI path and the bands).
   void DrawOverlays(HDC hdc);
   // Draws a caption text the way every GDI caption is drawn.

@@ -2,6 +2,7 @@
 
 #include "control/connections/connection_core.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "render/gl/gl_view.h"
 
 namespace vorn::viewer {
 CControlViewer::CControlViewer(CHandOffEvents& events, pipeline::HandOffSettingsSource settings)
@@ -63,3 +64,41 @@ std::unique_ptr<CViewerManagerLink> MakeViewerManager(CHandOffEvents& events,
                                                       std::function<HandOffSettings()> settings) {
   return std::make_unique<vorn::viewer::CControlViewer>(events, std::move(settings));
 }
+
+namespace vorn::viewer {
+
+int CControlViewer::ProbeOpenGL(float* version) {
+  render::gl::CglProbe probe;
+  const int ok = probe.Probe();
+  *version = probe.GetVersion();
+  return ok;
+}
+
+bool CControlViewer::SetPanelFisheye(int monitor, int mode, const std::string& text) {
+  CVORNViewerPanel* p = Manager().Panel(monitor);
+  return p && p->Fisheye().SetFisheyeParamText(mode, text);
+}
+
+void CControlViewer::SetPanelFisheyeMode(int monitor, int mode) {
+  if (CVORNViewerPanel* p = Manager().Panel(monitor)) {
+    float values[5];
+    p->GetFisheyeParams(values);
+    p->SetFisheyeParams(mode, values);
+  }
+}
+
+void CControlViewer::SetPanelFisheyeViewMode(int monitor, uint8_t viewMode) {
+  if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->Fisheye().SetViewMode(viewMode);
+}
+
+std::string CControlViewer::PanelFisheyeText(int monitor) const {
+  CVORNViewerPanel* p = Const().Panel(monitor);
+  return p ? p->Fisheye().FisheyeParamText() : std::string();
+}
+
+int CControlViewer::PanelFisheyeMode(int monitor) const {
+  CVORNViewerPanel* p = Const().Panel(monitor);
+  return p ? p->FisheyeMode() : 0;
+}
+
+}  // namespace vorn::viewer

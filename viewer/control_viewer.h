@@ -101,6 +101,13 @@ class CControlViewer final : public CViewerManagerLink {
     if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->ShowAddPresetDialog();
   }
 
+  int ProbeOpenGL(float* version) override;
+  bool SetPanelFisheye(int monitor, int mode, const std::string& text) override;
+  void SetPanelFisheyeMode(int monitor, int mode) override;
+  void SetPanelFisheyeViewMode(int monitor, uint8_t viewMode) override;
+  std::string PanelFisheyeText(int monitor) const override;
+  int PanelFisheyeMode(int monitor) const override;
+
   CVORNViewerManager& Manager() { return window_.Manager(); }
   template <typename F>
   bool WithPanel(int monitor, F f) {

@@ -64,6 +64,10 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
   bool DrawSurface(int monitor, IDirect3DSurface9* surface, int width, int height) override {
     return manager_.DrawPanelSurface(monitor, surface, width, height);
   }
+  int DrawFisheye(int monitor, const decode::PictureRecord& picture) override {
+    return manager_.DrawPanelFisheye(monitor, picture);
+  }
+  void RedrawFisheye(int monitor) override { manager_.RedrawPanelFisheye(monitor); }
   void FramesLost(int monitor, pipeline::FrameLoss why, uint32_t count) override {
     manager_.PanelFramesLost(monitor, why, count);
   }

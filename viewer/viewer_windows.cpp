@@ -53,6 +53,12 @@ LRESULT CPanelWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
 void CPanelWindow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
+  if (panel_.Fisheye().Draws()) {
+    // The fisheye view's drawing thread paints the panel again.
+    EndPaint(m_hWnd, &ps);
+    panel_.Fisheye().Redraw();
+    return;
+  }
   if (dc) panel_.Drawing().OnPaint(dc);
   EndPaint(m_hWnd, &ps);
   // The paint shows the back buffer; the renderer's path puts its picture

@@ -455,6 +455,15 @@ bool CVORNViewerManager::DrawPanelSurface(int index, IDirect3DSurface9* surface,
   return p && p->DrawSurface(surface, width, height);
 }
 
+int CVORNViewerManager::DrawPanelFisheye(int index, const decode::PictureRecord& picture) {
+  CVORNViewerPanel* p = FramePanel(index);
+  return p ? p->DrawFisheyeFrame(picture) : 0;
+}
+
+void CVORNViewerManager::RedrawPanelFisheye(int index) {
+  if (CVORNViewerPanel* p = FramePanel(index)) p->RedrawFisheyeIfAsked();
+}
+
 int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);
   if (!p) return -1;

@@ -146,6 +146,9 @@ class CVORNViewerManager : public CViewerManagerLink {
   // Hardware-decode thread: the panel takes pictures as Direct3D surfaces.
   bool PanelWantsSurface(int index) const;
   bool DrawPanelSurface(int index, IDirect3DSurface9* surface, int width, int height);
+  // Hardware-decode thread: the panel's fisheye view (1 when drawn).
+  int DrawPanelFisheye(int index, const decode::PictureRecord& picture);
+  void RedrawPanelFisheye(int index);
   // Listen blink (timer 101) and the held mute and volume; the listen
   // switched by the control (put_AudioPlay's effect, with the audio issue).
   void StartPanelTimer(int index, bool on);

@@ -179,6 +179,8 @@ void CVORNViewerPanel::ResetPanel(bool keepNames) {
   }
   ctx_.state = 0;
   ctx_.channel = -1;
+  // The next connection in this panel starts on the panel's own path.
+  drawing_.Fisheye().ResetFisheyeView(0);
   ptz_.ResetMode();
   intake_.ClearFrameQueue();
   intake_.FreeLastFrame();

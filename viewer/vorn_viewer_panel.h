@@ -134,6 +134,25 @@ class CVORNViewerPanel final {
   bool DrawSurface(IDirect3DSurface9* surface, int width, int height) {
     return drawing_.DrawSurface(surface, width, height);
   }
+  // --- Fisheye view ---
+  CPanelFisheyeGlue& Fisheye() { return drawing_.Fisheye(); }
+  int InitFisheyeView(const RECT& rect) { return drawing_.Fisheye().InitFisheyeView(rect); }
+  // Hardware-decode thread: resizes the view to the window, then draws.
+  int DrawFisheyeFrame(const decode::PictureRecord& picture) {
+    drawing_.Fisheye().ResizeFisheyeView();
+    return drawing_.Fisheye().DrawFrame(picture);
+  }
+  // Hardware-decode thread: the last picture again when a paint asked.
+  void RedrawFisheyeIfAsked() { drawing_.Fisheye().DrawStoredIfAsked(); }
+  int ResizeFisheyeView() { return drawing_.Fisheye().ResizeFisheyeView(); }
+  int IsFisheyeActive() const { return drawing_.Fisheye().IsFisheyeActive(); }
+  void GetFisheyeParams(float p[5]) const { drawing_.Fisheye().GetFisheyeParams(p); }
+  void SetFisheyeParams(int mode, const float p[5]) { drawing_.Fisheye().SetFisheyeParams(mode, p); }
+  int GetFisheyeView() const { return drawing_.Fisheye().GetFisheyeView(); }
+  int FisheyeMode() const { return drawing_.Fisheye().FisheyeMode(); }
+  // Destroys the view between two draws and stores the mode.
+  void ResetFisheyeView(int mode) { drawing_.Fisheye().ResetFisheyeView(mode); }
+
   // User-interface thread: the renderer switch (Direct3D path on or off).
   void SwitchRenderer(bool direct3D) { drawing_.Renderer().SwitchRenderer(direct3D); }
   // Any thread: where the connection's pictures are decoded; the captions

@@ -474,7 +474,11 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
   r->net->GetStreamInfo(channel);
   {
     std::lock_guard<std::mutex> lock(r->frameLock);
-    if (!r->decoder) r->decoder = m_decodeLink->StartDecoding(*r);
+    if (!r->decoder) {
+      r->decoder = m_decodeLink->StartDecoding(*r);
+      // A fisheye view switched on before the first play draws from now on.
+      if (r->decoder && r->fisheye) r->decoder->RequestFisheye(true);
+    }
   }
   if (!panelLess) {
     uint8_t mic[kStreamEntrySize];

@@ -241,6 +241,10 @@ class CConnectionCore {
   // Runs when the playing connections change (a play acknowledged, a
   // release): the control recomputes its decoding load.
   void SetLoadChanged(std::function<void()> changed) { m_loadChanged = std::move(changed); }
+  // The device's fisheye record (kFisheyeInfoSize bytes) of a connection,
+  // under the control lock; `toDialog` when the settings dialog asked.
+  using FisheyeInfoHandler = std::function<void(int32_t lKey, int monitor, const uint8_t* record, bool toDialog)>;
+  void SetFisheyeInfoHandler(FisheyeInfoHandler handler) { m_fisheyeInfo = std::move(handler); }
   // The control's PlayStream, for a stream list that arrives after it.
   using StreamPlayer = std::function<void(int32_t lKey, int channel, int stream)>;
   void SetStreamPlayer(StreamPlayer player) { m_streamPlayer = std::move(player); }
@@ -275,6 +279,7 @@ class CConnectionCore {
   bool OnSiteInfo(CConnectionRecord* record, const vornnet_msg_t* msg);
   StreamPlayer m_streamPlayer;
   std::function<void()> m_loadChanged;
+  FisheyeInfoHandler m_fisheyeInfo;
 
   // The host's audio events, fired in order on a thread of their own: never
   // inside the library's callback (whose lock the control's own calls take)

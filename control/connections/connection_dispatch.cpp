@@ -466,6 +466,17 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
     case ACK_RESOLUTION_MAP:
       if (!OnResolutionMap(r, msg)) return FreeMessage(msg);
       break;
+    case ACK_FISHEYE_INFO: {
+      if (!msg->payload || !fromMain) break;
+      // Asked for by the settings dialog, or a lens the panel does not show
+      // dewarped yet.
+      const uint8_t* record = static_cast<const uint8_t*>(msg->payload);
+      const bool toDialog = r->fisheyeInfoRequested;
+      r->fisheyeInfoRequested = false;
+      if (m_fisheyeInfo && (toDialog || (record[2] != 0 && !r->fisheye))) m_fisheyeInfo(key, r->monitor, record, toDialog);
+      if (!alive()) return FreeMessage(msg);
+      break;
+    }
     case ACK_DEVICE_NAME:
       if (msg->payload) OnDeviceNameReceived(key, static_cast<const uint8_t*>(msg->payload), kDeviceNameSize);
       break;

@@ -219,6 +219,9 @@ class CConnectionDecoder {
   // Any thread. Where the connection's pictures are decoded now.
   enum class DecodePath { None, Software, Hardware };
   virtual DecodePath CurrentDecodePath() const { return DecodePath::None; }
+  // The panel's fisheye view asks for the connection's second thread, which
+  // draws it (on), or lets it go (off). False when there is no such thread.
+  virtual bool RequestFisheye(bool on) { (void)on; return false; }
   // User-interface thread. The last picture as a bottom-up 32-bit bitmap (a
   // 40-byte bitmap info header, then the pixels); false and empty without one.
   virtual bool FetchPicture(std::vector<uint8_t>& out) { out.clear(); return false; }

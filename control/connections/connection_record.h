@@ -138,6 +138,12 @@ struct CConnectionRecord {
   bool inUse = false;
   int32_t busy = 0;  // library threads working on the record now
 
+  // The fisheye view: on (its drawing thread runs), set by the host, and
+  // the device's record asked for by the settings dialog.
+  bool fisheye = false;
+  bool fisheyeByHost = false;
+  bool fisheyeInfoRequested = false;
+
   std::mutex frameLock;
   std::unique_ptr<CConnectionDecoder> decoder;  // guarded by frameLock; started by the first play
 

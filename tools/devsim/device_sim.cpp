@@ -680,11 +680,14 @@ std::string OneDecimal(float v) {
   return text;
 }
 
-// The 64-byte fisheye record of a channel (counted from 0) from the
-// configuration's first file (docs/protocol.md).
-std::vector<uint8_t> FisheyeRecord(const std::vector<uint8_t>& file, int channel) {
+// The 64-byte fisheye record of a channel (counted from 1, as the
+// configuration client counts them) from the configuration's first file
+// (docs/protocol.md): the mode (1 while the lens is on), the enable flag, the
+// view mode and the five values. Zeros for a channel the device lacks.
+std::vector<uint8_t> FisheyeRecord(const std::vector<uint8_t>& file, int channel, uint8_t viewMode) {
   std::vector<uint8_t> f(kFisheyeInfoSize, 0);
-  f[0] = uint8_t(channel);
+  if (channel < 1) return f;
+  --channel;
   const auto ini = plat::registry::IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   auto item = [&](const char* key) -> std::string {
     const std::string list = ini.Get("General", key).value_or("");
@@ -699,6 +702,8 @@ std::vector<uint8_t> FisheyeRecord(const std::vector<uint8_t>& file, int channel
     return value;
   };
   f[2] = item("camera_fisheye_en") == "true" ? 1 : 0;
+  plat::WriteLE16(f.data(), f[2]);
+  f[3] = viewMode;
   const char* keys[5] = {"camera_fisheye_hoffset", "camera_fisheye_voffset", "camera_fisheye_inner_radius",
                          "camera_fisheye_outer_radius", "camera_fisheye_startangle"};
   for (int i = 0; i < 5; ++i) {
@@ -1204,7 +1209,8 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         case w::kReqFisheye: {
           const std::vector<std::vector<uint8_t>> files = ConfigFiles();
           good = s->Reply(*this, ACK_FISHEYE_INFO,
-                          FisheyeRecord(files.empty() ? std::vector<uint8_t>() : files[0], int(plat::ReadLE32(a))));
+                          FisheyeRecord(files.empty() ? std::vector<uint8_t>() : files[0], int(plat::ReadLE32(a)),
+                                        uint8_t(cfg_.fisheye.viewMode)));
           break;
         }
         case w::kReqUserStatus: {

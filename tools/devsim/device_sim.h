@@ -151,6 +151,7 @@ struct SimConfig {
     bool enabled = false;
     float hoffset = 50.0f, voffset = 50.0f, innerRadius = 10.0f, outerRadius = 90.0f;
     int startAngle = 0;
+    int viewMode = 0;  // byte 3 of the fisheye record
   } fisheye;  // every channel's fisheye values
   // The audio entries' code and what `Play` of audio sends: 6 a 440 Hz
   // mu-law tone in 20 ms blocks; 1 the 32-byte TrueSpeech frames of

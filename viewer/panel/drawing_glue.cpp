@@ -38,9 +38,11 @@ CPanelDrawingGlue::CPanelDrawingGlue(CPanelContext& context, PanelCounters& coun
   fields_.recordingDuration = int64_t(ctx_.recDuration);
   drawHost_ = std::make_unique<DrawHost>(*this);
   renderer_ = std::make_unique<render::CPanelDrawing>(&fields_, &drawSettings_, drawHost_.get());
+  fisheye_ = std::make_unique<CPanelFisheyeGlue>(ctx_, *this);
 }
 
 CPanelDrawingGlue::~CPanelDrawingGlue() {
+  fisheye_.reset();
   renderer_.reset();
   DeleteCriticalSection(&drawingLock_);
 }
@@ -109,6 +111,8 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
   if (!area || !link || !link->Handle()) {
     counters_.CountDropped(DropReason::Late);
     result = -1;
+  } else if (fisheye_->Draws()) {
+    counters_.CountDrawn(now);  // the fisheye view draws this connection's pictures
   } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30) {
     counters_.CountDropped(DropReason::Late);
     result = 0;

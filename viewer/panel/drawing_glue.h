@@ -3,7 +3,7 @@
 // with the panel's teardown, the fields the renderer reads, the decoded
 // picture's way in (DrawFrame), the picture rectangle, and the requests the
 // renderer makes of the panel's window (timers, status text, frame count).
-// The Direct3D path sits beside the renderer here; the fisheye view will too.
+// The Direct3D path and the fisheye view sit beside the renderer here.
 //
 // Threads:
 //   DrawFrame: the connection's decode thread (one draw at a time; a second
@@ -21,6 +21,7 @@
 #include "decode/picture.h"
 #include "platform/base/sync.h"
 #include "render/panel_drawing.h"
+#include "viewer/panel/fisheye_glue.h"
 #include "viewer/panel/panel_context.h"
 
 namespace vorn::record {
@@ -81,6 +82,8 @@ class CPanelDrawingGlue {
   std::vector<uint32_t> FramebufferCopy() const;
 
   render::CPanelDrawing& Renderer() { return *renderer_; }
+  CPanelFisheyeGlue& Fisheye() { return *fisheye_; }
+  const CPanelFisheyeGlue& Fisheye() const { return *fisheye_; }
   CRITICAL_SECTION* RendererLock() { return renderer_->Lock(); }
   render::PanelFields& Fields() { return fields_; }
   render::ManagerDrawSettings& Settings() { return drawSettings_; }
@@ -136,6 +139,7 @@ class CPanelDrawingGlue {
   render::ManagerDrawSettings drawSettings_;
   std::unique_ptr<DrawHost> drawHost_;
   std::unique_ptr<render::CPanelDrawing> renderer_;
+  std::unique_ptr<CPanelFisheyeGlue> fisheye_;
   // Decode thread only.
   std::vector<uint8_t> packed_;  // rows repacked without gaps
   uint64_t lastDrawMs_ = 0;

@@ -8,7 +8,7 @@
 
 namespace vorn::viewer {
 
-CPanelPtzMode::CPanelPtzMode(CPanelContext& context, const CPanelDrawingGlue& drawing)
+CPanelPtzMode::CPanelPtzMode(CPanelContext& context, CPanelDrawingGlue& drawing)
     : ctx_(context), drawing_(drawing) {}
 
 int CPanelPtzMode::DragAxis(int delta, int extent) {
@@ -142,6 +142,7 @@ void CPanelPtzMode::OnStatus(int code) {
       if (control_) {
         // Fixed-size fields of the device: copied cut to fit.
         modelText_ = control_->ModelText().substr(0, 23);
+        drawing_.Fisheye().SetModelName(modelText_);
         if (modelText_.find("ORVA-K") == std::string::npos) cameraName_ = control_->CameraName().substr(0, 29);
         else ctx_.KillTimer(kTimerPtzHover);
       }

@@ -22,7 +22,7 @@ class CPanelPtzMode {
                             kTimerWheel = 103,
                             kTimerPtzRefresh = 107;  // one-shot, instead of waiting on the user-interface thread
 
-  CPanelPtzMode(CPanelContext& context, const CPanelDrawingGlue& drawing);
+  CPanelPtzMode(CPanelContext& context, CPanelDrawingGlue& drawing);
   CPanelPtzMode(const CPanelPtzMode&) = delete;
   CPanelPtzMode& operator=(const CPanelPtzMode&) = delete;
 
@@ -70,7 +70,7 @@ class CPanelPtzMode {
   void OnWheelTimer();
 
   CPanelContext& ctx_;
-  const CPanelDrawingGlue& drawing_;
+  CPanelDrawingGlue& drawing_;
   CPtzControlLink* control_ = nullptr;
   bool mode_ = false, uiHidden_ = false, drag_ = false, pendingMove_ = false;
   int dragX_ = 0, dragY_ = 0;

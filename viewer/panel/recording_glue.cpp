@@ -40,6 +40,8 @@ class CPanelRecordingGlue::RecordingHost final : public vorn::record::IPanelReco
   void ShowMessageBox(const std::string& text, const std::string&) override { g_.ShowMessageBox(text); }
   bool AskYesNo(const std::string& text) override { return g_.AskYesNo(text); }
   std::optional<AudioEntry> Audio() const override { return g_.AudioEntry(); }
+  bool FisheyeOn() const override { return g_.drawing_.Fisheye().FisheyeOn(); }
+  std::array<uint8_t, 24> FisheyeDescription() const override { return g_.drawing_.Fisheye().FillFisheyeInfo(); }
 
  private:
   CPanelRecordingGlue& g_;

@@ -126,7 +126,10 @@ inline const Pieces kDeviceNames = {"56 4E 50 31 20 00 00 00 10 10 00 00 01 01 0
 inline constexpr const char* kBookmarkEntry = "'Front door' 00*122";
 inline const Pieces kBookmarks = {"56 4E 50 31 20 00 00 00 98 00 00 00 04 01 00 00 00 00 00 00",
                                   "00 00 00 00 01 00 00 00 00 00 00 00", kBookmarkEntry};
-inline const Pieces kFisheye = {"56 4E 50 31 20 00 00 00 48 00 00 00 07 01 00 00 00 00 00 00", "02 00*63"};
+// Channel 2 of the golden device: lens off (mode 0, flag 0, view mode 0), the
+// default values 50, 50, 10, 90 and 0.
+inline const Pieces kFisheye = {"56 4E 50 31 20 00 00 00 48 00 00 00 07 01 00 00 00 00 00 00",
+                                "00 00 00 00 00 00 48 42 00 00 48 42 00 00 20 41 00 00 B4 42 00*44"};
 inline const Pieces kUserStatus = {"56 4E 50 31 20 00 00 00 0C 00 00 00 09 00 00 00 00 00 00 00", "01 00 00 00"};
 inline const Pieces kSiteOpened = {"56 4E 50 31 20 00 00 00 08 00 00 00 03 10 00 00 00 00 00 00"};
 inline const Pieces kSiteList = {"56 4E 50 31 20 00 00 00 0A 30 00 00 01 10 00 00 00 00 00 00", "00*12290"};

@@ -57,8 +57,23 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     }
     return taken;
   }
+  int DrawFisheye(int m, const decode::PictureRecord& p) override {
+    const int drawn = inner.DrawFisheye(m, p);
+    if (drawn) {
+      std::lock_guard<std::mutex> g(fisheyeLock);
+      lastFisheye = p;
+    }
+    return drawn;
+  }
+  void RedrawFisheye(int m) override { inner.RedrawFisheye(m); }
   void FramesLost(int m, pipeline::FrameLoss why, uint32_t n) override { inner.FramesLost(m, why, n); }
+  decode::PictureRecord LastFisheye() {
+    std::lock_guard<std::mutex> g(fisheyeLock);
+    return lastFisheye;
+  }
   pipeline::CPanelEnd& inner;
+  std::mutex fisheyeLock;
+  decode::PictureRecord lastFisheye;  // the last picture a fisheye view drew
   std::array<std::atomic<int>, 16> drawn{};
   std::array<std::atomic<int>, 16> surfaces{};  // pictures drawn through the Direct3D path
   std::atomic<bool> blocked{false};
@@ -173,6 +188,18 @@ struct GridHarness {
       if (r->decoder) r->decoder->RequestHardwareDecoding(on);
     }
     LeaveCriticalSection(&controlLock);
+  }
+  // The panel's fisheye view asks for (or lets go of) the drawing thread.
+  bool RequestFisheye(int32_t key, bool on) {
+    EnterCriticalSection(&controlLock);
+    CConnectionRecord* r = core->FindByKey(key);
+    bool ok = false;
+    if (r) {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) ok = r->decoder->RequestFisheye(on);
+    }
+    LeaveCriticalSection(&controlLock);
+    return ok;
   }
   CConnectionDecoder::DecodePath PathOf(int32_t key) {
     EnterCriticalSection(&controlLock);

@@ -40,5 +40,23 @@ TEST(NoOpenGl, PanelsStayOnTheirOwnPathsWithPicturesShown) {
   }
 }
 
+TEST(NoOpenGl, AFisheyePanelKeepsItsOwnPath) {
+  ASSERT_TRUE(kNoDriver);
+  GridHarness h;
+  ASSERT_TRUE(h.Start(SimConfig(1, 176, 144, 10), 1, 1, 320, 240));
+  ASSERT_TRUE(h.Play(1, 0, 1));
+  CVORNViewerPanel* p = h.manager.Panel(0);
+  const float values[5] = {0.5f, 0.5f, 0.1f, 0.5f, 0.0f};
+  p->SetFisheyeParams(1, values);
+  ASSERT_TRUE(h.RequestFisheye(1, true));
+  const int before = h.counting->drawn[0].load();
+  ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[0].load() > before + 10; }));
+  EXPECT_EQ(p->IsFisheyeActive(), 0);
+  EXPECT_FALSE(p->Fisheye().Draws());
+  EXPECT_GT(NearestChannel(p->FramebufferCopy(), 1), 0) << "the picture is still shown";
+  ASSERT_TRUE(h.RequestFisheye(1, false));
+  p->ResetFisheyeView(0);
+}
+
 }  // namespace
 }  // namespace vorn::viewer::test
