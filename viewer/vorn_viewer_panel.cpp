@@ -75,6 +75,7 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kSetRecordButton: buttons_.OnSetRecordButton(); return 0;
     case msg::kPtzStatus:
       ptz_.OnStatus(int(w));
+      if (w == 8) OnSensorReadings();
       if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
       return 0;
     case msg::kPtzReadings: {

@@ -54,6 +54,8 @@
 
 namespace vorn::viewer {
 
+struct RemoteTarget;
+
 class CVORNViewerManager;
 
 class CVORNViewerPanel final {
@@ -444,6 +446,25 @@ class CVORNViewerPanel final {
   void ShowSensorPanel();
   void PlaceSensorPanel();
   bool SensorPanelShown() const { return menu_.sensorPanel != nullptr; }
+  // Status 8: the PTZ control's readings go to the sensor panel.
+  void OnSensorReadings();
+  // The connection's login data the remote keys, the web page and the
+  // password prompt use (the channel, index and remote flag are the panel's).
+  struct LoginFacts {
+    std::string deviceAddress;
+    int16_t devicePort = 0;
+    std::string userId, password;
+    std::string webHost;  // the address the host passed to the connect method
+  };
+  void SetLoginFacts(const LoginFacts& login) { menu_.login = login; }
+  RemoteTarget LoginTarget() const;
+  // The camera setup login: c = 0 asks the password and logs the PTZ control
+  // in for setup; any other c closes the control and leaves PTZ mode.
+  void OpenPtzSetup(int closeFlag);
+  // The panel's password prompt; 1 with the typed text when confirmed.
+  int AskPassword(int32_t kind, std::string& typed);
+  void ToggleRemoteControl();
+  bool OpenWebPage();
   // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
   void OnCommand(UINT id);
   // The six video-type parameters' defaults for the device.
@@ -516,6 +537,8 @@ class CVORNViewerPanel final {
     int serviceCount = 0;
     int selectedGroup = 0;  // the chosen group's command id, 0 for none
     bool remoteControl = false;
+    LoginFacts login;
+    bool afterLogin = false;
     int frameRate = 0;
     int resolutionIndex = 0;
     int videoType[6] = {};

@@ -465,6 +465,8 @@ void CVORNViewerPanel::OnCommand(UINT id) {
     case kOriginalSize: OnShowOriginalSize(); return;
     case kSwitch1:
     case kSwitch2: OnSwitchCommand(id); return;
+    case kRemoteControlItem: ToggleRemoteControl(); return;
+    case kWebpage: OpenWebPage(); return;
     default: return;  // Save As, the PTZ section and the later commands have their own handlers
   }
 }
@@ -986,3 +988,4 @@ void CVORNViewerPanel::OnSensorPosition() {
 }
 
 }  // namespace vorn::viewer
+

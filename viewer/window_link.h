@@ -97,6 +97,16 @@ class CPtzControlLink {
   virtual void ZoomStep(int a, int zoom) { (void)a, (void)zoom; }
   virtual void AbsolutePosition(double pan, double tilt, double zoom) { (void)pan, (void)tilt, (void)zoom; }
   virtual void RequestSensorStatus() {}
+  // The three readings of status 8; false when the control has none.
+  virtual bool SensorReadings(double (&out)[3]) {
+    (void)out;
+    return false;
+  }
+  // The camera setup login with the typed password.
+  virtual void SetupLogin(const std::string& password, const std::string& userId, const std::string& address,
+                          int port, int flag) {
+    (void)password, (void)userId, (void)address, (void)port, (void)flag;
+  }
 };
 
 // A dialog window a panel opens and places; user-interface thread.
@@ -112,6 +122,8 @@ class CPanelDialog {
   virtual void Close() = 0;  // WM_CLOSE
   // The camera setup dialog's keys go to the panel's camera keys.
   virtual void SetKeyMode(bool on) { (void)on; }
+  // The dialog's window; null when it has none.
+  virtual HWND Window() const { return nullptr; }
 };
 
 // The sensor and output panel of the ORVA-K recorders.
@@ -128,6 +140,8 @@ class CSensorPanel : public CPanelDialog {
   virtual void Initialise() = 0;
   virtual void SetPoints(double a, double b, double c) = 0;
   virtual void Points(double (&out)[3]) const = 0;
+  // The PTZ control's readings (status 8).
+  virtual void UpdateStatus(double bits, double value1, double value2) { (void)bits, (void)value1, (void)value2; }
 };
 
 // Where a panel's dialogs come from (the dialogs themselves live with the

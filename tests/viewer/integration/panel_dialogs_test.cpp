@@ -1,0 +1,116 @@
+// The panel's dialogs in real windows over a panel playing from the
+// simulator: opened from the right-click menu, driven with the mouse.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
+#include "tests/viewer/integration/grid_harness.h"
+#include "viewer/dialogs.h"
+#include "viewer/ptz_dialogs.h"
+
+namespace vorn::viewer::test {
+namespace {
+
+struct RecordingPtzControl final : CPtzControlLink {
+  void Move(int, int, int) override {}
+  void Zoom(int, int) override {}
+  void Focus(int, int) override {}
+  void Stop() override {}
+  void Close() override {}
+  void AreaZoom(int, int, int, int) override {}
+  void Refresh() override {}
+  void MiddleButton() override {}
+  std::string ModelText() override { return ""; }
+  std::string CameraName() override { return ""; }
+  int PresetCount() override { return 3; }
+  int PresetInfo(int number, std::string* name) override {
+    *name = "P" + std::to_string(number);
+    return 0;
+  }
+  void GotoPreset(int number) override { gotos.push_back(number); }
+  void PtzCommand(int command, int a, int b, int c) override { commands.push_back({command, a, b, c}); }
+  std::vector<std::array<int, 4>> commands;
+  std::vector<int> gotos;
+};
+
+struct PanelDialogs : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(h.Start(SimConfig(1, 176, 144, 10), 1, 1, 410, 310));
+    ASSERT_TRUE(h.Play(1, 0, 1));
+    panel = h.manager.Panel(0);
+    ASSERT_TRUE(h.PumpUntil([&] { return panel->GetState() == 6; }));
+    panel->SetPtzControl(&ptz);
+    panelWindow = WindowFromPoint(POINT{100, 100});
+    ASSERT_NE(panelWindow, nullptr);
+  }
+  void TearDown() override { panel->SetPtzControl(nullptr); }
+  // A command to the panel's window, as its menu or the control sends it.
+  void Choose(UINT command) {
+    PostMessage(panelWindow, WM_COMMAND, command, 0);
+    h.Pump(100);
+  }
+  void Click(POINT screen, plat::MouseButton button = plat::MouseButton::Left) {
+    plat::InjectMouse({plat::MouseAction::Down, button, screen});
+    plat::InjectMouse({plat::MouseAction::Up, button, screen});
+    h.Pump(100);
+  }
+  static POINT Centre(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  CDlgCameraSetupPanel* Keypad() {
+    HWND w = WindowFromPoint(POINT{409 - 30, 309 - 30});
+    for (; w; w = GetParent(w))
+      if (auto* k = dynamic_cast<CDlgCameraSetupPanel*>(GetWindowObject(w))) return k;
+    return nullptr;
+  }
+
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped{&prompter};
+  GridHarness h{true};
+  CVORNViewerPanel* panel = nullptr;
+  HWND panelWindow = nullptr;
+  RecordingPtzControl ptz;
+};
+
+TEST_F(PanelDialogs, KeypadFromTheMenuDrivesThePtzControlAndItsPtzKeyClosesIt) {
+  Choose(32873);
+  ASSERT_TRUE(panel->CameraSetupPanelOpen());
+  CDlgCameraSetupPanel* k = Keypad();
+  ASSERT_NE(k, nullptr) << "the keypad sits at the panel's bottom right corner";
+  RECT kr{};
+  GetWindowRect(k->m_hWnd, &kr);
+  EXPECT_EQ(kr.right, 410 - 20 - 1);
+  EXPECT_EQ(kr.bottom, 310 - 20);
+
+  Click(Centre(k->Item<plat::ButtonControl>(CDlgCameraSetupPanel::kHome)->m_hWnd));
+  Click(Centre(k->Item<plat::ButtonControl>(CDlgCameraSetupPanel::kMenu)->m_hWnd));
+  ASSERT_GE(ptz.commands.size(), 2u);
+  EXPECT_EQ(ptz.commands[0], (std::array<int, 4>{13, 0, 0, 0}));
+  EXPECT_EQ(ptz.commands[1], (std::array<int, 4>{1, 0, 0, 0}));
+
+  Click(Centre(k->Item<plat::ButtonControl>(CDlgCameraSetupPanel::kClose)->m_hWnd));
+  EXPECT_FALSE(panel->CameraSetupPanelOpen()) << "the panel deletes the keypad it closed";
+  EXPECT_EQ(Keypad(), nullptr);
+  Choose(32873);
+  EXPECT_TRUE(panel->CameraSetupPanelOpen()) << "the next command makes a new keypad";
+  Choose(32873);
+  EXPECT_FALSE(panel->CameraSetupPanelOpen());
+}
+
+TEST_F(PanelDialogs, GotoPresetDialogSendsTheChosenPresetAndStaysOpen) {
+  prompter.PushDialogAnswer({plat::DialogStep::Select(CDlgGotoPreset::kList, 2),
+                             plat::DialogStep::Select(CDlgGotoPreset::kList, 1), plat::DialogStep::Click(IDCANCEL)});
+  Choose(32863);
+  EXPECT_EQ(ptz.gotos, (std::vector<int>{2, 1}));
+  const auto records = prompter.DialogRecords();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().templateId, CDlgGotoPreset::kTemplate);
+}
+
+}  // namespace
+}  // namespace vorn::viewer::test
