@@ -123,6 +123,15 @@ std::unique_ptr<CPanelDialog> CPanelDialogs::CreateCameraSetupPanel(HWND parent)
   return std::make_unique<CDialogWindow<CPanelDialog, CDlgCameraSetupPanel>>(std::move(d), parent);
 }
 
+std::unique_ptr<CPanelDialog> CPanelDialogs::CreateStrip(HWND parent, int kind) {
+  if (!parent) return nullptr;
+  auto d = std::make_unique<CDlgFZ>();
+  d->kind = kind;
+  d->owner = parent;
+  if (!d->Create(parent, true)) return nullptr;
+  return std::make_unique<CDialogWindow<CPanelDialog, CDlgFZ>>(std::move(d), parent);
+}
+
 void CPanelDialogs::RunGotoPreset(const std::vector<std::string>& names) {
   CDlgGotoPreset d;
   d.presetNames = names;

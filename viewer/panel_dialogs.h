@@ -22,6 +22,7 @@ class CPanelDialogs final : public CPanelDialogFactory {
   bool RunAddPreset(std::string* name) override;
   void SendRemoteKey(int key) override;
   std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) override;
+  std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) override;
 
  private:
   CVORNViewerPanel& panel_;

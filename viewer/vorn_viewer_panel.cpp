@@ -249,6 +249,8 @@ void CVORNViewerPanel::ApplyMove(uint64_t wParam, uint64_t lParam) {
     if (resized) drawing_.Renderer().ResizeBackBuffer();
   }
   buttons_.LayoutButtons();
+  PlacePtzStrips();
+  PlaceSensorPanel();
   UpdateSizeClassFromPicture();
 }
 

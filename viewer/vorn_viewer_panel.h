@@ -446,6 +446,12 @@ class CVORNViewerPanel final {
   void ShowSensorPanel();
   void PlaceSensorPanel();
   bool SensorPanelShown() const { return menu_.sensorPanel != nullptr; }
+  // The three focus and zoom strips of PTZ mode (zoom, a further one, focus),
+  // made once and hidden; placed beside the picture.
+  void CreatePtzObjects();
+  void PlacePtzStrips();
+  void ShowPtzStrips(bool show);
+  bool PtzStripsShown() const;
   // Status 8: the PTZ control's readings go to the sensor panel.
   void OnSensorReadings();
   // The connection's login data the remote keys, the web page and the
@@ -529,6 +535,7 @@ class CVORNViewerPanel final {
     std::unique_ptr<CPanelDialog> cameraSetup, cameraSetupPanel;
     bool keypadMarker = false;
     std::unique_ptr<CSensorPanel> sensorPanel;
+    std::unique_ptr<CPanelDialog> strips[3];
     int currentGroup = 0;
     DeviceFacts device;
     std::shared_ptr<CPanelDeviceLink> net;

@@ -623,8 +623,50 @@ void CVORNViewerPanel::OnShowOriginalSize() {
 
 void CVORNViewerPanel::OnPtzCommand() {
   if (!Playing()) return;
-  if (ptz_.Mode()) ptz_.StopPTZ();
-  // Starting PTZ mode needs the PTZ control, which the panel does not create yet.
+  if (ptz_.Mode()) {
+    ptz_.StopPTZ();
+    ShowPtzStrips(false);
+    return;
+  }
+  // Starting PTZ mode makes the strips; the PTZ control itself comes from the host.
+  CreatePtzObjects();
+  if (ptz_.Control()) ShowPtzStrips(true);
+}
+
+void CVORNViewerPanel::CreatePtzObjects() {
+  if (menu_.strips[0] || !menu_.dialogs) return;
+  const HWND hwnd = ctx_.link ? ctx_.link->Handle() : nullptr;
+  const int kinds[3] = {2, 0, 3};
+  for (int i = 0; i < 3; ++i) menu_.strips[i] = menu_.dialogs->CreateStrip(hwnd, kinds[i]);
+  PlacePtzStrips();
+}
+
+void CVORNViewerPanel::PlacePtzStrips() {
+  if (!menu_.strips[0]) return;
+  const int style = ctx_.HostStyle();
+  // In the panel's parent's coordinates, as every dialog of the panel.
+  PanelRect r = ctx_.rect;
+  if (style != 2 && style != 3) {
+    const PanelRect p = drawing_.PictureRect();
+    r = {ctx_.rect.x + p.x, ctx_.rect.y + p.y, p.width, p.height};
+  }
+  const int h = std::max(0, r.height - 20 - (menu_.areaZoomCapable ? 18 : 0));
+  menu_.strips[0]->Place(r.x + 10, r.y + 10, 20, h, 0);
+  for (int i = 1; i < 3; ++i)
+    if (menu_.strips[i]) menu_.strips[i]->Place(r.x + r.width - 30, r.y + 10, 20, h, 0);
+}
+
+void CVORNViewerPanel::ShowPtzStrips(bool show) {
+  // The left strip zooms, the right one focuses; the further strip stays hidden.
+  for (int i : {0, 2}) {
+    if (!menu_.strips[i]) continue;
+    if (show) menu_.strips[i]->Show();
+    else menu_.strips[i]->Place(0, 0, 0, 0, 0x0080 | 0x0001 | 0x0002);  // hide, no move, no size
+  }
+}
+
+bool CVORNViewerPanel::PtzStripsShown() const {
+  return menu_.strips[0] && menu_.strips[0]->Window() && IsWindowVisible(menu_.strips[0]->Window());
 }
 
 }  // namespace vorn::viewer

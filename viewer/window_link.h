@@ -161,6 +161,12 @@ class CPanelDialogFactory {
     (void)parent;
     return nullptr;
   }
+  // A hidden focus and zoom strip (template 202) of the given kind, whose
+  // reports go to `parent` as 0x2448.
+  virtual std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) {
+    (void)parent, (void)kind;
+    return nullptr;
+  }
 };
 
 // A drawing target for lines and frames (a device context of the window

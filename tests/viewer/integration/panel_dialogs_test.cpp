@@ -16,8 +16,9 @@ namespace {
 
 struct RecordingPtzControl final : CPtzControlLink {
   void Move(int, int, int) override {}
-  void Zoom(int, int) override {}
-  void Focus(int, int) override {}
+  void Zoom(int action, int speed) override { zooms.push_back({action, speed}); }
+  void Focus(int action, int speed) override { focuses.push_back({action, speed}); }
+  std::vector<std::array<int, 2>> zooms, focuses;
   void Stop() override {}
   void Close() override {}
   void AreaZoom(int, int, int, int) override {}
@@ -110,6 +111,35 @@ TEST_F(PanelDialogs, GotoPresetDialogSendsTheChosenPresetAndStaysOpen) {
   const auto records = prompter.DialogRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().templateId, CDlgGotoPreset::kTemplate);
+}
+
+TEST_F(PanelDialogs, PtzModeShowsTheStripsBesideThePictureAndTheirDragsZoomAndFocus) {
+  Choose(32779);
+  ASSERT_TRUE(panel->PtzStripsShown());
+  SendMessage(panelWindow, msg::kPtzStatus, 4, 0);  // the control reports PTZ mode
+  ASSERT_TRUE(panel->PtzMode());
+  HWND left = WindowFromPoint(POINT{panel->Rect().x + 20, panel->Rect().y + 60});
+  ASSERT_NE(dynamic_cast<CDlgFZ*>(GetWindowObject(left)), nullptr) << "the zoom strip sits at the picture's left";
+  HWND right = WindowFromPoint(POINT{panel->Rect().x + panel->Rect().width - 20, panel->Rect().y + 60});
+  auto* focus = dynamic_cast<CDlgFZ*>(GetWindowObject(right));
+  ASSERT_NE(focus, nullptr) << "the focus strip sits at the picture's right";
+  EXPECT_EQ(focus->kind, 3);
+
+  RECT r{};
+  GetWindowRect(left, &r);
+  const POINT top{(r.left + r.right) / 2, r.top + 2};
+  plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Left, top});
+  h.Pump(50);
+  plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Left, top});
+  h.Pump(50);
+  ASSERT_EQ(ptz.zooms.size(), 2u) << "a press and a release";
+  EXPECT_EQ(ptz.zooms[0][0], 0);
+  EXPECT_EQ(ptz.zooms[1][0], 2);
+  EXPECT_GE(ptz.zooms[0][1], 120) << "the top of the strip zooms at nearly full speed";
+  EXPECT_TRUE(ptz.focuses.empty());
+
+  Choose(32779);  // PTZ mode ends and the strips hide
+  EXPECT_FALSE(panel->PtzStripsShown());
 }
 
 }  // namespace
