@@ -61,6 +61,7 @@ class CCameraSetupWindow final : public CDialogWindow<CPanelDialog, CDlgCameraSe
  public:
   using CDialogWindow::CDialogWindow;
   void SetKeyMode(bool on) override { dialog_->keyMode = on ? 1 : 0; }
+  void SetKeyLayout(int mode, int lensKeys) override { dialog_->SetKeyLayout(uint8_t(mode), lensKeys); }
 };
 
 class CSensorPanelWindow final : public CDialogWindow<CSensorPanel, CDlgTavrel> {

@@ -76,6 +76,7 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPtzStatus:
       ptz_.OnStatus(int(w));
       if (w == 8) OnSensorReadings();
+      if (w == 5 && ptz_.ModelText().find("ORVA-K") == std::string::npos) ShowCameraSetupForStatus();
       if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
       return 0;
     case msg::kPtzReadings: {

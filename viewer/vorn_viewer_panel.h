@@ -434,6 +434,8 @@ class CVORNViewerPanel final {
   void OpenCameraSetup();
   void OpenCameraSetupPanel();
   void CloseCameraSetupPanel();
+  // Status 5: the PTZ control's display flag shows the camera setup dialog.
+  void ShowCameraSetupForStatus();
   bool CameraSetupOpen() const { return menu_.cameraSetup != nullptr; }
   bool CameraSetupPanelOpen() const { return menu_.cameraSetupPanel != nullptr; }
   void ShowGotoPresetDialog();

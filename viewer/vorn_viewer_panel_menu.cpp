@@ -915,6 +915,26 @@ void CVORNViewerPanel::OpenCameraSetup() {
   }
 }
 
+void CVORNViewerPanel::ShowCameraSetupForStatus() {
+  CPanelDialog* d = menu_.cameraSetup.get();
+  CPtzControlLink* c = ptz_.Control();
+  if (!d || !c) return;
+  const int f = c->DisplayFlag();
+  if (f == 0) {
+    d->Show();
+    return;
+  }
+  // Raised by 20 pixels and 20 taller, in the panel's parent's coordinates.
+  RECT r{};
+  const HWND w = d->Window();
+  if (!w || !GetWindowRect(w, &r)) return;
+  POINT p{r.left, r.top};
+  const HWND reference = ctx_.link && ctx_.link->Handle() ? GetParent(ctx_.link->Handle()) : nullptr;
+  if (reference) ScreenToClient(reference, &p);
+  d->Place(p.x, p.y - 20, r.right - r.left, r.bottom - r.top + 20, kSwpShowWindow);
+  d->SetKeyLayout(1, f);
+}
+
 void CVORNViewerPanel::OpenCameraSetupPanel() {
   if (!Playing()) return;
   OnPtzCommand();

@@ -97,6 +97,9 @@ class CPtzControlLink {
   virtual void ZoomStep(int a, int zoom) { (void)a, (void)zoom; }
   virtual void AbsolutePosition(double pan, double tilt, double zoom) { (void)pan, (void)tilt, (void)zoom; }
   virtual void RequestSensorStatus() {}
+  // Status 5's display flag: 0 shows the camera setup dialog as placed,
+  // any other value raises it and gives it the lens keys.
+  virtual int DisplayFlag() { return 0; }
   // The three readings of status 8; false when the control has none.
   virtual bool SensorReadings(double (&out)[3]) {
     (void)out;
@@ -122,6 +125,8 @@ class CPanelDialog {
   virtual void Close() = 0;  // WM_CLOSE
   // The camera setup dialog's keys go to the panel's camera keys.
   virtual void SetKeyMode(bool on) { (void)on; }
+  // The camera setup dialog's key layout (its mode and the lens keys).
+  virtual void SetKeyLayout(int mode, int lensKeys) { (void)mode, (void)lensKeys; }
   // The dialog's window; null when it has none.
   virtual HWND Window() const { return nullptr; }
 };

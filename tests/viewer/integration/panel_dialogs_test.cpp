@@ -2,7 +2,13 @@
 // simulator: opened from the right-click menu, driven with the mouse.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/input.h"
@@ -10,6 +16,8 @@
 #include "tests/viewer/integration/grid_harness.h"
 #include "viewer/dialogs.h"
 #include "viewer/ptz_dialogs.h"
+#include "viewer/remote_control.h"
+#include "viewer/user_login.h"
 
 namespace vorn::viewer::test {
 namespace {
@@ -33,6 +41,12 @@ struct RecordingPtzControl final : CPtzControlLink {
   }
   void GotoPreset(int number) override { gotos.push_back(number); }
   void PtzCommand(int command, int a, int b, int c) override { commands.push_back({command, a, b, c}); }
+  int DisplayFlag() override { return 0; }
+  void SetupLogin(const std::string& password, const std::string& userId, const std::string& address, int port,
+                  int) override {
+    logins.push_back(password + "|" + userId + "|" + address + "|" + std::to_string(port));
+  }
+  std::vector<std::string> logins;
   std::vector<std::array<int, 4>> commands;
   std::vector<int> gotos;
 };
@@ -76,6 +90,40 @@ struct PanelDialogs : ::testing::Test {
   CVORNViewerPanel* panel = nullptr;
   HWND panelWindow = nullptr;
   RecordingPtzControl ptz;
+};
+
+// One HTTP answer on 127.0.0.1; keeps the request it read.
+struct OneShotHttp {
+  OneShotHttp() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    listen(fd, 1);
+    worker = std::thread([this] {
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      const ssize_t got = recv(c, buf, sizeof buf, 0);
+      if (got > 0) request.assign(buf, size_t(got));
+      const char answer[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nok";
+      send(c, answer, sizeof answer - 1, 0);
+      close(c);
+    });
+  }
+  ~OneShotHttp() {
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    if (worker.joinable()) worker.join();
+  }
+  int fd = -1;
+  int port = 0;
+  std::string request;
+  std::thread worker;
 };
 
 TEST_F(PanelDialogs, KeypadFromTheMenuDrivesThePtzControlAndItsPtzKeyClosesIt) {
@@ -140,6 +188,69 @@ TEST_F(PanelDialogs, PtzModeShowsTheStripsBesideThePictureAndTheirDragsZoomAndFo
 
   Choose(32779);  // PTZ mode ends and the strips hide
   EXPECT_FALSE(panel->PtzStripsShown());
+}
+
+TEST_F(PanelDialogs, CameraSetupKeysOfAnIpDeviceGoOverHttpWithTheConnectionsLogin) {
+  OneShotHttp server;
+  CVORNViewerPanel::DeviceFacts facts;
+  facts.deviceKind = 101;
+  panel->SetDeviceFacts(facts);
+  panel->SetLoginFacts({"127.0.0.1", int16_t(server.port), "user", "pass", "127.0.0.1"});
+  Choose(32872);
+  ASSERT_TRUE(panel->CameraSetupOpen());
+  SendMessage(panelWindow, msg::kPtzStatus, 5, 0);  // the control's display flag 0 shows it
+  HWND u = nullptr;
+  for (int y = 150; y < 310 && !u; y += 2)
+    for (int x = 250; x < 410 && !u; x += 2) {
+      HWND w = WindowFromPoint(POINT{x, y});
+      if (w && GetWindowTextString(w) == "U" && GetParent(w) &&
+          dynamic_cast<CDlgCameraSetup*>(GetWindowObject(GetParent(w))))
+        u = w;
+    }
+  ASSERT_NE(u, nullptr) << "the camera setup dialog shows at the panel's bottom right";
+  Click(Centre(u));
+  server.worker.join();
+  EXPECT_EQ(server.request.rfind("GET /isp/appispky.cgi?btUp=%E2%96%B2 ", 0), 0u) << server.request;
+  EXPECT_NE(server.request.find("Authorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos);
+  Choose(32872);
+  EXPECT_FALSE(panel->CameraSetupOpen());
+}
+
+TEST_F(PanelDialogs, PtzSetupLoginAsksThePasswordFirst) {
+  panel->SetLoginFacts({"10.1.2.3", 9000, "admin", "Secret", "10.1.2.3"});
+  prompter.PushDialogAnswer({plat::DialogStep::SetText(CUserLogin::kPasswordEdit, "secret"),
+                             plat::DialogStep::Click(IDOK), plat::DialogStep::Click(IDCANCEL)});
+  panel->OpenPtzSetup(0);
+  EXPECT_TRUE(ptz.logins.empty()) << "a wrong password logs nothing in";
+  prompter.PushDialogAnswer(
+      {plat::DialogStep::SetText(CUserLogin::kPasswordEdit, "Secret"), plat::DialogStep::Click(IDOK)});
+  panel->OpenPtzSetup(0);
+  EXPECT_EQ(ptz.logins, (std::vector<std::string>{"Secret|admin|10.1.2.3|9000"}));
+  const auto records = prompter.DialogRecords();
+  ASSERT_FALSE(records.empty());
+  for (const auto& r : records) EXPECT_EQ(r.templateId == CUserLogin::kTemplate ? r.caption : "PTZ", "PTZ");
+  for (const auto& r : records)
+    for (const auto& [id, text] : r.controls) EXPECT_EQ(text.find("ecret"), std::string::npos) << id;
+}
+
+TEST_F(PanelDialogs, WebPageCommandHandsTheDevicesAddressToTheOpener) {
+  std::vector<std::string> opened;
+  UrlOpener previous = SetUrlOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  panel->SetLoginFacts({"127.0.0.1", 81, "admin", "pw", "cam.local"});
+  Choose(33103);
+  panel->SetLoginFacts({"127.0.0.1", 81, "admin", "pw", "cam local"});
+  Choose(33103);
+  SetUrlOpener(previous);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://cam.local:81"}));
+}
+
+TEST_F(PanelDialogs, RemoteControlCommandActsOnlyOnTheRemoteChannel) {
+  const size_t before = prompter.DialogRecords().size();
+  Choose(33270);  // channel 1: no notice, nothing sent
+  EXPECT_EQ(prompter.DialogRecords().size(), before);
 }
 
 }  // namespace
