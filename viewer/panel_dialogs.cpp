@@ -108,6 +108,35 @@ class CSensorPanelWindow final : public CDialogWindow<CSensorPanel, CDlgTavrel> 
 
 }  // namespace
 
+CPanelDialogs::CPanelDialogs(CVORNViewerPanel& panel) : panel_(panel) {}
+
+CPanelDialogs::~CPanelDialogs() {
+  if (tips_ && tips_->HasWindow()) tips_->DestroyWindow();
+}
+
+void CPanelDialogs::RelayButtonTips(HWND panel, POINT client, const std::vector<RECT>& buttons) {
+  if (!panel) return;
+  const auto same = [](const std::vector<RECT>& a, const std::vector<RECT>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::memcmp(&a[i], &b[i], sizeof(RECT)) != 0) return false;
+    return true;
+  };
+  // The tools follow the buttons: made again when one moved, showed or hid.
+  if (!tips_ || !tips_->HasWindow() || !same(buttons, tipRects_)) {
+    if (tips_ && tips_->HasWindow()) tips_->DestroyWindow();
+    tips_ = std::make_unique<CMyToolTipCtrl>();
+    if (!tips_->Create(panel)) return;
+    const std::vector<std::string> texts = CaptionButtonTips();
+    for (size_t i = 0; i < buttons.size() && i < texts.size(); ++i)
+      if (buttons[i].right > buttons[i].left) tips_->AddRectTool(panel, texts[i], buttons[i], UINT_PTR(2000 + i));
+    tipRects_ = buttons;
+  }
+  tips_->RelayMouse(panel, client);
+}
+
+std::string CPanelDialogs::ShowingTip() const { return tips_ ? tips_->Showing() : std::string(); }
+
 std::unique_ptr<CPanelDialog> CPanelDialogs::CreateCameraSetup(HWND parent) {
   auto d = std::make_unique<CDlgCameraSetup>();
   d->sendPtzKey = [this](int key) { panel_.SendCameraKey(key); };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/widgets.h"
 #include "viewer/window_link.h"
 
 namespace vorn::viewer {
@@ -15,7 +16,8 @@ class CVORNViewerPanel;
 
 class CPanelDialogs final : public CPanelDialogFactory {
  public:
-  explicit CPanelDialogs(CVORNViewerPanel& panel) : panel_(panel) {}
+  explicit CPanelDialogs(CVORNViewerPanel& panel);
+  ~CPanelDialogs() override;
   std::unique_ptr<CPanelDialog> CreateCameraSetup(HWND parent) override;
   std::unique_ptr<CPanelDialog> CreateCameraSetupPanel(HWND parent) override;
   void RunGotoPreset(const std::vector<std::string>& names) override;
@@ -23,9 +25,13 @@ class CPanelDialogs final : public CPanelDialogFactory {
   void SendRemoteKey(int key) override;
   std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) override;
   std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) override;
+  void RelayButtonTips(HWND panel, POINT client, const std::vector<RECT>& buttons) override;
+  std::string ShowingTip() const override;
 
  private:
   CVORNViewerPanel& panel_;
+  std::unique_ptr<CMyToolTipCtrl> tips_;
+  std::vector<RECT> tipRects_;
 };
 
 }  // namespace vorn::viewer

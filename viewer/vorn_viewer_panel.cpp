@@ -66,7 +66,10 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case msg::kLButtonDown: mouse_.OnLButtonDown(x, y); return 0;
     case msg::kLButtonUp: mouse_.OnLButtonUp(x, y); return 0;
-    case msg::kMouseMove: mouse_.OnMouseMove(x, y); return 0;
+    case msg::kMouseMove:
+      mouse_.OnMouseMove(x, y);
+      RelayButtonTips(x, y);
+      return 0;
     case msg::kLButtonDblClk: mouse_.OnLButtonDblClk(x, y, [this] { return MayLeaveRecording(); }); return 0;
     case msg::kMouseWheel: mouse_.OnMouseWheel(int16_t(uint16_t(w >> 16)), x, y); return 0;
     case msg::kTimer: OnTimer(w); return 0;

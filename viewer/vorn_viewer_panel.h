@@ -454,6 +454,9 @@ class CVORNViewerPanel final {
   void PlacePtzStrips();
   void ShowPtzStrips(bool show);
   bool PtzStripsShown() const;
+  // The caption-bar buttons' tips follow the mouse; the tip showing now.
+  void RelayButtonTips(int x, int y);
+  std::string ShowingTip() const { return menu_.dialogs ? menu_.dialogs->ShowingTip() : std::string(); }
   // Status 8: the PTZ control's readings go to the sensor panel.
   void OnSensorReadings();
   // The connection's login data the remote keys, the web page and the

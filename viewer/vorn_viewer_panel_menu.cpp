@@ -915,6 +915,18 @@ void CVORNViewerPanel::OpenCameraSetup() {
   }
 }
 
+void CVORNViewerPanel::RelayButtonTips(int x, int y) {
+  const HWND hwnd = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!hwnd || !menu_.dialogs) return;
+  std::vector<RECT> rects(kButtons);
+  for (int i = 0; i < kButtons; ++i) {
+    const Button& b = buttons_.Get(i);
+    if (b.exists && b.visible)
+      rects[size_t(i)] = {b.rect.x, b.rect.y, b.rect.x + b.rect.width, b.rect.y + b.rect.height};
+  }
+  menu_.dialogs->RelayButtonTips(hwnd, POINT{x, y}, rects);
+}
+
 void CVORNViewerPanel::ShowCameraSetupForStatus() {
   CPanelDialog* d = menu_.cameraSetup.get();
   CPtzControlLink* c = ptz_.Control();

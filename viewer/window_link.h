@@ -166,6 +166,14 @@ class CPanelDialogFactory {
     (void)parent;
     return nullptr;
   }
+  // The caption-bar buttons' tips: the mouse at a client point of the panel
+  // window, with the shown buttons' rectangles (empty for a hidden one) in
+  // the buttons' order. The tip under the mouse shows after the hover delay.
+  virtual void RelayButtonTips(HWND panel, POINT client, const std::vector<RECT>& buttons) {
+    (void)panel, (void)client, (void)buttons;
+  }
+  // The tip showing now; empty while none is.
+  virtual std::string ShowingTip() const { return {}; }
   // A hidden focus and zoom strip (template 202) of the given kind, whose
   // reports go to `parent` as 0x2448.
   virtual std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) {

@@ -18,6 +18,7 @@
 #include "viewer/ptz_dialogs.h"
 #include "viewer/remote_control.h"
 #include "viewer/user_login.h"
+#include "viewer/widgets.h"
 
 namespace vorn::viewer::test {
 namespace {
@@ -251,6 +252,27 @@ TEST_F(PanelDialogs, RemoteControlCommandActsOnlyOnTheRemoteChannel) {
   const size_t before = prompter.DialogRecords().size();
   Choose(33270);  // channel 1: no notice, nothing sent
   EXPECT_EQ(prompter.DialogRecords().size(), before);
+}
+
+TEST_F(PanelDialogs, CaptionButtonsShowTheirTipsUnderTheMouse) {
+  const std::vector<std::string> tips = CaptionButtonTips();
+  // The buttons show by the device's model class; this one shows them all.
+  for (int i = 0; i < CVORNViewerPanel::kButtons; ++i) panel->SetButtonVisible(i, true);
+  panel->LayoutButtons();
+  int shown = 0;
+  for (int i = 0; i < CVORNViewerPanel::kButtons; ++i) {
+    const auto& b = panel->GetButton(i);
+    if (!b.exists || !b.visible) continue;
+    ++shown;
+    const POINT at{panel->Rect().x + b.rect.x + b.rect.width / 2, panel->Rect().y + b.rect.y + b.rect.height / 2};
+    plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, at});
+    h.Pump(700);
+    EXPECT_EQ(panel->ShowingTip(), tips[size_t(i)]) << "button " << i;
+  }
+  ASSERT_GT(shown, 0) << "a playing panel shows its caption buttons";
+  plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, POINT{100, 150}});
+  h.Pump(100);
+  EXPECT_EQ(panel->ShowingTip(), "");
 }
 
 }  // namespace
