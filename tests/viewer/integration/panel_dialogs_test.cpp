@@ -240,12 +240,13 @@ TEST_F(PanelDialogs, WebPageCommandHandsTheDevicesAddressToTheOpener) {
     opened.push_back(url);
     return true;
   });
+  Choose(33103);  // the connection's own address and port, from its login
   panel->SetLoginFacts({"127.0.0.1", 81, "admin", "pw", "cam.local"});
   Choose(33103);
   panel->SetLoginFacts({"127.0.0.1", 81, "admin", "pw", "cam local"});
   Choose(33103);
   SetUrlOpener(previous);
-  EXPECT_EQ(opened, (std::vector<std::string>{"http://cam.local:81"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1:" + std::to_string(h.sim.Port()), "http://cam.local:81"}));
 }
 
 TEST_F(PanelDialogs, RemoteControlCommandActsOnlyOnTheRemoteChannel) {
