@@ -17,6 +17,7 @@
 #include "viewer/dialogs.h"
 #include "viewer/ptz_dialogs.h"
 #include "viewer/remote_control.h"
+#include "viewer/sensor_panel.h"
 #include "viewer/user_login.h"
 #include "viewer/widgets.h"
 
@@ -33,7 +34,15 @@ struct RecordingPtzControl final : CPtzControlLink {
   void AreaZoom(int, int, int, int) override {}
   void Refresh() override {}
   void MiddleButton() override {}
-  std::string ModelText() override { return ""; }
+  std::string ModelText() override { return model; }
+  bool SensorReadings(double (&out)[3]) override {
+    std::copy(readings, readings + 3, out);
+    return true;
+  }
+  void RequestSensorStatus() override { ++statusRequests; }
+  std::string model;
+  double readings[3] = {};
+  int statusRequests = 0;
   std::string CameraName() override { return ""; }
   int PresetCount() override { return 3; }
   int PresetInfo(int number, std::string* name) override {
@@ -274,6 +283,31 @@ TEST_F(PanelDialogs, CaptionButtonsShowTheirTipsUnderTheMouse) {
   plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, POINT{100, 150}});
   h.Pump(100);
   EXPECT_EQ(panel->ShowingTip(), "");
+}
+
+TEST_F(PanelDialogs, SensorPanelShowsTheReadingsAndItsOutputsGoToPresets) {
+  ptz.model = "ORVA-K360";
+  SendMessage(panelWindow, msg::kPtzStatus, 4, 0);
+  SendMessage(panelWindow, msg::kPtzStatus, 5, 0);
+  ASSERT_TRUE(panel->SensorPanelShown());
+  EXPECT_EQ(ptz.statusRequests, 1);
+  const PanelRect r = panel->Rect();
+  HWND w = WindowFromPoint(POINT{r.x + r.width / 2, r.y + r.height - 5});
+  CDlgTavrel* sensors = nullptr;
+  for (; w && !sensors; w = GetParent(w)) sensors = dynamic_cast<CDlgTavrel*>(GetWindowObject(w));
+  ASSERT_NE(sensors, nullptr) << "the sensor panel sits on the panel's bottom edge";
+  EXPECT_EQ(sensors->outputCount, 9);
+
+  ptz.readings[0] = 0x0004;  // output 3 on
+  ptz.readings[1] = double((250 << 16) | 231);
+  ptz.readings[2] = double((5 << 16) | 600);
+  SendMessage(panelWindow, msg::kPtzStatus, 8, 0);
+  EXPECT_EQ(sensors->GetDlgItemText(CDlgTavrel::kTemperature), "23.1\xE2\x84\x83");
+  EXPECT_EQ(sensors->GetDlgItemText(CDlgTavrel::kFourth), "250");
+  EXPECT_EQ(sensors->outputStates[2], 1);
+
+  Click(Centre(sensors->GetDlgItem(CDlgTavrel::kFirstButton + 1)->m_hWnd));
+  EXPECT_EQ(ptz.gotos, (std::vector<int>{2})) << "an output that is off goes to its preset";
 }
 
 }  // namespace
