@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/input.h"
+#include "platform/ui/presenter.h"
 #include "platform/ui/message_box.h"
 #include "tests/viewer/integration/grid_harness.h"
 #include "viewer/dialogs.h"
@@ -182,6 +183,17 @@ TEST_F(PanelDialogs, PtzModeShowsTheStripsBesideThePictureAndTheirDragsZoomAndFo
   auto* focus = dynamic_cast<CDlgFZ*>(GetWindowObject(right));
   ASSERT_NE(focus, nullptr) << "the focus strip sits at the picture's right";
   EXPECT_EQ(focus->kind, 3);
+  {
+    // The playing picture keeps drawing; the strip stays on top of it.
+    h.Pump(300);
+    RECT fr{};
+    GetWindowRect(right, &fr);
+    std::shared_ptr<plat::Surface> fb = plat::GetFramebuffer(h.host);
+    ASSERT_TRUE(fb);
+    std::unique_lock<std::mutex> pixels = fb->Lock();
+    EXPECT_EQ(plat::ColorFromPixel(fb->Pixel(fr.left + 2, fr.top + 20)), 0xE3E3D9u) << "the strip's ground";
+    EXPECT_EQ(plat::ColorFromPixel(fb->Pixel(fr.left + 6, fr.top + 20)), 0xE6E6E1u) << "the strip's channel";
+  }
 
   RECT r{};
   GetWindowRect(left, &r);
