@@ -118,8 +118,8 @@ class CPanelDialog {
   virtual ~CPanelDialog() = default;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // SetWindowPos in the panel window's client coordinates (SWP_SHOWWINDOW
-  // 0x40, SWP_HIDEWINDOW 0x80).
+  // SetWindowPos in the coordinates of the panel's own rectangle (its
+  // window's parent's client area) (SWP_SHOWWINDOW 0x40, SWP_HIDEWINDOW 0x80).
   virtual void Place(int x, int y, int width, int height, UINT flags) = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;  // WM_CLOSE
