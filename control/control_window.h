@@ -14,6 +14,7 @@
 namespace ctrlmsg {
 constexpr UINT NetworkMessage = 0x1300;   // wParam 1, lParam the library's message
 constexpr UINT DeviceErrorCode = 0x415;   // key, error code
+constexpr UINT ResizeMonitor = 0x417;     // width, height (ResizeMonitor)
 constexpr UINT MonitorLooped = 0x435;     // 0, 0
 constexpr UINT MonitorCleaned = 0x436;    // key, 0
 // What the viewer manager tells the control of the user's mouse on the panels.

@@ -89,6 +89,29 @@ class CViewerManagerLink {
   virtual void SetEventBlink(int monitor, int on) { (void)monitor; (void)on; }
   virtual int GetEventBlink(int monitor) const { (void)monitor; return 0; }
   virtual void SetEventHighlight(int type, int on) { (void)type; (void)on; }
+  // The display members' per-panel settings; false when panel `monitor`
+  // does not exist.
+  virtual bool SetPanelCaptionPosName(int monitor, uint8_t v) { (void)monitor; (void)v; return false; }
+  virtual bool GetPanelCaptionPosName(int monitor, uint8_t* v) const { (void)monitor; (void)v; return false; }
+  virtual bool SetPanelOutline(int monitor, bool on) { (void)monitor; (void)on; return false; }
+  virtual bool ShowPanelUserCaption(int monitor, const std::string& text, int position, int duration) {
+    (void)monitor; (void)text; (void)position; (void)duration;
+    return false;
+  }
+  virtual bool SetPanelCustomShape(int monitor, int type, int x, int y, int width, int height, uint32_t colour) {
+    (void)monitor; (void)type; (void)x; (void)y; (void)width; (void)height; (void)colour;
+    return false;
+  }
+  virtual bool SetPanelWindowType(int monitor, int type) { (void)monitor; (void)type; return false; }
+  virtual bool SetPanelDZoomDefault(int monitor, int flag) { (void)monitor; (void)flag; return false; }
+  // Posts to the focused panel's window; false without one.
+  virtual bool PostToFocusedPanel(UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)msg; (void)wParam; (void)lParam;
+    return false;
+  }
+  virtual void SetShiftState(int state) { (void)state; }
+  // The process language changed: texts the panels keep are taken anew.
+  virtual void ReloadTexts() {}
   virtual bool IsSingleMode() const { return false; }
   virtual bool ToggleSingleMode() { return false; }
   virtual int Division() const { return 1; }

@@ -220,6 +220,9 @@ class CVORNMonitorCtrl
   HRESULT SetMaxDivision(LONG nMaxDiv) override;
   HRESULT get_Stretch(LONG* pVal) override;
   HRESULT put_Stretch(LONG newVal) override;
+  HRESULT ResizeMonitor(LONG nWidth, LONG nHeight) override;
+  // The picture lines a monitor of this size shows.
+  static int MonitorLines(int width, int height);
   HRESULT get_ShowMenuButton(LONG* pVal) override;
   HRESULT put_ShowMenuButton(LONG newVal) override;
   HRESULT get_RGBMode(SHORT* pVal) override;
@@ -239,7 +242,18 @@ class CVORNMonitorCtrl
   HRESULT get_SetHWDecodingFlag(LONG* pVal) override;
   HRESULT put_SetHWDecodingFlag(LONG newVal) override;
   // One connection, or every connection with none; returns the flag applied.
+  // Switching one connection on takes the capacity test; every connection at
+  // once does not. A connection whose frame lock stays busy for a second
+  // keeps its state.
   bool SetHWDecoding(CConnectionRecord* record, bool on);
+  // While hardware decoding is active: whether the connections that decode
+  // in hardware stay within what the machine's virtual memory allows.
+  bool CanAddHWDecoding();
+  // A connection's second (hardware-decode) thread. The stop leaves a thread
+  // that hardware decoding or the fisheye view still needs, and then has the
+  // panels take their hardware state again.
+  void StartSecondThread(CConnectionRecord* record);
+  void StopSecondThread(CConnectionRecord* record);
   void RefreshHardwareState();
   HRESULT put_ShowSWHWCount(LONG newVal) override;
   HRESULT get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) override;
@@ -263,6 +277,11 @@ class CVORNMonitorCtrl
   HRESULT put_RcvAudioDataType(SHORT newVal) override;
   HRESULT get_BufferingTime(LONG* pVal) override;
   HRESULT put_BufferingTime(LONG newVal) override;
+  HRESULT get_Buffering(LONG lKey, LONG* pVal) override;
+  HRESULT put_Buffering(LONG lKey, LONG newVal) override;
+  // The buffering switch of the connection a panel shows (the remote
+  // mouse control's).
+  HRESULT SetPanelBuffering(LONG nMonitor, LONG bOn);
   HRESULT get_Deinterlace(SHORT* pVal) override;
   HRESULT put_Deinterlace(SHORT newVal) override;
   HRESULT put_PrintLog(SHORT newVal) override;
@@ -387,6 +406,20 @@ class CVORNMonitorCtrl
   HRESULT SetFocusLine(LONG sUseNewFocus, LONG nStyle, LONG nWidth, LONG r, LONG g, LONG b) override;
   HRESULT SwitchSingleMode(LONG bSingleMode) override;
   HRESULT get_IsSingleMode(LONG* pVal) override;
+  HRESULT get_SetCaptionPos_Name(LONG lKey, LONG* pVal) override;
+  HRESULT put_SetCaptionPos_Name(LONG lKey, LONG newVal) override;
+  HRESULT put_Outline(LONG lKey, LONG newVal) override;
+  HRESULT put_UserCaption(LONG lKey, BSTR newVal) override;
+  HRESULT ShowUserCaptionEx(LONG lKey, BSTR caption, LONG position, LONG during) override;
+  HRESULT DrawCustomShape(LONG lKey, LONG Type, LONG xpos, LONG ypos, LONG Width, LONG Height, LONG red, LONG green,
+                          LONG blue) override;
+  HRESULT SetDZoomDefault(LONG dz_Flag) override;
+  HRESULT MouseWeel(LONG wParam, LONG lParam) override;
+  HRESULT ReceiveShiftKeyDown() override;
+  HRESULT ReceiveShiftKeyUp() override;
+  HRESULT SetWindowType(LONG nType) override;
+  HRESULT get_Language(SHORT* pVal) override;
+  HRESULT put_Language(SHORT newVal) override;
   // The date pattern panels format times with (strftime), at most 23 bytes.
   const char* DateFormat() const { return m_DateFormat; }
 
@@ -397,6 +430,11 @@ class CVORNMonitorCtrl
   HRESULT PanelMaskPut(LONG lKey, int word, LONG value);
   HRESULT MenuButtonGet(int button, LONG* pVal);
   HRESULT MenuButtonPut(int button, LONG value);
+  // The pacing buffer of one connection on (1) or off; refused for kind 102.
+  HRESULT SwitchBuffering(CConnectionRecord* r, LONG on);
+  double BufferSeconds() const;
+  // A host caption of fewer than `limit` characters to the key's panel.
+  HRESULT ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during);
   int32_t m_DrawFocusLineFlag = 1;
   int32_t m_showPopupMenu = 1;
   int32_t m_ShowPTZUI = 0;
@@ -432,6 +470,7 @@ class CVORNMonitorCtrl
   // (or low bandwidth off) switches every connection to low-bandwidth play
   // past the limit and back below it.
   void UpdateBandwidthMode(bool lock);
+  LRESULT OnBandwidthMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   // Low-bandwidth state 1 or 4 (pulling) or 2 (normal play) for every connection.
   void ApplyBandwidthMode(int state);
   // The deferred ClientPullingMode: every connection whose pulling differs is switched.
@@ -463,6 +502,8 @@ class CVORNMonitorCtrl
   // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
   // text ("4B": four channels, the second group) that this frees.
   LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnResizeMonitor(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  int32_t m_monitorWidth = 0, m_monitorHeight = 0;
   // Plays group `text` of the device's service channels on the record.
   void PlayServiceChannelGroup(CConnectionRecord* record, const char* text);
 
@@ -653,6 +694,7 @@ class CVORNMonitorCtrl
   uint8_t m_freeze = 0;
   std::atomic<int32_t> m_hwDecoding{0};  // requested; decode threads read it
   int32_t m_hwDecodingActive = 0;        // the result of the last switch
+  uint32_t m_totalVirtual = 0;           // bytes, sampled by put_SetHWDecodingFlag
   static constexpr uint32_t kHwSwitchWaitMs = 1000;
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;

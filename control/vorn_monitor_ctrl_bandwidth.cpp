@@ -18,6 +18,9 @@ constexpr int64_t kNegativeLoad = 64000;
 constexpr UINT kMsgPullingMode = 1253, kMsgLowBandwidth = 0x400 + 229;
 // Low-bandwidth states: 1 and 4 pull, 2 plays normally.
 constexpr int kLowBandwidthOn = 1, kLowBandwidthOff = 2;
+// The control window's bandwidth messages (a recomputation runs under the
+// control lock whatever its lock flag says: the handler takes it).
+constexpr UINT kMsgLeavePulling = 0x400 + 237, kMsgRecomputeBandwidth = 0x400 + 703;
 
 }  // namespace
 
@@ -149,7 +152,27 @@ HRESULT CVORNMonitorCtrl::SetClientPullingValue(LONG nAction, LONG nValue) {
   return nValue < 1 ? S_OK : HRESULT(nValue);
 }
 
+LRESULT CVORNMonitorCtrl::OnBandwidthMessage(UINT message, WPARAM, LPARAM lParam, BOOL&) {
+  CMyLock lock(&m_controlLock);
+  switch (message) {
+    case kMsgLeavePulling: {
+      if (m_lowBandwidthState != kLowBandwidthOff) break;
+      CConnectionRecord* r = Connections().FindByMonitor(int32_t(lParam));
+      if (r && r->net && r->net->GetClientPullingMode() && !r->net->GetLowBandWidth())
+        r->net->PlayClientPullingMode(false, false);
+      break;
+    }
+    case kMsgRecomputeBandwidth: UpdateBandwidthMode(false); break;
+    default: break;
+  }
+  return 0;
+}
+
 void CVORNMonitorCtrl::InstallBandwidthHandlers() {
+  for (UINT message : {kMsgLeavePulling, kMsgRecomputeBandwidth})
+    m_messageMap.Add(message, [this](UINT m, WPARAM w, LPARAM l, BOOL& handled) {
+      return OnBandwidthMessage(m, w, l, handled);
+    });
   auto apply = [this](UINT message, WPARAM wParam, LPARAM, BOOL&) -> LRESULT {
     if (message == kMsgPullingMode) ApplyPullingMode(int(wParam));
     else ApplyBandwidthMode(int(wParam));

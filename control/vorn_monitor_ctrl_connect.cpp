@@ -117,7 +117,7 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
     return 0;
   };
   for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgFrameAck, kMsgFrameRateLevel, kMsgRestartPlay,
-                  kMsgLayout, kMsgContentList})
+                  kMsgLayout, kMsgContentList, kMsgFinishRelease})
     m_messageMap.Add(id, dispatch);
   m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
     if (wParam >= 1 && wParam <= 5 && m_connections) m_connections->OnTimer(UINT(wParam));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/host_text.h"
+#include "control/language/language.h"
 #include "control/property_access.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
@@ -338,5 +339,107 @@ HRESULT CVORNMonitorCtrl::SwitchSingleMode(LONG bSingleMode) {
 HRESULT CVORNMonitorCtrl::get_IsSingleMode(LONG* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = m_viewerManager->IsSingleMode() ? 1 : 0;
+  return S_OK;
+}
+
+// --- Per-panel display settings ---
+
+namespace {
+// The host counts caption limits in characters; each may take up to three
+// bytes in the multibyte form.
+constexpr UINT kUserCaptionLimit = 49, kLongUserCaptionLimit = 260;
+constexpr size_t kCaptionBytes = size_t(kLongUserCaptionLimit) * 3 + 1;
+// put_UserCaption's slot and duration.
+constexpr int kDefaultCaptionPosition = 1, kDefaultCaptionSeconds = 7;
+}  // namespace
+
+HRESULT CVORNMonitorCtrl::get_SetCaptionPos_Name(LONG lKey, LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  uint8_t v = 0;
+  if (!r || !m_viewerManager->GetPanelCaptionPosName(r->monitor, &v)) return S_FALSE;
+  *pVal = v;
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_SetCaptionPos_Name(LONG lKey, LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r || !m_viewerManager->SetPanelCaptionPosName(r->monitor, uint8_t(newVal))) return S_FALSE;
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_Outline(LONG lKey, LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r || !m_viewerManager->SetPanelOutline(r->monitor, newVal == 1)) return S_FALSE;
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during) {
+  if (SysStringLen(caption) >= limit) return S_FALSE;
+  char text[kCaptionBytes] = {};
+  if (FAILED(BstrToAnsi(caption, text, sizeof text))) return S_FALSE;
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r || !m_viewerManager->ShowPanelUserCaption(r->monitor, text, int(position), int(during))) return S_FALSE;
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_UserCaption(LONG lKey, BSTR newVal) {
+  return ShowUserCaption(lKey, newVal, kLongUserCaptionLimit, kDefaultCaptionPosition, kDefaultCaptionSeconds);
+}
+HRESULT CVORNMonitorCtrl::ShowUserCaptionEx(LONG lKey, BSTR caption, LONG position, LONG during) {
+  return ShowUserCaption(lKey, caption, kUserCaptionLimit, position, during);
+}
+
+HRESULT CVORNMonitorCtrl::DrawCustomShape(LONG lKey, LONG Type, LONG xpos, LONG ypos, LONG Width, LONG Height,
+                                          LONG red, LONG green, LONG blue) {
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r) return S_FALSE;
+  const uint32_t colour = (uint32_t(red) & 0xFF) | (uint32_t(green) & 0xFF) << 8 | (uint32_t(blue) & 0xFF) << 16;
+  // A connection without a panel has nothing to mark; that is no error.
+  m_viewerManager->SetPanelCustomShape(r->monitor, int(Type), int(xpos), int(ypos), int(Width), int(Height), colour);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::SetDZoomDefault(LONG dz_Flag) {
+  const int count = m_viewerManager->PanelCount();
+  for (int i = 0; i < count; ++i) m_viewerManager->SetPanelDZoomDefault(i, int(dz_Flag));
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::MouseWeel(LONG wParam, LONG lParam) {
+  m_viewerManager->PostToFocusedPanel(WM_MOUSEWHEEL, WPARAM(uint32_t(wParam)), LPARAM(lParam));
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::ReceiveShiftKeyDown() {
+  m_viewerManager->SetShiftState(1);
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::ReceiveShiftKeyUp() {
+  m_viewerManager->SetShiftState(0);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::SetWindowType(LONG nType) {
+  // Divisions 60 and 63 are the 10- and 13-panel layouts.
+  int n = m_viewerManager->Division();
+  if (n == 60) n = 10;
+  else if (n == 63) n = 13;
+  CMyLock lock(&m_controlLock);
+  for (int key = 0; key < n; ++key)
+    if (const CConnectionRecord* r = Connections().FindByKey(key)) m_viewerManager->SetPanelWindowType(r->monitor, int(nType));
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_Language(SHORT* pVal) {
+  if (!pVal) return E_POINTER;
+  *pVal = GetCurrentLanguage();
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_Language(SHORT newVal) {
+  SetCurrentLanguage(newVal);
+  m_viewerManager->ReloadTexts();
   return S_OK;
 }

@@ -1,15 +1,18 @@
 // Property bodies whose value the control itself keeps. Where a put also
 // reaches panels or connections, that part arrives with them; with no panel
 // and no connection it has nothing to do.
+#include <algorithm>
+
 #include "control/connections/connection_record.h"
-#include "platform/base/my_lock.h"
 #include "control/property_access.h"
+#include "control/services/console.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
-#include "control/services/console.h"
-#include "platform/com/text_conversions.h"
+#include "platform/base/my_lock.h"
+#include "platform/base/sysinfo.h"
 #include "platform/base/thread.h"
+#include "platform/com/text_conversions.h"
 
 namespace {
 
@@ -62,36 +65,94 @@ HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) {
 }
 
 // Decode threads read the setting at their first frame; the ones already
-// playing are switched here and apply it before their next picture frame
-// (their decode thread starts or stops the second thread with it). A
-// connection whose frame lock stays busy for a second keeps its state.
+// playing are switched here and apply it before their next picture frame.
+// Switching off stops the second threads now rather than at each
+// connection's next frame.
 HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
+  plat::MEMORYSTATUS memory;
+  plat::GlobalMemoryStatus(&memory);
+  m_totalVirtual = uint32_t(std::min<uint64_t>(memory.dwTotalVirtual, 0xFFFFFFFFu));
   const int32_t on = newVal != 0 ? 1 : 0;
   if (on != m_hwDecoding.load()) {
     m_hwDecoding.store(SetHWDecoding(nullptr, on != 0) ? 1 : 0);
     m_hwDecodingActive = m_hwDecoding.load();
+    if (!on) {
+      CMyLock lock(&m_controlLock);
+      for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) StopSecondThread(r);
+    }
   }
   RefreshHardwareState();
   return S_OK;
 }
 
 bool CVORNMonitorCtrl::SetHWDecoding(CConnectionRecord* record, bool on) {
-  auto apply = [&](CConnectionRecord* r) {
-    if (r->decoder) r->decoder->RequestHardwareDecoding(on);
-  };
   CMyLock lock(&m_controlLock);
   if (record) {
-    std::lock_guard<std::mutex> frames(record->frameLock);
-    apply(record);
+    {
+      std::lock_guard<std::mutex> frames(record->frameLock);
+      if (!record->decoder) return on;
+    }
+    // The capacity walk takes every connection's frame lock, this one's too.
+    if (on) on = CanAddHWDecoding();
+    {
+      std::lock_guard<std::mutex> frames(record->frameLock);
+      if (!record->decoder) return on;
+      // The panel's hardware caption follows the path the decode thread
+      // then takes.
+      record->decoder->RequestHardwareDecoding(on);
+      record->decoder->ResetHardwareCounter();
+    }
+    if (on) StartSecondThread(record);
     return on;
   }
   for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
     std::unique_lock<std::mutex> frames(r->frameLock, std::defer_lock);
     const uint32_t start = plat::GetTickCount();
     while (!frames.try_lock() && uint32_t(plat::GetTickCount() - start) < kHwSwitchWaitMs) plat::SleepMs(1);
-    if (frames.owns_lock()) apply(r);
+    if (!frames.owns_lock() || !r->decoder) continue;
+    r->decoder->RequestHardwareDecoding(on);
+    r->decoder->ResetHardwareCounter();
+    frames.unlock();
+    if (on) StartSecondThread(r);
   }
   return on;
+}
+
+// Each connection on the hardware path costs a share of a budget of 640:
+// much more for a large picture when the virtual space is under 4 GB.
+bool CVORNMonitorCtrl::CanAddHWDecoding() {
+  CMyLock lock(&m_controlLock);
+  if (Connections().Head() == nullptr || m_hwDecodingActive == 0) return true;
+  const bool smallSpace = m_totalVirtual / 1000000000u < 4;
+  int sum = 0;
+  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
+    bool hardware;
+    {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      hardware = r->decoder && r->decoder->HardwareDecodingFlag();
+    }
+    if (!hardware) continue;
+    const bool large = r->resolution != 2 && r->autoResolution == 0;
+    sum += large ? (smallSpace ? 320 : 40) : (smallSpace ? 40 : 17);
+  }
+  return sum < 641;
+}
+
+void CVORNMonitorCtrl::StartSecondThread(CConnectionRecord* record) {
+  if (record == nullptr) return;
+  CMyLock lock(&m_controlLock);
+  std::lock_guard<std::mutex> frames(record->frameLock);
+  if (record->decoder && !record->decoder->SecondThreadRunning()) record->decoder->StartSecondThread();
+}
+
+void CVORNMonitorCtrl::StopSecondThread(CConnectionRecord* record) {
+  if (record == nullptr) return;
+  {
+    CMyLock lock(&m_controlLock);
+    std::lock_guard<std::mutex> frames(record->frameLock);
+    if (record->decoder) record->decoder->StopSecondThread();
+  }
+  RefreshHardwareState();
 }
 
 // The panels draw through the Direct3D path while hardware decoding and
@@ -166,7 +227,42 @@ HRESULT CVORNMonitorCtrl::get_BufferingTime(LONG* pVal) { return Read(pVal, m_Bu
 HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {
   CMyLock lock(&m_controlLock);
   m_BufferingTime = newVal;
+  for (CConnectionRecord* r = Connections().Head(); r; r = r->next) {
+    if (r->buffering) r->bufferSeconds = BufferSeconds();
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->SetBufferingTime(r->buffering ? r->bufferSeconds : 0.0);
+  }
   return S_OK;
+}
+
+double CVORNMonitorCtrl::BufferSeconds() const { return m_BufferingTime > 0 ? m_BufferingTime / 1000.0 : 0.0; }
+
+HRESULT CVORNMonitorCtrl::SwitchBuffering(CConnectionRecord* r, LONG on) {
+  if (!r || r->unitCompany == UNIT_COMPANY_102) return S_FALSE;
+  const bool buffering = on == 1;
+  if (buffering == r->buffering) return S_OK;
+  r->buffering = buffering;
+  r->bufferSeconds = buffering ? BufferSeconds() : 0.0;
+  std::lock_guard<std::mutex> frames(r->frameLock);
+  if (r->decoder) r->decoder->SetBufferingTime(r->bufferSeconds);
+  return S_OK;
+}
+
+HRESULT CVORNMonitorCtrl::get_Buffering(LONG lKey, LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  CMyLock lock(&m_controlLock);
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  if (!r) return S_FALSE;
+  *pVal = r->buffering ? 1 : 0;
+  return S_OK;
+}
+HRESULT CVORNMonitorCtrl::put_Buffering(LONG lKey, LONG newVal) {
+  CMyLock lock(&m_controlLock);
+  return SwitchBuffering(Connections().FindByKey(lKey), newVal);
+}
+HRESULT CVORNMonitorCtrl::SetPanelBuffering(LONG nMonitor, LONG bOn) {
+  CMyLock lock(&m_controlLock);
+  return SwitchBuffering(Connections().FindByMonitor(nMonitor), bOn);
 }
 
 HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }

@@ -114,6 +114,8 @@ HRESULT CVORNMonitorCtrl::put_resolution(LONG lKey, SHORT newVal) {
   const ConnectionState state = r->unitCompany == UNIT_COMPANY_RTSP ? kStatePlaying : kStatePlayAsked;
   r->SetState(state);
   core.Panels().SetPanelState(r->monitor, state);
+  // A new resolution may no longer fit the hardware path's capacity.
+  if (m_hwDecoding.load() != 0) SetHWDecoding(r, true);
   return S_OK;
 }
 

@@ -30,7 +30,7 @@ constexpr std::array<UINT_PTR, 7> kAllTimers{ctrltimer::FrameRateCheck, ctrltime
 bool IsQueueMessage(UINT message) {
   switch (message) {
     case 0x1300: case 0x415: case 0x417: case 0x41D: case 0x42A: case 0x42B: case 0x42D:
-    case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0:
+    case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0: case 0x1301:
       return true;
     default:
       return false;
@@ -68,6 +68,7 @@ void CVORNMonitorCtrl::InstallWindowHandlers() {
   map.AddRange(ctrlmsg::PanelSelected, ctrlmsg::DroppedOutside, member(&CVORNMonitorCtrl::OnPanelMouse));
   map.Add(WM_KEYDOWN, member(&CVORNMonitorCtrl::OnKeyDown));
   map.Add(ctrlmsg::ServiceGroupChanged, member(&CVORNMonitorCtrl::OnServiceChannelGroupChanged));
+  map.Add(ctrlmsg::ResizeMonitor, member(&CVORNMonitorCtrl::OnResizeMonitor));
 
   // A library message that reaches the teardown (or no handler) goes back to
   // the library exactly once.
@@ -265,4 +266,37 @@ HRESULT CVORNMonitorCtrl::TranslateAccelerator(MSG* msg) {
       msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP || msg->message == WM_LBUTTONDBLCLK;
   if (key || leftButton) SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
   return S_FALSE;
+}
+
+// --- Monitor size ---
+
+namespace {
+// The picture lines of the video heights a host names, from the quarter
+// picture up to the full one.
+constexpr std::array<std::pair<int, int>, 4> kMonitorLines{{{72, 60}, {144, 121}, {288, 243}, {576, 486}}};
+constexpr int kFullWidth = 720, kFullLines = 486;
+}  // namespace
+
+int CVORNMonitorCtrl::MonitorLines(int width, int height) {
+  for (auto [h, lines] : kMonitorLines)
+    if (height == h) return lines;
+  // A full-width monitor shows the full picture whatever height it names.
+  return width == kFullWidth ? kFullLines : height;
+}
+
+HRESULT CVORNMonitorCtrl::ResizeMonitor(LONG nWidth, LONG nHeight) {
+  if (m_Stretch == 0) return S_FALSE;
+  if (nWidth <= 0 || nHeight <= 0) return E_INVALIDARG;
+  m_monitorWidth = nWidth;
+  m_monitorHeight = nHeight;
+  m_deferredQueue.Post(ctrlmsg::ResizeMonitor, WPARAM(uint32_t(nWidth)), LPARAM(nHeight));
+  return S_OK;
+}
+
+LRESULT CVORNMonitorCtrl::OnResizeMonitor(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  const HWND hwnd = WindowHandle();
+  if (!hwnd) return 0;
+  const int width = int(uint32_t(wParam));
+  SetWindowPos(hwnd, nullptr, 0, 0, width, MonitorLines(width, int(lParam)), SWP_NOMOVE | SWP_NOZORDER);
+  return 0;
 }

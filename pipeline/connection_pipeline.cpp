@@ -21,7 +21,15 @@ constexpr int kSlowHardwareStart = -200;
 
 class CPacerSource final : public CFrameSource {
  public:
-  explicit CPacerSource(double bufferingSeconds) { pacer_.SetBufferingTime(bufferingSeconds); }
+  explicit CPacerSource(double bufferingSeconds) : seconds_(bufferingSeconds) {
+    pacer_.SetBufferingTime(bufferingSeconds);
+  }
+  void SetBufferingTime(double seconds) override {
+    seconds_.store(seconds);
+    pacer_.SetBufferingTime(seconds);
+    pacer_.Reset();
+  }
+  double BufferingTime() const override { return seconds_.load(); }
   bool Push(FrameHandOff* frame) override { return pacer_.Push(frame); }
   int Pop(FrameHandOff** out) override { return pacer_.Pop(out) == kPacerReleased ? 0 : 1; }
   void WaitForFrame(uint32_t maxMs) override { pacer_.WaitForFrame(maxMs); }
@@ -32,6 +40,7 @@ class CPacerSource final : public CFrameSource {
 
  private:
   CFramePacer pacer_;
+  std::atomic<double> seconds_;
 };
 
 class CDecoderAdapter final : public CHandOffDecoder {
@@ -106,6 +115,9 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
       panels_.SetDecodePath(state_.monitor, DecodePath::None);
     }
   }
+  void RequestStop() override { worker_->RequestStop(); }
+  void SetBufferingTime(double seconds) override { worker_->Source().SetBufferingTime(seconds); }
+  double BufferingTime() const override { return worker_->Source().BufferingTime(); }
   void Reset() override { worker_->Reset(); }
   // Lock-free: a host's frame event may hold the decode thread in the
   // hand-off while the user-interface thread renumbers.
@@ -119,6 +131,11 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     worker_->SetHardwareByte(on);
     return true;
   }
+  bool HardwareDecodingFlag() const override { return worker_->HardwareDecoding(); }
+  void ResetHardwareCounter() override { worker_->SetSlowHardwareCounter(kSlowHardwareStart); }
+  void StartSecondThread() override { worker_->StartHwDecodeThread(); }
+  void StopSecondThread() override { worker_->StopHwDecodeThread(); }
+  bool SecondThreadRunning() const override { return worker_->HwDecodeThreadRunning(); }
   DecodePath CurrentDecodePath() const override {
     const bool hardware = decoder_.Decoder().DecodesInHardware();
     if (hardware) return DecodePath::Hardware;
@@ -140,13 +157,13 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     if (on) worker.StartHwDecodeThread();
     return on;
   }
-  void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) override {
+  void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame, std::function<void()>* hostEvent) override {
     FollowMonitor();
     // Told here, on the hand-off's thread, as the panel end expects.
     if (const uint32_t lost = worker.Source().TakeOverflowLost())
       panels_.FramesLost(state_.monitor, FrameLoss::QueueFull, lost);
     state_.queuedFrames = worker.Source().QueuedCount();
-    handOff_.HandOff(state_, kind, frame, &decoder_, Settings());
+    handOff_.HandOff(state_, kind, frame, &decoder_, Settings(), hostEvent);
     PublishDecodePath();
   }
   // The hardware path's pictures (under the record lock). The software path
@@ -245,7 +262,8 @@ CPipelineDecodeLink::CPipelineDecodeLink(CPanelEnd& panels, CHandOffEvents& even
     : panels_(panels), events_(events), settings_(std::move(settings)) {}
 
 std::unique_ptr<CConnectionDecoder> CPipelineDecodeLink::StartDecoding(CConnectionRecord& record) {
-  return std::make_unique<CConnectionPipeline>(panels_, events_, settings_, record, bufferingSeconds_);
+  return std::make_unique<CConnectionPipeline>(panels_, events_, settings_, record,
+                                               record.buffering ? record.bufferSeconds : bufferingSeconds_);
 }
 
 }  // namespace vorn::pipeline

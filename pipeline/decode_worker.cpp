@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/connections/frame_event_link.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 
@@ -65,6 +66,12 @@ void CDecodeWorker::Stop() {
   source_->Reset();
 }
 
+void CDecodeWorker::RequestStop() {
+  stopped_.store(true);
+  stop_.store(true);
+  source_->Wake();
+}
+
 void CDecodeWorker::Reset() { source_->Reset(); }
 
 void CDecodeWorker::OnHwFailure(int) {
@@ -99,9 +106,16 @@ void CDecodeWorker::RunDecode() {
         applied = result;
       }
     }
+    std::function<void()> hostEvent;
     {
       RecordLockGuard lock(&recordLock_);
-      host_.HandOff(*this, frame->header.content, frame);
+      host_.HandOff(*this, frame->header.content, frame, &hostEvent);
+    }
+    // No lock of the connection is held here: the host may call the control,
+    // also to release this connection (which then only marks the worker).
+    if (hostEvent && !stopped_.load()) {
+      CHostFrameEventScope scope;
+      hostEvent();
     }
     if (hwByte_.load()) slowHardware_.store(0);
   }

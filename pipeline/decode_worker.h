@@ -9,8 +9,9 @@
 // the user-interface thread (Stop may be called under the connection's frame
 // lock, so the threads never take it). Host calls run on the decode thread
 // under the worker's record lock, except HardwarePictureStep (no lock on the
-// software path).
+// software path) and the host's frame events, which hold no lock.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ class CFrameSource {
   virtual void Wake() = 0;
   virtual void Reset() = 0;
   virtual int QueuedCount() const = 0;
+  // Any thread. The buffer's length in seconds; the frames it holds go.
+  virtual void SetBufferingTime(double seconds) { (void)seconds; }
+  virtual double BufferingTime() const { return 0.0; }
   // Any thread. Video frames lost to an overflow since the last call.
   virtual uint32_t TakeOverflowLost() { return 0; }
 };
@@ -53,7 +57,9 @@ class CWorkerHost {
   // returns what it could apply (it may also clear the worker's byte).
   virtual bool SetHardwareDecoding(CDecodeWorker& worker, bool on) = 0;
   // Under the record lock. Owns the frame. `kind` is its content (FrameContent).
-  virtual void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame) = 0;
+  // The frame's host event goes to *hostEvent; the worker fires it after
+  // leaving the record lock.
+  virtual void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame, std::function<void()>* hostEvent) = 0;
   // One round of the hardware-decode thread; `hardware` is the worker's byte.
   virtual void HardwarePictureStep(CDecodeWorker& worker, bool hardware) = 0;
 };
@@ -70,6 +76,7 @@ class CDecodeWorker final : public CConnectionDecoder {
   // Stops and joins both threads (2,000 ms steps, no limit), then empties the
   // source. Later pushes are refused.
   void Stop() override;
+  void RequestStop() override;
   void Reset() override;
   int ThreadsStarted() const override { return threadsStarted_.load(); }
   // Stop has begun: no frame may reach the host any more.

@@ -62,7 +62,7 @@ bool CFrameHandOff::AudioPayload(const uint8_t* data, size_t length, int mode, u
 }
 
 void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
-                            const HandOffSettings& s, std::function<void()>* audioEvent) {
+                            const HandOffSettings& s, std::function<void()>* hostEvent) {
   if (!frame) return;
   if (r.monitor < 0 || r.monitor > kLastMonitor || !r.hasNetwork) {
     FreeFrameHandOff(frame);
@@ -78,15 +78,16 @@ void CFrameHandOff::HandOff(HandOffRecord& r, int kind, FrameHandOff* frame, CHa
     r.reconnecting = false;
     events_.Reconnected(r.key);
   }
-  if (kind == vornnet::kFrameVideo) HandOffVideo(r, *frame, decoder, s);
-  else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s, audioEvent);
+  if (kind == vornnet::kFrameVideo) HandOffVideo(r, *frame, decoder, s, hostEvent);
+  else if (kind == vornnet::kFrameAudio) HandOffAudio(r, *frame, s, hostEvent);
 
   if (!HandsFramesToHost(s.displayMode) && h.status == 0 && panel_.IsRecording(r.monitor))
     panel_.WriteRecord(r.monitor, *frame);
   FreeFrameHandOff(frame);
 }
 
-void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s) {
+void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s,
+                                 std::function<void()>* hostEvent) {
   const vornnet::FrameHeader& h = f.header;
   const bool key = h.IsKeyFrame();
   const uint32_t status = h.status;
@@ -131,7 +132,16 @@ void CFrameHandOff::HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDeco
     block.record = f;
     if (HandsFramesToHost(mode) && f.data) block.compressed.assign(f.data, f.data + DataLength(f));
     block.record.data = block.compressed.empty() ? nullptr : block.compressed.data();
-    events_.VideoFrameReceived(r.key, block);
+    if (hostEvent) {
+      CHandOffEvents& events = events_;
+      const LONG key = r.key;
+      *hostEvent = [&events, key, block = std::move(block)]() mutable {
+        block.record.data = block.compressed.empty() ? nullptr : block.compressed.data();
+        events.VideoFrameReceived(key, block);
+      };
+    } else {
+      events_.VideoFrameReceived(r.key, block);
+    }
   }
 
   if (r.skipDraws > 0) {

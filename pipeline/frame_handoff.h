@@ -9,7 +9,8 @@
 // thread, or the user-interface thread for deferred frames), one call at a
 // time per connection. The viewer, decoder and event links are called on that
 // thread: a host's VideoFrameReceived and AudioFrameReceived handlers run on
-// it too, and must not touch windows.
+// it too (or are handed back to fire after the caller's locks), and must not
+// touch windows.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,10 +72,11 @@ class CFrameHandOff {
 
   // Takes ownership of `frame` (frees it with FreeFrameHandOff in every case).
   // `kind`: 0 video, 1 audio. `decoder` may be null (nothing is decoded).
-  // `audioEvent`, when given, receives an audio frame's host event instead
-  // of firing it (copies of the information and the data).
+  // `hostEvent`, when given, receives the frame's host event instead of
+  // firing it (copies of the information and the data), for the caller to
+  // fire once it holds no lock of the connection.
   void HandOff(HandOffRecord& record, int kind, FrameHandOff* frame, CHandOffDecoder* decoder,
-               const HandOffSettings& settings, std::function<void()>* audioEvent = nullptr);
+               const HandOffSettings& settings, std::function<void()>* hostEvent = nullptr);
 
   // The ordering rule: false for a frame exactly one behind the last
   // accepted; an accepted frame becomes the new reference.
@@ -87,7 +89,8 @@ class CFrameHandOff {
   static size_t DataLength(const FrameHandOff& frame);
 
  private:
-  void HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s);
+  void HandOffVideo(HandOffRecord& r, FrameHandOff& f, CHandOffDecoder* decoder, const HandOffSettings& s,
+                    std::function<void()>* hostEvent);
   bool HandOffAudio(HandOffRecord& r, const FrameHandOff& f, const HandOffSettings& s,
                     std::function<void()>* audioEvent = nullptr);
 

@@ -186,9 +186,10 @@ class CMonitorDrawContext {
   // where the video surface would have been blitted (whole, one to one, or
   // the zoomed part and the minimap). False when it could not be read.
   bool ScalePlanesIntoComposition(const PanelDrawRecord& record);
-  // RGB sources (bottom-up rows of w x bytesPerPixel, no gap).
+  // RGB sources (rows of w x bytesPerPixel, no gap; bottom-up unless
+  // `topDown`, as a negative bitmap height says).
   static bool CopyRgb(const uint8_t* src, size_t sourceBytes, int bytesPerPixel, const DDSURFACEDESC2& desc, int w,
-                      int h, bool doubled, bool tinted);
+                      int h, bool doubled, bool tinted, bool topDown = false);
 
   // The overlay (caption surfaces), painted only when its inputs changed.
   HRESULT UpdateOverlay(int x0, int y0, int x1, int y1, const PanelDrawRecord& record, const SubCellLabel* labels,

@@ -197,6 +197,7 @@ void CHWAccelView_Mng::Compose(const PanelDrawRecord& r, int32_t, const SubCellL
 
 void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, const PanelDrawRecord& r,
                                       const char* path) {
+  snapshotSaved_ = false;
   if (!device_ || !path) return;
   CHWAccelViewDraw& d = *draw_;
   const int32_t W = r.snapshotWidth, Hs = r.snapshotHeight, P = r.pictureRect.right;
@@ -251,7 +252,8 @@ void CHWAccelView_Mng::SnapshotToFile(const char* line1, const char* line2, cons
   if (r.snapshotBand) d.DrawText(104, FIELD(r.snapshotLine).c_str(), C, RECT{m, Q.bottom - f, P, Q.bottom});
   if (offscreen && SUCCEEDED(D3DXLoadSurfaceFromSurface(offscreen.Get(), nullptr, &Q, level.Get(), nullptr, &Q,
                                                         D3DX_DEFAULT, 0xFF000000u)))
-    D3DXSaveSurfaceToFileA(path, std::strstr(path, ".bmp") ? D3DXIFF_BMP : D3DXIFF_JPG, offscreen.Get(), nullptr, &Q);
+    snapshotSaved_ = SUCCEEDED(D3DXSaveSurfaceToFileA(path, std::strstr(path, ".bmp") ? D3DXIFF_BMP : D3DXIFF_JPG,
+                                                      offscreen.Get(), nullptr, &Q));
 }
 
 }  // namespace vorn::render

@@ -33,6 +33,8 @@ class CHWAccelView_Mng {
   void SnapshotToFile(const char* line1, const char* line2, const PanelDrawRecord& record, const char* path);
 
   int32_t Drawn() const { return drawn_; }
+  // The last SnapshotToFile wrote its file.
+  bool SnapshotSaved() const { return snapshotSaved_; }
   // The source rectangle of the last zoomed copy.
   RECT ZoomSource() const { return zoomSource_; }
   CHWAccelViewDraw& Draw() { return *draw_; }
@@ -50,6 +52,7 @@ class CHWAccelView_Mng {
   RECT zoomSource_{};
   int32_t margin_ = 5;
   int32_t drawn_ = 0;
+  bool snapshotSaved_ = false;
 };
 
 }  // namespace vorn::render

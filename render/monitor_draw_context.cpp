@@ -210,7 +210,7 @@ bool CMonitorDrawContext::CopyYV12(const uint8_t* src, size_t bytes, const DDSUR
 }
 
 bool CMonitorDrawContext::CopyRgb(const uint8_t* src, size_t bytes, int bpp, const DDSURFACEDESC2& d, int w, int h,
-                                  bool doubled, bool tinted) {
+                                  bool doubled, bool tinted, bool topDown) {
   if (!src || w <= 0 || h <= 0 || bytes < size_t(w) * size_t(h) * size_t(bpp)) return false;
   auto* base = static_cast<uint8_t*>(d.lpSurface);
   const int sw = int(d.dwWidth), sh = int(d.dwHeight);
@@ -218,7 +218,7 @@ bool CMonitorDrawContext::CopyRgb(const uint8_t* src, size_t bytes, int bpp, con
   const int rows = std::min(h, doubled ? sh / 2 : sh);
   const size_t step = size_t(w) * size_t(bpp);
   for (int y = 0; y < rows; ++y) {
-    const uint8_t* in = src + size_t(h - 1 - y) * step;  // bottom-up source
+    const uint8_t* in = src + size_t(topDown ? y : h - 1 - y) * step;
     const int outRow = doubled ? 2 * y : y;
     auto* out = reinterpret_cast<uint32_t*>(base + size_t(outRow) * size_t(d.lPitch));
     if (bpp == 4 && !tinted) {
@@ -304,7 +304,8 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
                                   : CopyYV12(pixels, bytes, desc, w, h);
     } else if (record->header && (record->header->biBitCount == 32 || record->header->biBitCount == 24)) {
       const int bpp = record->header->biBitCount / 8;
-      readable = CopyRgb(pixels, bytes, bpp, desc, w, h, doubled, bpp == 4 && tint);
+      readable = CopyRgb(pixels, bytes, bpp, desc, w, h, doubled, bpp == 4 && tint,
+                         record->header->biHeight < 0);
     }
   }
   video_->Unlock(nullptr);

@@ -1,7 +1,9 @@
 #include "render/panel_direct3d.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "platform/base/debug.h"
 #include "platform/base/my_lock.h"
 
 namespace vorn::render {
@@ -46,6 +48,29 @@ void CPanelDirect3D::Redraw(HWND window) {
   DrawDirect3DFrame(header, 0, surface.Get(), 1, 0);
 }
 
+void CPanelDirect3D::PictureSize(int32_t* width, int32_t* height) {
+  CMyLock lock(&lock_);
+  const bool any = lastSurface_ != nullptr;
+  *width = any ? lastHeader_.biWidth : 0;
+  *height = any ? (lastHeader_.biHeight < 0 ? -lastHeader_.biHeight : lastHeader_.biHeight) : 0;
+}
+
+bool CPanelDirect3D::TakeSnapshot(const SnapshotRequest& request, HWND window) {
+  CMyLock lock(&lock_);
+  window_ = window;
+  if (mode_ != 1 || !lastSurface_ || request.path.empty()) return false;
+  ComPtr<IDirect3DSurface9> surface = lastSurface_;
+  const BITMAPINFOHEADER header = lastHeader_;
+  // The device is taken again only when the window's size changed, as for
+  // a frame; the draw itself is forced, the surface being the last one.
+  if (CheckDirect3DDevice(surface.Get(), 1, IsBackBufferSizeChanged()) == 0) return false;
+  snapshot_ = request;
+  snapshotSaved_ = false;
+  DrawDirect3DFrame(header, 0, surface.Get(), 1, 0);
+  snapshot_ = {};
+  return std::exchange(snapshotSaved_, false);
+}
+
 int32_t CPanelDirect3D::CheckDirect3DDevice(IDirect3DSurface9* resource, int32_t, int32_t sizeChanged) {
   if (!resource) return 0;
   if (sizeChanged == 0 && device_ && reattach_ == 0) {
@@ -60,6 +85,7 @@ int32_t CPanelDirect3D::CheckDirect3DDevice(IDirect3DSurface9* resource, int32_t
   if (FAILED(resource->GetDevice(base.Receive())) || !base) return 0;
   ComPtr<IDirect3DDevice9Ex> device = base.As<IDirect3DDevice9Ex>();
   if (!device) return 0;
+  if (device.Get() != device_.Get()) OutputDebugStringA("Direct3D path: the panel draws on a new device\n");
   device_ = device;  // the old one is released here
   chainResult_ = CreateDirect3DSwapChain();
   if (!swapChain_) chainResult_ = CreateDirect3DSwapChain();
@@ -134,9 +160,18 @@ int32_t CPanelDirect3D::DrawWithManager(const BITMAPINFOHEADER& header, IDirect3
   try {
     manager_->AttachDevice(device_.Get());
     manager_->SetTarget(back, resource, rect);
-    if (!snapshotPath_.empty()) {
-      const std::string path = std::exchange(snapshotPath_, std::string());
-      manager_->SnapshotToFile(line1, line2, record, path.c_str());
+    if (!snapshot_.path.empty()) {
+      const SnapshotRequest request = std::exchange(snapshot_, SnapshotRequest{});
+      // The panel sets the still's size and which texts it carries just
+      // before the snapshot; the shown frame keeps its own record.
+      PanelDrawRecord still = record;
+      still.snapshotWidth = request.width > 0 ? request.width : rect.right;
+      still.snapshotHeight = request.height > 0 ? request.height : rect.bottom;
+      still.snapshotCaption = request.withCaption ? 1 : 0;
+      still.snapshotTime = request.withTime ? 1 : 0;
+      if (!request.withEvents) still.mark2On = still.mark3On = still.mark4On = 0;
+      manager_->SnapshotToFile(line1, line2, still, request.path.c_str());
+      snapshotSaved_ = manager_->SnapshotSaved();
     }
     manager_->Compose(record, 0, extras.labels, extras.lineMark);
   } catch (CHWAccelView_Mng::ERROR_TYPE) {

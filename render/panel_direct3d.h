@@ -74,11 +74,21 @@ class CPanelDirect3D {
   // surface go, and the mode is 0.
   void LeavePath();
 
-  // Snapshots: whether a picture was drawn on this path, and the file the
-  // next frame saves (empty for none).
+  // Snapshots: whether a picture was drawn on this path, and the still the
+  // next frame saves (an empty path for none).
+  struct SnapshotRequest {
+    std::string path;               // ".bmp" in it: BMP, else JPEG
+    int32_t width = 0, height = 0;  // the still's size; 0: the picture's
+    bool withCaption = true, withTime = true, withEvents = true;
+  };
   bool HasPicture() const { return lastSurface_ != nullptr; }
-  void RequestSnapshot(const std::string& path) { snapshotPath_ = path; }
-  std::string SnapshotPath() const { return snapshotPath_; }
+  void RequestSnapshot(const SnapshotRequest& request) { snapshot_ = request; }
+  std::string SnapshotPath() const { return snapshot_.path; }
+  // The size of the last picture drawn on this path (0 x 0 before one).
+  void PictureSize(int32_t* width, int32_t* height);
+  // Saves a still of the last picture now, drawing it once more. False when
+  // the path is off, has no picture, or wrote no file.
+  bool TakeSnapshot(const SnapshotRequest& request, HWND window);
 
   IDirect3DDevice9Ex* Device() const { return device_.Get(); }
   IDirect3DSwapChain9* SwapChain() const { return swapChain_.Get(); }
@@ -102,7 +112,8 @@ class CPanelDirect3D {
   ComPtr<IDirect3DSwapChain9> swapChain_;
   std::unique_ptr<CHWAccelView_Mng> manager_;
   BITMAPINFOHEADER lastHeader_{};
-  std::string snapshotPath_;
+  SnapshotRequest snapshot_;
+  bool snapshotSaved_ = false;
 };
 
 }  // namespace vorn::render

@@ -47,6 +47,11 @@ bool CControlViewer::SetDivision(int division) {
   return Manager().SetDivision(division);
 }
 
+void CControlViewer::ReloadTexts() {
+  for (int i = 0; i < kMaxPanels; ++i)
+    if (CVORNViewerPanel* p = Manager().Panel(i)) p->Redraw();
+}
+
 void CControlViewer::AttachConnections(CConnectionCore& core) {
   core.SetPanels(&panels_);
   core.SetDecodeLink(&decode_);

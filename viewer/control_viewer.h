@@ -57,6 +57,35 @@ class CControlViewer final : public CViewerManagerLink {
   void SetEventBlink(int monitor, int on) override { Manager().SetEventBlink(monitor, on); }
   int GetEventBlink(int monitor) const override { return Const().GetEventBlink(monitor); }
   void SetEventHighlight(int type, int on) override { Manager().SetEventHighlight(type, on); }
+  bool SetPanelCaptionPosName(int monitor, uint8_t v) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetCaptionPosName(v); });
+  }
+  bool GetPanelCaptionPosName(int monitor, uint8_t* v) const override {
+    const CVORNViewerPanel* p = Const().Panel(monitor);
+    if (!p) return false;
+    *v = p->GetCaptionPosName();
+    return true;
+  }
+  bool SetPanelOutline(int monitor, bool on) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetOutline(on); });
+  }
+  bool ShowPanelUserCaption(int monitor, const std::string& text, int position, int duration) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.ShowUserCaption(text, position, duration); });
+  }
+  bool SetPanelCustomShape(int monitor, int type, int x, int y, int width, int height, uint32_t colour) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetCustomShape(type, x, y, width, height, colour); });
+  }
+  bool SetPanelWindowType(int monitor, int type) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetWindowType(type); });
+  }
+  bool SetPanelDZoomDefault(int monitor, int flag) override {
+    return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetDZoomDefault(flag); });
+  }
+  bool PostToFocusedPanel(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    return WithPanel(Const().GetFocusIndex(), [&](CVORNViewerPanel& p) { p.PostToWindow(msg, wParam, lParam); });
+  }
+  void SetShiftState(int state) override { Manager().SetShiftState(state); }
+  void ReloadTexts() override;
   bool IsSingleMode() const override { return Const().IsSingleMode(); }
   bool ToggleSingleMode() override { return Manager().ToggleSingleMode(); }
   int Division() const override { return Const().GetDivision(); }
@@ -73,6 +102,13 @@ class CControlViewer final : public CViewerManagerLink {
   }
 
   CVORNViewerManager& Manager() { return window_.Manager(); }
+  template <typename F>
+  bool WithPanel(int monitor, F f) {
+    CVORNViewerPanel* p = Manager().Panel(monitor);
+    if (!p) return false;
+    f(*p);
+    return true;
+  }
   const CVORNViewerManager& Const() const { return const_cast<CManagerWindow&>(window_).Manager(); }
 
  private:

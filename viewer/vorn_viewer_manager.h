@@ -56,6 +56,9 @@ class CVORNViewerManager : public CViewerManagerLink {
   void DrawFocusFrame(CLineCanvas& canvas);
   void SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b);
   void SetDrawFocusLine(int on) { drawFocusLine_ = on; }
+  // The host's shift key (ReceiveShiftKeyDown/Up): 1 while held.
+  void SetShiftState(int state) { shiftState_ = state; }
+  int ShiftState() const { return shiftState_; }
   // get_DrawFocusLineFlag, with the automation surface, will read it.
   int GetDrawFocusLine() const { return drawFocusLine_; }
   // WM_PAINT, WM_ERASEBKGND and WM_SIZE: the client area black, then the
@@ -237,6 +240,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   int serviceCaptionMaxDivision_ = 0;
   int32_t captionFlags_[12] = {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
   int drawFocusLine_ = 1;
+  int shiftState_ = 0;
   int newFocusStyle_ = 0;
   PanelRect focusRect_;
   bool haveFocusRect_ = false;

@@ -423,13 +423,19 @@ void CVORNViewerPanel::SetCameraCapabilities(bool osdCommands, bool ptz) {
   buttons_.SetButtonImage(1);
 }
 
-void CVORNViewerPanel::SetCustomShape(uint8_t r, uint8_t g, uint8_t b, uint16_t x, uint16_t y, uint32_t size) {
+void CVORNViewerPanel::SetCustomShape(int type, int x, int y, int width, int height, uint32_t colour) {
   auto& shape = settings_.customShape;
   shape.enabled = true;
-  shape.rgb[0] = r, shape.rgb[1] = g, shape.rgb[2] = b;
-  shape.x = x;
-  shape.y = y;
-  shape.size = size;
+  shape.type = type;
+  shape.rect = RECT{x, y, x + width, y + height};
+  shape.colour = colour;
+}
+
+void CVORNViewerPanel::ShowUserCaption(const std::string& text, int position, int duration) {
+  settings_.userCaption = text;
+  settings_.userCaptionPosition = position;
+  settings_.userCaptionDuration = duration;
+  drawing_.Renderer().SetUserCaption(text.c_str(), position, duration);
 }
 
 void CVORNViewerPanel::SetEventHighlight(int index, int value) {

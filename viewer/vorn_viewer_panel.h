@@ -213,9 +213,35 @@ class CVORNViewerPanel final {
   // The manager's focus.
   void SetFocused(bool on) { settings_.focused = on; }
   bool Focused() const { return settings_.focused; }
-  // DrawCustomShape will call it: the shape the drawing marks on the picture.
-  void SetCustomShape(uint8_t r, uint8_t g, uint8_t b, uint16_t x, uint16_t y, uint32_t size);
+  // The shape the drawing marks on the picture (DrawCustomShape): its type,
+  // rectangle and colour (red + green x 256 + blue x 65536).
+  void SetCustomShape(int type, int x, int y, int width, int height, uint32_t colour);
   bool HasCustomShape() const { return settings_.customShape.enabled; }
+  int CustomShapeType() const { return settings_.customShape.type; }
+  RECT CustomShapeRect() const { return settings_.customShape.rect; }
+  uint32_t CustomShapeColour() const { return settings_.customShape.colour; }
+  void SetOutline(bool on) { settings_.outline = on; }
+  bool Outline() const { return settings_.outline; }
+  // A host's caption: the text goes to the drawing's slot `position` for
+  // `duration` seconds (0: until replaced).
+  void ShowUserCaption(const std::string& text, int position, int duration);
+  const std::string& UserCaption() const { return settings_.userCaption; }
+  int UserCaptionPosition() const { return settings_.userCaptionPosition; }
+  int UserCaptionDuration() const { return settings_.userCaptionDuration; }
+  void SetWindowType(int type) { settings_.windowType = type; }
+  int WindowType() const { return settings_.windowType; }
+  // The digital zoom a panel starts with.
+  void SetDZoomDefault(int flag) {
+    settings_.dzoomDefault = flag;
+    mouse_.SetDZoom(flag != 0);
+  }
+  int DZoomDefault() const { return settings_.dzoomDefault; }
+  // Draws the panel again (its captions take their texts anew).
+  void Redraw() {
+    if (ctx_.link) ctx_.link->Invalidate();
+  }
+  // Posts a message to the panel's own window (nothing without one).
+  void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam) { ctx_.PostToSelf(msg, wParam, lParam); }
   // Slot `index` of the event highlights; slot 1 also reaches the DirectDraw display.
   void SetEventHighlight(int index, int value);
   void SetCaptionPosName(uint8_t v) { settings_.captionPosName = v; }
@@ -329,8 +355,6 @@ class CVORNViewerPanel final {
   vorn::record::CPanelSnapshot& Snapshot() { return snapshot_.Snapshot(); }
   vorn::record::IPanelSnapshotHost& SnapshotHost() { return snapshot_.Host(); }
   vorn::record::CPanelPrint& Printer() { return snapshot_.Printer(); }
-  // The panel draws through Direct3D 9: its stills come from that path.
-  void SetDirect3DDrawing(bool on) { snapshot_.SetDirect3DDrawing(on); }
   // WM_COMMAND "Save As" (32780) and "Print" (32860).
   void OnSnapshotCommand() { snapshot_.OnSnapshotCommand(); }
   void OnPrintCommand() { snapshot_.OnPrintCommand(); }
@@ -507,10 +531,15 @@ class CVORNViewerPanel final {
     bool focused = false;
     struct {
       bool enabled = false;
-      uint8_t rgb[3] = {};
-      uint16_t x = 0, y = 0;
-      uint32_t size = 0;
+      int type = 0;
+      RECT rect{};
+      uint32_t colour = 0;
     } customShape;
+    bool outline = false;
+    std::string userCaption;
+    int userCaptionPosition = 0, userCaptionDuration = 0;
+    int windowType = 0;
+    int dzoomDefault = 0;
     int eventHighlights[8] = {};
     uint8_t captionPosName = 0;
     int32_t menuButtonFlags[5] = {1, 1, 1, 1, 1};

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string.h>
 
+#include "control/connections/frame_event_link.h"
 #include "control/language/language.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -121,6 +122,7 @@ CConnectionCore::~CConnectionCore() {
   {
     CMyLock lock(m_controlLock);
     while (m_head) ReleaseConnection(m_head, {});
+    FinishReleases();
   }
   m_queue.DiscardAll();
 }
@@ -253,6 +255,13 @@ void CConnectionCore::FreeRecord(CConnectionRecord* r) {
   }
   WipeSecrets(*r);
   delete r;
+}
+
+void CConnectionCore::FinishReleases() {
+  CMyLock lock(m_controlLock);
+  std::vector<CConnectionRecord*> records;
+  records.swap(m_releasedInEvent);
+  for (CConnectionRecord* r : records) FreeRecord(r);
 }
 
 CConnectionRecord* CConnectionCore::AcquireForMessage(int32_t lKey) {
@@ -521,7 +530,20 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptio
     // No callback runs after this; a worker is then joined outside any
     // library callback.
     if (r->net) r->net->Disconnect();
-    FreeRecord(r);
+    if (InHostFrameEvent()) {
+      // The host let go of a connection inside a frame event: this thread may
+      // be the connection's decode thread, which cannot join itself. The
+      // worker stops handing frames on; the user-interface thread joins it
+      // and frees the record once the event has returned.
+      {
+        std::lock_guard<std::mutex> frames(r->frameLock);
+        if (r->decoder) r->decoder->RequestStop();
+      }
+      m_releasedInEvent.push_back(r);
+      PostDeferredMessage(kMsgFinishRelease, 0, 0);
+    } else {
+      FreeRecord(r);
+    }
     --m_connectionCount;
     if (notify && !panelLess) PostDeferredMessage(kMsgCleaned, WPARAM(uint32_t(key)), 0);
     if (m_loadChanged) m_loadChanged();

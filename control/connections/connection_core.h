@@ -47,6 +47,7 @@ enum : UINT {
   kMsgLayout = 0x6BF,
   kMsgContentList = 0x41D,  // WM_USER+29: key, a content-table copy (ContentListCopy)
   kMsgDeviceName = 0x424,   // WM_USER+36: key, the device-name payload (sent, never queued)
+  kMsgFinishRelease = 0x1301,  // records released inside a host's frame event wait to be freed
 };
 
 // A panel's copy of the stream list of its connection's channel, and the
@@ -254,6 +255,9 @@ class CConnectionCore {
   void UnlinkFromList(CConnectionRecord* record);
   void LinkInOrder(CConnectionRecord* record);
   void FreeRecord(CConnectionRecord* record);
+  // User-interface thread: frees the records released inside frame events.
+  void FinishReleases();
+  std::vector<CConnectionRecord*> m_releasedInEvent;  // control lock
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
   CConnectionRecord* AcquireForMessage(int32_t lKey);
   void ReleaseFromMessage(CConnectionRecord* record);

@@ -242,6 +242,7 @@ void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lPara
     case kMsgContentList: OnContentListReceived(key, reinterpret_cast<ContentListCopy*>(lParam)); break;
     case kMsgLooped: m_events->MonLooped(); break;
     case kMsgCleaned: m_events->MonCleaned(key); break;
+    case kMsgFinishRelease: FinishReleases(); break;
     case kMsgLayout: {
       if (lParam) {
         CMyLock lock(m_controlLock);

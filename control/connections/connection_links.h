@@ -180,12 +180,30 @@ class CConnectionDecoder {
   // Ends and joins the worker; later pushes are refused. Never waits for the
   // control lock or the user-interface thread.
   virtual void Stop() = 0;
+  // Any thread, also the worker's own (a host's frame event): ends the
+  // worker without waiting for it; no frame reaches the host after the
+  // current event. Stop still joins it afterwards.
+  virtual void RequestStop() {}
+  // User-interface thread. The pacing buffer's length (0: frames play as they
+  // come); the frames it holds are let go.
+  virtual void SetBufferingTime(double seconds) { (void)seconds; }
+  virtual double BufferingTime() const { return 0.0; }
   virtual void Reset() {}
   virtual int ThreadsStarted() const = 0;
   // User-interface thread. Asks for hardware (true) or software decoding from
   // the next picture frame on; a hardware attempt that fails falls back to
   // software. False: this worker has no hardware path.
   virtual bool RequestHardwareDecoding(bool on) { (void)on; return false; }
+  // Any thread. The hardware-decoding flag the decode thread goes by.
+  virtual bool HardwareDecodingFlag() const { return false; }
+  // User-interface thread. A switch starts the slow-hardware count again.
+  virtual void ResetHardwareCounter() {}
+  // User-interface thread. The second (hardware-decode) thread: started when
+  // none runs; stopped and joined only when neither hardware decoding nor the
+  // fisheye view needs it.
+  virtual void StartSecondThread() {}
+  virtual void StopSecondThread() {}
+  virtual bool SecondThreadRunning() const { return false; }
   // Any thread. Where the connection's pictures are decoded now.
   enum class DecodePath { None, Software, Hardware };
   virtual DecodePath CurrentDecodePath() const { return DecodePath::None; }

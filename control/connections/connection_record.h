@@ -106,6 +106,10 @@ struct CConnectionRecord {
   // The host's AudioPlay: the audio hand-off gives frames to the host only
   // while it is on. Read by the library thread that delivers audio.
   std::atomic<bool> audioPlay{false};
+  // The pacing buffer (Buffering) and its length in seconds, which a
+  // pipeline started later takes too (control lock).
+  bool buffering = false;
+  double bufferSeconds = 0.0;
   char alternateAddress[128] = {};  // AddRTSPStream's address: the low-resolution streams' endpoint
   // Service channels: the channels played together while channel is 255.
   std::vector<uint8_t> serviceChannels;

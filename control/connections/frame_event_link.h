@@ -31,6 +31,19 @@ struct AudioFrameInfo {
   uint32_t payloadLength = 0;
 };
 
+// A host's frame event runs inside this scope (per thread). A connection
+// released from inside one cannot be torn down there: the thread it runs on
+// may be the connection's own, and joining it would wait for itself.
+inline thread_local int t_hostFrameEventDepth = 0;
+inline bool InHostFrameEvent() { return t_hostFrameEventDepth > 0; }
+class CHostFrameEventScope {
+ public:
+  CHostFrameEventScope() { ++t_hostFrameEventDepth; }
+  ~CHostFrameEventScope() { --t_hostFrameEventDepth; }
+  CHostFrameEventScope(const CHostFrameEventScope&) = delete;
+  CHostFrameEventScope& operator=(const CHostFrameEventScope&) = delete;
+};
+
 // Host events. The null form (CNullHandOffEvents) fires nothing.
 class CHandOffEvents {
  public:

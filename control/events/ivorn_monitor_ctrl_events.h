@@ -18,7 +18,10 @@
 // connection's decode thread), possibly several at once for different
 // connections; so do Reconnected and Reconnected2 when the first frame after a
 // reconnection brings them. Every other event arrives on the host's
-// user-interface thread.
+// user-interface thread. A host may stop or disconnect inside a frame event,
+// also the connection the frame came from: the control holds none of its
+// connection locks during the call, stops that connection's frames at once and
+// frees what is left of it on the user-interface thread afterwards.
 // A sink may advise and unadvise from any thread, also from inside an event.
 //
 // Arguments. Interface pointers are borrowed for the call: AddRef to keep one.

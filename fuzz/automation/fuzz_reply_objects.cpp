@@ -7,13 +7,14 @@
 #include "automation/content_list.h"
 #include "automation/mon_resolution_map.h"
 #include "automation/reply_objects.h"
+#include "automation/server_time.h"
 #include "automation/stream_list.h"
 
 using namespace vorn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const uint8_t which = data[0] % 6;
+  const uint8_t which = data[0] % 7;
   ++data;
   --size;
   switch (which) {
@@ -72,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto list = plat::com::MakeObject<CStreamList>();
       const size_t entries = (size - 2) / kStreamListEntryBytes;
       list->BuildStreamList(uint8_t(entries < data[0] ? entries : data[0]), data[1], data + 2);
+      break;
+    }
+    case 6: {
+      auto time = ServerTimeFromPayload(data, size);
+      SHORT zone = 0;
+      time->get_nTimeZoneMin(&zone);
       break;
     }
   }

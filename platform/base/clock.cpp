@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace plat {
@@ -26,13 +27,30 @@ std::atomic<Clock*> g_active{&g_systemClock};
 // enough that a test's Advance is seen at once, long enough not to spin.
 constexpr auto kVirtualPoll = std::chrono::milliseconds(1);
 
+// Waits that read a virtual clock while they wait. A test's clock can end
+// while another thread still waits on it: the scope's end waits for readers,
+// and a wait that finds another clock active ends.
+std::atomic<int> g_waitReaders{0};
+
+// The active clock's time while it is still `clock`; nullopt once it is not.
+std::optional<uint64_t> ReadIfStillActive(Clock& clock) {
+  g_waitReaders.fetch_add(1);
+  std::optional<uint64_t> now;
+  if (g_active.load() == &clock) now = clock.SteadyMs();
+  g_waitReaders.fetch_sub(1);
+  return now;
+}
+
 }  // namespace
 
 Clock& RealClock() { return g_systemClock; }
 Clock& ActiveClock() { return *g_active.load(std::memory_order_acquire); }
 
 ScopedClock::ScopedClock(Clock& clock) : previous_(g_active.exchange(&clock)) {}
-ScopedClock::~ScopedClock() { g_active.store(previous_); }
+ScopedClock::~ScopedClock() {
+  g_active.store(previous_);
+  while (g_waitReaders.load() != 0) std::this_thread::yield();
+}
 
 VirtualClock::VirtualClock(uint64_t steadyStartMs, int64_t wallStartMs)
     : steady_(steadyStartMs), wall_(wallStartMs) {}
@@ -75,7 +93,8 @@ bool WaitOn(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uin
     return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
   }
   while (!pred()) {
-    if (clock.SteadyMs() >= deadline) return false;
+    const std::optional<uint64_t> now = ReadIfStillActive(clock);
+    if (!now || *now >= deadline) return pred();
     cv.wait_for(lock, kVirtualPoll);
   }
   return true;

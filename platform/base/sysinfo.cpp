@@ -2,9 +2,13 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 
@@ -54,6 +58,55 @@ const SystemFacts& GetSystemFacts() {
 void OverrideSystemFacts(std::optional<SystemFacts> facts) {
   std::lock_guard lock(g_factsLock);
   g_override = std::move(facts);
+}
+
+namespace {
+std::mutex g_memoryLock;
+std::optional<MEMORYSTATUS> g_memoryOverride;
+constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+
+// Bytes of the process's address space in use, from /proc/self/statm.
+uint64_t VirtualInUse() {
+  const auto statm = ReadWholeFile("/proc/self/statm");
+  unsigned long long pages = 0;
+  if (!statm || std::sscanf(statm->c_str(), "%llu", &pages) != 1) return 0;
+  return uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+  if (!status) return;
+  {
+    std::lock_guard lock(g_memoryLock);
+    if (g_memoryOverride) {
+      *status = *g_memoryOverride;
+      return;
+    }
+  }
+  MEMORYSTATUS m;
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+    const uint64_t total = uint64_t(info.totalram) * unit, free = uint64_t(info.freeram + info.bufferram) * unit;
+    m.dwTotalPhys = std::min(total, kMax32);
+    m.dwAvailPhys = std::min(free, kMax32);
+    m.dwMemoryLoad = total ? uint32_t(100 - free * 100 / total) : 0;
+    m.dwTotalPageFile = std::min(uint64_t(info.totalswap) * unit + total, kMax32);
+    m.dwAvailPageFile = std::min(uint64_t(info.freeswap) * unit + free, kMax32);
+  }
+  rlimit limit{};
+  const uint64_t space = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? std::min(uint64_t(limit.rlim_cur), kMax32)
+                             : kMax32;
+  m.dwTotalVirtual = space;
+  const uint64_t used = VirtualInUse();
+  m.dwAvailVirtual = used < space ? space - used : 0;
+  *status = m;
+}
+
+void OverrideMemoryStatus(std::optional<MEMORYSTATUS> status) {
+  std::lock_guard lock(g_memoryLock);
+  g_memoryOverride = status;
 }
 
 std::optional<CpuTimes> ParseCpuTimes(const std::string& procStat) {

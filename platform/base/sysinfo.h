@@ -21,6 +21,20 @@ void OverrideSystemFacts(std::optional<SystemFacts> facts);  // tests; nullopt r
 // The id of this process.
 uint32_t GetCurrentProcessId();
 
+// Memory as a 32-bit process sees it, each figure at most 0xFFFFFFFF bytes:
+// physical memory and swap from the kernel; the virtual space is the
+// process's address-space limit (RLIMIT_AS, 4 GB when unlimited) and what of
+// it the process does not use yet.
+struct MEMORYSTATUS {
+  uint32_t dwLength = sizeof(MEMORYSTATUS);
+  uint32_t dwMemoryLoad = 0;  // percent of physical memory in use
+  uint64_t dwTotalPhys = 0, dwAvailPhys = 0;
+  uint64_t dwTotalPageFile = 0, dwAvailPageFile = 0;
+  uint64_t dwTotalVirtual = 0, dwAvailVirtual = 0;
+};
+void GlobalMemoryStatus(MEMORYSTATUS* status);
+void OverrideMemoryStatus(std::optional<MEMORYSTATUS> status);  // tests; nullopt restores
+
 // Whole-machine processor load in percent since the previous call, from the
 // kernel's counters; the first call primes and returns 0. Changes nothing.
 int QuerySystemCpuLoad();

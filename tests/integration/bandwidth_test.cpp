@@ -1,6 +1,7 @@
 // The decoding load of the playing connections and low-bandwidth play.
 #include <gtest/gtest.h>
 
+#include "platform/base/my_lock.h"
 #include "platform/base/sysinfo.h"
 #include "tests/integration/host_fixture.h"
 
@@ -105,3 +106,56 @@ TEST_F(HostTest, SecurityTypesFreezeAndReconnectAll) {
 }
 
 }  // namespace
+
+namespace {
+// The pacing buffer a connection's pipeline holds; -1 without a pipeline.
+double PacerSeconds(CVORNMonitorCtrl* ctrl, int key) {
+  CMyLock lock(ctrl->ControlLock());
+  CConnectionRecord* r = ctrl->Connections().FindByKey(key);
+  if (!r) return -1;
+  std::lock_guard<std::mutex> frames(r->frameLock);
+  return r->decoder ? r->decoder->BufferingTime() : -1;
+}
+}  // namespace
+
+// Buffering switches one connection's pacing buffer; BufferingTime sets the
+// length of every buffering connection's buffer, now and for pipelines made
+// later.
+TEST_F(HostTest, BufferingSwitchesTheConnectionsPacerToBufferingTime) {
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  auto put = [&](const char16_t* name, int key, int v) {
+    return host_test::Invoke(ctrl_.Get(), name, DISPATCH_PROPERTYPUT, {Variant(int32_t(key)), Variant(int32_t(v))});
+  };
+  for (int key : {7, 8}) {
+    ASSERT_EQ(ConnectEx2(key, sim.Port()), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(" + std::to_string(key) + ",4,0)") == 1; }));
+  }
+  ASSERT_EQ(Play(7, 1, 6, 10), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return PacerSeconds(ctrl_.Get(), 7) >= 0; }));
+  EXPECT_EQ(PacerSeconds(ctrl_.Get(), 7), 0.0);
+
+  EXPECT_EQ(put(u"Buffering", 7, 1), S_OK);
+  EXPECT_DOUBLE_EQ(PacerSeconds(ctrl_.Get(), 7), 0.2);
+  Variant on;
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"Buffering", DISPATCH_PROPERTYGET, {Variant(int32_t(7))}, &on), S_OK);
+  int32_t v = 0;
+  on.ToI4(&v);
+  EXPECT_EQ(v, 1);
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"BufferingTime", Variant(int32_t(1500))), S_OK);
+  EXPECT_DOUBLE_EQ(PacerSeconds(ctrl_.Get(), 7), 1.5);
+
+  // Key 8 asks for buffering before it plays: its pipeline starts with it.
+  EXPECT_EQ(put(u"Buffering", 8, 1), S_OK);
+  ASSERT_EQ(Play(8, 1, 6, 10), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return PacerSeconds(ctrl_.Get(), 8) >= 0; }));
+  EXPECT_DOUBLE_EQ(PacerSeconds(ctrl_.Get(), 8), 1.5);
+
+  EXPECT_EQ(put(u"Buffering", 7, 0), S_OK);
+  EXPECT_EQ(PacerSeconds(ctrl_.Get(), 7), 0.0);
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"BufferingTime", Variant(int32_t(0))), S_OK);
+  EXPECT_EQ(PacerSeconds(ctrl_.Get(), 7), 0.0) << "a connection without buffering stays unbuffered";
+  EXPECT_EQ(PacerSeconds(ctrl_.Get(), 8), 0.0) << "BufferingTime 0: a zero-length buffer";
+  EXPECT_EQ(put(u"Buffering", 9, 1), S_FALSE) << "no connection";
+  for (int key : {7, 8}) ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(key))}), S_OK);
+}

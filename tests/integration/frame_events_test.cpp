@@ -1,6 +1,6 @@
 // A host that takes frames (receive mode 2) reads the frame information
 // objects of VideoFrameReceived2 and AudioFrameReceived2 by name, and may
-// disconnect from inside the audio event.
+// disconnect from inside the audio and the video events.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,6 +146,67 @@ TEST_F(FrameEventTest, AHostThatDisconnectsInsideTheAudioEventReturnsAndTheContr
   // The control goes on: another connection logs in and plays.
   ASSERT_EQ(ConnectEx2(8, sim.Port()), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(8,4,0)") == 1; }));
+}
+
+// The video event runs on the connection's decode thread, which a release
+// joins: each member that lets go of the connection returns inside it, no
+// frame event follows for the connection, and the control goes on.
+TEST_F(FrameEventTest, AHostThatStopsOrDisconnectsInsideTheVideoEventReturnsAndTheControlGoesOn) {
+  struct Case {
+    const char16_t* member;
+    bool withKey;
+    bool released;
+  };
+  const Case cases[] = {{u"DisconnectEx", true, true},
+                        {u"Disconnect", false, true},
+                        {u"DisconnectAll", false, true},
+                        {u"Stop", true, false}};
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  AdviseDispatchSink();
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"VideoReceivingMode", Variant(int16_t(2))), S_OK);
+  int32_t key = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member, c.member + std::char_traits<char16_t>::length(c.member)));
+    ++key;
+    std::atomic<int> calls{0}, after{0};
+    std::atomic<HRESULT> result{E_FAIL};
+    dispatchSink_->onInvoke = [&, key](DISPPARAMS* params) {
+      // Only the video event's object knows fiImageResolution.
+      Variant probe;
+      if (params->cArgs != 3 || params->rgvarg[2].lVal != key || params->rgvarg[1].vt != VT_DISPATCH ||
+          plat::com::GetProperty(params->rgvarg[1].pdispVal, u"fiImageResolution", &probe) != S_OK)
+        return;
+      if (calls.fetch_add(1) > 0) {
+        after.fetch_add(1);
+        return;
+      }
+      result = c.withKey ? host_test::Call(ctrl_.Get(), c.member, {Variant(int32_t(key))})
+                         : host_test::Call(ctrl_.Get(), c.member, {});
+    };
+    ASSERT_EQ(ConnectEx2(key, sim.Port()), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(" + std::to_string(key) + ",4,0)") == 1; }));
+    ASSERT_EQ(Play(key, 1, 6, 10), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return result.load() == S_OK; }));
+    if (c.released) {
+      ASSERT_TRUE(PumpUntil([&] { return State(key) == -1; }));
+      const int seen = after.load();
+      PumpUntil([] { return false; }, 300);
+      EXPECT_EQ(after.load(), seen) << "frames after the release";
+      EXPECT_LE(seen, 1);
+    } else {
+      EXPECT_NE(State(key), -1);
+      ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(key))}), S_OK);
+    }
+    dispatchSink_->onInvoke = nullptr;
+  }
+  // A new connection logs in and hands frames to the host again.
+  const size_t before = Objects(kVideoFrameReceived2, 1).size();
+  ASSERT_EQ(ConnectEx2(30, sim.Port()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(30,4,0)") == 1; }));
+  ASSERT_EQ(Play(30, 1, 6, 10), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Objects(kVideoFrameReceived2, 1).size() >= before + 3; }));
+  ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(30))}), S_OK);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ struct Host : CWorkerHost {
     if (on) w.StartHwDecodeThread();
     return on;
   }
-  void HandOff(CDecodeWorker&, int, FrameHandOff* f) override {
+  void HandOff(CDecodeWorker&, int, FrameHandOff* f, std::function<void()>*) override {
     {
       std::lock_guard<std::mutex> g(lock);
       calls.push_back("frame");

@@ -53,9 +53,29 @@ class CPanelSnapshotGlue::SnapshotHost final : public vorn::record::IPanelSnapsh
   void DrawCaptionText(HDC hdc, int x, int y, const std::string& text, COLORREF colour, int size) override {
     g_.drawing_.Renderer().DrawCaptionText(hdc, x, y, text.c_str(), colour, size, true);
   }
-  bool DrawsThroughDirect3D() const override { return g_.direct3D_.load(); }
-  // The Direct3D path has no snapshot of its own yet: nothing is written.
-  bool Direct3DSnapshot(const std::string&, bool, bool, bool) override { return false; }
+  // A picture shown by the Direct3D path lives in its surface, not in the
+  // bits the other writers read.
+  bool DrawsThroughDirect3D() const override {
+    render::CPanelDirect3D& d3d = g_.drawing_.Renderer().Direct3D();
+    return d3d.Mode() == 1 && d3d.HasPicture();
+  }
+  bool Direct3DSnapshot(const std::string& path, bool withName, bool withDate, bool withEvents) override {
+    render::CPanelDirect3D& d3d = g_.drawing_.Renderer().Direct3D();
+    int32_t w = 0, h = 0;
+    d3d.PictureSize(&w, &h);
+    if (w <= 0 || h <= 0) return false;
+    vorn::record::SnapshotSource s;
+    const bool standard525 = CopySource(s, false) && s.header.standard == 1;
+    const vorn::record::PictureSize size = vorn::record::DisplayedSize(w, h, standard525);
+    render::CPanelDirect3D::SnapshotRequest request;
+    request.path = path;
+    request.width = size.width;
+    request.height = size.height;
+    request.withCaption = withName;
+    request.withTime = withDate;
+    request.withEvents = withEvents;
+    return d3d.TakeSnapshot(request, g_.ctx_.link ? g_.ctx_.link->Handle() : nullptr);
+  }
   std::string SnapshotFolder() const override { return g_.folder_; }
   int SnapshotType() const override { return g_.type_; }
   std::optional<std::string> ChooseSnapshotFile() override {

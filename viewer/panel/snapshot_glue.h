@@ -4,8 +4,7 @@
 // save dialog, and the path handed to the control. The print command's
 // notice to the control goes from here too.
 //
-// Threads: user-interface thread, except the Direct3D flag (any thread).
-#include <atomic>
+// Threads: user-interface thread.
 #include <memory>
 #include <string>
 
@@ -34,8 +33,6 @@ class CPanelSnapshotGlue {
   }
   const std::string& SaveImagePath() const { return folder_; }
   uint16_t SaveImageType() const { return type_; }
-  // The panel draws through Direct3D 9 (set by that path).
-  void SetDirect3DDrawing(bool on) { direct3D_.store(on); }
   void SetAddress(const std::string& address) { address_ = address; }
   // WM_COMMAND 32780 and 32860.
   void OnSnapshotCommand() { snapshot_->SaveSnapshot(); }
@@ -48,7 +45,6 @@ class CPanelSnapshotGlue {
   CPanelFrameIntake& intake_;
   std::string folder_, address_;
   uint16_t type_ = 0;
-  std::atomic<bool> direct3D_{false};
   std::unique_ptr<SnapshotHost> host_;
   std::unique_ptr<vorn::record::CPanelSnapshot> snapshot_;
   std::unique_ptr<vorn::record::CPanelPrint> print_;

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "control/language/language.h"
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
+#include "platform/base/sysinfo.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
@@ -368,6 +370,54 @@ TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
 // The host's switches: hardware decoding with DirectX puts the panels on the
 // Direct3D path (their pictures then come as surfaces); either switch off
 // takes them back.
+// Three connections of a large resolution on the hardware path. Under 4 GB
+// of virtual space each costs 320 of the 640 that fit: a resolution change
+// sends the first back to software (960 in use), the next one then fits
+// (640). With 4 GB each costs 40 and all stay. Switching off stops every
+// second thread at once.
+TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) {
+  setenv("VORN_HW_DECODER", "software", 1);
+  for (int key = 1; key <= 3; ++key) ConnectAndPlay(key);
+  const auto hardware = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->HardwareDecodingFlag();
+  };
+  const auto secondThread = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->SecondThreadRunning();
+  };
+  struct Case {
+    uint64_t totalVirtual;
+    bool firstKept, secondKept;
+  };
+  for (const Case c : {Case{2000000000u, false, true}, Case{0xFFFFFFFFu, true, true}}) {
+    SCOPED_TRACE(c.totalVirtual);
+    plat::MEMORYSTATUS memory;
+    memory.dwTotalVirtual = memory.dwAvailVirtual = c.totalVirtual;
+    plat::OverrideMemoryStatus(memory);
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
+    ASSERT_TRUE(Pump(8000, [&] { return hardware(1) && hardware(2) && hardware(3); }))
+        << "every connection takes the switch";
+    for (int key = 1; key <= 3; ++key) EXPECT_TRUE(secondThread(key)) << key;
+    ASSERT_EQ(ctrl_->put_resolution(1, 0), S_OK);
+    EXPECT_EQ(hardware(1), c.firstKept);
+    ASSERT_EQ(ctrl_->put_resolution(2, 0), S_OK);
+    EXPECT_EQ(hardware(2), c.secondKept);
+    EXPECT_TRUE(hardware(3));
+    ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(0), S_OK);
+    for (int key = 1; key <= 3; ++key) {
+      EXPECT_FALSE(hardware(key)) << key;
+      EXPECT_FALSE(secondThread(key)) << key << ": stopped by the switch, not at the next frame";
+    }
+  }
+  plat::OverrideMemoryStatus(std::nullopt);
+  unsetenv("VORN_HW_DECODER");
+}
+
 TEST_F(PanelEventsTest, HardwareDecodingWithDirectXTurnsThePanelsDirect3DPathOnAndOff) {
   setenv("VORN_HW_DECODER", "software", 1);
   ConnectAndPlay(1);
@@ -459,3 +509,111 @@ TEST_F(PanelEventsTest, MenuCommandsReachTheHostAsPanelEvents) {
 }
 
 }  // namespace
+
+// The display members reach the panel of the connection they name (or every
+// panel), and refuse what their limits exclude, changing nothing.
+TEST_F(PanelEventsTest, DisplayMembersReachTheNamedConnectionsPanel) {
+  ConnectAndPlay(1);  // panel 0
+  ConnectAndPlay(2);  // panel 1
+  vorn::viewer::CVORNViewerPanel& p0 = *Manager().Panel(0);
+  vorn::viewer::CVORNViewerPanel& p1 = *Manager().Panel(1);
+  auto put = [&](const char16_t* name, std::initializer_list<Variant> args) {
+    return host_test::Invoke(ctrl_.Get(), name, DISPATCH_PROPERTYPUT, args);
+  };
+  auto call = [&](const char16_t* name, std::initializer_list<Variant> args) {
+    return host_test::Call(ctrl_.Get(), name, args);
+  };
+  const std::u16string caption48(48, u'\uAC00'), caption49(49, u'a'), long259(259, u'b'), long260(260, u'b');
+
+  EXPECT_EQ(put(u"SetCaptionPos_Name", {Variant(int32_t(2)), Variant(int32_t(3))}), S_OK);
+  EXPECT_EQ(p1.GetCaptionPosName(), 3);
+  Variant pos;
+  EXPECT_EQ(host_test::Invoke(ctrl_.Get(), u"SetCaptionPos_Name", DISPATCH_PROPERTYGET, {Variant(int32_t(2))}, &pos), S_OK);
+  int32_t v = 0;
+  pos.ToI4(&v);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(put(u"SetCaptionPos_Name", {Variant(int32_t(9)), Variant(int32_t(4))}), S_FALSE) << "unknown key";
+
+  EXPECT_EQ(put(u"Outline", {Variant(int32_t(2)), Variant(int32_t(1))}), S_OK);
+  EXPECT_TRUE(p1.Outline());
+  EXPECT_FALSE(p0.Outline());
+  EXPECT_EQ(put(u"Outline", {Variant(int32_t(2)), Variant(int32_t(2))}), S_OK);
+  EXPECT_FALSE(p1.Outline()) << "only 1 turns the outline on";
+
+  EXPECT_EQ(call(u"ShowUserCaptionEx", {Variant(int32_t(1)), Variant(caption48), Variant(int32_t(2)), Variant(int32_t(5))}),
+            S_OK);
+  EXPECT_EQ(p0.UserCaption().size(), 48u * 3) << "Hangul in the multibyte form";
+  EXPECT_EQ(p0.UserCaptionPosition(), 2);
+  EXPECT_EQ(p0.UserCaptionDuration(), 5);
+  EXPECT_EQ(call(u"ShowUserCaptionEx", {Variant(int32_t(1)), Variant(caption49), Variant(int32_t(1)), Variant(int32_t(1))}),
+            S_FALSE);
+  EXPECT_EQ(p0.UserCaptionPosition(), 2) << "a refused caption changes nothing";
+  EXPECT_EQ(put(u"UserCaption", {Variant(int32_t(1)), Variant(long259)}), S_OK);
+  EXPECT_EQ(p0.UserCaption(), std::string(259, 'b'));
+  EXPECT_EQ(p0.UserCaptionPosition(), 1);
+  EXPECT_EQ(p0.UserCaptionDuration(), 7);
+  EXPECT_EQ(put(u"UserCaption", {Variant(int32_t(1)), Variant(long260)}), S_FALSE);
+  EXPECT_EQ(put(u"UserCaption", {Variant(int32_t(9)), Variant(long259)}), S_FALSE) << "unknown key";
+
+  EXPECT_EQ(call(u"DrawCustomShape", {Variant(int32_t(2)), Variant(int32_t(1)), Variant(int32_t(10)), Variant(int32_t(20)),
+                                      Variant(int32_t(30)), Variant(int32_t(40)), Variant(int32_t(0x1FF)),
+                                      Variant(int32_t(2)), Variant(int32_t(3))}),
+            S_OK);
+  ASSERT_TRUE(p1.HasCustomShape());
+  EXPECT_EQ(p1.CustomShapeType(), 1);
+  EXPECT_EQ(p1.CustomShapeColour(), 0x0302FFu) << "the low byte of each colour";
+  const RECT shape = p1.CustomShapeRect();
+  EXPECT_EQ(shape.left, 10);
+  EXPECT_EQ(shape.top, 20);
+  EXPECT_EQ(shape.right, 40);
+  EXPECT_EQ(shape.bottom, 60);
+  EXPECT_FALSE(p0.HasCustomShape());
+
+  EXPECT_EQ(call(u"SetDZoomDefault", {Variant(int32_t(1))}), S_OK);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Manager().Panel(i)->DZoomDefault(), 1) << i;
+
+  EXPECT_EQ(call(u"ReceiveShiftKeyDown", {}), S_OK);
+  EXPECT_EQ(Manager().ShiftState(), 1);
+  EXPECT_EQ(call(u"ReceiveShiftKeyUp", {}), S_OK);
+  EXPECT_EQ(Manager().ShiftState(), 0);
+
+  // Division 4: keys 0 to 3 are looked up; 1 and 2 name connections.
+  EXPECT_EQ(call(u"SetWindowType", {Variant(int32_t(5))}), S_OK);
+  EXPECT_EQ(p0.WindowType(), 5);
+  EXPECT_EQ(p1.WindowType(), 5);
+  EXPECT_EQ(Manager().Panel(2)->WindowType(), 0);
+
+  EXPECT_EQ(call(u"MouseWeel", {Variant(int32_t(0x00780000)), Variant(int32_t(0x00100010))}), S_OK);
+
+  Variant language;
+  ASSERT_EQ(plat::com::GetProperty(host_test::Dispatch(ctrl_.Get()), u"Language", &language), S_OK);
+  language.ToI4(&v);
+  EXPECT_EQ(v, 0x0409);
+  ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"Language", Variant(int16_t(0x0412))), S_OK);
+  EXPECT_EQ(GetCurrentLanguage(), 0x0412);
+  ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"Language", Variant(int16_t(0x0409))), S_OK);
+}
+
+// ResizeMonitor sizes the control's window to the picture lines of the size
+// it names, once the deferred queue runs; never while Stretch is off.
+TEST_F(PanelEventsTest, ResizeMonitorSizesTheWindowToThePictureLines) {
+  const HWND window = ctrl_->WindowHandle();
+  RECT before{};
+  GetClientRect(window, &before);
+  EXPECT_EQ(host_test::Call(ctrl_.Get(), u"ResizeMonitor", {Variant(int32_t(352)), Variant(int32_t(288))}), S_FALSE);
+  ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"Stretch", Variant(int32_t(1))), S_OK);
+  struct Case {
+    int width, height, lines;
+  };
+  for (const Case c : {Case{352, 72, 60}, Case{352, 144, 121}, Case{352, 288, 243}, Case{704, 576, 486},
+                       Case{720, 480, 486}, Case{640, 400, 400}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_EQ(host_test::Call(ctrl_.Get(), u"ResizeMonitor", {Variant(int32_t(c.width)), Variant(int32_t(c.height))}),
+              S_OK);
+    RECT client{};
+    ASSERT_TRUE(Pump(2000, [&] {
+      GetClientRect(window, &client);
+      return client.bottom - client.top == c.lines && client.right - client.left == c.width;
+    })) << client.right - client.left << "x" << client.bottom - client.top;
+  }
+}

@@ -1,15 +1,17 @@
 // A host saves stills of a live simulator channel by name through IDispatch,
 // and the panel's snapshot command writes into the snapshot folder; the files
 // are read back by djpeg and identify.
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 
 #include "imports/image/image.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/message_box.h"
-#include "tests/record/snapshot/still_files.h"
 #include "platform/ui/messages.h"
 #include "tests/record/host/host_recording_fixture.h"
+#include "tests/record/snapshot/still_files.h"
 
 namespace {
 
@@ -159,6 +161,74 @@ TEST_F(HostSnapshotTest, SnapshotCommandWritesIntoTheSnapshotFolder) {
     ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(1))}), S_OK);
     Pump(300);
   }
+}
+
+// A JPEG read back through djpeg: width, height and RGB rows (empty on failure).
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  int At(int x, int y, int c) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }
+};
+Decoded Djpeg(const std::string& path) {
+  int status = 0;
+  const std::string ppm = Capture("djpeg -pnm '" + path + "' 2>/dev/null", &status);
+  Decoded d;
+  int maxval = 0, used = 0;
+  if (status != 0 || std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &d.width, &d.height, &maxval, &used) != 3) return {};
+  const size_t bytes = size_t(d.width) * size_t(d.height) * 3;
+  if (maxval != 255 || ppm.size() < size_t(used) + 1 + bytes) return {};
+  d.rgb.assign(ppm.end() - std::ptrdiff_t(bytes), ppm.end());
+  return d;
+}
+// Mean difference of two stills over rows [top, bottom) and columns [5, 60).
+double BandDifference(const Decoded& a, const Decoded& b, int top, int bottom) {
+  double sum = 0;
+  long n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 5; x < 60; ++x)
+      for (int c = 0; c < 3; ++c) sum += std::abs(a.At(x, y, c) - b.At(x, y, c)), ++n;
+  return n ? sum / double(n) : 0;
+}
+
+// With hardware decoding on, the panel draws through Direct3D and its stills
+// come from that path's surface: the drawing manager writes the picture with
+// the snapshot's caption lines, "%s %s" at the top and "%s CH%d" at row 20
+// (which the GDI writer never draws), only when names are asked for.
+TEST_F(HostSnapshotTest, APanelDrawingThroughDirect3DWritesItsStillsFromThatPath) {
+  setenv("VORN_HW_DECODER", "software", 1);
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
+  ConnectAndPlay(sim, 1, 1);
+  if (HasFatalFailure()) return;
+  const int presents = plat::d3d9::PresentCount();
+  ASSERT_TRUE(Pump(8000, [&] { return plat::d3d9::PresentCount() > presents + 5; })) << "no Direct3D frames";
+
+  const std::string all = (folder_ / "d3d.jpg").string();
+  ASSERT_EQ(SaveImage(all), S_OK);
+  const Decoded still = Djpeg(all);
+  ASSERT_EQ(still.width, 176) << "djpeg could not read " << all;
+  EXPECT_EQ(still.height, 144);
+  const std::string bmp = (folder_ / "d3d.bmp").string();
+  ASSERT_EQ(SaveImageEx(1, bmp, ""), S_OK);
+  EXPECT_EQ(Identify(bmp), "176 144");
+
+  // Named and unnamed stills taken a moment apart: the moving picture
+  // changes every band alike, the caption only its own.
+  const auto save = [&](const std::string& name, int withName) {
+    const std::u16string p = U16((folder_ / name).string()), m = u"";
+    EXPECT_EQ(Call(u"SaveImageEx", {Variant(int32_t(1)), Variant(p.c_str()), Variant(m.c_str()),
+                                    Variant(int32_t(withName)), Variant(int32_t(0)), Variant(int32_t(0))}),
+              S_OK);
+    return Djpeg((folder_ / name).string());
+  };
+  const Decoded named = save("named.jpg", 1), bare = save("bare.jpg", 0);
+  ASSERT_EQ(named.width, 176);
+  ASSERT_EQ(bare.width, 176);
+  const double caption = BandDifference(named, bare, 21, 31), elsewhere = BandDifference(named, bare, 70, 80);
+  std::printf("caption band %.1f, elsewhere %.1f\n", caption, elsewhere);
+  EXPECT_GT(caption, elsewhere + 8) << "the second caption line is drawn at row 20";
+  unsetenv("VORN_HW_DECODER");
 }
 
 TEST_F(HostSnapshotTest, LoadsStillImageFilesIntoPanels) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/ui/surface.h"
 #include "tests/render/d3d9/d3d9_fixture.h"
 
@@ -118,6 +120,35 @@ TEST_F(PanelPath, ALostDeviceFailsTheAttachAndTheNextResizedFrameTakesItAgain) {
   EXPECT_EQ(path_->CheckDirect3DDevice(surface_.Get(), 1, 1), 1);
   EXPECT_EQ(path_->Device(), device_.Get());
   EXPECT_TRUE(path_->SwapChain());
+}
+
+// A still is taken only of a picture this path drew, at the size asked, and
+// saving it presents the picture once more. A failing copy writes nothing.
+TEST_F(PanelPath, TakeSnapshotWritesTheLastPictureAtTheAskedSizeOrNothing) {
+  const std::string bmp = d3dtest::TempPath("panel_still.bmp");
+  std::remove(bmp.c_str());
+  CPanelDirect3D::SnapshotRequest request;
+  request.path = bmp;
+  request.width = 128;
+  request.height = 96;
+  EXPECT_FALSE(path_->TakeSnapshot(request, window_)) << "no picture yet";
+  ASSERT_EQ(path_->Frame(header_, surface_.Get(), window_), 1);
+  path_->SetMode(0);
+  EXPECT_FALSE(path_->TakeSnapshot(request, window_)) << "the path is off";
+  path_->SetMode(1);
+  SetFault(Fault::StretchRect, true);
+  EXPECT_FALSE(path_->TakeSnapshot(request, window_));
+  SetFault(Fault::StretchRect, false);
+  EXPECT_NE(d3dtest::Shell("test -e '" + bmp + "' && echo there"), "there\n") << "a failed copy writes no file";
+  const int before = plat::d3d9::PresentCount();
+  EXPECT_TRUE(path_->TakeSnapshot(request, window_));
+  EXPECT_EQ(plat::d3d9::PresentCount(), before + 1);
+  EXPECT_EQ(d3dtest::Shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + bmp + "'"), "128,96\n");
+  EXPECT_EQ(path_->SnapshotPath(), "") << "the request is spent";
+  int32_t w = 0, h = 0;
+  path_->PictureSize(&w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
 }
 
 }  // namespace

@@ -337,3 +337,61 @@ TEST_F(ViewerRun, ManyPanelsLeaveTheLoopLiveAndTheirCountersConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's script turns hardware decoding on (the CPU stand-in): the grid's
+// four live channels are drawn through the Direct3D path, and the screenshot
+// shows each with a picture of its own.
+TEST_F(ViewerRun, TheScriptsHardwareSwitchShowsFourChannelsThroughDirect3D) {
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.channels = 4;
+  config.width = 176;
+  config.height = 144;
+  config.record = false;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  std::ostringstream text;
+  text << "put_Division 4\nput_SetHWDecodingFlag 1\n";
+  for (int k = 1; k <= 4; ++k)
+    text << "ConnectEx2 " << k << " 0 \"127.0.0.1\" " << sim.Port() << " \"admin\" \"secret\" 1\n";
+  text << "wait 1500\n";
+  for (int k = 1; k <= 4; ++k) text << "Play " << k << " " << k << " 5 25\n";
+  text << "wait 2500\n";
+  const std::string script = dir_ + "/hardware.txt", png = dir_ + "/hardware.png";
+  std::ofstream(script) << text.str();
+  const ViewerOutput run = Viewer("--size 320x240 --stats --script '" + script + "' --screenshot '" + png + "'",
+                                  "VORN_HEADLESS=1 VORN_DEBUG=1 VORN_HW_DECODER=software");
+  sim.Stop();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("put_SetHWDecodingFlag 1 -> 0x0"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("viewer: Direct3D path on for 4 panels"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("no Direct3D device"), std::string::npos) << run.err;
+  size_t attached = 0;
+  for (size_t at = 0; (at = run.err.find("Direct3D path: the panel draws on a new device", at)) != std::string::npos;
+       ++at)
+    ++attached;
+  EXPECT_GE(attached, 4u) << "each panel takes its connection's device\n" << run.err;
+  Png shot;
+  ASSERT_TRUE(LoadPng(png, &shot));
+  ASSERT_EQ(shot.width, 320);
+  std::vector<unsigned> centres;
+  for (auto [x, y] : {std::pair{80, 60}, {240, 60}, {80, 180}, {240, 180}}) {
+    unsigned long r = 0, g = 0, b = 0;
+    for (int dy = -10; dy < 10; ++dy)
+      for (int dx = -10; dx < 10; ++dx) {
+        const unsigned p = shot.Pixel(x + dx, y + dy);
+        r += p >> 16;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+      }
+    EXPECT_GT(r + g + b, 400u * 20) << "panel at " << x << "," << y << " is black";
+    centres.push_back(unsigned(r / 400) << 16 | unsigned(g / 400) << 8 | unsigned(b / 400));
+  }
+  for (size_t i = 0; i < centres.size(); ++i)
+    for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
+}
+
+}  // namespace

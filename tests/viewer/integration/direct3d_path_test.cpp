@@ -105,14 +105,7 @@ TEST(Direct3DPath, WithoutADeviceThePicturesGoAsPixels) {
 
 // A still clip on every channel, so both paths show the same picture.
 std::string StillClip() {
-  const char* dir = std::getenv("VORN_TEST_TMP");
-  const std::string path = std::string(dir ? dir : "/tmp") + "/d3d_still.mp4";
-  const std::string command = "mkdir -p \"$(dirname '" + path +
-                              "')\" && ffmpeg -v error -y -f lavfi -i "
-                              "'gradients=s=352x288:speed=0.00001:rate=10:seed=7' -t 3 -c:v libx264 -g 10 -bf 0 "
-                              "-pix_fmt yuv420p '" +
-                              path + "'";
-  return std::system(command.c_str()) == 0 ? path : std::string();
+  return MakeClip("d3d_still.mp4", "gradients=s=352x288:speed=0.00001:rate=10:seed=7");
 }
 
 double Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, RECT pic, double* within) {

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "control/connections/connection_core.h"
@@ -238,6 +240,17 @@ struct GridHarness {
     return done();
   }
 };
+
+// An H.264 clip of three seconds made by FFmpeg from a lavfi source (10
+// frames a second, a key frame each second), in the test's temporary folder;
+// empty when FFmpeg failed.
+inline std::string MakeClip(const std::string& name, const std::string& lavfi) {
+  const char* dir = std::getenv("VORN_TEST_TMP");
+  const std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+  const std::string command = "mkdir -p \"$(dirname '" + path + "')\" && ffmpeg -v error -y -f lavfi -i '" + lavfi +
+                              "' -t 3 -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p '" + path + "'";
+  return std::system(command.c_str()) == 0 ? path : std::string();
+}
 
 inline devsim::SimConfig SimConfig(int channels, int width, int height, int fps) {
   devsim::SimConfig c;

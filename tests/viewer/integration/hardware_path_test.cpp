@@ -3,6 +3,7 @@
 // there is no device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +132,61 @@ TEST(HardwarePath, TheCaptionMarkFollowsEachConnectionsPathThroughSwitches) {
   g.h.Pump(50);
   EXPECT_FALSE(marked(0));
   EXPECT_TRUE(marked(1));
+}
+
+// Mean luma of rows [from, to) of the picture rectangle, as fractions of its height.
+double BandLuma(const std::vector<uint32_t>& shown, int shownWidth, const RECT& pic, double from, double to) {
+  const int h = RectHeight(pic);
+  double sum = 0;
+  long n = 0;
+  for (int y = pic.top + int(h * from); y < pic.top + int(h * to); ++y)
+    for (int x = pic.left; x < pic.right; ++x) {
+      const uint32_t p = shown[size_t(y) * size_t(shownWidth) + size_t(x)];
+      sum += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+      ++n;
+    }
+  return n ? sum / double(n) : -1;
+}
+
+// A picture white in its top third and dark below stays so on both decoding
+// paths, drawn by the DirectDraw renderer (panel 0) and by GDI (panel 1).
+TEST(HardwarePath, PicturesStayUprightOnDirectDrawAndGdi) {
+  ScopedStandIn standIn("software");
+  const std::string clip = MakeClip("upright.mp4",
+                                    "color=c=0x202020:s=352x288:r=10,drawbox=x=0:y=0:w=352:h=96:color=white:t=fill");
+  ASSERT_FALSE(clip.empty()) << "ffmpeg made no clip";
+  GridHarness h;
+  devsim::SimConfig config = SimConfig(2, 352, 288, 10);
+  config.clipPath = clip;
+  ASSERT_TRUE(h.Start(config, 2, 4, 410, 310));
+  int32_t none[12] = {};
+  h.manager.SetCaptionFlags(none);
+  h.manager.Panel(1)->SetUseDirectX(0);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(h.Play(i + 1, i, i + 1));
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "hardware path" : "software path");
+    h.SwitchHardwareDecoding(hardware);
+    ASSERT_TRUE(h.PumpUntil([&] {
+      return h.PathOf(1) == (hardware ? Path::Hardware : Path::Software) &&
+             h.PathOf(2) == (hardware ? Path::Hardware : Path::Software);
+    }));
+    const int before[2] = {h.counting->drawn[0].load(), h.counting->drawn[1].load()};
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h.counting->drawn[0] > before[0] + 5 && h.counting->drawn[1] > before[1] + 5; }));
+    for (int i = 0; i < 2; ++i) {
+      CVORNViewerPanel* p = h.manager.Panel(i);
+      EXPECT_EQ(p->Drawing().Display() != nullptr, i == 0) << "panel " << i << ": DirectDraw on panel 0 only";
+      const RECT pic = p->Drawing().PictureRect();
+      ASSERT_GT(RectHeight(pic), 100);
+      const std::vector<uint32_t> shown = p->FramebufferCopy();
+      ASSERT_EQ(shown.size(), size_t(p->Rect().width) * size_t(p->Rect().height));
+      const double top = BandLuma(shown, p->Rect().width, pic, 0.05, 0.25);
+      const double bottom = BandLuma(shown, p->Rect().width, pic, 0.5, 0.95);
+      std::printf("%s, panel %d: top %.1f, bottom %.1f\n", hardware ? "hardware" : "software", i, top, bottom);
+      EXPECT_GT(top, 200) << "panel " << i;
+      EXPECT_LT(bottom, 60) << "panel " << i;
+    }
+  }
 }
 
 TEST(HardwarePath, WithoutADeviceEveryConnectionFallsBackToSoftware) {
