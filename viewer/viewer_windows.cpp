@@ -3,6 +3,7 @@
 #include "platform/gdi/bitmap_info.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
+#include "viewer/panel_dialogs.h"
 
 namespace vorn::viewer {
 
@@ -79,6 +80,8 @@ bool CManagerWindow::Create(HWND parent, const RECT& rect) {
   manager_.CreateWindow(this, [this](int index) -> std::unique_ptr<CWindowLink> {
     CVORNViewerPanel* panel = manager_.Panel(index);
     if (!panel) return nullptr;
+    // A panel in a real window opens real dialogs.
+    panel->SetDialogFactory(std::make_shared<CPanelDialogs>(*panel));
     auto window = std::make_unique<CPanelWindow>(*panel);
     if (!window->Create(m_hWnd, RECT{0, 0, 0, 0}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
       return nullptr;

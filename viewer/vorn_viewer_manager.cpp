@@ -602,6 +602,8 @@ void CVORNViewerManager::SetLoginCapabilities(int index, const PanelLoginCapabil
   p->SetDeviceFacts(facts);
   p->SetServiceChannelCount(caps.serviceChannels);
   p->SetDeviceLink(caps.device);
+  // The host's address is also the web page's host.
+  p->SetLoginFacts({caps.address, int16_t(caps.port), caps.user, caps.password, caps.address});
 }
 
 void CVORNViewerManager::SetEventHighlight(int type, int v) {

@@ -71,7 +71,10 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case msg::kLButtonDown: mouse_.OnLButtonDown(x, y); return 0;
     case msg::kLButtonUp: mouse_.OnLButtonUp(x, y); return 0;
-    case msg::kMouseMove: mouse_.OnMouseMove(x, y); return 0;
+    case msg::kMouseMove:
+      mouse_.OnMouseMove(x, y);
+      RelayButtonTips(x, y);
+      return 0;
     case msg::kLButtonDblClk: mouse_.OnLButtonDblClk(x, y, [this] { return MayLeaveRecording(); }); return 0;
     case msg::kMouseWheel: mouse_.OnMouseWheel(int16_t(uint16_t(w >> 16)), x, y); return 0;
     case msg::kTimer: OnTimer(w); return 0;
@@ -80,6 +83,8 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kSetRecordButton: buttons_.OnSetRecordButton(); return 0;
     case msg::kPtzStatus:
       ptz_.OnStatus(int(w));
+      if (w == 8) OnSensorReadings();
+      if (w == 5 && ptz_.ModelText().find("ORVA-K") == std::string::npos) ShowCameraSetupForStatus();
       if (w == 5 && ptz_.ModelText().find("ORVA-K") != std::string::npos) ShowSensorPanel();
       return 0;
     case msg::kPtzReadings: {
@@ -255,6 +260,8 @@ void CVORNViewerPanel::ApplyMove(uint64_t wParam, uint64_t lParam) {
     if (resized) drawing_.Renderer().ResizeBackBuffer();
   }
   buttons_.LayoutButtons();
+  PlacePtzStrips();
+  PlaceSensorPanel();
   UpdateSizeClassFromPicture();
 }
 

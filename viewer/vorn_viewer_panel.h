@@ -55,6 +55,8 @@
 
 namespace vorn::viewer {
 
+struct RemoteTarget;
+
 class CVORNViewerManager;
 
 class CVORNViewerPanel final {
@@ -485,6 +487,8 @@ class CVORNViewerPanel final {
   void OpenCameraSetup();
   void OpenCameraSetupPanel();
   void CloseCameraSetupPanel();
+  // Status 5: the PTZ control's display flag shows the camera setup dialog.
+  void ShowCameraSetupForStatus();
   bool CameraSetupOpen() const { return menu_.cameraSetup != nullptr; }
   bool CameraSetupPanelOpen() const { return menu_.cameraSetupPanel != nullptr; }
   void ShowGotoPresetDialog();
@@ -497,6 +501,34 @@ class CVORNViewerPanel final {
   void ShowSensorPanel();
   void PlaceSensorPanel();
   bool SensorPanelShown() const { return menu_.sensorPanel != nullptr; }
+  // The three focus and zoom strips of PTZ mode (zoom, a further one, focus),
+  // made once and hidden; placed beside the picture.
+  void CreatePtzStrips();
+  void PlacePtzStrips();
+  void ShowPtzStrips(bool show);
+  bool PtzStripsShown() const;
+  // The caption-bar buttons' tips follow the mouse; the tip showing now.
+  void RelayButtonTips(int x, int y);
+  std::string ShowingTip() const { return menu_.dialogs ? menu_.dialogs->ShowingTip() : std::string(); }
+  // Status 8: the PTZ control's readings go to the sensor panel.
+  void OnSensorReadings();
+  // The connection's login data the remote keys, the web page and the
+  // password prompt use (the channel, index and remote flag are the panel's).
+  struct LoginFacts {
+    std::string deviceAddress;
+    int16_t devicePort = 0;
+    std::string userId, password;
+    std::string webHost;  // the address the host passed to the connect method
+  };
+  void SetLoginFacts(const LoginFacts& login) { menu_.login = login; }
+  RemoteTarget LoginTarget() const;
+  // The camera setup login: c = 0 asks the password and logs the PTZ control
+  // in for setup; any other c closes the control and leaves PTZ mode.
+  void OpenPtzSetup(int closeFlag);
+  // The panel's password prompt; 1 with the typed text when confirmed.
+  int AskPassword(int32_t kind, std::string& typed);
+  void ToggleRemoteControl();
+  bool OpenWebPage();
   // WM_COMMAND from the menu, the caption-bar buttons (2000..2004) or the control.
   void OnCommand(UINT id);
   // The six video-type parameters' defaults for the device.
@@ -566,6 +598,7 @@ class CVORNViewerPanel final {
     std::unique_ptr<CPanelDialog> cameraSetup, cameraSetupPanel;
     bool keypadMarker = false;
     std::unique_ptr<CSensorPanel> sensorPanel;
+    std::unique_ptr<CPanelDialog> strips[3];
     int currentGroup = 0;
     DeviceFacts device;
     std::shared_ptr<CPanelDeviceLink> net;
@@ -574,6 +607,8 @@ class CVORNViewerPanel final {
     int serviceCount = 0;
     int selectedGroup = 0;  // the chosen group's command id, 0 for none
     bool remoteControl = false;
+    LoginFacts login;
+    bool afterLogin = false;
     int frameRate = 0;
     int resolutionIndex = 0;
     int videoType[6] = {};

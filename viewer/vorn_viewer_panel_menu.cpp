@@ -466,6 +466,8 @@ void CVORNViewerPanel::OnCommand(UINT id) {
     case kOriginalSize: OnShowOriginalSize(); return;
     case kSwitch1:
     case kSwitch2: OnSwitchCommand(id); return;
+    case kRemoteControlItem: ToggleRemoteControl(); return;
+    case kWebpage: OpenWebPage(); return;
     default: return;  // Save As, the PTZ section and the later commands have their own handlers
   }
 }
@@ -634,11 +636,13 @@ void CVORNViewerPanel::OnPtzCommand() {
   }
   mouse_.SetDZoom(false);
   StartPTZ();
+  if (ptz_.Control()) ShowPtzStrips(true);
 }
 
 bool CVORNViewerPanel::CreatePtzObjects() {
   ptz_.ResetMode();
   ptz_.SetControl(nullptr);
+  CreatePtzStrips();
   if (!ptzHost_.Create(ctx_.link ? ctx_.link->Handle() : nullptr)) return false;
   ptz_.SetControl(ptzHost_.Link());
   return true;
@@ -672,10 +676,48 @@ void CVORNViewerPanel::StartPTZ() {
 
 void CVORNViewerPanel::StopPTZ() {
   ptz_.StopPTZ();
+  ShowPtzStrips(false);
   if (ptzHost_.Link() && ptz_.Control() == ptzHost_.Link()) {
     ptz_.SetControl(nullptr);
     ptzHost_.Destroy();
   }
+}
+
+void CVORNViewerPanel::CreatePtzStrips() {
+  if (menu_.strips[0] || !menu_.dialogs) return;
+  const HWND hwnd = ctx_.link ? ctx_.link->Handle() : nullptr;
+  const int kinds[3] = {2, 0, 3};
+  for (int i = 0; i < 3; ++i) menu_.strips[i] = menu_.dialogs->CreateStrip(hwnd, kinds[i]);
+  PlacePtzStrips();
+}
+
+void CVORNViewerPanel::PlacePtzStrips() {
+  if (!menu_.strips[0]) return;
+  const int style = ctx_.HostStyle();
+  // In the panel's parent's coordinates, as every dialog of the panel.
+  PanelRect r = ctx_.rect;
+  if (style != 2 && style != 3) {
+    const PanelRect p = drawing_.PictureRect();
+    r = {ctx_.rect.x + p.x, ctx_.rect.y + p.y, p.width, p.height};
+  }
+  const int h = std::max(0, r.height - 20 - (menu_.areaZoomCapable ? 18 : 0));
+  menu_.strips[0]->Place(r.x + 10, r.y + 10, 20, h, 0);
+  for (int i = 1; i < 3; ++i)
+    if (menu_.strips[i]) menu_.strips[i]->Place(r.x + r.width - 30, r.y + 10, 20, h, 0);
+}
+
+void CVORNViewerPanel::ShowPtzStrips(bool show) {
+  if (show) CreatePtzStrips();
+  // The left strip zooms, the right one focuses; the further strip stays hidden.
+  for (int i : {0, 2}) {
+    if (!menu_.strips[i]) continue;
+    if (show) menu_.strips[i]->Show();
+    else menu_.strips[i]->Place(0, 0, 0, 0, 0x0080 | 0x0001 | 0x0002);  // hide, no move, no size
+  }
+}
+
+bool CVORNViewerPanel::PtzStripsShown() const {
+  return menu_.strips[0] && menu_.strips[0]->Window() && IsWindowVisible(menu_.strips[0]->Window());
 }
 
 }  // namespace vorn::viewer
@@ -924,6 +966,38 @@ void CVORNViewerPanel::OpenCameraSetup() {
   }
 }
 
+void CVORNViewerPanel::RelayButtonTips(int x, int y) {
+  const HWND hwnd = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!hwnd || !menu_.dialogs) return;
+  std::vector<RECT> rects(kButtons);
+  for (int i = 0; i < kButtons; ++i) {
+    const Button& b = buttons_.Get(i);
+    if (b.exists && b.visible)
+      rects[size_t(i)] = {b.rect.x, b.rect.y, b.rect.x + b.rect.width, b.rect.y + b.rect.height};
+  }
+  menu_.dialogs->RelayButtonTips(hwnd, POINT{x, y}, rects);
+}
+
+void CVORNViewerPanel::ShowCameraSetupForStatus() {
+  CPanelDialog* d = menu_.cameraSetup.get();
+  CPtzControlLink* c = ptz_.Control();
+  if (!d || !c) return;
+  const int f = c->DisplayFlag();
+  if (f == 0) {
+    d->Show();
+    return;
+  }
+  // Raised by 20 pixels and 20 taller, in the panel's parent's coordinates.
+  RECT r{};
+  const HWND w = d->Window();
+  if (!w || !GetWindowRect(w, &r)) return;
+  POINT p{r.left, r.top};
+  const HWND reference = ctx_.link && ctx_.link->Handle() ? GetParent(ctx_.link->Handle()) : nullptr;
+  if (reference) ScreenToClient(reference, &p);
+  d->Place(p.x, p.y - 20, r.right - r.left, r.bottom - r.top + 20, kSwpShowWindow);
+  d->SetKeyLayout(1, f);
+}
+
 void CVORNViewerPanel::OpenCameraSetupPanel() {
   if (!Playing()) return;
   OnPtzCommand();
@@ -1039,3 +1113,4 @@ void CVORNViewerPanel::OnSensorPosition() {
 }
 
 }  // namespace vorn::viewer
+

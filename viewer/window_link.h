@@ -123,6 +123,19 @@ class CPtzControlLink {
     (void)login;
     return false;
   }
+  // Status 5's display flag: 0 shows the camera setup dialog as placed,
+  // any other value raises it and gives it the lens keys.
+  virtual int DisplayFlag() { return 0; }
+  // The three readings of status 8; false when the control has none.
+  virtual bool SensorReadings(double (&out)[3]) {
+    (void)out;
+    return false;
+  }
+  // The camera setup login with the typed password.
+  virtual void SetupLogin(const std::string& password, const std::string& userId, const std::string& address,
+                          int port, int flag) {
+    (void)password, (void)userId, (void)address, (void)port, (void)flag;
+  }
 };
 
 // A dialog window a panel opens and places; user-interface thread.
@@ -131,13 +144,17 @@ class CPanelDialog {
   virtual ~CPanelDialog() = default;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // SetWindowPos in the panel window's client coordinates (SWP_SHOWWINDOW
-  // 0x40, SWP_HIDEWINDOW 0x80).
+  // SetWindowPos in the coordinates of the panel's own rectangle (its
+  // window's parent's client area) (SWP_SHOWWINDOW 0x40, SWP_HIDEWINDOW 0x80).
   virtual void Place(int x, int y, int width, int height, UINT flags) = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;  // WM_CLOSE
   // The camera setup dialog's keys go to the panel's camera keys.
   virtual void SetKeyMode(bool on) { (void)on; }
+  // The camera setup dialog's key layout (its mode and the lens keys).
+  virtual void SetKeyLayout(int mode, int lensKeys) { (void)mode, (void)lensKeys; }
+  // The dialog's window; null when it has none.
+  virtual HWND Window() const { return nullptr; }
 };
 
 // The sensor and output panel of the ORVA-K recorders.
@@ -154,6 +171,8 @@ class CSensorPanel : public CPanelDialog {
   virtual void Initialise() = 0;
   virtual void SetPoints(double a, double b, double c) = 0;
   virtual void Points(double (&out)[3]) const = 0;
+  // The PTZ control's readings (status 8).
+  virtual void UpdateStatus(double bits, double value1, double value2) { (void)bits, (void)value1, (void)value2; }
 };
 
 // Where a panel's dialogs come from (the dialogs themselves live with the
@@ -171,6 +190,20 @@ class CPanelDialogFactory {
   virtual void SendRemoteKey(int key) = 0;
   virtual std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) {  // template 294
     (void)parent;
+    return nullptr;
+  }
+  // The caption-bar buttons' tips: the mouse at a client point of the panel
+  // window, with the shown buttons' rectangles (empty for a hidden one) in
+  // the buttons' order. The tip under the mouse shows after the hover delay.
+  virtual void RelayButtonTips(HWND panel, POINT client, const std::vector<RECT>& buttons) {
+    (void)panel, (void)client, (void)buttons;
+  }
+  // The tip showing now; empty while none is.
+  virtual std::string ShowingTip() const { return {}; }
+  // A hidden focus and zoom strip (template 202) of the given kind, whose
+  // reports go to `parent` as 0x2448.
+  virtual std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) {
+    (void)parent, (void)kind;
     return nullptr;
   }
 };

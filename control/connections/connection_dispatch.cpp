@@ -333,7 +333,12 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         caps.userCountReported = r->net->GetAbleUserCount() > 0;
         caps.serviceChannels = r->net->GetServiceChannelCount();
         caps.device = std::make_shared<CRecordDeviceLink>(this, r->lKey);
+        caps.address = r->address;
+        caps.port = r->port;
+        caps.user = r->user;
+        caps.password = r->password;
         m_panels->SetLoginCapabilities(r->monitor, caps);
+        std::fill(caps.password.begin(), caps.password.end(), '\0');
       }
       r->SetState(kStateLoggedIn);
       if (!wasReconnecting && key >= 0 && !r->silent) {

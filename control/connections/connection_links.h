@@ -65,6 +65,10 @@ struct PanelLoginCapabilities {
   int serviceChannels = 0;
   uint16_t modelCode = 0;
   std::shared_ptr<CPanelDeviceLink> device;  // the connection's device commands
+  // The login data the panel's remote keys, web page and password prompt
+  // use; the password is never logged or shown.
+  std::string address, user, password;
+  int32_t port = 0;
 };
 
 // The viewer manager's panels, by monitor number.

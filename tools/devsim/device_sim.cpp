@@ -1422,6 +1422,10 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       } else {
         h.resolution = resolution;
         h.standard = standard;
+        // A channel named in the PTZ table says in its pictures that it has a
+        // PTZ camera, as the panel's PTZ command asks.
+        const auto ptz = cfg_.ptz.find(channel);
+        if (ptz != cfg_.ptz.end() && ptz->second.present) h.attribute = 1;
       }
       // Data: the prefix of the coded types, the payload, the GPS block, the
       // camera title.

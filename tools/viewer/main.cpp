@@ -56,6 +56,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
 #include "platform/gdi/menu_window.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/presenter.h"
 #include "tools/devsim/device_sim.h"
 #include "tools/viewer/event_printer.h"
@@ -550,6 +551,20 @@ int RunHost(const Options& options, IDispatch* control, ReadPanelCounters readCo
       if (tracker) plat::SetMenuTracker(nullptr);
     }
   } trackerScope(presenter->IsHeadless() ? nullptr : &menus);
+  // On a display a person answers the modal dialogs (the password prompt,
+  // the preset dialogs, the notices); headless keeps the prompter's answers.
+  struct DialogScope {
+    bool on;
+    ~DialogScope() {
+      if (on) plat::SetDialogsInteractive(false);
+    }
+  } dialogScope{!presenter->IsHeadless()};
+  if (dialogScope.on)
+    plat::SetDialogsInteractive(true, [shown] {
+      if (!shown->ProcessEvents()) return false;
+      shown->Present();
+      return true;
+    });
 
   int status = 0;
   bool running = host.RunFor(0);
