@@ -479,6 +479,7 @@ class CVORNMonitorCtrl
   // --- Bandwidth (vorn_monitor_ctrl_bandwidth.cpp) ---
  public:
   HRESULT get_SecurityType(LONG lKey, SHORT* pVal) override;
+  HRESULT put_SecurityType(LONG lKey, SHORT newVal) override;
   // The PTZ control of a connection's panel (vorn_monitor_ctrl_ptz.cpp).
   HRESULT GetIVORNPtzCtrl(IDispatch** ppInfo) override;
   HRESULT GetIVORNPtzCtrlEx(LONG lKey, IDispatch** ppInfo) override;
@@ -749,7 +750,6 @@ class CVORNMonitorCtrl
   uint8_t m_stateByte0 = 0;
   uint8_t m_stateByte1 = 0;
   int32_t m_openGLWord = 0;
-  std::map<int32_t, uint16_t> m_securityTypes;  // filled by put_SecurityType, consumed at connect
 
   // The extent of the control, in HIMETRIC; persisted with the property map.
   uint32_t m_cx = 0;

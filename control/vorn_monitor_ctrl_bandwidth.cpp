@@ -191,6 +191,12 @@ HRESULT CVORNMonitorCtrl::get_SecurityType(LONG lKey, SHORT* pVal) {
   return S_OK;
 }
 
+HRESULT CVORNMonitorCtrl::put_SecurityType(LONG lKey, SHORT newVal) {
+  CMyLock lock(&m_controlLock);
+  Connections().SetSecurityType(lKey, uint16_t(newVal));
+  return S_OK;
+}
+
 HRESULT CVORNMonitorCtrl::put_UACMode(LONG newVal) {
   m_UACMode = newVal;  // kept; there is no protected mode to act on
   return S_OK;

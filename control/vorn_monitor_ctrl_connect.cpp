@@ -161,13 +161,6 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
     if (panel < 0) return S_FALSE;
     next = core.FindNextFreePanel(1);
   }
-  {
-    CMyLock lock(&m_controlLock);
-    if (auto st = m_securityTypes.find(lKey); st != m_securityTypes.end()) {
-      core.SetSecurityType(lKey, st->second);
-      m_securityTypes.erase(st);
-    }
-  }
   core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
                        .password = t.password, .monitor = panel, .dvrs = bDvrs});
   if (withPanels) {
@@ -190,13 +183,6 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
   const int panel = core.Panels().SelectedPanel();
   if (panel < 0) return S_FALSE;
   const int next = core.FindNextFreePanel(1);
-  {
-    CMyLock lock(&m_controlLock);
-    if (auto st = m_securityTypes.find(lKey); st != m_securityTypes.end()) {
-      core.SetSecurityType(lKey, st->second);
-      m_securityTypes.erase(st);
-    }
-  }
   core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
                        .password = t.password, .monitor = panel, .dvrs = bDvrs, .radius = Type,
                        .additionalCode = m_lastAdditionalCode.text});

@@ -88,6 +88,12 @@ TEST_F(HostTest, SecurityTypesFreezeAndReconnectAll) {
   ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"SecurityType", DISPATCH_PROPERTYGET,
                                     std::vector<Variant>{Variant(int32_t(5))}, &v), S_OK);
   EXPECT_EQ(v.iVal, 0);
+  // A security type set by name goes to the network object at connect.
+  ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"SecurityType", DISPATCH_PROPERTYPUT,
+                                    std::vector<Variant>{Variant(int32_t(1)), Variant(int16_t(2))}, nullptr), S_OK);
+  ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"SecurityType", DISPATCH_PROPERTYGET,
+                                    std::vector<Variant>{Variant(int32_t(1))}, &v), S_OK);
+  EXPECT_EQ(v.iVal, 2);
   EXPECT_EQ(ctrl_->FreezeFlag(), 0);
   ASSERT_EQ(Call(u"Freeze", {}), S_OK);
   EXPECT_EQ(ctrl_->FreezeFlag(), 1);
@@ -99,6 +105,10 @@ TEST_F(HostTest, SecurityTypesFreezeAndReconnectAll) {
   ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
   ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(1,4,0)") == 1; }));
+  {
+    CMyLock lock(ctrl_->ControlLock());
+    EXPECT_EQ(ctrl_->Connections().FindByKey(1)->net->GetSecurityType(), 2);
+  }
   ASSERT_EQ(Call(u"ReconnectAll", {}), S_OK);
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(sim.LoggedIn(), 1);
