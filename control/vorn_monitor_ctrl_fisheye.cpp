@@ -177,8 +177,9 @@ LRESULT CVORNMonitorCtrl::OnImportFisheyeInfo(WPARAM panel) {
 }
 
 LRESULT CVORNMonitorCtrl::OnExportFisheyeInfo(WPARAM panel, LPARAM lParam) {
-  // The message owns the record: the queue frees it after this handler.
-  const auto* record = reinterpret_cast<const fisheyeinfo_t*>(lParam);
+  // A dispatched message hands its record to the handler (the queue frees it
+  // only when the message is dropped).
+  const std::unique_ptr<fisheyeinfo_t> record(reinterpret_cast<fisheyeinfo_t*>(lParam));
   if (!record) return 0;
   CMyLock lock(&m_controlLock);
   CConnectionRecord* r = Connections().FindByMonitor(int32_t(panel));
