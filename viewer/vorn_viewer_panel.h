@@ -114,6 +114,8 @@ class CVORNViewerPanel final {
   void CopyLastFrame(FrameHandOff* out) { intake_.CopyLastFrame(out); }
   void FreeLastFrame() { intake_.FreeLastFrame(); }
   size_t QueuedFrames() const { return intake_.QueuedFrames(); }
+  // The PTZ availability the last picture's header gave (0: no PTZ camera).
+  uint32_t PtzAvailable() const { return intake_.PtzAvailable(); }
   // Any thread: copies of the queued frames, oldest first.
   std::vector<vorn::record::QueuedRecordFrame> CopyQueuedFrames() const { return intake_.CopyQueuedFrames(); }
   void SetFrameQueueLimits(const FrameQueueLimits& limits) { intake_.SetFrameQueueLimits(limits); }

@@ -69,7 +69,8 @@ struct PanelDialogs : ::testing::Test {
     ASSERT_TRUE(h.Start(config, 1, 1, 410, 310));
     ASSERT_TRUE(h.Play(1, 0, 1));
     panel = h.manager.Panel(0);
-    ASSERT_TRUE(h.PumpUntil([&] { return panel->GetState() == 6; }));
+    // Playing, and a picture has said that the channel has a PTZ camera.
+    ASSERT_TRUE(h.PumpUntil([&] { return panel->GetState() == 6 && panel->PtzAvailable() != 0; }));
     panel->SetPtzControl(&ptz);
     panelWindow = WindowFromPoint(POINT{100, 100});
     ASSERT_NE(panelWindow, nullptr);
