@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -111,6 +112,15 @@ class MicCtrlTest : public ::testing::Test {
 
 }  // namespace
 
+// A wave file's path in the test's temporary folder, made when missing (a
+// case may run before any other has made it).
+std::string TempWave(const std::string& name) {
+  const char* dir = std::getenv("VORN_TEST_TMP");
+  const std::string base = dir != nullptr && *dir ? dir : "/tmp";
+  std::filesystem::create_directories(base);
+  return base + "/" + name + "_" + std::to_string(getpid()) + ".wav";
+}
+
 TEST_F(MicCtrlTest, CapturedPiecesOfAnySizeBecomeWholeBlocksInOrder) {
   CTrueRecorder recorder(owner_.m_hWnd, "no capture");
   ASSERT_TRUE(recorder.IsReady());
@@ -173,8 +183,7 @@ TEST_F(MicCtrlTest, SlotsShareEqualTargetsAndTheLastRemovalStopsCapture) {
   for (uint32_t rate = 1; rate < CMicCtrl::kMaxSlots; ++rate) mic.RemoveSlot(Slot(kCodecG723, 16, 8000 + rate));
   ASSERT_EQ(mic.StartCapture(), 1);
   // While capture runs no wave file is started.
-  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") + "/mic_" +
-                           std::to_string(getpid()) + ".wav";
+  const std::string wave = TempWave("mic");
   {
     const auto file = Riff({{"fmt ", Fmt(16)}, {"data", std::vector<uint8_t>(800, 1)}});
     FILE* f = std::fopen(wave.c_str(), "wb");
@@ -274,8 +283,7 @@ TEST_F(MicCtrlTest, VoiceFramesCarryTheirRemainderAndSlotsKeepTheirOwnCoders) {
 TEST_F(MicCtrlTest, AWaveBlockIsDueWhenTheOneBeforeHasPlayed) {
   plat::VirtualClock clock;
   plat::ScopedClock scoped(clock);
-  const std::string wave = std::string(std::getenv("VORN_TEST_TMP") ? std::getenv("VORN_TEST_TMP") : "/tmp") +
-                           "/pace_" + std::to_string(getpid()) + ".wav";
+  const std::string wave = TempWave("pace");
   {
     // 16-bit mono at 8,000: 5,000 samples, three blocks with the last padded.
     std::vector<uint8_t> pcm(10000);
