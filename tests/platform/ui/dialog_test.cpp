@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/gdi/gdi.h"
@@ -281,8 +283,11 @@ TEST_F(DialogTest, RealMouseAndKeyboardDriveAModelessDialog) {
   EXPECT_EQ(d.Item<plat::ComboBoxControl>(kList)->CurSel(), 1);
   click(centre(kCheck));
   EXPECT_EQ(d.Item<plat::ButtonControl>(kCheck)->Check(), BST_CHECKED);
-  ASSERT_TRUE(plat::WriteWindowPng(host, std::string(getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp") +
-                                             "/dialog_sample.png"));
+  {
+    const std::string dir = getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(plat::WriteWindowPng(host, dir + "/dialog_sample.png"));
+  }
   // Enter in an edit presses the default button.
   click(centre(kName));
   plat::InjectKey(WM_KEYDOWN, VK_RETURN, host);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -239,8 +240,11 @@ TEST_F(PtzDialogTest, StripPaintsItsColoursAndAZeroHeightStripReports) {
   EXPECT_EQ(px(0, 100), 0u);           // the frame in the context's black pen
   const int t = strip.RestTop();
   EXPECT_EQ(px(3, t + 1), vorn::viewer::CSldDrawer::Lighten(vorn::viewer::CSldDrawer::Lighten(0xDCBEB4, 51), 51));
-  ASSERT_TRUE(plat::WriteWindowPng(host, std::string(getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp") +
-                                             "/ptz_strip.png"));
+  {
+    const std::string dir = getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(plat::WriteWindowPng(host, dir + "/ptz_strip.png"));
+  }
   MoveWindow(strip, 600, 0, 30, 0, TRUE);
   panel.reports.clear();
   SendMessage(strip, WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(5, 10));
