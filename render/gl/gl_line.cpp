@@ -98,7 +98,10 @@ void CGLLine_Impl::Draw() {
   g.PointSize(width);
   UseProgram();
   g.BindVertexArray(vertexArray_);
-  for (const auto& [code, item] : lines_) {
+  for (const auto& entry : lines_) {
+    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+    const auto code = entry.first;
+    const auto& item = entry.second;
     if (!item->visible) continue;
     auto draw = [&](float sx, float sy) {
       glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(item->offsetX, item->offsetY, 0.0f));
