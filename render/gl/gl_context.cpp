@@ -8,9 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
+#include "imports/image/image.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_fisheye.h"
 #include "render/gl/gl_font.h"
@@ -333,29 +331,17 @@ bool CglContext::ReadPixels(int width, int height, int stride, uint8_t* dst, boo
 namespace {
 
 bool WriteJpeg(const uint8_t* pixels, int width, int height, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_EXT_RGBA;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  // Written flipped, as the other formats are.
-  for (int r = height - 1; r >= 0; --r) {
-    JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(r) * 4 * width);
-    jpeg_write_scanlines(&c, &row, 1);
+  // Written flipped, as the other formats are, through the imaging kit.
+  std::vector<uint8_t> bgr(size_t(3) * width * height);
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* src = pixels + size_t(height - 1 - r) * 4 * width;
+    uint8_t* dst = bgr.data() + size_t(r) * 3 * width;
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
   }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const bool ok = std::ferror(f) == 0;
-  return std::fclose(f) == 0 && ok;
+  vornimage::CImage image;
+  if (!image.SetPixels(bgr.data(), width, height, size_t(3) * width)) return false;
+  image.SetJpegQuality(100);
+  return image.Save(path, vornimage::ImageFormat::Jpeg);
 }
 
 }  // namespace
