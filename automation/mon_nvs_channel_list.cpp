@@ -2,6 +2,21 @@
 
 namespace vorn {
 
+// Numbered entries (1-based) of the slot arrays: out of range reads 0 and
+// answers S_FALSE, and a write there changes nothing.
+template <class Slots, class Out>
+HRESULT CMonNVSChannelList::ReadAt(const Slots& slots, ULONG index, Out* pVal) const {
+  if (!pVal) return E_POINTER;
+  *pVal = InRange(index) ? Out(slots[index - 1]) : Out(0);
+  return InRange(index) ? S_OK : S_FALSE;
+}
+template <class Slots, class In>
+HRESULT CMonNVSChannelList::WriteAt(Slots& slots, ULONG index, In newVal) {
+  if (!InRange(index)) return S_FALSE;
+  slots[index - 1] = newVal;
+  return S_OK;
+}
+
 const plat::com::DispatchTable<CMonNVSChannelList>& CMonNVSChannelList::Table() {
   using T = plat::com::DispatchTable<CMonNVSChannelList>;
   static const T table{"IMonNVSChannelList", IMonNVSChannelListObject::kIid, {
@@ -59,35 +74,13 @@ HRESULT CMonNVSChannelList::put_ChannelSerialNumber(ULONG index, BSTR newVal) {
   return InRange(index) ? ReplaceBstr(m_serials[index - 1], newVal) : S_FALSE;
 }
 
-HRESULT CMonNVSChannelList::get_ChannelNumber(ULONG index, ULONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = InRange(index) ? m_numbers[index - 1] : 0;
-  return InRange(index) ? S_OK : S_FALSE;
-}
-HRESULT CMonNVSChannelList::put_ChannelNumber(ULONG index, ULONG newVal) {
-  if (!InRange(index)) return S_FALSE;
-  m_numbers[index - 1] = newVal;
-  return S_OK;
-}
-HRESULT CMonNVSChannelList::get_ChannelStatus(ULONG index, uint8_t* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = InRange(index) ? m_status[index - 1] : 0;
-  return InRange(index) ? S_OK : S_FALSE;
-}
-HRESULT CMonNVSChannelList::put_ChannelStatus(ULONG index, uint8_t newVal) {
-  if (!InRange(index)) return S_FALSE;
-  m_status[index - 1] = newVal;
-  return S_OK;
-}
-HRESULT CMonNVSChannelList::get_bRTSPChannel(ULONG index, LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = InRange(index) ? LONG(m_rtsp[index - 1]) : 0;
-  return InRange(index) ? S_OK : S_FALSE;
-}
+HRESULT CMonNVSChannelList::get_ChannelNumber(ULONG index, ULONG* pVal) { return ReadAt(m_numbers, index, pVal); }
+HRESULT CMonNVSChannelList::put_ChannelNumber(ULONG index, ULONG newVal) { return WriteAt(m_numbers, index, newVal); }
+HRESULT CMonNVSChannelList::get_ChannelStatus(ULONG index, uint8_t* pVal) { return ReadAt(m_status, index, pVal); }
+HRESULT CMonNVSChannelList::put_ChannelStatus(ULONG index, uint8_t newVal) { return WriteAt(m_status, index, newVal); }
+HRESULT CMonNVSChannelList::get_bRTSPChannel(ULONG index, LONG* pVal) { return ReadAt(m_rtsp, index, pVal); }
 HRESULT CMonNVSChannelList::put_bRTSPChannel(ULONG index, LONG newVal) {
-  if (!InRange(index)) return S_FALSE;
-  m_rtsp[index - 1] = uint8_t(newVal);
-  return S_OK;
+  return WriteAt(m_rtsp, index, uint8_t(newVal));
 }
 
 }  // namespace vorn

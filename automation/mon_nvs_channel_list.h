@@ -29,6 +29,10 @@ class CMonNVSChannelList final : public CDataObject<CMonNVSChannelList, IMonNVSC
 
  private:
   bool InRange(ULONG index) const { return index >= 1 && index <= m_count && index <= kCapacity; }
+  template <class Slots, class Out>
+  HRESULT ReadAt(const Slots& slots, ULONG index, Out* pVal) const;
+  template <class Slots, class In>
+  HRESULT WriteAt(Slots& slots, ULONG index, In newVal);
 
   uint32_t m_count = 0;
   uint8_t m_rtsp[kCapacity] = {};

@@ -24,6 +24,12 @@ constexpr UINT PanelsSwapped = 0x4CB;     // source panel, target panel of a dro
 constexpr UINT MousePosition = 0x4CC;     // 0, address of {x, y} valid during the send
 constexpr UINT DroppedOutside = 0x4CD;    // source panel, address of {x, y} valid during the send
 constexpr UINT ServiceGroupChanged = 0x4F9;  // WM_USER+249: panel, a new[] group text the handler frees
+// Remote mouse control and bookmarks, from the panels (through the manager)
+// and from the bookmark dialog.
+constexpr UINT RequestBookmarks = 0x4F1;     // WM_USER+241: panel, the panel's bookmark time
+constexpr UINT AddBookmark = 0x4F2;          // WM_USER+242: a new bookmarkInfo the handler deletes, the connection's key
+constexpr UINT RemoteMouse = 0x4F8;          // WM_USER+248: button code, packed client position
+constexpr UINT RemoteControlToggle = 0x4FB;  // WM_USER+251: panel, 1 on or 0 off
 }  // namespace ctrlmsg
 
 // The control window's timers and their periods in milliseconds.

@@ -14,3 +14,8 @@ void InstallDecoderBinding(DecoderBinding binding);
 // Runs the installed binding (nothing when none is installed).
 void BindDecoderLibraries();
 bool IsFfmpegBound();
+
+// Binds the decoding libraries anew: with `alternative` the alternative set
+// (the bound libraries unloaded first), else the standard rule, which keeps
+// a binding in place. Defined by the viewer library, which holds decoding.
+void ReloadCodecBinding(bool alternative);

@@ -2,17 +2,26 @@
 // What the control object holds of the viewer manager: the grid of panels in
 // the control's window, indexed by monitor number. The viewer library makes
 // the real one (MakeViewerManager); the null manager here has no panels.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "imports/vornnet/frame_header.h"
+#include "imports/vornnet/messages.h"
 #include "platform/ui/window.h"
 
 class CConnectionCore;
 class CVORNMonitorCtrl;
 class CHandOffEvents;
 struct HandOffSettings;
+
+// The fisheye settings dialog's export (WM_USER+1101): lParam owns a heap
+// record of 24 bytes: the channel (16-bit), 1, 0, then the centre x and y,
+// the inner and outer radius (percent) and the start angle as 32-bit floats.
+using FisheyeExportRecord = std::array<uint8_t, 24>;
+inline void ReleaseFisheyeExportRecord(LPARAM record) { delete reinterpret_cast<FisheyeExportRecord*>(record); }
 
 class CViewerManagerLink {
  public:
@@ -104,6 +113,20 @@ class CViewerManagerLink {
     return false;
   }
   virtual bool SetPanelWindowType(int monitor, int type) { (void)monitor; (void)type; return false; }
+  // Panels 0 to `last` take the colour-space flag (kept only while they draw
+  // through DirectX).
+  virtual void SetColorSpace(int last, int value) { (void)last; (void)value; }
+  // How every panel draws its captions: the caption mode (1: in black bands
+  // above and below the picture), the font height, the colour (0x00BBGGRR)
+  // and the date pattern.
+  virtual void SetCaptionMode(int mode) { (void)mode; }
+  virtual void SetCaptionFontSize(int size) { (void)size; }
+  virtual void SetCaptionColour(uint32_t colour) { (void)colour; }
+  virtual void SetDateFormat(const std::string& pattern) { (void)pattern; }
+  // Every panel draws through the DirectDraw renderer (1) or plain GDI.
+  virtual void SetUseDirectX(int on) { (void)on; }
+  // The event text of the panel's last frame; false without the panel.
+  virtual bool GetPanelEventText(int monitor, std::string* text) const { (void)monitor; (void)text; return false; }
   virtual bool SetPanelDZoomDefault(int monitor, int flag) { (void)monitor; (void)flag; return false; }
   // Posts to the focused panel's window; false without one.
   virtual bool PostToFocusedPanel(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -127,6 +150,12 @@ class CViewerManagerLink {
   virtual void SetServiceChannelDivision(int16_t division) { m_serviceDivision = division; }
   bool ServiceChannelCaptionShown() const { return m_serviceCaption; }
   int16_t ServiceChannelDivision() const { return m_serviceDivision; }
+  // The graphics adapters' classification for IsEnableMemory (`check` 0 or
+  // 1); 8 without a viewer, as for a machine with no adapter.
+  virtual int ProbeAdapters(int check) {
+    (void)check;
+    return 8;
+  }
   // The fisheye view. ProbeOpenGL: 1 when an OpenGL 3.3 context sets up,
   // with the version found (0 without a viewer). SetPanelFisheye: the panel
   // takes the mode and the values of a six-field parameter text (field 0 is
@@ -150,8 +179,49 @@ class CViewerManagerLink {
     (void)monitor;
     return 0;
   }
+  // User-interface thread: the fisheye settings dialog, when it exists, takes
+  // an imported parameter text (six fields) and the device's enable flag;
+  // HideFisheyeDialog hides it.
+  virtual void ApplyFisheyeSetting(const std::string& text, int flag) { (void)text, (void)flag; }
+  virtual void HideFisheyeDialog() {}
   // User-interface thread: the panel's add-preset dialog (0x4F6 from it).
   virtual void ShowAddPresetDialog(int monitor) { (void)monitor; }
+  // --- What the control's message handlers ask of a panel and of the
+  // control's bookmark dialog (user-interface thread). The null manager has
+  // no panel and no dialog.
+  // The rectangle the panel draws its picture in, in the panel window's
+  // client coordinates; false without the panel.
+  virtual bool PanelPictureRect(int monitor, RECT* rect) const {
+    (void)monitor, (void)rect;
+    return false;
+  }
+  // The panel's remote-control flag: its mouse goes to the control while set.
+  virtual void SetPanelRemoteControl(int monitor, bool on) { (void)monitor, (void)on; }
+  // The panel's password prompt (kind 0: remote control), checked against
+  // the panel's connection login; 1 with the typed text when confirmed.
+  virtual int AskPanelPassword(int monitor, int kind, std::string* typed) {
+    (void)monitor, (void)kind, (void)typed;
+    return 0;
+  }
+  // The header of the panel's last received frame; false when it has none.
+  virtual bool PanelLastFrameHeader(int monitor, vornnet::FrameHeader* header) const {
+    (void)monitor, (void)header;
+    return false;
+  }
+  // The panel's PTZ setup login (flag 0 asks the password and logs in; any
+  // other closes the PTZ control).
+  virtual void OpenPanelPtzSetup(int monitor, int flag) { (void)monitor, (void)flag; }
+  // The control's one bookmark dialog, made on first use with `parent` as
+  // its owner. The list is borrowed until the next call that names one.
+  // Run: a modal run showing `time` (UTC seconds) on `channel` (1-based) of
+  // `channelCount`, adding to the connection of `key`; IDOK or IDCANCEL.
+  virtual int RunBookmarkDialog(HWND parent, const vornnet_bookmark_list_t* list, int64_t time, uint8_t channel,
+                                int32_t key, int channelCount) {
+    (void)parent, (void)list, (void)time, (void)channel, (void)key, (void)channelCount;
+    return 2;
+  }
+  // The open dialog shows `list` from now on.
+  virtual void RefreshBookmarkDialog(const vornnet_bookmark_list_t* list) { (void)list; }
   // The connection layer reaches panels and decoding through the manager from
   // here on. Called once, before the first connection.
   virtual void AttachConnections(CConnectionCore& core) { (void)core; }

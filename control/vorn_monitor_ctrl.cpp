@@ -105,6 +105,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   // there is no file to look for beside the library.
   BindDecoderLibraries();
   m_ffmpegPresent = IsFfmpegBound() ? 1 : 0;
+  ReloadCodecLibraries();
 
   InstallWindowHandlers();
   InstallRecordingHandlers();
@@ -112,6 +113,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
   InstallTalkBackHandlers();
   InstallImageHandlers();
   InstallFisheyeHandlers();
+  InstallMessageHandlers();
   m_viewerManager->AttachControl(*this);
 
   OutputDebugStringA("::CVORNMonitorCtrl() END\n");
@@ -135,6 +137,7 @@ void CVORNMonitorCtrl::Teardown() {
   // Talk-back windows are children of the control's window and their
   // network objects call back into nothing once they are gone.
   StopAllTalkBack();
+  StopRemoteControl();
   // The window's destruction kills its timers and empties the deferred queue
   // under the queue lock, so it must run while the locks are still alive.
   DestroyControlWindow();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "automation/monitor_ctrl_interfaces.h"
 #include "automation/monitor_ctrl_tables.h"
@@ -31,6 +32,7 @@
 #include "control/ole_control.h"
 #include "control/network_object_link.h"
 #include "control/recording_link.h"
+#include "control/services/resolution_size_table.h"
 #include "control/snapshot_link.h"
 #include "control/viewer_manager_link.h"
 #include "platform/base/sync.h"
@@ -248,8 +250,27 @@ class CVORNMonitorCtrl
   // keeps its state.
   bool SetHWDecoding(CConnectionRecord* record, bool on);
   // While hardware decoding is active: whether the connections that decode
-  // in hardware stay within what the machine's virtual memory allows.
-  bool CanAddHWDecoding();
+  // in hardware stay within what the machine's memory allows. `candidate`,
+  // when given, counts as decoding in hardware whatever its flag says.
+  bool CanAddHWDecoding(const CConnectionRecord* candidate = nullptr);
+  // The host's periodic load report: ShedHWLoad, and when that turned
+  // nothing back to software, ShedHWOnLowMemory.
+  HRESULT SetHardLoadProcessingHW() override;
+  // One tick of load shedding: true when it turned a connection back to
+  // software (the first one on the hardware path).
+  bool ShedHWLoad();
+  // Turns the first connection on the hardware path back to software when
+  // less than a tenth of the memory is available.
+  void ShedHWOnLowMemory();
+  // The graphics adapters' classification (check 0).
+  HRESULT get_IsEnableMemory(LONG* pVal) override;
+  HRESULT put_SetQtFlag(LONG newVal) override;
+  // Binds the decoding libraries anew: the alternative set while the
+  // process-wide flag of put_SetQtFlag is set (unloading the bound one
+  // first), else the standard rule.
+  static void ReloadCodecLibraries();
+  static bool QtFlag();
+  int CalmTicks() const { return m_calmTicks.load(); }
   // A connection's second (hardware-decode) thread. The stop leaves a thread
   // that hardware decoding or the fisheye view still needs, and then has the
   // panels take their hardware state again.
@@ -401,7 +422,8 @@ class CVORNMonitorCtrl
   void NotifyFisheyeSelected(LONG lKey, int monitor, int state, int mode);
   // Under the control lock: the device's fisheye record of a connection.
   void OnFisheyeInfoReceived(LONG lKey, int monitor, const uint8_t* record, bool toDialog);
-  int FisheyeConnectionCount();
+  // Connections whose fisheye view is on.
+  int CountFisheyeConnections();
   static constexpr int kMaxFisheyeConnections = 16;
   // The settings dialog's import and export of a panel's fisheye record, and
   // the configuration client's answers (wParam the connection key).
@@ -409,11 +431,11 @@ class CVORNMonitorCtrl
   static constexpr UINT kMsgConfigAck = WM_USER + 56, kMsgConfigError = WM_USER + 57;
   void InstallFisheyeHandlers();
   LRESULT OnImportFisheyeInfo(WPARAM panel);
-  // lParam: a heap fisheyeinfo_t posted with its release (ReleaseFisheyeExport).
+  // lParam: a heap FisheyeExportRecord posted with its release
+  // (ReleaseFisheyeExportRecord); the handler frees it.
   LRESULT OnExportFisheyeInfo(WPARAM panel, LPARAM record);
   LRESULT OnConfigAck(WPARAM key, LPARAM code);
   LRESULT OnConfigError(WPARAM key, LPARAM code);
-  static void ReleaseFisheyeExport(LPARAM record);
   HRESULT put_ChannelName(LONG lKey, BSTR newVal) override;
   HRESULT get_CaptionMode(SHORT* pVal) override;
   HRESULT put_CaptionMode(SHORT newVal) override;
@@ -507,12 +529,27 @@ class CVORNMonitorCtrl
   void ApplyBandwidthMode(int state);
   // The deferred ClientPullingMode: every connection whose pulling differs is switched.
   void ApplyPullingMode(int mode);
+  // Control lock held. The network object's client pulling (on for 1) and
+  // the pacer that follows it.
+  void SetPullingMode(CConnectionRecord* record, int v);
+  // Control lock held. Every connection faster than `fps` plays at `fps`
+  // (0 pauses them for half a second, until timer 5); kRestoreFrameRate
+  // gives the paused ones their own rate back. Only the focused panel's in
+  // single-panel view.
+  void ChangeFrameRateAll(int fps);
+  static constexpr int kRestoreFrameRate = -1;
+  bool AllPaused() const { return m_allPaused != 0; }
+  // WM_USER+42 (lParam the panel): acknowledges a pulled picture.
+  // WM_USER+43 (lParam the frame rate, -1 restore): ChangeFrameRateAll.
+  LRESULT OnSendPullAck(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  LRESULT OnChangeFrameRate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
  private:
   void SwitchPulling(bool pull, bool lowBandwidth);
   int32_t m_UACMode = 0;
   void InstallBandwidthHandlers();
   int m_lowBandwidthState = 0;
+  uint8_t m_allPaused = 0;
 
   // --- Stream selection (vorn_monitor_ctrl_selection.cpp) ---
  public:
@@ -737,8 +774,14 @@ class CVORNMonitorCtrl
   int32_t m_AdminActivityLogin = 0;
   uint8_t m_freeze = 0;
   std::atomic<int32_t> m_hwDecoding{0};  // requested; decode threads read it
-  int32_t m_hwDecodingActive = 0;        // the result of the last switch
-  uint32_t m_totalVirtual = 0;           // bytes, sampled by put_SetHWDecodingFlag
+  std::atomic<int32_t> m_hwDecodingActive{0};  // the result of the last switch
+  std::atomic<uint64_t> m_totalVirtual{0};     // bytes, sampled by put_SetHWDecodingFlag
+  // Load shedding's ticks since the last switch and its strikes; switches
+  // on decode threads reset the ticks.
+  std::atomic<int32_t> m_calmTicks{0}, m_strikes{0};
+  // The decode thread's switch of its connection: the capacity test, with
+  // deadlines on every lock (see CDecodeLink::HardwareAdmission).
+  bool AdmitHardwareDecoding(CConnectionRecord& record, bool on, const std::function<bool()>& giveUp);
   static constexpr uint32_t kHwSwitchWaitMs = 1000;
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;
@@ -833,4 +876,86 @@ class CVORNMonitorCtrl
   bool LoadImageCore(const std::string& bytes, int32_t lKey, int monitor, const std::string& path);
   std::shared_ptr<CSnapshotLink> m_snapshotLink;
   std::string m_lastLoadedImage;
+
+  // ---- The control window's remaining message handlers
+  // (vorn_monitor_ctrl_handlers.cpp), remote mouse control
+  // (vorn_monitor_ctrl_remote.cpp) and bookmarks
+  // (vorn_monitor_ctrl_bookmarks.cpp). User-interface thread only.
+ public:
+  // The picture size of the connection's stream: the decoder's last picture
+  // when the record has a decoder (false while it has none yet), else the
+  // size table's entry for the header's resolution code, whose heights the
+  // header's video standard turns into picture lines. Queues WM_USER+23
+  // (ResizeMonitor's message) when the size differs from the control
+  // window's client size. False when no size is known.
+  bool CheckPictureSize(CConnectionRecord* record, const vornnet::FrameHeader& header, int32_t* width,
+                        int32_t* height);
+  // The line rule alone: the picture lines of a `size` picture of the video
+  // standard (header word 92; non-zero for the 525-line standard).
+  static PictureSize PictureLines(PictureSize size, uint32_t standard);
+  // Steps 1 to 3 of the check: the size alone, nothing queued.
+  bool PictureSizeOf(CConnectionRecord* record, const vornnet::FrameHeader& header, PictureSize* size);
+  // Timer 100, after the drain: while Stretch is 0 the window takes the
+  // picture size of the host's single connection (key -1) as it plays,
+  // checked at most twice a second.
+  void FitWindowToPicture();
+  // Remote mouse control of the device of `record`'s connection: a second,
+  // remote-control connection to the device, and the panel's mouse scaled to
+  // the device's 1920 x 1080 screen. Start does nothing when one runs or the
+  // device's protocol level is below 6; with AdminActivityLogin set the
+  // panel's prompt asks the password first. Control lock not held.
+  void StartRemoteControl(CConnectionRecord* record);
+  void StopRemoteControl();
+  bool RemoteControlActive() const { return m_remoteActive != 0; }
+  int RemoteControlledPanel() const { return m_remotePanel; }
+  bool HasRemoteControlObject() const { return m_pRemoteControl != nullptr; }
+  // (x, y) of the client point in `reference` scaled to the device's screen;
+  // false for an empty rectangle.
+  static bool ScaleToDeviceScreen(const RECT& reference, int x, int y, int* outX, int* outY);
+
+ private:
+  void InstallMessageHandlers();
+  LRESULT OnShowOnce(int slot, UINT textId, const char* caption, UINT type);
+  LRESULT OnSetAuxSetup(WPARAM panel, LPARAM block);
+  LRESULT OnOpenPtzControl(WPARAM panel, LPARAM flag);
+  LRESULT OnRemoteControlToggle(WPARAM panel, LPARAM on);
+  LRESULT OnRemoteMouse(WPARAM code, LPARAM position);
+  LRESULT OnRemoteControlTimer();
+  // Library thread: the remote-control object's messages go to the deferred
+  // queue; OnRemoteControlMessage handles them on this thread.
+  static int OnRemoteControlCallback(void* arg, vornnet_msg_t* msg);
+  void OnRemoteControlMessage(uint32_t generation, vornnet_msg_t* msg);
+  void BeginRemoteControl();
+  // Any thread, control lock held: the connection of the controlled panel
+  // goes, and remote control ends with it on the user-interface thread.
+  void OnControlledConnectionReleased(const CConnectionRecord* record);
+  LRESULT OnRequestBookmarks(WPARAM panel);
+  LRESULT OnAddBookmark(WPARAM entry, LPARAM key);
+  // The device's bookmark list of the connection of `key` (the deferred
+  // reply; the message is freed here).
+  void OnBookmarksReceived(int32_t key, vornnet_msg_t* msg);
+
+  struct RemoteCallbackArg {
+    CVORNMonitorCtrl* control;
+    uint32_t generation;
+  };
+  uint64_t m_lastFitMs = 0;
+  PictureSize m_lastFitSize;  // the size last asked for
+  uint8_t m_remoteActive = 0;
+  // Written on the user-interface thread; a release on another thread reads them.
+  std::atomic<int32_t> m_remotePanel{-1};
+  bool m_remoteTimerRunning = false;
+  bool m_remoteCursorHidden = false;
+  bool m_remoteRestoreBuffering = false;  // the panel's connection buffered before
+  std::atomic<uint32_t> m_remoteGeneration{0};
+  std::unique_ptr<RemoteCallbackArg> m_remoteArg;  // lives until its object is destroyed
+  // Bookmarks: the request the next list answers, and the list the dialog
+  // shows (kept while the dialog may read it).
+  struct BookmarkList {
+    vornnet_bookmark_list_t list;
+    std::vector<uint8_t> entries;
+  };
+  bool m_bookmarkRequested = false;
+  int32_t m_bookmarkPanel = -1;
+  std::unique_ptr<BookmarkList> m_bookmarks;
 };

@@ -21,6 +21,9 @@ constexpr int kLowBandwidthOn = 1, kLowBandwidthOff = 2;
 // The control window's bandwidth messages (a recomputation runs under the
 // control lock whatever its lock flag says: the handler takes it).
 constexpr UINT kMsgLeavePulling = 0x400 + 237, kMsgRecomputeBandwidth = 0x400 + 703;
+// The request's normal and alarm frame-rate words (rate << 24).
+constexpr size_t kRateWord = 2, kAlarmRateWord = 4;
+constexpr UINT kPauseMs = 500;
 
 }  // namespace
 
@@ -85,7 +88,64 @@ void CVORNMonitorCtrl::SwitchPulling(bool pull, bool lowBandwidth) {
     if (!r->net || r->state.load() < kStatePlayAsked) continue;
     if (r->net->GetClientPullingMode() == pull && r->net->GetLowBandWidth() == lowBandwidth) continue;
     r->net->PlayClientPullingMode(pull, lowBandwidth);
+    SetPullingMode(r, pull ? 1 : 0);
   }
+}
+
+void CVORNMonitorCtrl::SetPullingMode(CConnectionRecord* r, int v) {
+  if (!r || !r->net) return;
+  r->net->SetClientPullingMode(v == 1);
+  std::lock_guard<std::mutex> frames(r->frameLock);
+  if (r->decoder) r->decoder->SetPullingMode(v == 1);
+}
+
+void CVORNMonitorCtrl::ChangeFrameRateAll(int fps) {
+  const HWND hwnd = WindowHandle();
+  if (hwnd) KillTimer(hwnd, ctrltimer::DefaultFrameRate);
+  if (m_VideoReceivingMode == 2 || m_VideoReceivingMode == 5 || !m_connections) return;
+  CPanelLink& panels = Connections().Panels();
+  const bool single = panels.IsSingleMode();
+  const int shown = panels.SingleMonitor();
+  for (CConnectionRecord* r = Connections().Head(); r; r = r->next) {
+    if (!r->net) continue;
+    video_req_param q = r->net->GetVideoServiceParam();
+    uint32_t word;
+    if (fps != kRestoreFrameRate) {
+      if (r->frameRate <= fps) continue;
+      word = uint32_t(fps) << 24;
+    } else {
+      // Only what a pause took is given back.
+      if (q.words[kRateWord] != 0) continue;
+      word = uint32_t(uint16_t(r->frameRate)) << 24;
+    }
+    if (single && r->monitor != shown) continue;
+    const int32_t state = r->state.load();
+    if (state < kStatePlayAsked || state > kStateStopped || word == q.words[kRateWord]) continue;
+    if (r->unitCompany == UNIT_COMPANY_RTSP || r->unitCompany == UNIT_COMPANY_101) continue;
+    q.words[kRateWord] = q.words[kAlarmRateWord] = word;
+    r->net->SetVideoServiceParam(q);
+    r->net->Play(CONTENT_VIDEO, uint8_t(r->channel), 1);
+  }
+  m_allPaused = fps == 0 ? 1 : 0;
+  // A pause lasts half a second; timer 5 gives the rates back.
+  if (fps == 0 && hwnd) SetTimer(hwnd, ctrltimer::DefaultFrameRate, kPauseMs, nullptr);
+}
+
+LRESULT CVORNMonitorCtrl::OnSendPullAck(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  CMyLock lock(&m_controlLock);
+  CConnectionRecord* r = Connections().FindByMonitor(int32_t(lParam));
+  if (!r || !r->net) return 0;
+  // Outside client pulling only a JPEG stream whose device asks for an
+  // acknowledgement of every picture is answered.
+  if (!r->net->GetClientPullingMode() && !(r->serviceLevel == 3 && r->net->GetJPEGAckOnly())) return 0;
+  if (r->net->GetLoginState() == LOGIN_DONE) r->net->SendAck();
+  return 0;
+}
+
+LRESULT CVORNMonitorCtrl::OnChangeFrameRate(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  CMyLock lock(&m_controlLock);
+  ChangeFrameRateAll(int(int32_t(lParam)));
+  return 0;
 }
 
 void CVORNMonitorCtrl::ApplyBandwidthMode(int state) {
@@ -136,6 +196,7 @@ HRESULT CVORNMonitorCtrl::SetClientPullingValue(LONG nAction, LONG nValue) {
       if (r->state.load() != kStatePlaying || !r->net || r->net->GetClientPullingMode()) continue;
       if (nValue >= 1) {
         r->net->PlayClientPullingMode(true, false);
+        SetPullingMode(r, 1);
         nValue = 0;
       }
       break;
@@ -144,6 +205,7 @@ HRESULT CVORNMonitorCtrl::SetClientPullingValue(LONG nAction, LONG nValue) {
     for (CConnectionRecord* r = Connections().Head(); r && nValue > 0; r = r->next) {
       if (r->state.load() != kStatePlaying || !r->net || !r->net->GetClientPullingMode()) continue;
       r->net->PlayClientPullingMode(false, false);
+      SetPullingMode(r, 0);
       nValue = 0;
     }
   }
@@ -158,8 +220,10 @@ LRESULT CVORNMonitorCtrl::OnBandwidthMessage(UINT message, WPARAM, LPARAM lParam
     case kMsgLeavePulling: {
       if (m_lowBandwidthState != kLowBandwidthOff) break;
       CConnectionRecord* r = Connections().FindByMonitor(int32_t(lParam));
-      if (r && r->net && r->net->GetClientPullingMode() && !r->net->GetLowBandWidth())
+      if (r && r->net && r->net->GetClientPullingMode() && !r->net->GetLowBandWidth()) {
         r->net->PlayClientPullingMode(false, false);
+        SetPullingMode(r, 0);
+      }
       break;
     }
     case kMsgRecomputeBandwidth: UpdateBandwidthMode(false); break;
@@ -180,6 +244,20 @@ void CVORNMonitorCtrl::InstallBandwidthHandlers() {
   };
   m_messageMap.Add(kMsgPullingMode, apply);
   m_messageMap.Add(kMsgLowBandwidth, apply);
+  // WM_USER+42 and +43, from the window or the deferred queue, before the
+  // connection layer's own entries for the same ids.
+  m_messageMap.Add(kMsgFrameAck, [this](UINT m, WPARAM w, LPARAM l, BOOL& h) { return OnSendPullAck(m, w, l, h); });
+  m_messageMap.Add(kMsgFrameRateLevel,
+                   [this](UINT m, WPARAM w, LPARAM l, BOOL& h) { return OnChangeFrameRate(m, w, l, h); });
+  m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
+    if (wParam != ctrltimer::DefaultFrameRate) {
+      handled = FALSE;
+      return 0;
+    }
+    CMyLock lock(&m_controlLock);
+    ChangeFrameRateAll(kRestoreFrameRate);
+    return 0;
+  });
 }
 
 // --- Connection behaviour ---

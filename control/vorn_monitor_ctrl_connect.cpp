@@ -87,6 +87,7 @@ ConnectionSettings CVORNMonitorCtrl::CurrentConnectionSettings() const {
   s.BufferingTime = m_BufferingTime;
   s.HasWindow = m_window != nullptr;
   s.AudioReceivingMode = m_AudioReceivingMode;
+  s.PtzTimeout = m_PTZTimeout;
   // Frame-rate adaptation (timers 1, 2 and 5) runs with the automatic
   // performance setting.
   s.FrameRateAdaptation = m_AutoPerformanceMode != 0;
@@ -105,6 +106,7 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
   m_connections->SetAudioStop([this](CConnectionRecord* r) {
     StopConnectionAudio(r);
     ReleaseTalkBack(r);
+    OnControlledConnectionReleased(r);
   });
   m_connections->SetLoadChanged([this] { UpdateBandwidthMode(false); });
   m_connections->SetFisheyeInfoHandler([this](int32_t key, int monitor, const uint8_t* record, bool toDialog) {
@@ -113,13 +115,17 @@ CConnectionCore& CVORNMonitorCtrl::Connections() {
   InstallBandwidthHandlers();
   m_connections->SetStreamPlayer([this](int32_t key, int channel, int stream) { PlayStream(key, channel, stream); });
   m_viewerManager->AttachConnections(*m_connections);
+  m_connections->SetHardwareSwitch([this](CConnectionRecord* r, bool on) { return SetHWDecoding(r, on); },
+                                   [this](CConnectionRecord& r, bool on, const std::function<bool()>& giveUp) {
+                                     return AdmitHardwareDecoding(r, on, giveUp);
+                                   });
   // The queue entries and timers the window leaves to the connections.
   auto dispatch = [this](UINT message, WPARAM wParam, LPARAM lParam, BOOL&) -> LRESULT {
     if (m_connections) m_connections->DispatchDeferred(message, wParam, lParam);
     else m_deferredQueue.ReleaseEntry({message, wParam, lParam});
     return 0;
   };
-  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgFrameAck, kMsgFrameRateLevel, kMsgRestartPlay,
+  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgRestartPlay,
                   kMsgLayout, kMsgContentList, kMsgFinishRelease})
     m_messageMap.Add(id, dispatch);
   m_messageMap.Add(WM_TIMER, [this](UINT, WPARAM wParam, LPARAM, BOOL& handled) -> LRESULT {
@@ -136,9 +142,12 @@ HRESULT CVORNMonitorCtrl::Connect(BSTR IPAddr, LONG PortNum, BSTR UserID, BSTR P
   HostTexts t;
   if (!IsPortNumber(PortNum) || !t.Convert(IPAddr, UserID, Password)) return S_FALSE;
   CConnectionCore& core = Connections();
-  CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, {.notify = true, .clearPanel = true});
-  core.OpenConnection({.lKey = -1, .address = t.address, .port = PortNum, .user = t.user, .password = t.password});
+  {
+    CMyLock lock(&m_controlLock);
+    if (CConnectionRecord* head = core.Head()) core.ReleaseConnection(head, {.notify = true, .clearPanel = true});
+    core.OpenConnection({.lKey = -1, .address = t.address, .port = PortNum, .user = t.user, .password = t.password});
+  }
+  core.FinishReleases();
   return S_OK;
 }
 
@@ -163,6 +172,7 @@ HRESULT CVORNMonitorCtrl::ConnectEx2(LONG lKey, LONG bDvrs, BSTR IP, LONG Port, 
   }
   core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
                        .password = t.password, .monitor = panel, .dvrs = bDvrs});
+  core.FinishReleases();  // a record the key had before
   if (withPanels) {
     if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
     if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
@@ -186,6 +196,7 @@ HRESULT CVORNMonitorCtrl::ConnectWithType(LONG lKey, LONG bDvrs, BSTR IP, LONG P
   core.OpenConnection({.unitCompany = extcompany, .lKey = lKey, .address = t.address, .port = Port, .user = t.user,
                        .password = t.password, .monitor = panel, .dvrs = bDvrs, .radius = Type,
                        .additionalCode = m_lastAdditionalCode.text});
+  core.FinishReleases();
   if (next != panel && !core.Panels().IsEnlarged()) core.Panels().SelectPanel(next);
   if (next <= panel) core.PostDeferredMessage(kMsgLooped, 0, 0);
   return S_OK;
@@ -206,27 +217,35 @@ HRESULT CVORNMonitorCtrl::ConnectSession(LONG lKey, LONG bDvrs, BSTR IP, LONG Po
 HRESULT CVORNMonitorCtrl::Disconnect() {
   if (!m_connections) return S_FALSE;  // never connected
   CConnectionCore& core = *m_connections;
-  CMyLock lock(&m_controlLock);
-  CConnectionRecord* head = core.Head();
-  if (!head) return S_FALSE;
-  core.ReleaseConnection(head, {.clearPanel = true});
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* head = core.Head();
+    if (!head) return S_FALSE;
+    core.ReleaseConnection(head, {.clearPanel = true});
+  }
+  core.FinishReleases();
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::DisconnectEx(LONG lKey) {
   if (!m_connections) return S_OK;
   CConnectionCore& core = *m_connections;
-  CMyLock lock(&m_controlLock);
-  if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, {.clearPanel = true});
+  {
+    CMyLock lock(&m_controlLock);
+    if (CConnectionRecord* r = core.FindByKey(lKey)) core.ReleaseConnection(r, {.clearPanel = true});
+  }
+  core.FinishReleases();
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::DisconnectAll() {
+  StopRemoteControl();
   // Without a core there is nothing to close; making one now (the window's
   // teardown calls this) would only change the queue's releases.
   if (!m_connections) return S_OK;
   CConnectionCore& core = *m_connections;
   core.CloseAllConnections();
+  core.FinishReleases();
   if (core.Panels().IsSingleMode()) core.Panels().LeaveSingleMode();
   return S_OK;
 }

@@ -88,6 +88,7 @@ HRESULT CVORNMonitorCtrl::get_ShowPTZUI(LONG* pVal) { return Read(pVal, m_ShowPT
 HRESULT CVORNMonitorCtrl::put_ShowPTZUI(LONG newVal) { return Store(m_ShowPTZUI, newVal); }
 HRESULT CVORNMonitorCtrl::SetCaptionColor(LONG r, LONG g, LONG b) {
   m_captionColor = uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 | uint32_t(uint8_t(b)) << 16;
+  m_viewerManager->SetCaptionColour(m_captionColor);
   return S_OK;
 }
 
@@ -99,8 +100,11 @@ HRESULT CVORNMonitorCtrl::SetEventHandler(LONG bThread, LONG lThreadID, LONG hWn
 HRESULT CVORNMonitorCtrl::get_CurEvent(LONG lKey, BSTR* pVal) {
   if (!pVal) return E_POINTER;
   CMyLock lock(&m_controlLock);
-  *pVal = SysAllocString(u"");
-  return Connections().FindByKey(lKey) ? S_OK : S_FALSE;
+  const CConnectionRecord* r = Connections().FindByKey(lKey);
+  std::string text;
+  if (r) m_viewerManager->GetPanelEventText(r->monitor, &text);
+  if (FAILED(AnsiToBstr(text.c_str(), uint32_t(text.size()), pVal))) *pVal = SysAllocString(u"");
+  return r ? S_OK : S_FALSE;
 }
 
 // --- Caption switches of the grid ---
@@ -224,7 +228,7 @@ HRESULT CVORNMonitorCtrl::put_SiteName(LONG lKey, BSTR newVal) {
   CConnectionRecord* r = Connections().FindByKey(lKey);
   if (!r) return S_FALSE;
   CopyBounded(r->siteName, sizeof r->siteName, name);
-  Connections().RefreshConnectionCaptions(r);
+  Connections().AnnounceConnection(r);
   return S_OK;
 }
 
@@ -247,9 +251,17 @@ HRESULT CVORNMonitorCtrl::get_CaptionMode(SHORT* pVal) {
   if (m_viewerManager->PanelCount() > 0) *pVal = SHORT(m_CaptionMode);
   return S_OK;
 }
-HRESULT CVORNMonitorCtrl::put_CaptionMode(SHORT newVal) { return Store(m_CaptionMode, uint8_t(newVal)); }
+HRESULT CVORNMonitorCtrl::put_CaptionMode(SHORT newVal) {
+  m_CaptionMode = uint8_t(newVal);
+  m_viewerManager->SetCaptionMode(m_CaptionMode);
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::get_CaptionFontSize(SHORT* pVal) { return Read(pVal, m_CaptionFontSize); }
-HRESULT CVORNMonitorCtrl::put_CaptionFontSize(SHORT newVal) { return Store(m_CaptionFontSize, newVal); }
+HRESULT CVORNMonitorCtrl::put_CaptionFontSize(SHORT newVal) {
+  m_CaptionFontSize = newVal;
+  if (newVal > 0) m_viewerManager->SetCaptionFontSize(newVal);
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::get_DateFormat(BSTR* pVal) {
   if (!pVal) return E_POINTER;
@@ -262,6 +274,8 @@ HRESULT CVORNMonitorCtrl::put_DateFormat(BSTR newVal) {
   const HRESULT hr = BstrToAnsi(newVal, text, sizeof text);
   if (FAILED(hr) && hr != E_TEXT_DOES_NOT_FIT) return S_FALSE;
   std::memcpy(m_DateFormat, text, sizeof text);
+  m_DateFormat[sizeof m_DateFormat - 1] = '\0';
+  m_viewerManager->SetDateFormat(m_DateFormat);
   return S_OK;
 }
 

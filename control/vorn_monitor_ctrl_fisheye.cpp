@@ -91,7 +91,7 @@ int CVORNMonitorCtrl::CheckOpenGLForFisheye() {
   return 0;
 }
 
-int CVORNMonitorCtrl::FisheyeConnectionCount() {
+int CVORNMonitorCtrl::CountFisheyeConnections() {
   int count = 0;
   for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) count += r->fisheye ? 1 : 0;
   return count;
@@ -103,12 +103,15 @@ int CVORNMonitorCtrl::EnableFisheye(LONG lKey, int fromPanel, int on) {
   if (!r) return 0;
   const bool want = on != 0;
   if (want == r->fisheye) return 1;  // a repeated switch changes nothing
-  if (want && FisheyeConnectionCount() >= kMaxFisheyeConnections) {
+  if (want && CountFisheyeConnections() >= kMaxFisheyeConnections) {
     MessageBox(WindowHandle(), LanguageText(kTextFisheyeLimit).c_str(), "", MB_OK | MB_ICONEXCLAMATION);
     m_viewerManager->SetPanelFisheyeMode(r->monitor, 0);
     return 0;
   }
   r->fisheye = want;
+  // The connection's drawing thread stops with the view: the settings
+  // dialog has nothing to show.
+  if (!want) m_viewerManager->HideFisheyeDialog();
   {
     std::lock_guard<std::mutex> frames(r->frameLock);
     if (r->decoder) r->decoder->RequestFisheye(want);
@@ -137,7 +140,11 @@ void CVORNMonitorCtrl::OnFisheyeInfoReceived(LONG lKey, int monitor, const uint8
   char list[200];
   std::snprintf(list, sizeof list, "%d|%.3f|%.3f|%.3f|%.3f|%.3f", mode, v[0] / 100.0, v[1] / 100.0, v[2] / 200.0,
                 v[3] / 200.0, double(v[4]));
-  if (toDialog) return;  // the settings dialog takes it (not built yet)
+  if (toDialog) {
+    // An import the settings dialog asked for.
+    m_viewerManager->ApplyFisheyeSetting(list, enable);
+    return;
+  }
   m_viewerManager->SetPanelFisheyeViewMode(monitor, viewMode);
   m_viewerManager->SetPanelFisheye(monitor, m_viewerManager->PanelFisheyeMode(monitor), list);
   if (enable && !CheckOpenGLForFisheye()) return;
@@ -158,8 +165,6 @@ void PostConfigError(long key, long code, void* arg) {
 
 }  // namespace
 
-void CVORNMonitorCtrl::ReleaseFisheyeExport(LPARAM record) { delete reinterpret_cast<fisheyeinfo_t*>(record); }
-
 void CVORNMonitorCtrl::InstallFisheyeHandlers() {
   m_messageMap.Add(kMsgImportFisheye, [this](UINT, WPARAM w, LPARAM, BOOL&) { return OnImportFisheyeInfo(w); });
   m_messageMap.Add(kMsgExportFisheye, [this](UINT, WPARAM w, LPARAM l, BOOL&) { return OnExportFisheyeInfo(w, l); });
@@ -179,8 +184,16 @@ LRESULT CVORNMonitorCtrl::OnImportFisheyeInfo(WPARAM panel) {
 LRESULT CVORNMonitorCtrl::OnExportFisheyeInfo(WPARAM panel, LPARAM lParam) {
   // A dispatched message hands its record to the handler (the queue frees it
   // only when the message is dropped).
-  const std::unique_ptr<fisheyeinfo_t> record(reinterpret_cast<fisheyeinfo_t*>(lParam));
-  if (!record) return 0;
+  const std::unique_ptr<FisheyeExportRecord> bytes(reinterpret_cast<FisheyeExportRecord*>(lParam));
+  if (!bytes) return 0;
+  // Channel, enable flag, a reserved byte, then the five values.
+  fisheyeinfo_t record;
+  std::memcpy(&record.reserved, bytes->data(), 2);
+  record.enabled = (*bytes)[2] != 0;
+  float v[5];
+  std::memcpy(v, bytes->data() + 4, sizeof v);
+  record.hoffset = v[0], record.voffset = v[1], record.innerRadius = v[2], record.outerRadius = v[3];
+  record.startAngle = v[4];
   CMyLock lock(&m_controlLock);
   CConnectionRecord* r = Connections().FindByMonitor(int32_t(panel));
   if (!r) return 0;
@@ -201,7 +214,7 @@ LRESULT CVORNMonitorCtrl::OnExportFisheyeInfo(WPARAM panel, LPARAM lParam) {
   if (started != 0) return 0;
   slot->pending = true;
   slot->channel = short(r->channel);
-  slot->record = *record;
+  slot->record = record;
   return 0;
 }
 

@@ -168,6 +168,7 @@ HRESULT CVORNMonitorCtrl::LoadImage(BSTR bstrFullPath) {
     if (CConnectionRecord* r = Connections().FindByMonitor(monitor))
       Connections().ReleaseConnection(r, {.notify = true, .unlink = true, .clearPanel = true});
   }
+  Connections().FinishReleases();
   LoadImageCore(*bytes, -1, monitor, *path);
   return S_OK;
 }
@@ -184,5 +185,6 @@ HRESULT CVORNMonitorCtrl::LoadImageEx(LONG lKey, BSTR bstrFullPath) {
     if (CConnectionRecord* r = Connections().FindByKey(lKey))
       Connections().ReleaseConnection(r, {.notify = true, .unlink = true, .clearPanel = true});
   }
+  Connections().FinishReleases();
   return LoadImageCore(*bytes, lKey, monitor, *path) ? S_OK : S_FALSE;
 }

@@ -12,13 +12,15 @@ namespace {
 
 constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
                kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kInstantPlayback = 0x4F0,
-               kServiceGroupChosen = 0x4F9, kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6;
+               kServiceGroupChosen = 0x4F9, kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6,
+               kMicrophone = 0x4FD;
 
 }  // namespace
 
 void CVORNMonitorCtrl::InstallPanelEventHandlers() {
-  for (UINT m : {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
-                 kStreamChosen, kInstantPlayback, kServiceGroupChosen, kPtzStatus, kPtzReadings, kAddPreset})
+  for (UINT m :
+       {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
+        kStreamChosen, kInstantPlayback, kServiceGroupChosen, kPtzStatus, kPtzReadings, kAddPreset, kMicrophone})
     m_messageMap.Add(m, [this](UINT msg, WPARAM w, LPARAM l, BOOL& handled) {
       return OnPanelCommand(msg, w, l, handled);
     });
@@ -77,6 +79,15 @@ LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lPa
       break;
     }
     case kAddPreset: m_viewerManager->ShowAddPresetDialog(int(wParam)); break;
+    case kMicrophone: {
+      // The panel talks through the microphone of its own channel.
+      CMyLock lock(&m_controlLock);
+      CConnectionRecord* r = key >= 0 ? Connections().FindByKey(key) : nullptr;
+      if (r == nullptr) break;
+      if (lParam) StartTalkBack(r, r->channel);
+      else StopTalkBack(r);
+      break;
+    }
     case kPtzStatus:
       if (key < 0) Fire_AckPtzReceived(LONG(lParam), 0);
       else Fire_AckPtzReceived2(key, LONG(lParam), 0);

@@ -2,29 +2,51 @@
 // reaches panels or connections, that part arrives with them; with no panel
 // and no connection it has nothing to do.
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "control/connections/connection_record.h"
 #include "control/property_access.h"
 #include "control/services/console.h"
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/base/my_lock.h"
-#include "platform/base/sysinfo.h"
-#include "platform/base/thread.h"
 #include "platform/com/text_conversions.h"
 
 namespace {
 
 // The caption switch of the hardware-decoding mark.
 constexpr int kCaptionSwitchHardware = 8;
+// The frame-rate divisor while the window shows the picture at its own size.
+constexpr int32_t kUnstretchedRateDivisor = 10;
 
 }  // namespace
 
 HRESULT CVORNMonitorCtrl::get_Division(SHORT* pVal) { return Read(pVal, m_Division); }
 
 HRESULT CVORNMonitorCtrl::get_Stretch(LONG* pVal) { return Read(pVal, m_Stretch); }
-HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) { return Store(m_Stretch, newVal); }
+HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) {
+  m_Stretch = newVal;
+  if (newVal != 0 || !m_connections) return S_OK;
+  // Off: the window takes the size of the head connection's picture.
+  std::vector<uint8_t> bitmap;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionRecord* r = Connections().Head();
+    if (!r) return S_OK;
+    m_renderWords[1] = kUnstretchedRateDivisor;
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (!r->decoder || !r->decoder->FetchPicture(bitmap) || bitmap.size() < 12) return S_OK;
+  }
+  const int width = int(int32_t(plat::ReadLE32(&bitmap[4])));
+  const int height = std::abs(int(int32_t(plat::ReadLE32(&bitmap[8]))));
+  if (const HWND hwnd = WindowHandle(); hwnd && width > 0 && height > 0)
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
 
@@ -41,6 +63,7 @@ HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
 HRESULT CVORNMonitorCtrl::get_bUseDirectX(LONG* pVal) { return Read(pVal, m_bUseDirectX); }
 HRESULT CVORNMonitorCtrl::put_bUseDirectX(LONG newVal) {
   const HRESULT hr = Store(m_bUseDirectX, newVal);
+  if (!m_tornDown) m_viewerManager->SetUseDirectX(m_bUseDirectX);
   RefreshHardwareState();
   return hr;
 }
@@ -56,103 +79,6 @@ HRESULT CVORNMonitorCtrl::get_MicVolume(LONG* pVal) { return Read(pVal, m_MicVol
 HRESULT CVORNMonitorCtrl::get_ViewMode(SHORT* pVal) { return Read(pVal, m_viewerManager->ViewMode()); }
 HRESULT CVORNMonitorCtrl::put_ViewMode(SHORT newVal) {
   return m_viewerManager->SetViewMode(uint16_t(newVal)) ? S_OK : E_NOTIMPL;
-}
-
-HRESULT CVORNMonitorCtrl::get_SetHWDecodingFlag(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = m_hwDecoding.load();
-  return S_OK;
-}
-
-// Decode threads read the setting at their first frame; the ones already
-// playing are switched here and apply it before their next picture frame.
-// Switching off stops the second threads now rather than at each
-// connection's next frame.
-HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
-  plat::MEMORYSTATUS memory;
-  plat::GlobalMemoryStatus(&memory);
-  m_totalVirtual = uint32_t(std::min<uint64_t>(memory.dwTotalVirtual, 0xFFFFFFFFu));
-  const int32_t on = newVal != 0 ? 1 : 0;
-  if (on != m_hwDecoding.load()) {
-    m_hwDecoding.store(SetHWDecoding(nullptr, on != 0) ? 1 : 0);
-    m_hwDecodingActive = m_hwDecoding.load();
-    if (!on) {
-      CMyLock lock(&m_controlLock);
-      for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) StopSecondThread(r);
-    }
-  }
-  RefreshHardwareState();
-  return S_OK;
-}
-
-bool CVORNMonitorCtrl::SetHWDecoding(CConnectionRecord* record, bool on) {
-  CMyLock lock(&m_controlLock);
-  if (record) {
-    {
-      std::lock_guard<std::mutex> frames(record->frameLock);
-      if (!record->decoder) return on;
-    }
-    // The capacity walk takes every connection's frame lock, this one's too.
-    if (on) on = CanAddHWDecoding();
-    {
-      std::lock_guard<std::mutex> frames(record->frameLock);
-      if (!record->decoder) return on;
-      // The panel's hardware caption follows the path the decode thread
-      // then takes.
-      record->decoder->RequestHardwareDecoding(on);
-      record->decoder->ResetHardwareCounter();
-    }
-    if (on) StartSecondThread(record);
-    return on;
-  }
-  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
-    std::unique_lock<std::mutex> frames(r->frameLock, std::defer_lock);
-    const uint32_t start = plat::GetTickCount();
-    while (!frames.try_lock() && uint32_t(plat::GetTickCount() - start) < kHwSwitchWaitMs) plat::SleepMs(1);
-    if (!frames.owns_lock() || !r->decoder) continue;
-    r->decoder->RequestHardwareDecoding(on);
-    r->decoder->ResetHardwareCounter();
-    frames.unlock();
-    if (on) StartSecondThread(r);
-  }
-  return on;
-}
-
-// Each connection on the hardware path costs a share of a budget of 640:
-// much more for a large picture when the virtual space is under 4 GB.
-bool CVORNMonitorCtrl::CanAddHWDecoding() {
-  CMyLock lock(&m_controlLock);
-  if (Connections().Head() == nullptr || m_hwDecodingActive == 0) return true;
-  const bool smallSpace = m_totalVirtual / 1000000000u < 4;
-  int sum = 0;
-  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
-    bool hardware;
-    {
-      std::lock_guard<std::mutex> frames(r->frameLock);
-      hardware = r->decoder && r->decoder->HardwareDecodingFlag();
-    }
-    if (!hardware) continue;
-    const bool large = r->resolution != 2 && r->autoResolution == 0;
-    sum += large ? (smallSpace ? 320 : 40) : (smallSpace ? 40 : 17);
-  }
-  return sum < 641;
-}
-
-void CVORNMonitorCtrl::StartSecondThread(CConnectionRecord* record) {
-  if (record == nullptr) return;
-  CMyLock lock(&m_controlLock);
-  std::lock_guard<std::mutex> frames(record->frameLock);
-  if (record->decoder && !record->decoder->SecondThreadRunning()) record->decoder->StartSecondThread();
-}
-
-void CVORNMonitorCtrl::StopSecondThread(CConnectionRecord* record) {
-  if (record == nullptr) return;
-  {
-    CMyLock lock(&m_controlLock);
-    std::lock_guard<std::mutex> frames(record->frameLock);
-    if (record->decoder) record->decoder->StopSecondThread();
-  }
-  RefreshHardwareState();
 }
 
 // The panels draw through the Direct3D path while hardware decoding and
@@ -290,12 +216,33 @@ HRESULT CVORNMonitorCtrl::put_ColorSpace(SHORT newVal) {
   if (newVal == SHORT(m_ColorSpace)) return S_OK;
   m_ColorSpace = newVal == 1 ? 1 : 0;
   m_appliedColorSpace = m_ColorSpace;
+  UpdateBandwidthMode(false);
+  m_viewerManager->SetColorSpace(m_viewerManager->PanelCount() - 1, m_ColorSpace);
   return S_OK;
 }
 
 HRESULT CVORNMonitorCtrl::get_UseDirectShow(LONG* pVal) { return Read(pVal, m_UseDirectShow); }
 HRESULT CVORNMonitorCtrl::put_UseDirectShow(LONG newVal) {
   m_UseDirectShow = newVal != 0 ? 1 : 0;
+  if (!m_connections) return S_OK;
+  CMyLock lock(&m_controlLock);
+  CConnectionCore& core = Connections();
+  std::vector<std::pair<CConnectionRecord*, uint64_t>> all;
+  for (CConnectionRecord* r = core.Head(); r; r = r->next) all.push_back({r, r->serial});
+  for (auto& [r, serial] : all) {
+    if (!core.IsLive(r, serial)) continue;
+    r->directShow = m_UseDirectShow;
+    // The decoder starts again from the next key frame of the replayed stream.
+    {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) r->decoder->Reset();
+    }
+    if (r->net && r->state.load() >= kStatePlayAsked) {
+      const video_req_param request = r->savedParams;
+      core.PlayChannel(r, r->channel, request, false);
+    }
+  }
+  UpdateBandwidthMode(false);
   return S_OK;
 }
 

@@ -14,12 +14,14 @@ static int MonitorOf(CConnectionCore& core, const LONG* lKey) {
   return r ? r->monitor.load() : -1;
 }
 
+// `ppInfo` is written only once a connection is found: a caller's variable
+// stays as it was for a key the control does not know.
 static HRESULT HandOut(CConnectionCore& core, CRITICAL_SECTION* lock, const LONG* lKey, IDispatch** ppInfo) {
   if (!ppInfo) return E_POINTER;
-  *ppInfo = nullptr;
   CMyLock guard(lock);
   const int monitor = MonitorOf(core, lKey);
   if (monitor < 0) return kNone;
+  *ppInfo = nullptr;
   IDispatch* d = core.Panels().PtzDispatch(monitor);
   if (!d) return kNone;
   d->AddRef();
@@ -49,24 +51,18 @@ HRESULT CVORNMonitorCtrl::StopPTZ() {
   return core.Panels().StopPtz(monitor) ? S_OK : S_FALSE;
 }
 
-HRESULT CVORNMonitorCtrl::StartPTZEx(LONG lKey) {
-  CConnectionCore& core = Connections();
+// The panel of `lKey`'s connection starts or stops PTZ mode; the lock is
+// let go before, as the panel takes it itself.
+static HRESULT SwitchPtzOf(CConnectionCore& core, CRITICAL_SECTION* lock, LONG lKey, bool on) {
   int monitor;
   {
-    CMyLock guard(&m_controlLock);
+    CMyLock guard(lock);
     monitor = MonitorOf(core, &lKey);
   }
   if (monitor < 0) return S_FALSE;
-  return core.Panels().StartPtz(monitor) ? S_OK : S_FALSE;
+  return (on ? core.Panels().StartPtz(monitor) : core.Panels().StopPtz(monitor)) ? S_OK : S_FALSE;
 }
 
-HRESULT CVORNMonitorCtrl::StopPTZEx(LONG lKey) {
-  CConnectionCore& core = Connections();
-  int monitor;
-  {
-    CMyLock guard(&m_controlLock);
-    monitor = MonitorOf(core, &lKey);
-  }
-  if (monitor < 0) return S_FALSE;
-  return core.Panels().StopPtz(monitor) ? S_OK : S_FALSE;
-}
+HRESULT CVORNMonitorCtrl::StartPTZEx(LONG lKey) { return SwitchPtzOf(Connections(), &m_controlLock, lKey, true); }
+
+HRESULT CVORNMonitorCtrl::StopPTZEx(LONG lKey) { return SwitchPtzOf(Connections(), &m_controlLock, lKey, false); }

@@ -102,7 +102,10 @@ LRESULT CVORNMonitorCtrl::OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam
   LONG key = -1;
   {
     CMyLock lock(&m_controlLock);
-    if (CConnectionRecord* r = Connections().FindByMonitor(int32_t(wParam))) key = r->lKey;
+    CConnectionRecord* r = Connections().FindByMonitor(int32_t(wParam));
+    // A panel whose connection is gone has nobody to tell.
+    if (!r) return 0;
+    key = r->lKey;
   }
   const std::u16string path = plat::DecodeText(plat::CP_UTF8, block->path).value_or(std::u16string());
   plat::com::Bstr name = plat::com::Bstr::Attach(SysAllocStringLen(path.data(), UINT(path.size())));

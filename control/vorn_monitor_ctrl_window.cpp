@@ -31,6 +31,7 @@ bool IsQueueMessage(UINT message) {
   switch (message) {
     case 0x1300: case 0x415: case 0x417: case 0x41D: case 0x42A: case 0x42B: case 0x42D:
     case 0x42E:  case 0x431: case 0x435: case 0x436: case 0x4E5: case 0x6BF: case 0x6C0: case 0x1301:
+    case 0x1302: case 0x1303:
       return true;
     default:
       return false;
@@ -120,6 +121,7 @@ void CVORNMonitorCtrl::DrainDeferredQueue() {
     LRESULT ignored = 0;
     if (!m_messageMap.Process(entry.message, entry.wParam, entry.lParam, &ignored)) m_deferredQueue.ReleaseEntry(entry);
   }
+  FitWindowToPicture();
 }
 
 LRESULT CVORNMonitorCtrl::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {

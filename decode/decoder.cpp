@@ -13,6 +13,7 @@
 #include "decode/deinterlace_filter.h"
 #include "decode/reencoder.h"
 #include "platform/base/byte_io.h"
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
 #include "platform/base/my_lock.h"
@@ -452,6 +453,7 @@ bool CDecoder::OpenCodec(AVCodecID id, bool hardware) {
   } else if (HwStandInChosen()) {
     // The stand-in needs no device: the software codec feeds the hardware path.
     decodeState_ = kStateHwOpened;
+    standInDelayMs_ = uint32_t(std::strtoul(plat::Setting("VORN_HW_STANDIN_DELAY_MS").c_str(), nullptr, 10));
   } else {
     // The Windows build asked for DXVA2; its counterpart here is VAAPI.
     AVHWDeviceType type = a.av_hwdevice_find_type_by_name ? a.av_hwdevice_find_type_by_name("vaapi")
@@ -682,6 +684,8 @@ int CDecoder::DecodeFfmpeg(FrameHandOff* record, const FrameHeader& h, int outpu
     if (hardware) {
       // A VAAPI frame names its surface in data[3]; the stand-in numbers its own.
       hwSurface_ = frame->format == AV_PIX_FMT_VAAPI ? reinterpret_cast<uintptr_t>(frame->data[3]) : ++hwSurfaceCount_;
+      // A stand-in set to be slow answers as a busy device would.
+      if (frame->format != AV_PIX_FMT_VAAPI && standInDelayMs_ != 0) plat::SleepMs(standInDelayMs_);
       if (const AVFrame* surface = DownloadSurface(frame)) {
         if (h.noDraw == 0)
           hwSurfaces_.Push(surface->data[0], surface->data[1], nullptr, surface->width, surface->height,

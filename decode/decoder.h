@@ -328,6 +328,7 @@ class CDecoder {
   CPictureQueue hwSurfaces_{4};
   std::vector<uint8_t> hwPicture_;  // hardware-decode thread: the last surface as 32-bit pixels
   uint64_t hwSurfaceCount_ = 0;     // decode thread: stand-in surface ids
+  uint32_t standInDelayMs_ = 0;     // decode thread: VORN_HW_STANDIN_DELAY_MS of the stand-in's open
   std::unique_ptr<Holder> ff_;
   std::unique_ptr<CDeinterlaceGraph> filter_;
   std::vector<uint8_t> fieldCopy_;  // grows with the picture

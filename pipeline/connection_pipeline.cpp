@@ -30,6 +30,10 @@ class CPacerSource final : public CFrameSource {
     pacer_.Reset();
   }
   double BufferingTime() const override { return seconds_.load(); }
+  void SetPullingMode(bool on) override {
+    pacer_.SetPullingMode(on);
+    pacer_.Reset();
+  }
   bool Push(FrameHandOff* frame) override { return pacer_.Push(frame); }
   int Pop(FrameHandOff** out) override { return pacer_.Pop(out) == kPacerReleased ? 0 : 1; }
   void WaitForFrame(uint32_t maxMs) override { pacer_.WaitForFrame(maxMs); }
@@ -71,8 +75,10 @@ class CDecoderAdapter final : public CHandOffDecoder {
 class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost {
  public:
   CConnectionPipeline(CPanelEnd& panels, CHandOffEvents& events, HandOffSettingsSource settings,
-                      const CConnectionRecord& record, double buffering)
-      : panels_(panels), handOff_(panels, events), settings_(std::move(settings)) {
+                      CConnectionRecord& record, double buffering,
+                      std::shared_ptr<const CDecodeLink::HardwareAdmission> admission)
+      : panels_(panels), handOff_(panels, events), settings_(std::move(settings)), record_(record),
+        admission_(std::move(admission)) {
     state_.monitor = record.monitor;
     monitor_.store(record.monitor);
     state_.key = record.lKey;
@@ -118,6 +124,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   void RequestStop() override { worker_->RequestStop(); }
   void SetBufferingTime(double seconds) override { worker_->Source().SetBufferingTime(seconds); }
   double BufferingTime() const override { return worker_->Source().BufferingTime(); }
+  void SetPullingMode(bool on) override { worker_->Source().SetPullingMode(on); }
   void Reset() override { worker_->Reset(); }
   // Lock-free: a host's frame event may hold the decode thread in the
   // hand-off while the user-interface thread renumbers.
@@ -138,7 +145,15 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     return !on || worker_->HwDecodeThreadRunning();
   }
   bool HardwareDecodingFlag() const override { return worker_->HardwareDecoding(); }
-  void ResetHardwareCounter() override { worker_->SetSlowHardwareCounter(kSlowHardwareStart); }
+  void ResetHardwareCounter() override {
+    worker_->SetSlowHardwareCounter(kSlowHardwareStart);
+    worker_->SetOverloadMark(false);
+  }
+  bool OverloadMark() const override { return worker_->OverloadMark(); }
+  void ClearOverload() override {
+    worker_->SetOverloadMark(false);
+    worker_->SetSlowHardwareCounter(0);
+  }
   void StartSecondThread() override { worker_->StartHwDecodeThread(); }
   void StopSecondThread() override { worker_->StopHwDecodeThread(); }
   bool SecondThreadRunning() const override { return worker_->HwDecodeThreadRunning(); }
@@ -153,13 +168,26 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     LeaveCriticalSection(worker_->RecordLock());
     return ok;
   }
+  bool LastPictureSize(int32_t* width, int32_t* height) override {
+    int32_t w = 0, h = 0;
+    EnterCriticalSection(worker_->RecordLock());
+    decoder_.Decoder().GetLastPictureSize(&w, &h);
+    LeaveCriticalSection(worker_->RecordLock());
+    if (w <= 0 || h <= 0) return false;
+    *width = w;
+    *height = h;
+    return true;
+  }
 
   // The worker's host.
   bool HardwareDecodingSetting() override { return Settings().hardwareDecoding; }
   bool SetHardwareDecoding(CDecodeWorker& worker, bool on) override {
+    // The control's capacity rule decides; a worker being stopped stops asking.
+    if (admission_ && *admission_) on = (*admission_)(record_, on, [&worker] { return worker.IsStopped(); });
     decoder_.Decoder().SetHardwareDecode(on);
     worker.SetHardwareByte(on);
     worker.SetSlowHardwareCounter(kSlowHardwareStart);
+    worker.SetOverloadMark(false);
     if (on) worker.StartHwDecodeThread();
     return on;
   }
@@ -283,6 +311,8 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   CPanelEnd& panels_;
   CFrameHandOff handOff_;
   HandOffSettingsSource settings_;
+  CConnectionRecord& record_;  // outlives this pipeline, which its release stops first
+  std::shared_ptr<const CDecodeLink::HardwareAdmission> admission_;
   CDecoderAdapter decoder_;
   HandOffRecord state_;  // under the record lock
   std::atomic<int> monitor_;
@@ -299,7 +329,7 @@ CPipelineDecodeLink::CPipelineDecodeLink(CPanelEnd& panels, CHandOffEvents& even
 
 std::unique_ptr<CConnectionDecoder> CPipelineDecodeLink::StartDecoding(CConnectionRecord& record) {
   return std::make_unique<CConnectionPipeline>(panels_, events_, settings_, record,
-                                               record.buffering ? record.bufferSeconds : bufferingSeconds_);
+                                               record.buffering ? record.bufferSeconds : bufferingSeconds_, admission_);
 }
 
 }  // namespace vorn::pipeline

@@ -25,8 +25,13 @@ class CPipelineDecodeLink final : public CDecodeLink {
   std::unique_ptr<CConnectionDecoder> StartDecoding(CConnectionRecord& record) override;
   // Buffering of the pacers made from now on, in seconds.
   void SetBufferingTime(double seconds) { bufferingSeconds_ = seconds; }
+  // Pipelines made from now on ask it before they decode in hardware.
+  void SetHardwareAdmission(HardwareAdmission admission) override {
+    admission_ = admission ? std::make_shared<const HardwareAdmission>(std::move(admission)) : nullptr;
+  }
 
  private:
+  std::shared_ptr<const HardwareAdmission> admission_;
   CPanelEnd& panels_;
   CHandOffEvents& events_;
   HandOffSettingsSource settings_;

@@ -1,5 +1,6 @@
 #include "pipeline/decode_worker.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "control/connections/frame_event_link.h"
@@ -16,6 +17,8 @@ constexpr uint32_t kIdleWaitMs = 100;
 // The hardware-decode threads one process can run for fisheye views.
 constexpr int kMaxFisheyePanels = 16;
 
+std::atomic<CHandOffObserver*> g_observer{nullptr};
+
 class RecordLockGuard {
  public:
   explicit RecordLockGuard(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
@@ -27,6 +30,8 @@ class RecordLockGuard {
   CRITICAL_SECTION* cs_;
 };
 }  // namespace
+
+void SetHandOffObserver(CHandOffObserver* observer) { g_observer.store(observer); }
 
 CDecodeWorker::CDecodeWorker(int monitor, std::unique_ptr<CFrameSource> source, CWorkerHost& host)
     : monitor_(monitor), source_(std::move(source)), host_(host) {
@@ -107,19 +112,37 @@ void CDecodeWorker::RunDecode() {
       }
     }
     std::function<void()> hostEvent;
+    const bool hardware = applied && hwByte_.load();
+    const auto start = std::chrono::steady_clock::now();
     {
       RecordLockGuard lock(&recordLock_);
       host_.HandOff(*this, frame->header.content, frame, &hostEvent);
     }
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    if (hardware) CountHardwareHandOff(us);
+    if (CHandOffObserver* observer = g_observer.load()) observer->HandedOff(monitor_.load(), us, hardware);
     // No lock of the connection is held here: the host may call the control,
     // also to release this connection (which then only marks the worker).
     if (hostEvent && !stopped_.load()) {
       CHostFrameEventScope scope;
       hostEvent();
     }
-    if (hwByte_.load()) slowHardware_.store(0);
   }
   running_.store(false);
+}
+
+void CDecodeWorker::CountHardwareHandOff(int64_t us) {
+  const int count = slowHardware_.load();
+  if (count < 0) {
+    // The first pictures after a switch open the codec and are slow anyway.
+    slowHardware_.store(count + 1);
+  } else if (us > kSlowHandOffUs) {
+    slowHardware_.store(count + 1);
+    if (count + 1 > kSlowHandOffsInARow) overload_.store(true);
+  } else {
+    slowHardware_.store(0);
+  }
 }
 
 void CDecodeWorker::StartHwDecodeThread() {

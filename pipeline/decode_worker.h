@@ -41,11 +41,26 @@ class CFrameSource {
   // Any thread. The buffer's length in seconds; the frames it holds go.
   virtual void SetBufferingTime(double seconds) { (void)seconds; }
   virtual double BufferingTime() const { return 0.0; }
+  // Any thread. Client pulling: frames come one at a time as acknowledged,
+  // so they are not paced; the frames held go.
+  virtual void SetPullingMode(bool on) { (void)on; }
   // Any thread. Video frames lost to an overflow since the last call.
   virtual uint32_t TakeOverflowLost() { return 0; }
 };
 
 class CDecodeWorker;
+
+// Sees every hand-off of every worker: its duration on the steady clock and
+// whether it ran on the hardware path. For benchmarks; called on decode
+// threads, so it must be quick and thread-safe.
+class CHandOffObserver {
+ public:
+  virtual ~CHandOffObserver() = default;
+  virtual void HandedOff(int monitor, int64_t microseconds, bool hardware) = 0;
+};
+// Null (the default) sees nothing. The observer must outlive every worker
+// that runs while it is set.
+void SetHandOffObserver(CHandOffObserver* observer);
 
 // What the worker needs of the control and the panel.
 class CWorkerHost {
@@ -97,9 +112,20 @@ class CDecodeWorker final : public CConnectionDecoder {
   int Monitor() const { return monitor_.load(); }
   void SetMonitor(int monitor) { monitor_.store(monitor); }
   CFrameSource& Source() { return *source_; }
-  // The slow-hardware counter: -200 from a hardware switch, 0 after each frame.
+  // The slow-hardware counter: -200 from a hardware switch, counting up
+  // through the hand-offs that follow it (they are not judged while it is
+  // below 0), then the number of slow hand-offs in a row on the hardware path.
   int SlowHardwareCounter() const { return slowHardware_.load(); }
   void SetSlowHardwareCounter(int v) { slowHardware_.store(v); }
+  // Set when more than kSlowHandOffsInARow hand-offs in a row on the hardware
+  // path took longer than kSlowHandOffUs (steady clock); the user-interface
+  // thread reads and clears it.
+  bool OverloadMark() const { return overload_.load(); }
+  void SetOverloadMark(bool on) { overload_.store(on); }
+  static constexpr int64_t kSlowHandOffUs = 35000;
+  static constexpr int kSlowHandOffsInARow = 3;
+  // One hand-off of `us` microseconds on the hardware path.
+  void CountHardwareHandOff(int64_t us);
 
  private:
   void RunDecode();
@@ -114,6 +140,7 @@ class CDecodeWorker final : public CConnectionDecoder {
   std::atomic<bool> hwStop_{false}, hwRunning_{false};
   std::atomic<bool> hwByte_{false}, hwRequested_{false};
   std::atomic<int> slowHardware_{0};
+  std::atomic<bool> overload_{false};
   std::atomic<int> threadsStarted_{0};
   std::unique_ptr<plat::Thread> decodeThread_;  // user-interface thread only
   // The decode thread and the user-interface thread both start and stop the

@@ -371,6 +371,19 @@ bool CMonitorDrawContext::ScalePlanesIntoComposition(const PanelDrawRecord& reco
                                                          record.fieldDoubling);
     const ScaleTarget mini = target(RECT{int(0.8 * W), int(0.01 * H), int(0.99 * W), int(0.2 * H)});
     if (read && mini.bits) read = minimapScaler_->Scale(planes, whole, mini, record.upsideDown, record.fieldDoubling);
+  } else if (W == w + 1 && H == h && !record.fieldDoubling) {
+    // The placement gives the composition one column more than the picture
+    // it shows, to the left, under the window's edge. Stretched by that
+    // column a picture at its own size blurs and libswscale's one-to-one
+    // conversion becomes a full scaling pass (twice the time at 1080p), so
+    // it goes one to one into the columns after the first, which repeats
+    // its neighbour.
+    read = pictureScaler_->Scale(planes, whole, target(RECT{1, 0, W, H}), record.upsideDown, false);
+    if (read)
+      for (int y = 0; y < H; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + long(y) * desc.lPitch);
+        row[0] = row[1];
+      }
   } else {
     read = pictureScaler_->Scale(planes, whole, target(RECT{0, 0, W, H}), record.upsideDown, record.fieldDoubling);
   }

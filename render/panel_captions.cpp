@@ -22,6 +22,12 @@ bool ShowsTitle(const PanelFields& f) { return f.channel != 254 && f.cameraTitle
 
 }  // namespace
 
+std::string CurrentEventText(const PanelFields& f) {
+  if (!f.frame.present) return {};
+  const EventMarks m = BuildEventText(f.eventMap, f.eventMapCount, f.frame.eventMask, f.eventSource);
+  return (m.motion ? "MD" : "") + std::string(m.sensorText);
+}
+
 void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
   const PanelFields& f = *m_fields;
   const uint32_t* sw = f.captionFlags;
@@ -32,8 +38,9 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
       std::string line;
       if (sw[1] && f.channel >= 1 && f.channel <= 253) line = "CH" + std::to_string(f.channel) + " ";
       if (sw[2]) {
+        const std::string& name = f.cameraTitle.empty() ? f.deviceTitle : f.cameraTitle;
         char title[128];
-        CopyTitle(title, sizeof title, f.cameraTitle.c_str(), f.cameraTitle.size());
+        CopyTitle(title, sizeof title, name.c_str(), name.size());
         line += title;
       }
       CopyBounded(r->topLeftLine2, sizeof r->topLeftLine2, line.c_str());
@@ -64,9 +71,7 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
     for (int i = 0; i < 4; ++i)
       if (on[i]) r->statusMarks[i] = {1, m_icons[i].image, m_icons[i].mask};
     r->mark1On = m.motion, r->mark2On = m.sensor, r->mark3On = flame, r->mark4On = thermal;
-    std::string text = m.motion ? "MD" : "";
-    text += m.sensorText;
-    CopyBounded(r->statusText, sizeof r->statusText, text.c_str());
+    CopyBounded(r->statusText, sizeof r->statusText, CurrentEventText(f).c_str());
     if (sw[10]) {
       if (flame) CopyBounded(r->largeText1, sizeof r->largeText1, m_texts.flameDetected.c_str());
       if (thermal) CopyBounded(r->largeText2, sizeof r->largeText2, m_texts.thermalDetected.c_str());
@@ -242,6 +247,28 @@ void CPanelDrawing::DrawOverlays(HDC hdc) {
     DeleteObject(pen);
   }
   if (r.infoText[0]) DrawCaptionText(hdc, left, m_picY + 2 * f + 8 + 20, r.infoText, RGB(255, 255, 255), f, true);
+  if (r.disc.on) {
+    // Placed as the display path places it: top left, bottom right or centred.
+    int x = m_picX, y = m_picY;
+    if (r.disc.positionMode == 1) x += m_picW - r.disc.width, y += m_picH - r.disc.height - 3;
+    else if (r.disc.positionMode != 0) x += m_picW / 2 - r.disc.width / 2, y += m_picH / 2 - r.disc.height / 2;
+    HBRUSH brush = CreateSolidBrush(r.disc.colour);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(2, 2, 2));
+    HGDIOBJ oldBrush = SelectObject(hdc, brush), oldPen = SelectObject(hdc, pen);
+    Ellipse(hdc, x, y, x + r.disc.width, y + r.disc.height);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  if (r.redBorder) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    for (int i = 0; i < 4; ++i) {
+      RECT edge{m_picX + i, m_picY + i, m_picX + m_picW - i, m_picY + m_picH - i};
+      FrameRect(hdc, &edge, red);
+    }
+    DeleteObject(red);
+  }
 }
 
 }  // namespace vorn::render

@@ -48,6 +48,21 @@ void CPanelDirect3D::Redraw(HWND window) {
   DrawDirect3DFrame(header, 0, surface.Get(), 1, 0);
 }
 
+bool CPanelDirect3D::HasPicture() const {
+  CMyLock lock(&lock_);
+  return lastSurface_ != nullptr;
+}
+
+void CPanelDirect3D::RequestSnapshot(const SnapshotRequest& request) {
+  CMyLock lock(&lock_);
+  snapshot_ = request;
+}
+
+std::string CPanelDirect3D::SnapshotPath() const {
+  CMyLock lock(&lock_);
+  return snapshot_.path;
+}
+
 void CPanelDirect3D::PictureSize(int32_t* width, int32_t* height) {
   CMyLock lock(&lock_);
   const bool any = lastSurface_ != nullptr;

@@ -81,9 +81,11 @@ class CPanelDirect3D {
     int32_t width = 0, height = 0;  // the still's size; 0: the picture's
     bool withCaption = true, withTime = true, withEvents = true;
   };
-  bool HasPicture() const { return lastSurface_ != nullptr; }
-  void RequestSnapshot(const SnapshotRequest& request) { snapshot_ = request; }
-  std::string SnapshotPath() const { return snapshot_.path; }
+  // Under the lock: the hardware-decode thread replaces the surface and
+  // takes the request while it draws.
+  bool HasPicture() const;
+  void RequestSnapshot(const SnapshotRequest& request);
+  std::string SnapshotPath() const;
   // The size of the last picture drawn on this path (0 x 0 before one).
   void PictureSize(int32_t* width, int32_t* height);
   // Saves a still of the last picture now, drawing it once more. False when
@@ -95,7 +97,7 @@ class CPanelDirect3D {
   CHWAccelView_Mng* Manager() const { return manager_.get(); }
 
  private:
-  CRITICAL_SECTION lock_;
+  mutable CRITICAL_SECTION lock_;
   HWND window_ = nullptr;
   RecordBuilder builder_;
   std::function<std::unique_ptr<CHWAccelView_Mng>()> managerFactory_;

@@ -784,6 +784,13 @@ int CPanelDrawing::DrawDirect3D(IDirect3DSurface9* surface, int width, int heigh
 
 void CPanelDrawing::FillFisheyeRecord(PanelDrawRecord* r, int width, int height) {
   Guard g(&m_drawLock);
+  // The fisheye view is letterboxed as the panel's own path would place this
+  // picture.
+  if (width > 0 && height > 0 && (width != m_fisheyeSourceW || height != m_fisheyeSourceH)) {
+    m_fisheyeSourceW = width, m_fisheyeSourceH = height;
+    SetAspectForPicture(m_lastResolution, width, height);
+  }
+  GetPictureRectInWindow(&r->pictureRect);
   r->sourceWidth = width;
   r->sourceHeight = height;
   r->zoomMode = m_fields->zoomMode;

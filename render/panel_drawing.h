@@ -77,6 +77,7 @@ struct PanelFields {
   int32_t channel = 255;        // 1-253 shown; 254 remote
   std::string siteName;
   std::string cameraTitle;      // as the device sent it; copied bounded
+  std::string deviceTitle;      // the device's title table entry of the channel, shown without cameraTitle
   uint32_t captionFlags[12] = {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
   int32_t viewMode = VIEWMODE_RATIO;  // a ViewMode
   int32_t topStrip = 15, bottomStrip = 15;
@@ -111,6 +112,10 @@ struct PanelFields {
   std::string streamSuffix;
   bool blinkFlameVisible = true, blinkThermalVisible = true;
 };
+
+// The event text of the panel's last frame: "MD" for motion, then " S<n>"
+// for each sensor; empty without a frame. Under the drawing lock.
+std::string CurrentEventText(const PanelFields& fields);
 
 // What the drawing side asks of its panel window.
 class PanelDrawHost {
@@ -199,7 +204,8 @@ class CPanelDrawing {
 
   // Builds the caption fields of a record (shared with the other paths).
   void FillCaptions(PanelDrawRecord* record);
-  // Any thread: the captions, zoom and marks of a fisheye frame of w x h.
+  // Any thread: the captions, zoom and marks of a fisheye frame of w x h,
+  // and where the picture lies in the window (a new size sets the aspect).
   void FillFisheyeRecord(PanelDrawRecord* record, int width, int height);
   // Draws the captions with GDI into a context (the GDI path and the bands).
   void DrawOverlays(HDC hdc);
@@ -273,6 +279,7 @@ class CPanelDrawing {
   bool m_pictureAccepted = false;
   uint16_t m_yv12 = 0;
   int m_lastResolution = -1;
+  int m_fisheyeSourceW = 0, m_fisheyeSourceH = 0;  // the last fisheye picture's size
   int m_lastSourceW = 0, m_lastSourceH = 0;
   int m_screenW = 0, m_screenH = 0;
   POINT m_screenOrigin{};

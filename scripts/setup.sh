@@ -8,8 +8,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   libjpeg-dev libjpeg-turbo-progs libstb-dev libglm-dev glslang-tools
   libcairo2-dev libcups2-dev poppler-utils imagemagick
-  libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
-  libsdl2-dev xvfb xauth
+  libegl-dev libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libdrm-dev
+  libsdl2-dev xvfb xauth xdotool
   libssl-dev locales tzdata
   libcurl4-openssl-dev nginx-light
   python3 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly

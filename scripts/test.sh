@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Each GoogleTest case carries its suite's name as a label (cmake/VornTest.cmake).
-tsan_suites=(vornnet_tests vornnet_net_tests vornnet_rtsp_tests control_connections_tests
+tsan_suites=(vornnet_tests vornnet_net_tests vornnet_rtsp_tests control_connections_tests control_window_tests
              viewer_integration_tests viewer_layout_tests viewer_panel_tests audio_mic_tests audio_talk_back_tests)
 select=()
 if [ "${1:-}" = --tsan ]; then

@@ -7,6 +7,7 @@
 
 #include "control/viewer_manager_link.h"
 #include "record/panel_recording_directory.h"
+#include "viewer/dialogs.h"
 #include "pipeline/pipeline.h"
 #include "viewer/snapshot_directory.h"
 #include "viewer/viewer_links.h"
@@ -75,6 +76,24 @@ class CControlViewer final : public CViewerManagerLink {
   bool SetPanelCustomShape(int monitor, int type, int x, int y, int width, int height, uint32_t colour) override {
     return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetCustomShape(type, x, y, width, height, colour); });
   }
+  void SetColorSpace(int last, int value) override { Manager().SetColorSpace(last, value); }
+  void SetUseDirectX(int on) override { Manager().SetUseDirectX(on); }
+  void SetCaptionMode(int mode) override { Manager().SetCaptionDrawing([=](render::ManagerDrawSettings& s) { s.captionMode = mode; }); }
+  void SetCaptionFontSize(int size) override {
+    Manager().SetCaptionDrawing([=](render::ManagerDrawSettings& s) { s.captionFontHeight = size; });
+  }
+  void SetCaptionColour(uint32_t colour) override {
+    Manager().SetCaptionDrawing([=](render::ManagerDrawSettings& s) { s.captionColour = COLORREF(colour); });
+  }
+  void SetDateFormat(const std::string& pattern) override {
+    Manager().SetCaptionDrawing([=](render::ManagerDrawSettings& s) { s.dateFormat = pattern; });
+  }
+  bool GetPanelEventText(int monitor, std::string* text) const override {
+    CVORNViewerPanel* p = Const().Panel(monitor);
+    if (!p) return false;
+    *text = p->GetEventText();
+    return true;
+  }
   bool SetPanelWindowType(int monitor, int type) override {
     return WithPanel(monitor, [&](CVORNViewerPanel& p) { p.SetWindowType(type); });
   }
@@ -101,10 +120,23 @@ class CControlViewer final : public CViewerManagerLink {
     if (CVORNViewerPanel* p = Manager().Panel(monitor)) p->ShowAddPresetDialog();
   }
 
+  // The control's message handlers (control_viewer_handlers.cpp).
+  bool PanelPictureRect(int monitor, RECT* rect) const override;
+  void SetPanelRemoteControl(int monitor, bool on) override;
+  int AskPanelPassword(int monitor, int kind, std::string* typed) override;
+  bool PanelLastFrameHeader(int monitor, vornnet::FrameHeader* header) const override;
+  void OpenPanelPtzSetup(int monitor, int flag) override;
+  int RunBookmarkDialog(HWND parent, const vornnet_bookmark_list_t* list, int64_t time, uint8_t channel, int32_t key,
+                        int channelCount) override;
+  void RefreshBookmarkDialog(const vornnet_bookmark_list_t* list) override;
+
   int ProbeOpenGL(float* version) override;
+  int ProbeAdapters(int check) override;
   bool SetPanelFisheye(int monitor, int mode, const std::string& text) override;
   void SetPanelFisheyeMode(int monitor, int mode) override;
   void SetPanelFisheyeViewMode(int monitor, uint8_t viewMode) override;
+  void ApplyFisheyeSetting(const std::string& text, int flag) override { Manager().ApplyFisheyeSetting(text, flag); }
+  void HideFisheyeDialog() override { Manager().HideFisheyeDialog(); }
   std::string PanelFisheyeText(int monitor) const override;
   int PanelFisheyeMode(int monitor) const override;
 
@@ -119,6 +151,8 @@ class CControlViewer final : public CViewerManagerLink {
   const CVORNViewerManager& Const() const { return const_cast<CManagerWindow&>(window_).Manager(); }
 
  private:
+  std::unique_ptr<CDlgAddBookmark> bookmarkDialog_;  // made on first use; its owner is the control window
+  bool bookmarkDialogOpen_ = false;
   CManagerWindow window_;
   CViewerPanelLink panels_;
   CViewerPanelEnd panelEnd_;

@@ -106,7 +106,27 @@ class CSensorPanelWindow final : public CDialogWindow<CSensorPanel, CDlgTavrel> 
   }
 };
 
+class CVolumeWindow final : public CDialogWindow<CVolumePopup, CVolume> {
+ public:
+  using CDialogWindow::CDialogWindow;
+  void SetMute(int mute) override { dialog_->SetMute(mute); }
+  void SetVolume(int volume) override { dialog_->SetVolume(volume); }
+  int Mute() const override { return dialog_->mute; }
+  int Volume() const override { return dialog_->volume; }
+  bool Visible() const override { return Handle() && IsWindowVisible(Handle()); }
+  void Hide() override {
+    if (HWND w = Handle()) ShowWindow(w, SW_HIDE);
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<CVolumePopup> CPanelDialogs::CreateVolume(HWND owner) {
+  if (!owner) return nullptr;
+  auto d = std::make_unique<CVolume>(owner);
+  if (!d->Create(owner, true)) return nullptr;
+  return std::make_unique<CVolumeWindow>(std::move(d), owner);
+}
 
 CPanelDialogs::CPanelDialogs(CVORNViewerPanel& panel) : panel_(panel) {}
 

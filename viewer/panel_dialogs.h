@@ -25,6 +25,7 @@ class CPanelDialogs final : public CPanelDialogFactory {
   void SendRemoteKey(int key) override;
   std::unique_ptr<CSensorPanel> CreateSensorPanel(HWND parent) override;
   std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) override;
+  std::unique_ptr<CVolumePopup> CreateVolume(HWND owner) override;
   void RelayButtonTips(HWND panel, POINT client, const std::vector<RECT>& buttons) override;
   std::string ShowingTip() const override;
 

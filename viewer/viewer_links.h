@@ -30,6 +30,9 @@ class CViewerPanelLink final : public CPanelLink {
   int SavedResolution(int monitor) override { return manager_.GetSavedResolution(monitor); }
   void SetChannelInfo(int monitor, int channel, const char*, int) override { manager_.SetChannelInfo(monitor, channel); }
   void SetAudioEntry(int monitor, const uint8_t* entry) override;
+  void SetStreamTable(int monitor, const vornnet_stream_list_t& list) override;
+  void SetAudioAvailable(int monitor, bool available) override;
+  void SetMicAvailable(int monitor, bool available) override;
   bool CopyCaptionFlags(int32_t (&flags)[12]) override { return manager_.CopyCaptionFlags(flags); }
   void SetPanelCaptionFlags(int monitor, const int32_t (&flags)[12]) override {
     manager_.SetPanelCaptionFlags(monitor, flags);
@@ -42,6 +45,11 @@ class CViewerPanelLink final : public CPanelLink {
     manager_.SetLoginCapabilities(monitor, caps);
   }
   void ClearPanel(int monitor) override { manager_.ResetPanels(monitor); }
+  void SetUserCount(int monitor, uint32_t users) override { manager_.SetUserCount(monitor, int32_t(users)); }
+  // The user-count caption asks the device for its count.
+  bool WantsUserStatus(int monitor) override;
+  void SetResolutionMap(int monitor, const uint8_t* entries, size_t count) override;
+  void SetChannelTitles(int monitor, const uint8_t* titles, size_t count) override;
 
  private:
   CVORNViewerManager& manager_;

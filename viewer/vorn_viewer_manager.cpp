@@ -22,6 +22,11 @@ CVORNViewerManager::CVORNViewerManager() {
 }
 
 CVORNViewerManager::~CVORNViewerManager() {
+  {
+    // Its previews stop before the panels they show go.
+    std::lock_guard lock(fisheyeDialogMutex_);
+    fisheyeDialog_.reset();
+  }
   // Panels first: they borrow the shared bitmaps and may still be drawing.
   for (auto& slot : frameSlots_) slot.store(nullptr);
   for (auto& p : panels_) p.reset();
@@ -153,6 +158,7 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetMenuButtonSwitches(menuButtonFlags_);
   p.SetShowPTZUI(showPTZUI_);
   p.SetCaptionFontSize(captionFontSize_);
+  for (const auto& change : captionDrawing_) p.ChangeCaptionDrawing(change);
   p.SetShowMenuAutoResolution(showMenuAutoResolution_);
   p.SetPTZAreaZoomInMode(ptzAreaZoomInMode_);
   p.SetPresetSetupAllowed(showMenuPresetSetup_ != 0);
@@ -267,6 +273,7 @@ void CVORNViewerManager::SwapPanels(int a, int b, bool lock) {
   }
   pa->SetIndex(b);
   pb->SetIndex(a);
+  if (fisheyeDialog_) fisheyeDialog_->SwapNotify(a, b);
   std::swap(panels_[size_t(a)], panels_[size_t(b)]);
   PublishSlot(a);
   PublishSlot(b);
@@ -412,8 +419,24 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       if (parent_) send();
       else delete reinterpret_cast<std::array<double, 3>*>(l);
       return 0;
-    case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case 0x84C: case 0x84D:
+    case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case CglConfig_Mng::kImportMessage:
       post();
+      return 0;
+    case msg::kOpenFisheyeDialog:
+      if (l && w < WPARAM(kMaxPanels) && Valid(int(w))) {
+        const auto* request = reinterpret_cast<const msg::FisheyeDialogRequest*>(l);
+        const int index = int(w);
+        OpenFisheyeDialog(request->title, request->channel, index, [this](int, const FisheyeDialogBlock* block) {
+          // The panel shows the new values at once, even on a still picture.
+          if (block && Valid(block->panelIndex)) panels_[size_t(block->panelIndex)]->Fisheye().Redraw();
+        });
+      }
+      return 0;
+    case CglConfig_Mng::kExportMessage:
+      // The record is this handler's once dispatched: handed on with its
+      // release, or freed here.
+      if (parent_) parent_->PostToParentWithPayload(m, w, l, ReleaseFisheyeExportRecord);
+      else ReleaseFisheyeExportRecord(l);
       return 0;
     // A panel's payload is read by the control during the send and freed
     // here, whether or not anybody read it.
@@ -457,7 +480,35 @@ bool CVORNViewerManager::DrawPanelSurface(int index, IDirect3DSurface9* surface,
 
 int CVORNViewerManager::DrawPanelFisheye(int index, const decode::PictureRecord& picture) {
   CVORNViewerPanel* p = FramePanel(index);
-  return p ? p->DrawFisheyeFrame(picture) : 0;
+  if (!p) return 0;
+  {
+    std::lock_guard lock(fisheyeDialogMutex_);
+    if (fisheyeDialog_)
+      fisheyeDialog_->ForwardPicture(index, picture, p->Fisheye().ScaleValue(1), p->Fisheye().ScaleValue(0));
+  }
+  return p->DrawFisheyeFrame(picture);
+}
+
+void CVORNViewerManager::OpenFisheyeDialog(const std::string& title, uint16_t channel, int index,
+                                           CglConfig_Mng::Callback callback) {
+  if (!Valid(index)) return;
+  if (!fisheyeDialog_) {
+    auto dialog = std::make_unique<CglConfig_Mng>(parent_ ? parent_->Handle() : nullptr, [this](int i) {
+      CVORNViewerPanel* p = Valid(i) ? panels_[size_t(i)].get() : nullptr;
+      return p ? &p->Fisheye() : nullptr;
+    });
+    std::lock_guard lock(fisheyeDialogMutex_);
+    fisheyeDialog_ = std::move(dialog);
+  }
+  fisheyeDialog_->Open(title, channel, index, std::move(callback));
+}
+
+void CVORNViewerManager::ApplyFisheyeSetting(const std::string& text, int flag) {
+  if (fisheyeDialog_) fisheyeDialog_->ApplySetting(render::gl::SplitParams(text), flag);
+}
+
+void CVORNViewerManager::HideFisheyeDialog() {
+  if (fisheyeDialog_) fisheyeDialog_->Hide();
 }
 
 void CVORNViewerManager::RedrawPanelFisheye(int index) {
@@ -588,6 +639,7 @@ void CVORNViewerManager::AddServiceEntry(int index, const uint8_t (&entry)[CVORN
 void CVORNViewerManager::SetLoginCapabilities(int index, const PanelLoginCapabilities& caps) {
   CVORNViewerPanel* p = Panel(index);
   if (!p) return;
+  p->SetPtzIdleLimit(caps.ptzIdleLimit);
   p->SetQuickRecProhibited(caps.quickRecProhibited);
   p->SetAudioProhibited(caps.audioProhibited);
   p->SetAviBackupProhibited(caps.aviBackupProhibited);
@@ -686,6 +738,16 @@ void CVORNViewerManager::SetIconStyle(uint16_t style) {
     if (canvas_) DrawGridLinesTo(*canvas_);
   }
   LoadBitmaps();
+}
+
+void CVORNViewerManager::SetCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change) {
+  captionDrawing_.push_back(change);
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.ChangeCaptionDrawing(change); });
+}
+
+void CVORNViewerManager::SetUseDirectX(int on) {
+  useDirectX_ = on;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetUseDirectX(on); });
 }
 
 void CVORNViewerManager::SetColorSpace(int last, int value) {

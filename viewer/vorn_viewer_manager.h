@@ -11,11 +11,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "control/connections/connection_links.h"
 #include "control/viewer_manager_link.h"
 #include "render/dib_bitmap.h"
+#include "viewer/fisheye_config_dialog.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/vorn_viewer_panel.h"
 #include "viewer/window_link.h"
@@ -146,8 +148,17 @@ class CVORNViewerManager : public CViewerManagerLink {
   // Hardware-decode thread: the panel takes pictures as Direct3D surfaces.
   bool PanelWantsSurface(int index) const;
   bool DrawPanelSurface(int index, IDirect3DSurface9* surface, int width, int height);
-  // Hardware-decode thread: the panel's fisheye view (1 when drawn).
+  // Hardware-decode thread: the panel's fisheye view (1 when drawn). The
+  // settings dialog's previews get the picture first when they serve it.
   int DrawPanelFisheye(int index, const decode::PictureRecord& picture);
+  // The fisheye settings dialog, made on first use and kept (user-interface
+  // thread). Open shows it for the panel with the panel's values.
+  void OpenFisheyeDialog(const std::string& title, uint16_t channel, int index, CglConfig_Mng::Callback callback);
+  // When the dialog exists: an imported parameter text (six fields) and the
+  // device's enable flag.
+  void ApplyFisheyeSetting(const std::string& text, int flag) override;
+  void HideFisheyeDialog() override;
+  CglConfig_Mng* FisheyeDialog() const { return fisheyeDialog_.get(); }
   void RedrawPanelFisheye(int index);
   // Listen blink (timer 101) and the held mute and volume; the listen
   // switched by the control (put_AudioPlay's effect, with the audio issue).
@@ -188,6 +199,12 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetColours(COLORREF background, COLORREF grid, COLORREF focus);
   // Panels 0..last (-1: all 144; never beyond slot 143); below -1 nothing.
   void SetColorSpace(int last, int value);
+  // Kept for panels made later; every panel takes it.
+  void SetUseDirectX(int on);
+  // A change of how captions are drawn (mode, font height, colour, date
+  // pattern): kept for panels made later and applied to every panel, which
+  // redraws.
+  void SetCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change);
 
   CVORNViewerPanel* Panel(int index) const;
   // The snapshot folder and type of every panel, and of panels made later.
@@ -232,6 +249,7 @@ class CVORNViewerManager : public CViewerManagerLink {
 
   int16_t ptzAreaZoomInMode_ = -1;
   int captionFontSize_ = 12;
+  std::vector<std::function<void(render::ManagerDrawSettings&)>> captionDrawing_;  // in the order made
   // Written on the user-interface thread, read by the decode threads too.
   std::atomic<int> focusIndex_{0};
   std::atomic<int> singleMode_{0};
@@ -263,6 +281,10 @@ class CVORNViewerManager : public CViewerManagerLink {
   uint16_t saveImageType_ = 0;
   int showPopupMenu_ = 1;
   int useDirectX_ = 1;
+  // Made and freed on the user-interface thread, read by the drawing threads
+  // under the mutex.
+  std::mutex fisheyeDialogMutex_;
+  std::unique_ptr<CglConfig_Mng> fisheyeDialog_;
   std::array<HBITMAP, kBitmapCount> bitmaps_{};  // owned, lent to the panels
   CDIBitmap logo_;
 };

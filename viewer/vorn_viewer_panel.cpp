@@ -7,6 +7,7 @@
 
 #include "control/language/language.h"
 #include "control/services/resolution_size_table.h"
+#include "platform/base/byte_io.h"
 #include "platform/base/settings.h"
 #include "platform/gdi/gdi.h"
 #include "viewer/vorn_viewer_manager.h"
@@ -56,6 +57,7 @@ void CVORNViewerPanel::Destroy() {
   if (ptz_.Mode() && ptz_.Control()) ptz_.Control()->Close();
   if (ptz_.Control() == ptzHost_.Link()) ptz_.SetControl(nullptr);
   ptzHost_.Destroy();
+  menu_.volume.reset();
   ctx_.state = 0;
   ptz_.SetMode(false);
   drawing_.StopDrawing();
@@ -72,6 +74,9 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kLButtonDown: mouse_.OnLButtonDown(x, y); return 0;
     case msg::kLButtonUp: mouse_.OnLButtonUp(x, y); return 0;
     case msg::kMouseMove:
+      // The caption-bar buttons are drawn, not windows: a move over them
+      // is not a move away from the listen button's pop-up.
+      if (menu_.volume && menu_.volume->Visible() && !buttons_.OnButton(x, y)) menu_.volume->Hide();
       mouse_.OnMouseMove(x, y);
       RelayButtonTips(x, y);
       return 0;
@@ -105,6 +110,7 @@ LRESULT CVORNViewerPanel::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
     case msg::kPtzBusy: ptz_.OnBusy(uint32_t(w), l); return 0;
     case msg::kStripReport: ptz_.OnStripReport(w, l); return 0;
     case msg::kPtzAvailability: buttons_.UpdatePtzButton(intake_.PtzBox() != 0, intake_.PtzAvailable() != 0); return 0;
+    case msg::kVolumeChanged: OnVolumeReport(); return 0;
     case msg::kMButtonDown: OnMiddleButton(true, x, y); return 0;
     case msg::kMButtonUp: OnMiddleButton(false, x, y); return 0;
     case msg::kRendererReset: return drawing_.Renderer().OnRendererReset(w, l);
@@ -192,11 +198,15 @@ void CVORNViewerPanel::ResetPanel(bool keepNames) {
   settings_.resolutionMap.clear();
   drawing_.Renderer().ClearPicture();
   settings_.customShape = {};
+  settings_.channelTitles.clear();
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) {
     f.frame = render::FrameFacts{};
     f.channel = FieldsChannel(ctx_.channel);
     f.userCount = -1;
     f.userCountValid = false;
+    f.resolutionMap.clear();
+    f.disc = {};
+    f.deviceTitle.clear();
   });
   ctx_.channelAtomic.store(ctx_.channel);
 }
@@ -291,6 +301,36 @@ void CVORNViewerPanel::SetResolutionMap(const uint8_t* head8, const uint8_t* ent
   map.assign(head8, head8 + 8);
   map[0] = uint8_t(count);
   if (entries) map.insert(map.end(), entries, entries + count * 24);
+  // The drawing fits the picture to the size the map gives its code.
+  std::vector<render::ResolutionEntry> sizes;
+  for (size_t i = 0; entries && i < count; ++i) {
+    const uint8_t* e = entries + i * 24;
+    sizes.push_back({plat::ReadLE16(e + 20), plat::ReadLE16(e + 16), plat::ReadLE16(e + 18)});
+  }
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.resolutionMap = std::move(sizes); });
+  if (ctx_.link) drawing_.Renderer().RefitPicture();
+}
+
+void CVORNViewerPanel::SetChannelTitles(const uint8_t* titles, size_t count) {
+  settings_.channelTitles.clear();
+  for (size_t i = 0; titles && i < count; ++i) {
+    const char* t = reinterpret_cast<const char*>(titles + i * kChannelTitleSize);
+    settings_.channelTitles.emplace_back(t, strnlen(t, kChannelTitleSize));
+  }
+  UpdateDeviceTitle();
+}
+
+void CVORNViewerPanel::UpdateDeviceTitle() {
+  const int ch = ctx_.channel;
+  std::string title;
+  if (ch >= 1 && size_t(ch) <= settings_.channelTitles.size()) title = settings_.channelTitles[size_t(ch - 1)];
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.deviceTitle = title; });
+}
+
+std::string CVORNViewerPanel::GetEventText() {
+  std::string text;
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { text = render::CurrentEventText(f); });
+  return text;
 }
 
 int CVORNViewerPanel::FindResolutionCode(int width, int height, int* pair) {
@@ -325,6 +365,7 @@ void CVORNViewerPanel::SetChannel(int channel) {
   ctx_.channel = channel;
   ctx_.channelAtomic.store(channel);
   WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.channel = FieldsChannel(channel); });
+  UpdateDeviceTitle();
 }
 
 void CVORNViewerPanel::SetIconStyle(uint16_t style) {
@@ -357,6 +398,15 @@ int CVORNViewerPanel::TakeStatusText(const std::string& text, int /*a*/, int /*b
     if (!picture) RepaintInColour(settings_.background);
   }
   return 0;
+}
+
+void CVORNViewerPanel::ChangeCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change) {
+  WithDrawFields([&](render::PanelFields&, render::ManagerDrawSettings& s) {
+    change(s);
+    drawing_.Renderer().UpdateCaptionBand(true);
+  });
+  // The band may have changed the picture's place.
+  if (ctx_.link) drawing_.Renderer().RefitPicture();
 }
 
 void CVORNViewerPanel::SetCaptionFontSize(int v) {
@@ -436,6 +486,19 @@ void CVORNViewerPanel::SetCustomShape(int type, int x, int y, int width, int hei
   shape.type = type;
   shape.rect = RECT{x, y, x + width, y + height};
   shape.colour = colour;
+  // Drawn as the disc mark: the type places it (0 top left, 1 bottom right,
+  // any other centred) at the size asked for.
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) {
+    f.disc = {1, uint8_t(type), uint16_t(std::clamp(width, 0, 0xFFFF)), uint16_t(std::clamp(height, 0, 0xFFFF)),
+              COLORREF(colour & 0xFFFFFF)};
+  });
+  Redraw();
+}
+
+void CVORNViewerPanel::SetOutline(bool on) {
+  settings_.outline = on;
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.borderOverride = on; });
+  Redraw();
 }
 
 void CVORNViewerPanel::ShowUserCaption(const std::string& text, int position, int duration) {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -215,7 +216,15 @@ class CVORNViewerPanel final {
   void SetCellSize(int width, int /*height*/) { UpdateSizeClass(width); }
   bool IsShown() const { return settings_.shown; }
   int UpdateSizeClass(int width);
+  // The device's resolution map: the size class and the picture's aspect
+  // follow it.
   void SetResolutionMap(const uint8_t* head8, const uint8_t* entries, size_t entryBytes);
+  // The device's channel titles (count x 64 bytes): the caption's camera
+  // title for the panel's channel until the stream names its own.
+  static constexpr size_t kChannelTitleSize = 64;
+  void SetChannelTitles(const uint8_t* titles, size_t count);
+  // The event text of the last frame ("MD", " S1", ...), empty without one.
+  std::string GetEventText();
   int SizeClass() const { return settings_.sizeClass; }
   int GetSizeClass() const { return settings_.sizeClass; }
   // The size class of the picture rectangle's width.
@@ -242,7 +251,8 @@ class CVORNViewerPanel final {
   int CustomShapeType() const { return settings_.customShape.type; }
   RECT CustomShapeRect() const { return settings_.customShape.rect; }
   uint32_t CustomShapeColour() const { return settings_.customShape.colour; }
-  void SetOutline(bool on) { settings_.outline = on; }
+  // The outline: the red border around the picture, as an event draws it.
+  void SetOutline(bool on);
   bool Outline() const { return settings_.outline; }
   // A host's caption: the text goes to the drawing's slot `position` for
   // `duration` seconds (0: until replaced).
@@ -353,10 +363,14 @@ class CVORNViewerPanel final {
   void SetShowMenuPresetSetup(int v) { settings_.showMenuPresetSetup = v; }
   void SetShowMenuAutoResolution(int v);
   void SetCaptionFontSize(int v);
+  // The manager's caption drawing changed: the caption band is fitted again
+  // and the panel redraws.
+  void ChangeCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change);
   // The DirectDraw renderer, or plain GDI into the back buffer.
   void SetUseDirectX(int v) {
     settings_.useDirectX = (v == 1);
     drawing_.Renderer().SetRendererEnabled(settings_.useDirectX);
+    Redraw();
   }
   // Kept only while DirectX drawing is on and neither a recording nor a
   // running draw blocks a rebuild; otherwise cleared.
@@ -435,7 +449,7 @@ class CVORNViewerPanel final {
     int deviceClass = 0;  // 102: no audio, no buffering
     int deviceKind = 0;   // 3: video-type and OSD commands through the network library
     bool dvrs = false;
-    uint16_t modelCode = 0;
+    uint32_t modelCode = 0;
     bool userCountReported = false;
     bool audioAvailable = false, microphoneAvailable = false;
     bool ptzBox = false;
@@ -449,7 +463,11 @@ class CVORNViewerPanel final {
   void SetSelectedStream(int position) { settings_.selectedStream = position; }
   void SetServiceChannelCount(int n) { menu_.serviceCount = n; }
   int SelectedServiceGroup() const { return menu_.selectedGroup; }
-  void SetRemoteControlActive(bool on) { menu_.remoteControl = on; }
+  void SetRemoteControlActive(bool on) {
+    menu_.remoteControl = on;
+    mouse_.SetRemoteControl(on);
+  }
+  bool RemoteControlActive() const { return menu_.remoteControl; }
   void SetFrameRateValue(int fps) { menu_.frameRate = fps; }
   int FrameRateValue() const { return menu_.frameRate; }
   void SetResolutionIndex(int i) { menu_.resolutionIndex = i; }
@@ -458,6 +476,10 @@ class CVORNViewerPanel final {
   void SetVideoTypeParams(const int (&p)[6]) { std::copy(p, p + 6, menu_.videoType); }
   bool Buffering() const { return menu_.buffering; }
   bool Muted() const { return buttons_.Muted(); }
+  uint16_t Volume() const { return buttons_.Volume(); }
+  bool Talking() const { return menu_.talking; }
+  // The listen button's volume pop-up; null until the first listen.
+  CVolumePopup* VolumePopup() const { return menu_.volume.get(); }
 
   // WM_RBUTTONDOWN: the checks, the build, the adjustment and the tracked
   // menu; the choice comes back as WM_COMMAND. Returns 0.
@@ -472,8 +494,9 @@ class CVORNViewerPanel final {
   bool PresetSetupAllowed() const { return settings_.showMenuPresetSetup != 0; }
   // Position of a stream in the table (see the stream choice); -1 when absent.
   int FindStreamIndex(int number) const;
-  // The fisheye view is not built yet: never available.
-  bool IsFisheyeAvailable() const { return false; }
+  // The panel draws through its fisheye view (its mode is set and OpenGL
+  // works): the menu offers Dewarp and Setting.
+  bool IsFisheyeAvailable() { return drawing_.Fisheye().IsUsable(); }
   void ReleaseMenus();
   HMENU MainMenu() const { return menu_.main; }
   // The PTZ section of the main menu: presets, outputs, groups, PTZ mode item.
@@ -536,7 +559,7 @@ class CVORNViewerPanel final {
   // The six video-type parameters' defaults for the device.
   void LoadVideoTypeDefaults(const std::string& cameraRegistryName);
   // Whether the device takes video-type commands.
-  static bool TakesVideoTypeCommands(int deviceKind, bool dvrs, uint16_t modelCode);
+  static bool TakesVideoTypeCommands(int deviceKind, bool dvrs, uint32_t modelCode);
 
   // PTZ drag position 0..127 for a point relative to the picture origin.
   static int DragAxis(int delta, int extent) { return CPanelPtzMode::DragAxis(delta, extent); }
@@ -582,6 +605,7 @@ class CVORNViewerPanel final {
     uint8_t savedResolution = 2;
     int sizeClass = 0;
     std::vector<uint8_t> resolutionMap;  // 8-byte head, then count x 24 bytes
+    std::vector<std::string> channelTitles;  // by channel, from 1
     int selectedStream = 0;
     int streamCount = 0;
     uint64_t connectionTime = 0;
@@ -618,6 +642,7 @@ class CVORNViewerPanel final {
          talking = false;
     bool switches[2] = {};
     bool listenFromMenu = false;
+    std::unique_ptr<CVolumePopup> volume;  // made at the first listen, kept until the panel goes
   };
   void AdjustMenu();
   void AppendLangItem(HMENU menu, UINT id, UINT textId, const char* fallback);
@@ -631,11 +656,16 @@ class CVORNViewerPanel final {
   void OnVideoTypeCommand(UINT id);
   void OnListen(bool fromMenu);
   void OnMicrophone();
+  void ShowVolumePopup();
+  void OnVolumeReport();
   void OnClose();
   void OnServiceGroupCommand(UINT id);
   void OnSwitchCommand(UINT id);
   void OnDigitalZoom();
   void OnShowOriginalSize();
+  void OnDewarp();
+  void LeavePtzForPictureTool();
+  void OpenFisheyeSetting();
   void OnPtzCommand();
   void OnPresetCommand(UINT id);
   void OnPtzModeItem();
@@ -646,6 +676,7 @@ class CVORNViewerPanel final {
   bool ShownAlone();
 
   void FirstConnectionInit();
+  void UpdateDeviceTitle();
   bool MayLeaveRecording();
   void ResetPanel(bool keepNames);
   void ApplyMove(uint64_t wParam, uint64_t lParam);

@@ -30,6 +30,7 @@ constexpr UINT kShowAll = 32768, kHideAll = 32769, kUnitName = 32770, kCaptionLa
 constexpr UINT kButtonRecord = 2000, kButtonPtz = 2001, kButtonListen = 2002, kButtonMicrophone = 2003,
                kButtonClose = 2004;
 constexpr size_t kTextBuffer = 128;
+constexpr int kCaptionBarHeight = 15;  // the row of the caption-bar buttons
 
 std::string LangText(UINT id, const char* fallback, size_t size = kTextBuffer) {
   std::string buf(size, '\0');
@@ -379,6 +380,10 @@ void CVORNViewerPanel::AdjustMenu() {
   check(kBuffering, menu_.buffering);
   check(kGps, gps);
   check(kFlip, menu_.flip);
+  if (IsFisheyeAvailable()) {
+    check(kDewarp, drawing_.Fisheye().Dewarp());
+    enable(kFisheyeSetting, drawing_.Fisheye().Dewarp());
+  }
   const int style = ctx_.HostStyle();
   if (style == 2 || style == 3) check(kOriginalSize, menu_.originalSize);
   else check(kDigitalZoom, mouse_.DZoomOn());
@@ -464,6 +469,8 @@ void CVORNViewerPanel::OnCommand(UINT id) {
       WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { f.gpsSwitch = !f.gpsSwitch; });
       return;
     case kOriginalSize: OnShowOriginalSize(); return;
+    case kDewarp: OnDewarp(); return;
+    case kFisheyeSetting: OpenFisheyeSetting(); return;
     case kSwitch1:
     case kSwitch2: OnSwitchCommand(id); return;
     case kRemoteControlItem: ToggleRemoteControl(); return;
@@ -500,10 +507,10 @@ void CVORNViewerPanel::OnCaptionCommand(UINT id) {
   if (ctx_.link) ctx_.link->Invalidate();
 }
 
-bool CVORNViewerPanel::TakesVideoTypeCommands(int kind, bool dvrs, uint16_t model) {
-  static constexpr uint16_t kKind3[] = {0x2001, 0x2002, 0x4001, 0x4002, 0x4003, 0x4004,
+bool CVORNViewerPanel::TakesVideoTypeCommands(int kind, bool dvrs, uint32_t model) {
+  static constexpr uint32_t kKind3[] = {0x2001, 0x2002, 0x4001, 0x4002, 0x4003, 0x4004,
                                         0x4005, 0x4011, 0x4012, 0x4013, 0x4015};
-  static constexpr uint16_t kDvrs[] = {0x2107, 0x2108, 0x2109, 0x210A, 0x210E, 0x210F,
+  static constexpr uint32_t kDvrs[] = {0x2107, 0x2108, 0x2109, 0x210A, 0x210E, 0x210F,
                                        0x2110, 0x2111, 0x2112, 0x2115, 0x2116};
   if (kind == 3 && std::find(std::begin(kKind3), std::end(kKind3), model) != std::end(kKind3)) return true;
   return dvrs && std::find(std::begin(kDvrs), std::end(kDvrs), model) != std::end(kDvrs);
@@ -545,15 +552,61 @@ void CVORNViewerPanel::OnListen(bool fromMenu) {
   if (!(menu_.device.audioAvailable || recording_.AudioEntry()) || buttons_.AudioProhibited()) return;
   uint16_t volume = buttons_.Volume();
   if (buttons_.Muted()) {
+    buttons_.SetImage(2, ButtonImage::Listening);
     ctx_.PostToParent(msg::kListen, WPARAM(ctx_.index), 1);
     buttons_.SetHold(false, volume);
   } else {
+    buttons_.SetImage(2, ButtonImage::Normal);
     ctx_.PostToParent(msg::kListen, WPARAM(ctx_.index), 0);
+    buttons_.StartListenBlink(false);
     buttons_.SetHold(true, volume);
   }
   if (volume != 127) {
     buttons_.SetHold(buttons_.Muted(), 127);
     ctx_.PostToParent(msg::kListenVolume, WPARAM(ctx_.index), 127);
+  }
+  if (!buttons_.Muted()) ShowVolumePopup();
+}
+
+void CVORNViewerPanel::ShowVolumePopup() {
+  HWND window = ctx_.link ? ctx_.link->Handle() : nullptr;
+  if (!window || !menu_.dialogs) return;
+  if (!menu_.volume) menu_.volume = menu_.dialogs->CreateVolume(window);
+  if (!menu_.volume) return;
+  menu_.volume->SetVolume(buttons_.Volume());
+  menu_.volume->SetMute(buttons_.Muted() ? 1 : 0);
+  // Positions are in the panel's rectangle's space (its parent's client).
+  const PanelRect r = Rect();
+  int x = r.x + r.width - CVolumePopup::kWidth, y = r.y + kCaptionBarHeight;
+  if (menu_.listenFromMenu) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND reference = GetParent(window) ? GetParent(window) : window;
+    ScreenToClient(reference, &cursor);
+    x = cursor.x - 30;
+    y = cursor.y - 40;
+  }
+  menu_.volume->Place(x, y, CVolumePopup::kWidth, CVolumePopup::kHeight, SWP_SHOWWINDOW);
+}
+
+void CVORNViewerPanel::OnVolumeReport() {
+  if (!menu_.volume) return;
+  const bool mute = menu_.volume->Mute() != 0;
+  if (mute != buttons_.Muted()) {
+    if (mute) {
+      buttons_.SetImage(2, ButtonImage::Muted);
+      ctx_.PostToParent(msg::kListen, WPARAM(ctx_.index), 0);
+      buttons_.StartListenBlink(false);
+    } else {
+      buttons_.SetImage(2, ButtonImage::Listening);
+      ctx_.PostToParent(msg::kListen, WPARAM(ctx_.index), 1);
+    }
+    buttons_.SetHold(mute, buttons_.Volume());
+  }
+  const auto volume = uint16_t(std::clamp(menu_.volume->Volume(), 0, 127));
+  if (volume != buttons_.Volume()) {
+    buttons_.SetHold(buttons_.Muted(), volume);
+    ctx_.PostToParent(msg::kListenVolume, WPARAM(ctx_.index), volume);
   }
 }
 
@@ -607,11 +660,36 @@ void CVORNViewerPanel::OnDigitalZoom() {
   if (menu_.main) CheckMenuItem(menu_.main, kDigitalZoom, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
   if (on) {
     mouse_.SetDZoom(true);
-    ptz_.StopPTZ();
-    ctx_.PostToSelf(msg::kSize, 0, 0);
+    LeavePtzForPictureTool();
   } else {
     mouse_.ResetDZoom();
   }
+}
+
+void CVORNViewerPanel::OnDewarp() {
+  CPanelFisheyeGlue& view = drawing_.Fisheye();
+  if (!view.IsUsable()) return;
+  const bool on = !view.Dewarp();
+  if (!view.SetDewarp(on)) return;
+  if (menu_.main) CheckMenuItem(menu_.main, kDewarp, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  if (on) LeavePtzForPictureTool();
+}
+
+// Digital zoom and dewarping take the mouse and the picture's geometry: PTZ
+// and its keypad go, and the picture rectangle is worked out again (the
+// Direct3D path lays itself out on its next frame).
+void CVORNViewerPanel::LeavePtzForPictureTool() {
+  ptz_.StopPTZ();
+  CloseCameraSetupPanel();
+  if (!WantsSurface()) ctx_.PostToSelf(msg::kSize, 0, 0);
+}
+
+void CVORNViewerPanel::OpenFisheyeSetting() {
+  if (!drawing_.Fisheye().IsUsable() || !drawing_.Fisheye().Dewarp()) return;
+  std::string unitName;
+  WithDrawFields([&](render::PanelFields& f, render::ManagerDrawSettings&) { unitName = f.siteName; });
+  msg::FisheyeDialogRequest request{unitName + "_" + CameraTitle(), uint16_t(std::max(0, ctx_.channel))};
+  ctx_.SendToParent(msg::kOpenFisheyeDialog, WPARAM(ctx_.index), LPARAM(&request));
 }
 
 void CVORNViewerPanel::OnShowOriginalSize() {

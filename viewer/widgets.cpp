@@ -320,17 +320,24 @@ void CVolume::SetVolume(int v) {
 
 BOOL CVolume::OnInitDialog() {
   CDialog::OnInitDialog();
+  Layout();
+  auto* slider = Item<plat::TrackbarControl>(kSliderId);
+  auto* box = Item<plat::ButtonControl>(kMuteId);
+  slider->SetRange(1, 128);
+  slider->SetPos(128 - volume);
+  box->SetCheck(mute ? BST_CHECKED : BST_UNCHECKED);
+  return TRUE;
+}
+
+void CVolume::Layout() {
   RECT r;
   GetClientRect(m_hWnd, &r);
   const int w = r.right, h = r.bottom;
   auto* slider = Item<plat::TrackbarControl>(kSliderId);
   auto* box = Item<plat::ButtonControl>(kMuteId);
-  MoveWindow(slider->m_hWnd, 15, 0, 20, h - 20, TRUE);
+  if (!slider || !box) return;
+  MoveWindow(slider->m_hWnd, 15, 0, 20, std::max(h - 20, 0), TRUE);
   MoveWindow(box->m_hWnd, 0, h - 20, w, 20, TRUE);
-  slider->SetRange(1, 128);
-  slider->SetPos(128 - volume);
-  box->SetCheck(mute ? BST_CHECKED : BST_UNCHECKED);
-  return TRUE;
 }
 
 void CVolume::Changed() {
@@ -357,6 +364,10 @@ LRESULT CVolume::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SIZE:
+      // The panel sizes the pop-up when it places it.
+      Layout();
+      break;
     case WM_LBUTTONDOWN:
       if (PtInRect(hotRect, POINT{GetXParam(lParam), GetYParam(lParam)})) {
         pressed = 1;

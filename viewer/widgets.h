@@ -149,6 +149,7 @@ class CVolume : public plat::CDialog {
 
  private:
   void Changed();
+  void Layout();
   HWND owner_ = nullptr;
 };
 

@@ -175,6 +175,19 @@ class CSensorPanel : public CPanelDialog {
   virtual void UpdateStatus(double bits, double value1, double value2) { (void)bits, (void)value1, (void)value2; }
 };
 
+// The listen button's volume pop-up. It hides itself when the user changes
+// something and posts 0x5F4 to its owner, which then reads both values.
+class CVolumePopup : public CPanelDialog {
+ public:
+  static constexpr int kWidth = 55, kHeight = 80;
+  virtual void SetMute(int mute) = 0;
+  virtual void SetVolume(int volume) = 0;
+  virtual int Mute() const = 0;
+  virtual int Volume() const = 0;
+  virtual bool Visible() const = 0;
+  virtual void Hide() = 0;
+};
+
 // Where a panel's dialogs come from (the dialogs themselves live with the
 // other dialogs of the control). Null results: the dialog could not be made.
 class CPanelDialogFactory {
@@ -200,6 +213,11 @@ class CPanelDialogFactory {
   }
   // The tip showing now; empty while none is.
   virtual std::string ShowingTip() const { return {}; }
+  // The hidden volume pop-up (template 166) owned by the panel's window.
+  virtual std::unique_ptr<CVolumePopup> CreateVolume(HWND owner) {
+    (void)owner;
+    return nullptr;
+  }
   // A hidden focus and zoom strip (template 202) of the given kind, whose
   // reports go to `parent` as 0x2448.
   virtual std::unique_ptr<CPanelDialog> CreateStrip(HWND parent, int kind) {
@@ -232,7 +250,8 @@ constexpr UINT kSelectPanel = 0x4C8, kPanelSelected = 0x4C9, kToggleSingle = 0x4
                kMousePosition = 0x4CC, kDropOutside = 0x4CD, kFrameToPanel = 0x4DE, kPtzAvailability = 0x4DC,
                kReconnect = 0x4E4, kSetRecordButton = 0x4E6, kMenuToggle = 0x4E2, kMouseForward = 0x4F8,
                kPanelMove = 0x6C1, kPanelShow = 0x6C2, kSavedResolution = 0x4D6, kPtzStatus = 0x52C, kPtzBusy = 0x52D,
-               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kSensorKey = 0x2449, kSensorPosition = 0x2450, kRendererReset = 0x4EE, kRButtonDown = 0x0204,
+               kPtzReadings = 0x52E, kStripReport = 0x2448, kKeypadClosed = 0x6BC, kSensorKey = 0x2449,
+               kSensorPosition = 0x2450, kRendererReset = 0x4EE, kRButtonDown = 0x0204, kVolumeChanged = 0x05F4,
                kCommand = 0x0111;
 // What the panel's commands tell the control window. wParam is the panel's
 // index. 0x4F9 carries a std::string*, 0x4EB a std::array<int32_t, 2>* {7 or
@@ -243,6 +262,13 @@ constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionC
                kPrint = 0x4E8, kWatermarkChanged = 0x4E3, kSwitchChanged = 0x4EB, kLowResolutionChanged = 0x4EF,
                kInstantPlayback = 0x4F0, kBookmark = 0x4F1, kAddPreset = 0x4F6, kServiceGroupChosen = 0x4F9,
                kRemoteControl = 0x4FB, kMicrophone = 0x4FD;
+// The panel's fisheye Setting command (sent): lParam a FisheyeDialogRequest*
+// valid during the send.
+constexpr UINT kOpenFisheyeDialog = 0x84E;
+struct FisheyeDialogRequest {
+  std::string title;
+  uint16_t channel = 0;
+};
 // The panel's own requests from the drawing thread, run on its window's thread.
 constexpr UINT kDrawTimerRequest = 0x8001, kClearStatusRequest = 0x8002;
 }  // namespace msg

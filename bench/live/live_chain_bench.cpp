@@ -35,40 +35,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ffmpeg_reference.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vorn::bench;
 
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
 constexpr double kStreamFps = 25.0;
 constexpr double kRateTolerance = 0.05;  // a panel within 5% of the stream's rate holds it
-
-const double kTicksPerSecond = double(sysconf(_SC_CLK_TCK));
-
-void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// utime + stime in clock ticks from a /proc stat file (fields 14 and 15,
-// counted after the name, which ends at the last ')'); nullopt once gone.
-std::optional<uint64_t> CpuTicks(const std::string& statPath) {
-  std::ifstream in(statPath);
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  uint64_t user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return user + system;
-}
-
-std::optional<uint64_t> ProcessTicks(pid_t pid) { return CpuTicks("/proc/" + std::to_string(pid) + "/stat"); }
 
 // The main thread's own ticks: the user-interface thread of vorn-viewer.
 std::optional<uint64_t> MainThreadTicks(pid_t pid) {
@@ -83,45 +59,6 @@ uint64_t StatusKb(pid_t pid, const char* key) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
   return 0;
-}
-
-// Starts argv with stdout to `outFd` (or /dev/null when -1) and stderr to
-// `errPath` (or /dev/null when empty).
-pid_t Spawn(const std::vector<std::string>& argv, int outFd, const std::string& errPath, bool headless) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, 0);
-  dup2(outFd >= 0 ? outFd : null, 1);
-  const int err = errPath.empty() ? null : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(err >= 0 ? err : null, 2);
-  if (headless) setenv("VORN_HEADLESS", "1", 1);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-// Asks the process to end with SIGTERM; kills it after `graceSeconds`.
-// Returns the seconds it took to end after SIGTERM, or nullopt when it had
-// to be killed.
-std::optional<double> Stop(pid_t pid, double graceSeconds) {
-  kill(pid, SIGTERM);
-  const Clock::time_point asked = Clock::now();
-  int status = 0;
-  while (SecondsSince(asked) < graceSeconds) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return SecondsSince(asked);
-    SleepSeconds(0.02);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return std::nullopt;
-}
-
-bool Exited(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == pid;
 }
 
 // The cell a panel gets in a k x k grid of the window (the control's layout:
@@ -274,8 +211,8 @@ Round RunViewer(const Settings& s, int channels, bool profile) {
       return r;
     }
     const double streamSeconds = s.seconds * channels;
-    r.coresPerStream = double(*cpu1 - *cpu0) / kTicksPerSecond / streamSeconds;
-    r.uiCores = double(*ui1 - *ui0) / kTicksPerSecond / s.seconds;
+    r.coresPerStream = double(*cpu1 - *cpu0) / TicksPerSecond() / streamSeconds;
+    r.uiCores = double(*ui1 - *ui0) / TicksPerSecond() / s.seconds;
     r.rssMbPerChannel = rss / 1024.0 / channels;
     r.hwmMbPerChannel = hwm / 1024.0 / channels;
     // Panels that did not report in both snapshots count as 0 frames a second.
@@ -304,30 +241,11 @@ Round RunViewer(const Settings& s, int channels, bool profile) {
 Round RunReference(const Settings& s, int channels) {
   Round r;
   const Size panel = PanelSize(channels);
-  const std::string scale =
-      "scale=" + std::to_string(panel.width) + ":" + std::to_string(panel.height) + ":flags=fast_bilinear";
-  std::vector<pid_t> pids;
-  for (int i = 0; i < channels; ++i)
-    pids.push_back(Spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-re", "-stream_loop", "-1",
-                          "-i", s.clip, "-vf", scale, "-pix_fmt", "bgra", "-f", "null", "-"},
-                         -1, "", false));
-  SleepSeconds(WarmupFor(s, channels) / 2);  // ffmpeg starts at once; half the viewer's warm-up
-  uint64_t before = 0, after = 0;
-  bool all = true;
-  for (pid_t pid : pids) {
-    const auto t = ProcessTicks(pid);
-    all = all && t;
-    before += t.value_or(0);
-  }
-  SleepSeconds(s.seconds);
-  for (pid_t pid : pids) {
-    const auto t = ProcessTicks(pid);
-    all = all && t && !Exited(pid);
-    after += t.value_or(0);
-  }
-  for (pid_t pid : pids) Stop(pid, 3.0);
-  if (!all) return r.problem = "an ffmpeg process ended early", r;
-  r.coresPerStream = double(after - before) / kTicksPerSecond / (s.seconds * channels);
+  // ffmpeg starts at once; half the viewer's warm-up.
+  const auto cores =
+      FfmpegReferenceCoresPerStream(s.clip, channels, panel.width, panel.height, WarmupFor(s, channels) / 2, s.seconds);
+  if (!cores) return r.problem = "an ffmpeg process ended early", r;
+  r.coresPerStream = *cores;
   r.ok = true;
   return r;
 }
@@ -440,7 +358,9 @@ void PrintTargets(const std::vector<Result>& results) {
 
 std::filesystem::path BuildDir() { return VORN_BUILD_DIR; }
 
-// The clip, made once with ffmpeg and kept in the build folder.
+// The clip, made once with ffmpeg and kept in the build folder. Like the
+// cameras' streams (and the simulator's own encoder) it has no B-frames,
+// which would hold two more pictures per channel in the decoder.
 bool EnsureClip(const std::string& path) {
   if (std::filesystem::exists(path)) return true;
   std::printf("making %s with ffmpeg\n", path.c_str());
@@ -448,7 +368,7 @@ bool EnsureClip(const std::string& path) {
   const std::string partial = path + ".part.mp4";
   const std::string command =
       "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 10 -c:v libx264 "
-      "-preset veryfast -g 50 '" + partial + "'";
+      "-preset veryfast -bf 0 -g 50 '" + partial + "'";
   if (std::system(command.c_str()) != 0) return false;
   std::filesystem::rename(partial, path);
   return true;
@@ -462,6 +382,15 @@ bool ViewerHasStats(const std::string& viewer) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The machine's one-minute load average, from /proc/loadavg; the figures of
+// a loaded machine are printed beside it.
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: live_chain_bench [--quick] [--channels 1,4,16,36,64] [--rounds R] [--seconds S] [--clip FILE]\n");
@@ -473,7 +402,7 @@ int Usage() {
 int main(int argc, char** argv) {
   Settings s;
   s.viewer = VORN_VIEWER_PATH;
-  s.clip = (BuildDir() / "live_chain_clip.mp4").string();
+  s.clip = (BuildDir() / "live_chain_clip_p.mp4").string();
   s.logPath = (BuildDir() / "live_chain_viewer.log").string();
   std::vector<int> counts = {1, 4, 16, 36, 64};
   int rounds = 3;
@@ -522,6 +451,7 @@ int main(int argc, char** argv) {
   for (int n : counts) {
     Result result;
     result.channels = n;
+    const double loadBefore = LoadAverage();
     for (int round = 0; round < rounds; ++round) {
       result.viewer.push_back(RunViewer(s, n, n == counts.back() && round + 1 == rounds));
       if (!result.viewer.back().ok)
@@ -534,7 +464,8 @@ int main(int argc, char** argv) {
     const Result& r = results.back();
     const Size panel = PanelSize(n);
     const auto cpu = [](const Round& x) { return x.coresPerStream; };
-    std::printf("N=%d (panels %dx%d)\n", n, panel.width, panel.height);
+    std::printf("N=%d (panels %dx%d), load average %.1f before, %.1f after\n", n, panel.width, panel.height,
+                loadBefore, LoadAverage());
     std::printf("  CPU per stream: viewer %s, ffmpeg %s, ratio %.2f\n", Show(Over(r.viewer, cpu), "%.3f").c_str(),
                 Show(Over(r.reference, cpu), "%.3f").c_str(), Ratio(r));
     if (const Result* one = Find(results, 1); one && n > 1) {

@@ -19,7 +19,10 @@
 // --scale 4 divides the picture and the grid by 4 for a quick run. --clip
 // plays an encoded H.264 file (live_chain_bench's clip, say) instead of the
 // stream encoded here, at the size and with the key frames it has, so the
-// two benchmarks measure the same stream.
+// two benchmarks measure the same stream; each round then also runs
+// live_chain_bench's own reference (ffmpeg -re processes, bench/ffmpeg_reference.h)
+// and prints the pipeline's CPU per stream-second against it, the figure the
+// live chain prints for the whole viewer.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +47,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench/ffmpeg_reference.h"
 #include "decode/decoder.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ui/input.h"
@@ -134,6 +139,9 @@ CodecPtr OpenDecoder() {
 
 struct Result {
   double cpu = 0;
+  // CPU seconds per stream-second after the first second, as the live
+  // chain's figures are taken after a warm-up.
+  double steadyCoresPerStream = 0;
   long frames = 0, dropped = 0;
   std::vector<double> delaysMs;
 };
@@ -168,12 +176,18 @@ Result Run(const Options& o, const std::vector<std::vector<uint8_t>>& packets, S
       r.delaysMs.insert(r.delaysMs.end(), delays.begin(), delays.end());
       --running;
     });
+  const auto settled = start + std::chrono::seconds(1);
+  std::optional<double> cpuSettled;
   while (running.load() > 0) {
     if (idle) idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!cpuSettled && Clock::now() >= settled) cpuSettled = CpuSeconds();
   }
   for (auto& t : threads) t.join();
-  r.cpu = CpuSeconds() - cpu0;
+  const double cpuEnd = CpuSeconds();
+  r.cpu = cpuEnd - cpu0;
+  const double steadySeconds = std::chrono::duration<double>(Clock::now() - settled).count();
+  if (cpuSettled && steadySeconds > 0) r.steadyCoresPerStream = (cpuEnd - *cpuSettled) / steadySeconds / o.streams;
   std::sort(r.delaysMs.begin(), r.delaysMs.end());
   return r;
 }
@@ -272,7 +286,7 @@ int main(int argc, char** argv) {
   const int panelW = cell.width, panelH = cell.height;
   std::printf("panel %dx%d\n", panelW, panelH);
 
-  std::vector<double> ratios, ffPer, pipePer, beyond50, beyond99;
+  std::vector<double> ratios, ffPer, pipePer, beyond50, beyond99, cliRatios, cliCores, pipeCores;
   for (int round = 0; round < o.rounds; ++round) {
     // FFmpeg alone: decode and scale to the panel size.
     std::vector<std::unique_ptr<FfmpegStream>> ffs;
@@ -331,6 +345,19 @@ int main(int argc, char** argv) {
     ratios.push_back(f > 0 ? p / f : 0);
     beyond50.push_back(Percentile(pipe.delaysMs, 0.5) - Percentile(ff.delaysMs, 0.5));
     beyond99.push_back(Percentile(pipe.delaysMs, 0.99) - Percentile(ff.delaysMs, 0.99));
+    if (!clipPath.empty()) {
+      // The live chain's reference, by the same code, for the same panel size.
+      const auto cli = vorn::bench::FfmpegReferenceCoresPerStream(clipPath, o.streams, panelW, panelH, 2, o.seconds);
+      if (cli && *cli > 0) {
+        cliCores.push_back(*cli);
+        pipeCores.push_back(pipe.steadyCoresPerStream);
+        cliRatios.push_back(pipe.steadyCoresPerStream / *cli);
+        std::printf("round %d: pipeline %.3f cores per stream, ffmpeg -re processes %.3f, ratio %.3f\n", round + 1,
+                    pipe.steadyCoresPerStream, *cli, cliRatios.back());
+      } else {
+        std::fprintf(stderr, "round %d: an ffmpeg process ended early\n", round + 1);
+      }
+    }
     std::printf("round %d: FFmpeg %ld frames %.3f ms CPU/frame (delay median %.2f p99 %.2f ms, %ld dropped); "
                 "pipeline %ld frames %.3f ms CPU/frame (delay median %.2f p99 %.2f ms, %ld dropped); ratio %.3f\n",
                 round + 1, ff.frames, f * 1000, Percentile(ff.delaysMs, 0.5), Percentile(ff.delaysMs, 0.99),
@@ -348,6 +375,13 @@ int main(int argc, char** argv) {
               rHigh);
   std::printf("frame interval %.1f ms; pipeline delay beyond FFmpeg's: median %.2f ms, p99 %.2f ms (medians of rounds)\n",
               1000.0 / o.fps, Median(beyond50), Median(beyond99));
+  if (!cliRatios.empty()) {
+    const auto [cLow, cHigh] = spread(cliRatios);
+    std::printf("against live_chain_bench's reference (ffmpeg -threads 1 -re ... scale=%d:%d:flags=fast_bilinear "
+                "processes, CPU per stream-second after the first second): pipeline %.3f, ffmpeg %.3f cores per "
+                "stream, ratio median %.3f, spread %.3f .. %.3f\n",
+                panelW, panelH, Median(pipeCores), Median(cliCores), Median(cliRatios), cLow, cHigh);
+  }
   if (!screenshot.empty() && !plat::WriteWindowPng(top, screenshot)) std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
   return 0;
 }

@@ -109,7 +109,8 @@ CConnectionCore::CConnectionCore(CRITICAL_SECTION* controlLock, CDeferredQueue& 
     : m_controlLock(controlLock), m_queue(queue), m_settings(std::move(settings)) {
   RefreshThreadSettings();
   auto release = [](const DeferredMessage& entry) { ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam)); };
-  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError}) m_queue.SetRelease(id, release);
+  for (UINT id : {kMsgNetMessage, kMsgReply, kMsgDeviceError, kMsgBookmarks, kMsgRemoteControl})
+    m_queue.SetRelease(id, release);
   m_queue.SetRelease(kMsgContentList,
                      [](const DeferredMessage& entry) { delete reinterpret_cast<ContentListCopy*>(entry.lParam); });
 }
@@ -119,11 +120,12 @@ CConnectionCore::~CConnectionCore() {
   // The control is going: its callbacks must not see the releases below.
   m_loadChanged = nullptr;
   m_streamPlayer = nullptr;
+  m_hardwareSwitch = nullptr;
   {
     CMyLock lock(m_controlLock);
     while (m_head) ReleaseConnection(m_head, {});
-    FinishReleases();
   }
+  FinishReleases();
   m_queue.DiscardAll();
 }
 
@@ -246,21 +248,40 @@ void CConnectionCore::UnlinkFromList(CConnectionRecord* r) {
   r->next = r->prev = nullptr;
 }
 
+void CConnectionCore::TearDownNetObject(CConnectionRecord* r) {
+  if (!r || !r->net) return;
+  r->net->RegisterMessageCallback(2, nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    if (r->decoder) r->decoder->Reset();
+  }
+  DestroyVornLiveNetCtl(&r->net);
+}
+
 void CConnectionCore::FreeRecord(CConnectionRecord* r) {
   if (r->net) DestroyVornLiveNetCtl(&r->net);
+  std::unique_ptr<CConnectionDecoder> decoder;
   {
     std::lock_guard<std::mutex> lock(r->frameLock);
-    if (r->decoder) r->decoder->Stop();
-    r->decoder.reset();
+    decoder = std::move(r->decoder);
   }
+  // Joined with no lock held: the worker may be inside a host's frame event
+  // that calls back into the control.
+  if (decoder) decoder->Stop();
+  decoder.reset();
   WipeSecrets(*r);
   delete r;
 }
 
 void CConnectionCore::FinishReleases() {
-  CMyLock lock(m_controlLock);
+  // A decode thread (a host's frame event) never joins a worker: the
+  // user-interface thread's next drain does.
+  if (InHostFrameEvent()) return;
   std::vector<CConnectionRecord*> records;
-  records.swap(m_releasedInEvent);
+  {
+    CMyLock lock(m_controlLock);
+    records.swap(m_released);
+  }
   for (CConnectionRecord* r : records) FreeRecord(r);
 }
 
@@ -404,6 +425,14 @@ void CConnectionCore::RefreshConnectionCaptions(const CConnectionRecord* r) {
   m_panels->SetConnectionCaption(r->monitor, caption);
 }
 
+void CConnectionCore::AnnounceConnection(const CConnectionRecord* r) {
+  if (!r) return;
+  m_panels->SetConnectionInfo(r->monitor, r->address, r->port);
+  RefreshConnectionCaptions(r);
+  const char* caption = r->channelOverride[0] ? r->channelOverride : r->channelCaption;
+  m_panels->SetChannelInfo(r->monitor, r->channel, caption, r->resolution);
+}
+
 bool CConnectionCore::SelectStreamEntry(CConnectionRecord* r, int kind, int channel, uint8_t* entry) {
   bool found = false;
   int matches = 0;
@@ -480,12 +509,19 @@ bool CConnectionCore::PlayChannel(CConnectionRecord* r, int channel, const video
       if (r->decoder && r->fisheye) r->decoder->RequestFisheye(true);
     }
   }
-  if (!panelLess) {
-    uint8_t mic[kStreamEntrySize];
-    m_panels->SetAudioAvailable(r->monitor, SelectStreamEntry(r, 4, channel + 1, mic));
-    m_panels->SetAudioEntry(r->monitor, ChannelAudioEntry(*r, channel));
-  }
+  if (!panelLess) PushChannelSound(r);
   return sent;
+}
+
+void CConnectionCore::PushChannelSound(CConnectionRecord* r) {
+  const int channel = r->channel;
+  // Talk-back numbers a device's microphones by their order in the table;
+  // the panel talks through the one of its channel.
+  int mics = 0;
+  for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
+    if (r->streamEntries[i] == CONTENT_MIC) ++mics;
+  m_panels->SetMicAvailable(r->monitor, channel >= 1 && channel <= mics && !(r->net && r->net->GetProhibitMic()));
+  m_panels->SetAudioEntry(r->monitor, ChannelAudioEntry(*r, channel));
 }
 
 void CConnectionCore::StopChannel(CConnectionRecord* r) {
@@ -531,23 +567,17 @@ void CConnectionCore::ReleaseConnection(CConnectionRecord* r, const ReleaseOptio
       }
       plat::SleepMs(1);
     }
-    // No callback runs after this; a worker is then joined outside any
-    // library callback.
+    // No callback runs after this. The worker stops handing frames on at
+    // once, but is joined (and the record freed) only once the control lock
+    // is let go (FinishReleases): a worker inside a host's frame event may be
+    // waiting for that lock, and a decode thread cannot join itself.
     if (r->net) r->net->Disconnect();
-    if (InHostFrameEvent()) {
-      // The host let go of a connection inside a frame event: this thread may
-      // be the connection's decode thread, which cannot join itself. The
-      // worker stops handing frames on; the user-interface thread joins it
-      // and frees the record once the event has returned.
-      {
-        std::lock_guard<std::mutex> frames(r->frameLock);
-        if (r->decoder) r->decoder->RequestStop();
-      }
-      m_releasedInEvent.push_back(r);
-      PostDeferredMessage(kMsgFinishRelease, 0, 0);
-    } else {
-      FreeRecord(r);
+    {
+      std::lock_guard<std::mutex> frames(r->frameLock);
+      if (r->decoder) r->decoder->RequestStop();
     }
+    m_released.push_back(r);
+    PostDeferredMessage(kMsgFinishRelease, 0, 0);
     --m_connectionCount;
     if (notify && !panelLess) PostDeferredMessage(kMsgCleaned, WPARAM(uint32_t(key)), 0);
     if (m_loadChanged) m_loadChanged();

@@ -37,7 +37,10 @@
 enum : UINT {
   kMsgNetMessage = 0x1300,
   kMsgFrameStatus = 0x415,
+  // WM_USER+42: 0, the panel of a pulled picture, acknowledged by the control.
   kMsgFrameAck = 0x42A,
+  // WM_USER+43: the control's frame-rate change of every connection, the
+  // rate in lParam (kRestoreFrameRates gives paused ones their rate back).
   kMsgFrameRateLevel = 0x42B,
   kMsgRestartPlay = 0x42D,
   kMsgDeviceError = 0x42E,
@@ -48,7 +51,11 @@ enum : UINT {
   kMsgContentList = 0x41D,  // WM_USER+29: key, a content-table copy (ContentListCopy)
   kMsgDeviceName = 0x424,   // WM_USER+36: key, the device-name payload (sent, never queued)
   kMsgFinishRelease = 0x1301,  // records released inside a host's frame event wait to be freed
+  kMsgBookmarks = 0x1302,      // key, the bookmark reply (a library message the handler frees)
+  kMsgRemoteControl = 0x1303,  // generation, a message of the remote-control object (freed by the handler)
 };
+
+constexpr LPARAM kRestoreFrameRates = -1;
 
 // A panel's copy of the stream list of its connection's channel, and the
 // names of a synthetic RTSP list (24-byte entries: name, u16 index at 20).
@@ -79,6 +86,7 @@ struct ConnectionSettings {
   int VariantSetting = 0;
   bool FrameRateAdaptation = false;
   int AudioReceivingMode = 1;
+  int PtzTimeout = 0;  // seconds a panel's PTZ mode may stay idle; 0: no limit
 };
 
 // The frame-rate levels of timer 1: an average above `up` + 0.6 moves one
@@ -127,7 +135,10 @@ class CConnectionCore {
   // before it goes.
   void SetPanels(CPanelLink* panels) { m_panels = panels ? panels : &m_nullPanels; }
   void SetEvents(CConnectionEvents* events) { m_events = events ? events : &m_nullEvents; }
-  void SetDecodeLink(CDecodeLink* link) { m_decodeLink = link ? link : &m_nullDecode; }
+  void SetDecodeLink(CDecodeLink* link) {
+    m_decodeLink = link ? link : &m_nullDecode;
+    if (m_hardwareAdmission) m_decodeLink->SetHardwareAdmission(m_hardwareAdmission);
+  }
   // Where received audio frames go, on the library thread that delivers them:
   // (key, frame, audio receiving mode) -> whether the frame was taken. Set
   // before the first connection; the frame stays the caller's.
@@ -166,9 +177,22 @@ class CConnectionCore {
   // False when the record has no network object or the library refused
   // the play request.
   bool PlayChannel(CConnectionRecord* record, int channel, const video_req_param& params, bool selectStream);
+  // The panel's microphone and audio entry for the record's channel, from
+  // the content table: at play, and again when the table comes after it.
+  void PushChannelSound(CConnectionRecord* record);
   void StopChannel(CConnectionRecord* record);
-  // Waits for library threads that hold the record, then joins its worker.
+  // Lets the record's network object go before it is made again: the
+  // callback detached (waiting for a running one), the pacer reset, the
+  // object destroyed. The panel sees no network object from here on.
+  void TearDownNetObject(CConnectionRecord* record);
+  // Waits for library threads that hold the record and stops its worker;
+  // an unlinked record is joined and freed by FinishReleases.
   void ReleaseConnection(CConnectionRecord* record, const ReleaseOptions& options);
+  // User-interface thread, with the control lock NOT held: joins the workers
+  // of the released records and frees them. Callers that release run it
+  // once their lock is gone; the drain runs it too (kMsgFinishRelease).
+  // Does nothing on a decode thread.
+  void FinishReleases();
   void CloseAllConnections();
   // Automatic play: the record plays these values when its content table
   // arrives and reports none of the acknowledgements.
@@ -187,6 +211,12 @@ class CConnectionCore {
   // site title, hub flag, security type) and the channel caption (channel,
   // the custom title or else the device's). Control lock held.
   void RefreshConnectionCaptions(const CConnectionRecord* record);
+  // Everything the record's panel shows of it: the address and port, the
+  // connection and channel captions, and the channel.
+  void AnnounceConnection(const CConnectionRecord* record);
+  // After the login (and a recorder hub's site opening): the panel takes the
+  // control's PTZ time-out and what the device allows and offers.
+  void PushDeviceCapabilities(CConnectionRecord* record);
   // The grid's caption switch 0: whether panels show their captions at all.
   bool CaptionsShown();
   bool PanelLess() const;
@@ -248,6 +278,15 @@ class CConnectionCore {
   // The control's PlayStream, for a stream list that arrives after it.
   using StreamPlayer = std::function<void(int32_t lKey, int channel, int stream)>;
   void SetStreamPlayer(StreamPlayer player) { m_streamPlayer = std::move(player); }
+  // The control's hardware switch of one connection (its result), which a
+  // resolution map may call; and its admission for the decode threads,
+  // handed to the decode link now and to any link set later.
+  using HardwareSwitch = std::function<bool(CConnectionRecord* record, bool on)>;
+  void SetHardwareSwitch(HardwareSwitch hardwareSwitch, CDecodeLink::HardwareAdmission admission) {
+    m_hardwareSwitch = std::move(hardwareSwitch);
+    m_hardwareAdmission = std::move(admission);
+    m_decodeLink->SetHardwareAdmission(m_hardwareAdmission);
+  }
 
   ConnectionSettings Settings() const { return m_settings(); }
   CRITICAL_SECTION* ControlLock() { return m_controlLock; }
@@ -259,9 +298,7 @@ class CConnectionCore {
   void UnlinkFromList(CConnectionRecord* record);
   void LinkInOrder(CConnectionRecord* record);
   void FreeRecord(CConnectionRecord* record);
-  // User-interface thread: frees the records released inside frame events.
-  void FinishReleases();
-  std::vector<CConnectionRecord*> m_releasedInEvent;  // control lock
+  std::vector<CConnectionRecord*> m_released;  // control lock
   // Library thread: takes the record of `lKey` for a message (busy + 1), or null.
   CConnectionRecord* AcquireForMessage(int32_t lKey);
   void ReleaseFromMessage(CConnectionRecord* record);
@@ -305,6 +342,8 @@ class CConnectionCore {
   CDecodeLink* m_decodeLink = &m_nullDecode;
   AudioSink m_audioSink;
   std::function<void(CConnectionRecord*)> m_audioStop;
+  HardwareSwitch m_hardwareSwitch;
+  CDecodeLink::HardwareAdmission m_hardwareAdmission;
 
   std::mutex m_listLock;
   CConnectionRecord* m_head = nullptr;                            // list lock

@@ -238,19 +238,6 @@ void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lPara
     case kMsgDeviceError: OnDeviceError(key, reinterpret_cast<vornnet_msg_t*>(lParam)); break;
     case kMsgFrameStatus: FireError(key, LONG(lParam), 0); break;
     case kMsgRestartPlay: RestartPlay(key); break;
-    case kMsgFrameRateLevel: {
-      CMyLock lock(m_controlLock);
-      ApplyFrameRateLevel(-1);
-      break;
-    }
-    case kMsgFrameAck: {
-      CMyLock lock(m_controlLock);
-      CConnectionRecord* r = FindByMonitor(int32_t(lParam));
-      if (r && r->net && r->net->GetLoginState() == LOGIN_DONE &&
-          (r->net->GetClientPullingMode() || (r->serviceLevel == 3 && r->net->GetJPEGAckOnly())))
-        r->net->SendAck();
-      break;
-    }
     case kMsgContentList: OnContentListReceived(key, reinterpret_cast<ContentListCopy*>(lParam)); break;
     case kMsgLooped: m_events->MonLooped(); break;
     case kMsgCleaned: m_events->MonCleaned(key); break;
@@ -282,6 +269,31 @@ void CConnectionCore::FireReconnected(int32_t lKey) {
 }
 
 // --- Reply dispatcher ---
+
+void CConnectionCore::PushDeviceCapabilities(CConnectionRecord* r) {
+  if (!r || !r->net) return;
+  PanelLoginCapabilities caps;  // what the login end allowed
+  caps.ptzIdleLimit = m_settings().PtzTimeout;
+  caps.quickRecProhibited = r->net->GetProhibitQuickRec();
+  caps.audioProhibited = r->net->GetProhibitAudio();
+  caps.aviBackupProhibited = r->net->IsProhibitAVIBackup();
+  caps.osdCommands = r->net->GetSupportOSDCamCommand();
+  caps.ptz = r->net->IsSupportPTZ();
+  caps.bookmarks = r->net->IsSupportBookmark();
+  caps.deviceKind = r->net->GetDeviceType();
+  caps.dvrs = r->dvrs != 0;
+  caps.ptzBox = r->net->IsPTZBoxType();
+  caps.userCountReported = r->net->GetAbleUserCount() > 0;
+  caps.serviceChannels = r->net->GetServiceChannelCount();
+  caps.modelCode = r->net->GetModelCode();
+  caps.device = std::make_shared<CRecordDeviceLink>(this, r->lKey);
+  caps.address = r->address;
+  caps.port = r->port;
+  caps.user = r->user;
+  caps.password = r->password;
+  m_panels->SetLoginCapabilities(r->monitor, caps);
+  std::fill(caps.password.begin(), caps.password.end(), '\0');
+}
 
 void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
   CMyLock lock(m_controlLock);
@@ -320,25 +332,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (!panelLess) {
         m_panels->SetPanelState(r->monitor, kStateLoggedIn);
         if (deviceType == 1) m_panels->SetStatusText(r->monitor, "");
-        PanelLoginCapabilities caps;  // what the login end allowed
-        caps.quickRecProhibited = r->net->GetProhibitQuickRec();
-        caps.audioProhibited = r->net->GetProhibitAudio();
-        caps.aviBackupProhibited = r->net->IsProhibitAVIBackup();
-        caps.osdCommands = r->net->GetSupportOSDCamCommand();
-        caps.ptz = r->net->IsSupportPTZ();
-        caps.bookmarks = r->net->IsSupportBookmark();
-        caps.deviceKind = deviceType;
-        caps.dvrs = r->dvrs != 0;
-        caps.ptzBox = r->net->IsPTZBoxType();
-        caps.userCountReported = r->net->GetAbleUserCount() > 0;
-        caps.serviceChannels = r->net->GetServiceChannelCount();
-        caps.device = std::make_shared<CRecordDeviceLink>(this, r->lKey);
-        caps.address = r->address;
-        caps.port = r->port;
-        caps.user = r->user;
-        caps.password = r->password;
-        m_panels->SetLoginCapabilities(r->monitor, caps);
-        std::fill(caps.password.begin(), caps.password.end(), '\0');
+        PushDeviceCapabilities(r);
       }
       r->SetState(kStateLoggedIn);
       if (!wasReconnecting && key >= 0 && !r->silent) {
@@ -349,7 +343,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         m_events->TryReconnect2(0);
         if (!alive()) return FreeMessage(msg);
       }
-      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), 0);
+      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), kRestoreFrameRates);
       break;
     }
     case ACK_DISCONNECT:
@@ -366,6 +360,7 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
         const uint8_t* e = info->entries + i * kStreamEntrySize;
         if (e[0] == 0 && e[1] != 3) r->audioChannel = e[1];
       }
+      if (!panelLess && r->channel >= 0) PushChannelSound(r);
       if (r->contentListPending) {
         r->contentListPending = false;
         QueueContentList(r);
@@ -505,10 +500,17 @@ void CConnectionCore::OnReply(int32_t key, vornnet_msg_t* msg) {
       if (titles) m_panels->SetChannelTitles(r->monitor, titles->entries, titles->count);
       break;
     }
+    case ACK_BOOKMARK:
+      // The bookmark dialog runs modally: it goes to the control with no
+      // lock held, and the control frees the message.
+      if (!fromMain || !msg->payload) break;
+      if (!m_queue.Post(kMsgBookmarks, WPARAM(uint32_t(key)), reinterpret_cast<LPARAM>(msg))) break;
+      return;
     case ACK_OPENSITE:
       if (!fromMain) break;
       r->hubAnswered = true;
       if (!panelLess) m_panels->SetStatusText(r->monitor, "");
+      if (!panelLess && m_panels->PanelExists(r->monitor)) PushDeviceCapabilities(r);
       m_events->AckReceived2(key, LONG(ACK_OPENSITE), word);
       break;
     default:
@@ -652,7 +654,7 @@ void CConnectionCore::OnDeviceError(int32_t key, vornnet_msg_t* msg) {
         Reconnect(r, false);
       }
       load(61602);
-      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), 0);
+      PostDeferredMessage(kMsgFrameRateLevel, WPARAM(-1), kRestoreFrameRates);
       break;
     }
     case 0xF0000001: {
@@ -726,7 +728,7 @@ void CConnectionCore::Reconnect(CConnectionRecord* r, bool force) {
   }
   video_req_param kept = r->net ? r->net->GetVideoServiceParam() : r->savedParams;
   if (r->playSaved) kept = r->savedParams;
-  if (r->net) DestroyVornLiveNetCtl(&r->net);
+  TearDownNetObject(r);
   r->reconnect.lastAttemptMs = now;
   if (r->reconnect.firstAttemptMs == 0) r->reconnect.firstAttemptMs = now;
   LogIn(r);
@@ -828,11 +830,6 @@ void CConnectionCore::OnTimer(UINT id) {
         }
         if (p->net) p->net->Play(CONTENT_VIDEO, uint8_t(p->channel), 1);
       }
-      break;
-    }
-    case ctrltimer::DefaultFrameRate: {
-      CMyLock lock(m_controlLock);
-      ApplyFrameRateLevel(-1);
       break;
     }
     case ctrltimer::DrainQueue:

@@ -58,12 +58,13 @@ class CPanelDeviceLink {
 // What a device's login end allows and offers, as the panel of the
 // connection acts on it (its caption-bar buttons, its commands).
 struct PanelLoginCapabilities {
+  int ptzIdleLimit = 0;  // the control's PTZTimeout, seconds
   bool quickRecProhibited = false, audioProhibited = false, aviBackupProhibited = false;
   bool osdCommands = false, ptz = false, bookmarks = false;
   int deviceKind = 0;  // the network library's device type
   bool dvrs = false, ptzBox = false, userCountReported = false;
   int serviceChannels = 0;
-  uint16_t modelCode = 0;
+  uint32_t modelCode = 0;
   std::shared_ptr<CPanelDeviceLink> device;  // the connection's device commands
   // The login data the panel's remote keys, web page and password prompt
   // use; the password is never logged or shown.
@@ -101,6 +102,8 @@ class CPanelLink {
     (void)monitor; (void)channel; (void)caption; (void)resolution;
   }
   virtual void SetAudioAvailable(int monitor, bool available) { (void)monitor; (void)available; }
+  // Whether the device takes microphone audio on the panel's channel.
+  virtual void SetMicAvailable(int monitor, bool available) { (void)monitor; (void)available; }
   // The panel's PTZ control: its IDispatch (null without one; no reference
   // added), and starting and stopping it. User-interface thread.
   virtual IDispatch* PtzDispatch(int monitor) { (void)monitor; return nullptr; }
@@ -204,6 +207,9 @@ class CConnectionDecoder {
   // come); the frames it holds are let go.
   virtual void SetBufferingTime(double seconds) { (void)seconds; }
   virtual double BufferingTime() const { return 0.0; }
+  // User-interface thread. The pacer follows the connection's client pulling
+  // (frames unpaced while on); the frames it holds are let go.
+  virtual void SetPullingMode(bool on) { (void)on; }
   virtual void Reset() {}
   virtual int ThreadsStarted() const = 0;
   // User-interface thread. Asks for hardware (true) or software decoding from
@@ -212,8 +218,14 @@ class CConnectionDecoder {
   virtual bool RequestHardwareDecoding(bool on) { (void)on; return false; }
   // Any thread. The hardware-decoding flag the decode thread goes by.
   virtual bool HardwareDecodingFlag() const { return false; }
-  // User-interface thread. A switch starts the slow-hardware count again.
+  // User-interface thread. A switch starts the slow-hardware count again
+  // and clears the overload mark.
   virtual void ResetHardwareCounter() {}
+  // Any thread. Set by the decode thread when more than three hand-offs in a
+  // row on the hardware path took over 35 ms.
+  virtual bool OverloadMark() const { return false; }
+  // User-interface thread. Clears the overload mark and the slow count.
+  virtual void ClearOverload() {}
   // User-interface thread. The second (hardware-decode) thread: started when
   // none runs; stopped and joined only when neither hardware decoding nor the
   // fisheye view needs it.
@@ -229,6 +241,12 @@ class CConnectionDecoder {
   // User-interface thread. The last picture as a bottom-up 32-bit bitmap (a
   // 40-byte bitmap info header, then the pixels); false and empty without one.
   virtual bool FetchPicture(std::vector<uint8_t>& out) { out.clear(); return false; }
+  // User-interface thread. The size of the last decoded picture; false
+  // while there is none.
+  virtual bool LastPictureSize(int32_t* width, int32_t* height) {
+    (void)width, (void)height;
+    return false;
+  }
   // User-interface thread. The connection is shown in another panel from
   // its next frame on.
   virtual void SetMonitor(int monitor) { (void)monitor; }
@@ -237,6 +255,13 @@ class CConnectionDecoder {
 class CDecodeLink {
  public:
   virtual ~CDecodeLink() = default;
+  // The control's side of a decode thread's switch to hardware (on) or
+  // software decoding: whether the connection may decode in hardware.
+  // Called on the decode thread under its record lock, so it never waits
+  // for a lock without a deadline and gives up once `giveUp` answers true.
+  using HardwareAdmission = std::function<bool(CConnectionRecord& record, bool on, const std::function<bool()>& giveUp)>;
+  // User-interface thread, before the first connection plays.
+  virtual void SetHardwareAdmission(HardwareAdmission admission) { (void)admission; }
   // A new worker for `record`, started; null when none can be made.
   virtual std::unique_ptr<CConnectionDecoder> StartDecoding(CConnectionRecord& record);
   // Runs one picture frame through the record's decoder; true when a new

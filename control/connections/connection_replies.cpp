@@ -61,8 +61,16 @@ bool CConnectionCore::OnResolutionMap(CConnectionRecord* r, const vornnet_msg_t*
   if (!r->silent) {
     const uint64_t serial = r->serial;
     m_events->ResolutionMapReceived(r->lKey, object->Dispatch());
-    return IsLive(r, serial);
+    if (!IsLive(r, serial)) return false;
   }
+  // A connection that asks for hardware decoding takes the capacity test
+  // again now that its panel knows the device's resolutions.
+  bool wantsHardware;
+  {
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    wantsHardware = r->decoder && r->decoder->HardwareDecodingFlag();
+  }
+  if (wantsHardware && m_hardwareSwitch && m_panels->PanelExists(r->monitor)) m_hardwareSwitch(r, true);
   return true;
 }
 

@@ -100,3 +100,9 @@ const LanguageModule* GetLanguageModule(SHORT languageId) {
 int LoadResString(UINT id, char* buffer, int size) {
   return GetLanguageModule(GetCurrentLanguage())->LoadString(id, buffer, size);
 }
+
+std::string LoadResText(UINT id) {
+  char text[1024] = {};
+  LoadResString(id, text, int(sizeof text));
+  return text;
+}

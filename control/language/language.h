@@ -30,3 +30,5 @@ const LanguageModule* GetLanguageModule(SHORT languageId);
 
 // LoadString from the current language's module (see LanguageModule).
 int LoadResString(UINT id, char* buffer, int size);
+// The same text as a string (up to 1,023 bytes); empty for an unknown id.
+std::string LoadResText(UINT id);

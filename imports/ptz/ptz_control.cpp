@@ -238,6 +238,12 @@ vornnet_ptz_request CVornPtzControl::Request(uint16_t operation) const {
   return r;
 }
 
+vornnet_ptz_request CVornPtzControl::Request(uint16_t operation, int16_t a) const {
+  vornnet_ptz_request r = Request(operation);
+  r.a = a;
+  return r;
+}
+
 HRESULT CVornPtzControl::Send(vornnet_ptz_request r) {
   std::lock_guard<std::mutex> lock(core_->mu);
   return core_->SendLocked(r) ? S_OK : E_FAIL;
@@ -364,9 +370,7 @@ HRESULT CVornPtzControl::ZoomStep(int16_t a, int16_t zoom) {
 HRESULT CVornPtzControl::AbsolutePosition(double pan, double tilt, double zoom, int16_t* result) {
   auto r = Request(PTZ_ABSOLUTE);
   r.x = pan, r.y = tilt, r.z = zoom;
-  const HRESULT hr = Send(r);
-  *result = SUCCEEDED(hr) ? 0 : -1;
-  return hr;
+  return SendForResult(r, result);
 }
 HRESULT CVornPtzControl::RequestSensorStatus() {
   const auto a = Ask(Request(PTZ_SENSOR_STATUS));
@@ -387,47 +391,34 @@ HRESULT CVornPtzControl::Readings(double* x, double* y, double* z) {
   return S_OK;
 }
 
-namespace {
-int16_t Count(const std::optional<vornnet_ptz_reply_t>& a) {
-  if (!a || a->status != PTZ_STATUS_OK || a->value < 0) return 0;
-  return int16_t(std::min<int32_t>(a->value, INT16_MAX));
+HRESULT CVornPtzControl::SendForResult(const vornnet_ptz_request& r, int16_t* result) {
+  const HRESULT hr = Send(r);
+  *result = SUCCEEDED(hr) ? 0 : -1;
+  return hr;
 }
-}  // namespace
 
-HRESULT CVornPtzControl::PresetCount(int16_t* count) {
-  const auto a = Ask(Request(PTZ_PRESET_COUNT));
-  *count = Count(a);
+HRESULT CVornPtzControl::AskCount(uint16_t operation, int16_t* count) {
+  const auto a = Ask(Request(operation));
+  *count = !a || a->status != PTZ_STATUS_OK || a->value < 0 ? 0 : int16_t(std::min<int32_t>(a->value, INT16_MAX));
   return a ? S_OK : E_FAIL;
 }
+
+HRESULT CVornPtzControl::PresetCount(int16_t* count) { return AskCount(PTZ_PRESET_COUNT, count); }
 HRESULT CVornPtzControl::PresetInfo(int16_t number, int16_t* exists, BSTR* name, int16_t* result) {
-  auto r = Request(PTZ_PRESET_INFO);
-  r.a = number;
-  const auto a = Ask(r);
+  const auto a = Ask(Request(PTZ_PRESET_INFO, number));
   *exists = a && a->status == PTZ_STATUS_OK && a->value == 1;
   *name = *exists ? ToBstr(a->name) : nullptr;
   *result = *exists ? 0 : -1;
   return a ? S_OK : E_FAIL;
 }
 HRESULT CVornPtzControl::GotoPreset(int16_t number, int16_t* result) {
-  auto r = Request(PTZ_GOTO_PRESET);
-  r.a = number;
-  const HRESULT hr = Send(r);
-  *result = SUCCEEDED(hr) ? 0 : -1;
-  return hr;
+  return SendForResult(Request(PTZ_GOTO_PRESET, number), result);
 }
 HRESULT CVornPtzControl::SetPreset(int16_t number, int16_t* result) {
-  auto r = Request(PTZ_SET_PRESET);
-  r.a = number;
-  const HRESULT hr = Send(r);
-  *result = SUCCEEDED(hr) ? 0 : -1;
-  return hr;
+  return SendForResult(Request(PTZ_SET_PRESET, number), result);
 }
 HRESULT CVornPtzControl::ClearPreset(int16_t number, int16_t* result) {
-  auto r = Request(PTZ_CLEAR_PRESET);
-  r.a = number;
-  const HRESULT hr = Send(r);
-  *result = SUCCEEDED(hr) ? 0 : -1;
-  return hr;
+  return SendForResult(Request(PTZ_CLEAR_PRESET, number), result);
 }
 HRESULT CVornPtzControl::AddPreset(BSTR name) {
   auto r = Request(PTZ_ADD_PRESET);
@@ -435,15 +426,9 @@ HRESULT CVornPtzControl::AddPreset(BSTR name) {
   if (::BstrToAnsi(name, r.name, sizeof r.name) == E_INVALIDARG || !r.name[0]) return E_INVALIDARG;
   return Send(r);
 }
-HRESULT CVornPtzControl::AuxiliaryCount(int16_t* count) {
-  const auto a = Ask(Request(PTZ_AUX_COUNT));
-  *count = Count(a);
-  return a ? S_OK : E_FAIL;
-}
+HRESULT CVornPtzControl::AuxiliaryCount(int16_t* count) { return AskCount(PTZ_AUX_COUNT, count); }
 HRESULT CVornPtzControl::AuxiliaryInfo(int16_t number, int16_t* on, BSTR* name, int16_t* result) {
-  auto r = Request(PTZ_AUX_INFO);
-  r.a = number;
-  const auto a = Ask(r);
+  const auto a = Ask(Request(PTZ_AUX_INFO, number));
   const bool exists = a && a->status == PTZ_STATUS_OK && a->value == 1;
   *on = exists && a->extra != 0;
   *name = exists ? ToBstr(a->name) : nullptr;
@@ -453,28 +438,18 @@ HRESULT CVornPtzControl::AuxiliaryInfo(int16_t number, int16_t* on, BSTR* name, 
 HRESULT CVornPtzControl::SwitchAuxiliary(int16_t number, int16_t on, int16_t* result) {
   auto r = Request(PTZ_AUX_SWITCH);
   r.a = number, r.b = on;
-  const HRESULT hr = Send(r);
-  *result = SUCCEEDED(hr) ? 0 : -1;
-  return hr;
+  return SendForResult(r, result);
 }
-HRESULT CVornPtzControl::GroupCount(int16_t* count) {
-  const auto a = Ask(Request(PTZ_GROUP_COUNT));
-  *count = Count(a);
-  return a ? S_OK : E_FAIL;
-}
+HRESULT CVornPtzControl::GroupCount(int16_t* count) { return AskCount(PTZ_GROUP_COUNT, count); }
 HRESULT CVornPtzControl::GroupInfo(int16_t index, int16_t* exists, BSTR* name, int16_t* id) {
-  auto r = Request(PTZ_GROUP_INFO);
-  r.a = index;
-  const auto a = Ask(r);
+  const auto a = Ask(Request(PTZ_GROUP_INFO, index));
   *exists = a && a->status == PTZ_STATUS_OK && a->value == 1;
   *name = *exists ? ToBstr(a->name) : nullptr;
   *id = *exists ? int16_t(a->extra) : 0;
   return a ? S_OK : E_FAIL;
 }
 HRESULT CVornPtzControl::SelectGroup(int16_t id, int16_t* result) {
-  auto r = Request(PTZ_GROUP_SELECT);
-  r.a = id;
-  const auto a = Ask(r);
+  const auto a = Ask(Request(PTZ_GROUP_SELECT, id));
   *result = a && a->status == PTZ_STATUS_OK ? 0 : -1;
   return a ? S_OK : E_FAIL;
 }

@@ -91,6 +91,11 @@ class CVornPtzControl
   // refusal also fires event 2.
   std::optional<vornnet_ptz_reply_t> Ask(vornnet_ptz_request r);
   vornnet_ptz_request Request(uint16_t operation) const;
+  vornnet_ptz_request Request(uint16_t operation, int16_t a) const;
+  // Sends; `result` 0 when the request went out, -1 when not.
+  HRESULT SendForResult(const vornnet_ptz_request& r, int16_t* result);
+  // A count the device answers; 0 for a refusal or no answer.
+  HRESULT AskCount(uint16_t operation, int16_t* count);
   void Disconnect();
 
   std::shared_ptr<Core> core_;

@@ -59,7 +59,7 @@ enum : uint32_t {
 namespace vornnet::login_end {
 constexpr size_t kDeviceType = 0, kChannelCount = 4, kUserCount = 6, kOneUserOnly = 7,
                  kPermissions = 8, kProtocolLevel = 12, kHubValue = 16, kCapabilities = 20,
-                 kServiceChannels = 24, kModel = 28, kDeviceName = 60, kValueA = 176,
+                 kServiceChannels = 24, kModel = 28, kDeviceName = 60, kModelCode = 124, kValueA = 176,
                  kValueB = 204, kText = 208;
 }
 
@@ -182,6 +182,9 @@ class CVornNetCtl : public CNetCtrlBase {
   uint32_t GetDvrsValue() const;
   int GetProtocolLevel() const;
   int GetServiceChannelCount() const;
+  // The device's model number (0 when it reports none); its model text is
+  // for people, this is what commands are chosen by.
+  uint32_t GetModelCode() const { return LoginEndWord(vornnet::login_end::kModelCode); }
   bool GetProhibitQuickRec() const { return Permission(PERM_PROHIBIT_QUICK_REC); }
   bool GetProhibitAudio() const { return Permission(PERM_PROHIBIT_AUDIO); }
   bool GetProhibitMic() const { return Permission(PERM_PROHIBIT_MIC); }

@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/base/file.h"
 
@@ -65,14 +65,78 @@ std::mutex g_memoryLock;
 std::optional<MEMORYSTATUS> g_memoryOverride;
 constexpr uint64_t kMax32 = 0xFFFFFFFFull;
 
-// Bytes of the process's address space in use, from /proc/self/statm.
-uint64_t VirtualInUse() {
-  const auto statm = ReadWholeFile("/proc/self/statm");
-  unsigned long long pages = 0;
-  if (!statm || std::sscanf(statm->c_str(), "%llu", &pages) != 1) return 0;
-  return uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
+// A "Name:   123 kB" line of /proc/meminfo, in bytes; nullopt when missing.
+std::optional<uint64_t> MeminfoField(const std::string& text, const char* name) {
+  const std::string key = std::string(name) + ":";
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, key.size(), key) == 0) {
+      unsigned long long value = 0;
+      char unit[8] = {};
+      const int read = std::sscanf(text.c_str() + at + key.size(), "%llu %7s", &value, unit);
+      if (read < 1) return std::nullopt;
+      return read == 2 && std::string(unit) == "kB" ? uint64_t(value) * 1024u : uint64_t(value);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A byte count of a control-group file; nullopt for "max", empty or junk.
+std::optional<uint64_t> GroupBytes(const std::string& text) {
+  unsigned long long value = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%llu%c", &value, &rest) < 1) return std::nullopt;
+  return uint64_t(value);
+}
+
+std::string ReadOrEmpty(const std::string& path) {
+  auto text = ReadWholeFile(path);
+  return text ? *text : std::string();
+}
+
+// The limit and usage files of this process's memory control group: the
+// unified hierarchy's, else the first hierarchy's memory controller.
+std::pair<std::string, std::string> GroupFiles() {
+  const std::string groups = ReadOrEmpty("/proc/self/cgroup");
+  for (size_t at = 0; at < groups.size();) {
+    const size_t end = std::min(groups.find('\n', at), groups.size());
+    const std::string line = groups.substr(at, end - at);
+    if (line.rfind("0::", 0) == 0) {
+      const std::string folder = "/sys/fs/cgroup" + line.substr(3);
+      std::string limit = ReadOrEmpty(folder + "/memory.max");
+      if (!limit.empty()) return {limit, ReadOrEmpty(folder + "/memory.current")};
+    }
+    at = end + 1;
+  }
+  return {ReadOrEmpty("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
+          ReadOrEmpty("/sys/fs/cgroup/memory/memory.usage_in_bytes")};
 }
 }  // namespace
+
+MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& groupLimit,
+                                const std::string& groupUsage) {
+  MemoryFigures f;
+  const uint64_t ram = MeminfoField(meminfo, "MemTotal").value_or(0);
+  // Kernels before 3.14 have no MemAvailable; free memory is the nearest.
+  const uint64_t ramAvailable =
+      MeminfoField(meminfo, "MemAvailable").value_or(MeminfoField(meminfo, "MemFree").value_or(0));
+  f.physicalTotal = ram;
+  f.total = ram + MeminfoField(meminfo, "SwapTotal").value_or(0);
+  f.available = std::min(ramAvailable + MeminfoField(meminfo, "SwapFree").value_or(0), f.total);
+  const std::optional<uint64_t> limit = GroupBytes(groupLimit);
+  if (limit && *limit < f.total) {
+    const uint64_t used = std::min(GroupBytes(groupUsage).value_or(0), *limit);
+    f.total = *limit;
+    f.available = std::min(f.available, *limit - used);
+  }
+  return f;
+}
+
+MemoryFigures ReadMemoryFigures() {
+  const auto [limit, usage] = GroupFiles();
+  return MemoryFiguresFrom(ReadOrEmpty("/proc/meminfo"), limit, usage);
+}
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {
   if (!status) return;
@@ -94,13 +158,9 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
     m.dwTotalPageFile = std::min(uint64_t(info.totalswap) * unit + total, kMax32);
     m.dwAvailPageFile = std::min(uint64_t(info.freeswap) * unit + free, kMax32);
   }
-  rlimit limit{};
-  const uint64_t space = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                             ? std::min(uint64_t(limit.rlim_cur), kMax32)
-                             : kMax32;
-  m.dwTotalVirtual = space;
-  const uint64_t used = VirtualInUse();
-  m.dwAvailVirtual = used < space ? space - used : 0;
+  const MemoryFigures figures = ReadMemoryFigures();
+  m.dwTotalVirtual = figures.total;
+  m.dwAvailVirtual = figures.available;
   *status = m;
 }
 

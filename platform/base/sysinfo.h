@@ -21,10 +21,26 @@ void OverrideSystemFacts(std::optional<SystemFacts> facts);  // tests; nullopt r
 // The id of this process.
 uint32_t GetCurrentProcessId();
 
-// Memory as a 32-bit process sees it, each figure at most 0xFFFFFFFF bytes:
-// physical memory and swap from the kernel; the virtual space is the
-// process's address-space limit (RLIMIT_AS, 4 GB when unlimited) and what of
-// it the process does not use yet.
+// The machine's memory as the control's memory rules read it. Total is RAM
+// plus swap (MemTotal + SwapTotal of /proc/meminfo) and available is
+// MemAvailable + SwapFree; a control-group memory limit that is tighter
+// takes their place (the limit, and the limit less what the group uses).
+struct MemoryFigures {
+  uint64_t physicalTotal = 0;  // MemTotal
+  uint64_t total = 0;
+  uint64_t available = 0;
+};
+// From the text of /proc/meminfo and of the group's limit and usage files
+// (empty when there is none; a limit of "max" is none).
+MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& groupLimit,
+                                const std::string& groupUsage);
+// This machine's and this process's control group's figures, read now.
+MemoryFigures ReadMemoryFigures();
+
+// Physical memory and swap from the kernel, each at most 0xFFFFFFFF bytes,
+// as a 32-bit process sees them; the "virtual" figures are MemoryFigures'
+// total and available, which a 64-bit process has no address-space limit
+// below.
 struct MEMORYSTATUS {
   uint32_t dwLength = sizeof(MEMORYSTATUS);
   uint32_t dwMemoryLoad = 0;  // percent of physical memory in use

@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -102,6 +103,15 @@ bool LoadApi(const Egl& egl, Api* api) {
   return ok;
 }
 
+// A shader's or program's log as the driver wrote it, without its terminator.
+template <class ReadLog>
+std::string DriverLog(GLint length, ReadLog readLog) {
+  std::string text(size_t(length > 0 ? length : 1), '\0');
+  readLog(GLsizei(text.size()), text.data());
+  text.resize(std::min(text.size(), text.find('\0')));
+  return text;
+}
+
 GLuint CompileShader(const Api& gl, GLenum kind, const char* source, std::string* log) {
   const GLuint shader = gl.CreateShader(kind);
   if (shader == 0) {
@@ -115,9 +125,8 @@ GLuint CompileShader(const Api& gl, GLenum kind, const char* source, std::string
   if (ok) return shader;
   GLint length = 0;
   gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string text(size_t(length > 0 ? length : 1), '\0');
-  gl.GetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  const std::string text =
+      DriverLog(length, [&](GLsizei size, char* out) { gl.GetShaderInfoLog(shader, size, nullptr, out); });
   SetError(log, text.empty() ? "the shader did not compile" : text);
   gl.DeleteShader(shader);
   return 0;
@@ -282,9 +291,8 @@ GLuint BuildProgram(const Api& gl, const char* vertexSource, const char* fragmen
   if (ok) return program;
   GLint length = 0;
   gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string text(size_t(length > 0 ? length : 1), '\0');
-  gl.GetProgramInfoLog(program, GLsizei(text.size()), nullptr, text.data());
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  const std::string text =
+      DriverLog(length, [&](GLsizei size, char* out) { gl.GetProgramInfoLog(program, size, nullptr, out); });
   SetError(log, text.empty() ? "the program did not link" : text);
   gl.DeleteProgram(program);
   return 0;

@@ -32,7 +32,9 @@ TEST_F(HostTest, OnOneProcessorTheThirdLargeStreamSwitchesEveryConnectionToLowBa
   ASSERT_TRUE(sim.Start(c));
   ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"AutoPerformanceMode", Variant(int16_t(1))), S_OK);
   for (int key = 1; key <= 3; ++key) ASSERT_EQ(ConnectEx2(key, sim.Port()), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(3,4,0)") == 1 && Count("AckReceived2(1,4,0)") == 1; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Count("AckReceived2(1,4,0)") == 1 && Count("AckReceived2(2,4,0)") == 1 && Count("AckReceived2(3,4,0)") == 1;
+  }));
   // 128 x 30 = 3,840 a stream with the FFmpeg decoder present: the third
   // passes 8,640; 170 x 30 = 5,100 without it: the second does.
   const int64_t weight = CVORNMonitorCtrl::GetStreamWeight(6, 9, false, ctrl_->FfmpegPresent()) * 30;

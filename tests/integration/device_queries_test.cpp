@@ -246,3 +246,49 @@ TEST(TimeToDate, OleDatesOfDeviceTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the connection layer tells a panel of its connection.
+struct CapturingPanels : FakePanels {
+  std::vector<PanelLoginCapabilities> logins;
+  std::vector<std::string> announced;
+  void SetLoginCapabilities(int, const PanelLoginCapabilities& caps) override { logins.push_back(caps); }
+  void SetConnectionInfo(int m, const char* address, int port) override {
+    announced.push_back("info " + std::to_string(m) + " " + address + ":" + std::to_string(port));
+  }
+  void SetConnectionCaption(int m, const ConnectionCaption& c) override {
+    announced.push_back("caption " + std::to_string(m) + " " + c.siteTitle);
+  }
+  void SetChannelInfo(int m, int channel, const char*, int) override {
+    announced.push_back("channel " + std::to_string(m) + " " + std::to_string(channel));
+  }
+};
+
+// At the login the panel takes the control's PTZ time-out with what the
+// device allows; a site name given by the host announces the whole
+// connection to its panel.
+TEST_F(HostTest, TheLoginPushesThePtzTimeOutAndTheDevicesCapabilitiesAndASiteNameAnnouncesTheConnection) {
+  CapturingPanels panels;
+  ctrl_->Connections().SetPanels(&panels);
+  devsim::SimConfig c = SimConfigWithAdmin();
+  c.permissions = 0x38;  // PTZ, OSD commands and bookmarks
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(c));
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"PTZTimeout", Variant(int32_t(45))), S_OK);
+  ASSERT_EQ(ConnectEx2(3, sim.Port()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(3,1,0)") == 1 || !panels.logins.empty(); }));
+  ASSERT_EQ(panels.logins.size(), 1u);
+  EXPECT_EQ(panels.logins[0].ptzIdleLimit, 45);
+  EXPECT_TRUE(panels.logins[0].ptz);
+  EXPECT_TRUE(panels.logins[0].bookmarks);
+  panels.announced.clear();
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"SiteName", DISPATCH_PROPERTYPUT,
+                              {Variant(int32_t(3)), Variant(u"Lobby")}), S_OK);
+  const std::string port = std::to_string(sim.Port());
+  EXPECT_EQ(panels.announced, (std::vector<std::string>{"info 0 127.0.0.1:" + port, "caption 0 Lobby", "channel 0 -1"}));
+  ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(3))}), S_OK);
+  ctrl_->Connections().SetPanels(&panels_);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imports/vornnet/frame_header.h"
+#include "platform/base/clock.h"
 #include "tests/integration/host_fixture.h"
 
 namespace {
@@ -207,6 +208,46 @@ TEST_F(FrameEventTest, AHostThatStopsOrDisconnectsInsideTheVideoEventReturnsAndT
   ASSERT_EQ(Play(30, 1, 6, 10), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return Objects(kVideoFrameReceived2, 1).size() >= before + 3; }));
   ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(30))}), S_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// The user-interface thread lets go of a connection while its decode thread
+// is inside the host's video event, and the host calls a member that takes
+// the control lock there: the release joins the worker only once the lock
+// is free, so both return.
+TEST_F(FrameEventTest, AReleaseWaitsForTheDecodeThreadOnlyOutsideTheControlLock) {
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  AdviseDispatchSink();
+  ASSERT_EQ(plat::com::PutProperty(Dispatch(), u"VideoReceivingMode", Variant(int16_t(2))), S_OK);
+  std::atomic<int> entered{0}, done{0};
+  std::atomic<HRESULT> inside{E_FAIL};
+  dispatchSink_->onInvoke = [&](DISPPARAMS* params) {
+    Variant probe;
+    if (params->cArgs != 3 || params->rgvarg[2].lVal != 40 || params->rgvarg[1].vt != VT_DISPATCH ||
+        plat::com::GetProperty(params->rgvarg[1].pdispVal, u"fiImageResolution", &probe) != S_OK)
+      return;
+    if (entered.fetch_add(1) > 0) return;
+    // Long enough for the user-interface thread to be inside DisconnectEx.
+    plat::SleepMs(300);
+    Variant connected;
+    inside = plat::com::InvokeByName(Dispatch(), u"ConnectionOf", DISPATCH_PROPERTYGET,
+                                     std::vector<Variant>{Variant(int32_t(40))}, &connected);
+    done = 1;
+  };
+  ASSERT_EQ(ConnectEx2(40, sim.Port()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Count("AckReceived2(40,4,0)") == 1; }));
+  ASSERT_EQ(Play(40, 1, 6, 10), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return entered.load() > 0; }));
+  ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(40))}), S_OK);
+  // DisconnectEx joined the worker: the event had returned by then.
+  EXPECT_EQ(done.load(), 1);
+  EXPECT_EQ(inside.load(), S_OK);
+  EXPECT_EQ(State(40), -1);
+  dispatchSink_->onInvoke = nullptr;
 }
 
 }  // namespace

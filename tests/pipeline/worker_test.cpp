@@ -157,6 +157,73 @@ TEST(DecodeWorker, IdleThreadWaitsOnTheSourceAndWakesForAFrameAndForStop) {
   worker.Stop();
 }
 
+// Hand-offs on the hardware path are timed: after the switch's warm-up,
+// more than three in a row over 35 ms set the overload mark; a quick one
+// starts the count again. Slow hand-offs in software never count.
+struct SlowHost : Host {
+  std::atomic<int> delayMs{0};
+  void HandOff(CDecodeWorker& w, int kind, FrameHandOff* f, std::function<void()>* e) override {
+    if (const int ms = delayMs.load()) plat::SleepMs(uint32_t(ms));
+    Host::HandOff(w, kind, f, e);
+  }
+};
+
+TEST(DecodeWorker, MoreThanThreeSlowHardwareHandOffsInARowSetTheOverloadMark) {
+  SlowHost host;
+  auto source = std::make_unique<ScriptedSource>();
+  ScriptedSource* s = source.get();
+  CDecodeWorker worker(0, std::move(source), host);
+  int sent = 0;
+  // The worker times a hand-off after it returns, then asks its source again.
+  const auto handOff = [&](int delayMs) {
+    host.delayMs = delayMs;
+    const int pops = s->pops.load();
+    worker.PushFrame(NewFrame(VideoHeader(sent == 0, uint32_t(sent + 1)), 150));
+    ++sent;
+    WaitFor([&] { return host.handed.load() == sent && s->pops.load() >= pops + 2; });
+  };
+  for (int i = 0; i < 5; ++i) handOff(40);
+  EXPECT_FALSE(worker.OverloadMark()) << "software hand-offs are not judged";
+  host.setting = true;
+  worker.SetHardwareByte(true);
+  worker.SetSlowHardwareCounter(-2);  // the switch's warm-up, shortened
+  struct Step {
+    int delayMs;
+    bool marked;
+  };
+  for (const Step step : {Step{40, false}, Step{40, false},                    // warm-up
+                          Step{40, false}, Step{40, false}, Step{40, false},  // three slow
+                          Step{1, false},                                     // count starts again
+                          Step{40, false}, Step{40, false}, Step{40, false}, Step{40, true}}) {
+    handOff(step.delayMs);
+    EXPECT_EQ(worker.OverloadMark(), step.marked) << "hand-off " << sent;
+  }
+  worker.SetOverloadMark(false);
+  worker.SetSlowHardwareCounter(0);
+  handOff(40);
+  EXPECT_FALSE(worker.OverloadMark()) << "cleared by the reader, the count too";
+  worker.Stop();
+}
+
+// The second thread stays while hardware decoding or the fisheye view
+// still needs it.
+TEST(DecodeWorker, TheSecondThreadStopsOnlyWhenNeitherNeedsIt) {
+  Host host;
+  CDecodeWorker worker(0, std::make_unique<ScriptedSource>(), host);
+  struct Case {
+    bool hardware, fisheye, running;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, true},
+                       Case{false, false, false}}) {
+    worker.StartHwDecodeThread();
+    worker.SetHardwareByte(c.hardware);
+    worker.SetHwDecodeRequested(c.fisheye);
+    worker.StopHwDecodeThread();
+    EXPECT_EQ(worker.HwDecodeThreadRunning(), c.running) << c.hardware << c.fisheye;
+  }
+  worker.Stop();
+}
+
 struct Records : CFisheyeRecords {
   int count = 0;
   CDecodeWorker* worker = nullptr;

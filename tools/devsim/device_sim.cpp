@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "imports/vornnet/frame_header.h"
 #include "imports/vornnet/vornnet.h"
@@ -49,7 +50,12 @@ User MakeUser(const std::string& name, const std::string& password) {
   return u;
 }
 
-bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& error) {
+namespace {
+
+// Each line of a settings file but blank ones and "#" comments, with its
+// number; `take` answers false to stop the reading there.
+bool ReadSettingLines(const std::string& path, std::string& error,
+                      const std::function<bool(std::string& line, int number)>& take) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read " + path;
@@ -61,6 +67,15 @@ bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& e
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    if (!take(line, n)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& error) {
+  return ReadSettingLines(path, error, [&](std::string& line, int n) {
     const size_t colon = line.find(':');
     if (colon == 0 || colon == std::string::npos || colon >= w::kNameField) {
       error = path + ":" + std::to_string(n) + ": expected name:password";
@@ -70,8 +85,8 @@ bool LoadUsers(const std::string& path, std::vector<User>& users, std::string& e
     users.push_back(MakeUser(line.substr(0, colon), password));
     std::fill(password.begin(), password.end(), '\0');
     std::fill(line.begin(), line.end(), '\0');
-  }
-  return true;
+    return true;
+  });
 }
 
 namespace {
@@ -108,17 +123,7 @@ bool ContentFrom(const std::vector<std::string>& f, ContentEntry& e) {
 }  // namespace
 
 bool LoadContent(const std::string& path, SimConfig& c, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  return ReadSettingLines(path, error, [&](std::string& line, int n) {
     const size_t space = line.find(' ');
     const std::string key = line.substr(0, space);
     const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
@@ -160,14 +165,13 @@ bool LoadContent(const std::string& path, SimConfig& c, std::string& error) {
     } else if (key == "users") { numbers({0}, 255); c.connectedUsers = int32_t(v[0]); }
     else if (key == "capabilities") { numbers({0}, 0xFFFFFFFF); c.capabilities = uint32_t(v[0]); }
     else if (key == "permissions") { numbers({0}, 0xFFFFFFFF); c.permissions = uint32_t(v[0]); }
+    else if (key == "device-type") { numbers({0}, 0xFFFFFFFF); c.deviceType = uint32_t(v[0]); }
+    else if (key == "model-code") { numbers({0}, 0xFFFFFFFF); c.modelCode = uint32_t(v[0]); }
     else if (key == "service-channels") { numbers({0}, 255); c.serviceChannels = int(v[0]); }
     else ok = false;
-    if (!ok) {
-      error = path + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
-      return false;
-    }
-  }
-  return true;
+    if (!ok) error = path + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
+    return ok;
+  });
 }
 
 struct DeviceSimulator::Session {
@@ -781,6 +785,7 @@ std::vector<uint8_t> LoginEnd(const SimConfig& c) {
   b[kServiceChannels] = uint8_t(c.serviceChannels >= 0 ? c.serviceChannels : c.channels);
   std::snprintf(reinterpret_cast<char*>(&b[kModel]), 32, "%s", c.modelText.c_str());
   std::snprintf(reinterpret_cast<char*>(&b[kDeviceName]), 64, "Simulated recorder");
+  plat::WriteLE32(&b[kModelCode], c.modelCode);
   plat::WriteLE32(&b[kValueA], c.valueA);
   plat::WriteLE32(&b[kValueB], c.valueB);
   std::snprintf(reinterpret_cast<char*>(&b[kText]), 40, "devsim");
@@ -1119,7 +1124,8 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
         case w::kReqPlay: {
           const uint8_t content = a[0], channel = a[1];
           if (content == CONTENT_VIDEO) {
-            if (channel < 1 || channel > cfg_.channels) {
+            const bool screen = channel == kRemoteScreenChannel && cfg_.remoteScreen;
+            if ((channel < 1 || channel > cfg_.channels) && !screen) {
               vornnet_error_t e;
               e.kind = 6;
               e.code = 0x11002;  // disabled channel

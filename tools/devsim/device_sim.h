@@ -85,6 +85,8 @@ struct PtzRecord {
   std::string Describe() const;
 };
 
+constexpr int kRemoteScreenChannel = 254;
+
 struct SimConfig {
   uint16_t port = 0;  // 0 picks a free port
   int channels = 1;
@@ -106,6 +108,9 @@ struct SimConfig {
   uint32_t hubValue = 0;
   uint32_t valueA = 0, valueB = 0;  // device type 3 only
   uint32_t remoteStatus = 1;        // 1 or 4099
+  // Channel 254 plays the device's own screen (what remote control drives),
+  // encoded like a camera channel.
+  bool remoteScreen = true;
   // Query answers. Empty lists and negative numbers mean the defaults
   // derived from the channels and the picture size.
   std::vector<std::string> siteSerials;      // reply 0x1001 (at most 512)
@@ -122,6 +127,7 @@ struct SimConfig {
   // The model text of the login end and of the PTZ model request; "ORVA-K240"
   // or "K360" make the device one of those recorders to the PTZ control.
   std::string modelText = "devsim";
+  uint32_t modelCode = 0;  // login end u32 at 124
   // PTZ cameras by channel (1-based); channels not named have a camera with
   // no presets, outputs or groups.
   std::map<int, PtzChannel> ptz;

@@ -32,6 +32,13 @@ void CPanelCaptionButtons::LayoutButtons() {
   }
 }
 
+bool CPanelCaptionButtons::OnButton(int x, int y) const {
+  for (const auto& b : buttons_)
+    if (b.visible && x >= b.rect.x && x < b.rect.x + b.rect.width && y >= b.rect.y && y < b.rect.y + b.rect.height)
+      return true;
+  return false;
+}
+
 void CPanelCaptionButtons::ShowButtons() { ctx_.SetTimer(kTimerButtonVisibility, 1); }
 
 void CPanelCaptionButtons::OnVisibilityTimer() {

@@ -56,6 +56,11 @@ class CPanelCaptionButtons {
   bool PtzSupported() const { return ptzSupported_; }
   // Chooses the image of button i by the capabilities and the listen state.
   void SetButtonImage(int i);
+  void SetImage(int i, ButtonImage image) {
+    if (i >= 0 && i < kButtons) buttons_[i].image = image;
+  }
+  // Whether a client point lies on a shown button.
+  bool OnButton(int x, int y) const;
   void SetQuickRecProhibited(bool on);
   void SetAudioProhibited(bool on);
   bool QuickRecProhibited() const { return quickRecProhibited_; }

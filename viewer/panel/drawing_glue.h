@@ -142,7 +142,7 @@ class CPanelDrawingGlue {
   std::unique_ptr<CPanelFisheyeGlue> fisheye_;
   // Decode thread only.
   std::vector<uint8_t> packed_;  // rows repacked without gaps
-  uint64_t lastDrawMs_ = 0;
+  uint64_t lastDrawMs_ = 0, previousDrawMs_ = 0;  // the last two draws, for the throttle
   PictureAspect aspect_;
   std::atomic<bool> statusShown_{false};
   std::atomic<uint32_t> drawTimersAsked_{0};  // bit per timer id the drawing asked for

@@ -19,6 +19,22 @@ std::array<uint8_t, kFisheyeRecordSize> PackFisheyeRecord(int16_t mode, uint8_t 
   return out;
 }
 
+bool PresentPixels(HWND window, int width, int height, const uint8_t* bgra) {
+  // Top row first, 4-byte BGRA pixels: what a top-down 32-bit DIB holds.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC dc = GetDC(window);
+  if (!dc) return false;
+  SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(height), 0, 0, 0, UINT(height), bgra, &bi, DIB_RGB_COLORS);
+  ReleaseDC(window, dc);
+  return true;
+}
+
 render::gl::GLOverlayInfo FisheyeOverlay(const PanelDrawRecord& r, const std::string& model, int viewWidth,
                                          int viewHeight, const RECT& picture) {
   render::gl::GLOverlayInfo info;
@@ -82,6 +98,7 @@ bool CPanelFisheyeGlue::EnsureView(int width, int height, int pictureWidth, int 
     std::lock_guard lock(paramsMutex_);
     paramsDirty_ = true;
   }
+  dewarpChanged_.store(!dewarp_.load());
   active_.store(true);
   return true;
 }
@@ -135,6 +152,14 @@ bool CPanelFisheyeGlue::SetFisheyeParamText(int mode, const std::string& text) {
   return true;
 }
 
+bool CPanelFisheyeGlue::SetDewarp(bool on) {
+  if (!IsUsable()) return false;
+  dewarp_.store(on);
+  dewarpChanged_.store(true);
+  Redraw();
+  return true;
+}
+
 void CPanelFisheyeGlue::SetModelName(const std::string& model) {
   std::lock_guard lock(paramsMutex_);
   model_ = model;
@@ -149,6 +174,8 @@ void CPanelFisheyeGlue::ResetFisheyeView(int mode) {
     active_.store(false);
     setupFailed_.store(false);
     lastWidth_ = lastHeight_ = 0;
+    pictureWidth_.store(0);
+    pictureHeight_.store(0);
   }
   mode_.store(mode);
 }
@@ -189,8 +216,11 @@ int CPanelFisheyeGlue::Draw(const decode::PictureRecord* picture) {
       paramsDirty_ = false;
     }
   }
+  if (dewarpChanged_.exchange(false)) view_.SetViewerTypeAndOutline(0, dewarp_.load() ? 1 : 0);
   view_.SetViewSize(w, h);
   view_.SetRatio(float(w), float(h));
+  scaleWidth_.store(w);
+  scaleHeight_.store(h);
   if (picture) {
     const int chromaHeight = (picture->height + 1) / 2;
     if (picture->y.size() < size_t(picture->lineY) * size_t(picture->height) ||
@@ -207,6 +237,8 @@ int CPanelFisheyeGlue::Draw(const decode::PictureRecord* picture) {
                       picture->v.data(), picture->lineV);
     lastWidth_ = picture->width;
     lastHeight_ = picture->height;
+    pictureWidth_.store(lastWidth_);
+    pictureHeight_.store(lastHeight_);
   } else if (lastWidth_ > 0 && view_.Context() && view_.Context()->HasStoredPlanes()) {
     view_.UploadStoredPlanes();
   } else {
@@ -221,26 +253,17 @@ int CPanelFisheyeGlue::Draw(const decode::PictureRecord* picture) {
     std::lock_guard params(paramsMutex_);
     model = model_;
   }
-  const RECT area{0, 0, w, h};
+  // The picture's place in the window, as the panel's aspect gives it; the
+  // whole view when the panel has no place for it yet.
+  RECT area = record.pictureRect;
+  if (area.right <= area.left || area.bottom <= area.top || area.right > w || area.bottom > h) area = RECT{0, 0, w, h};
   const render::gl::GLOverlayInfo info = FisheyeOverlay(record, model, w, h, area);
   view_.RenderOverlay(&info);
   int drawn = 0;
   pixels_.resize(size_t(w) * size_t(h) * 4);
-  if (view_.Context() && view_.ReadPixels(w, h, 4 * w, pixels_.data(), false, false)) {
-    // Top row first, 4-byte BGRA pixels: what a top-down 32-bit DIB holds.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    if (HDC dc = GetDC(window)) {
-      SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), pixels_.data(), &bi, DIB_RGB_COLORS);
-      ReleaseDC(window, dc);
-      drawn = 1;
-    }
-  }
+  if (view_.Context() && view_.ReadPixels(w, h, 4 * w, pixels_.data(), false, false) &&
+      PresentPixels(window, w, h, pixels_.data()))
+    drawn = 1;
   if (!view_.Initialised()) active_.store(false);  // a lost surface: the next frame sets it up again
   render::gl::CglContext::ReleaseCurrent();
   if (drawn) framesDrawn_.fetch_add(1);

@@ -31,6 +31,10 @@ constexpr size_t kFisheyeRecordSize = 24;
 std::array<uint8_t, kFisheyeRecordSize> PackFisheyeRecord(int16_t mode, uint8_t enable, uint8_t viewMode,
                                                           const float values[5]);
 
+// Copies w x h BGRA pixels (top row first) into the window; false without
+// a device context. Any thread.
+bool PresentPixels(HWND window, int width, int height, const uint8_t* bgra);
+
 // The caption texts of a fisheye frame: the panel's captions (site, title,
 // time, events, recording mark, stream line with " GL" for this path, then
 // " HW" when marked), placed for the view.
@@ -56,6 +60,13 @@ class CPanelFisheyeGlue {
   // otherwise (no size passed).
   int ResizeFisheyeView();
   int IsFisheyeActive() const { return active_.load() ? 1 : 0; }
+  // The size of the last picture drawn (0 x 0 before the first).
+  void PictureSize(int* width, int* height) const {
+    *width = pictureWidth_.load();
+    *height = pictureHeight_.load();
+  }
+  // The two scale values the view is drawn with (its width and height).
+  float ScaleValue(int first) const { return float(first ? scaleWidth_.load() : scaleHeight_.load()); }
   void GetFisheyeParams(float p[5]) const;
   std::string FisheyeParamText() const;
   // Settings-changed flag 1, the mode stored, the values passed to the view.
@@ -68,6 +79,11 @@ class CPanelFisheyeGlue {
   // fail to set up (then the panel's own path draws them).
   bool Draws() const { return mode_.load() != 0 && !setupFailed_.load(); }
   int SettingsChanged() const { return settingsChanged_.load(); }
+  // The dewarped view (on) or the plain lens picture; reaches the view at
+  // its next frame. False when the view cannot be used.
+  bool SetDewarp(bool on);
+  bool Dewarp() const { return dewarp_.load(); }
+  bool IsUsable() const { return Draws(); }
   void SetViewMode(uint8_t viewMode) { viewMode_.store(viewMode); }
   // Destroys the view's drawing objects (never while a frame is drawn),
   // clears its state and stores the mode.
@@ -101,7 +117,9 @@ class CPanelFisheyeGlue {
   std::atomic<int> mode_{0}, settingsChanged_{0};
   std::atomic<uint8_t> viewMode_{0};
   std::atomic<bool> redraw_{false};
+  std::atomic<bool> dewarp_{true}, dewarpChanged_{false};
   std::atomic<uint64_t> framesDrawn_{0};
+  std::atomic<int> pictureWidth_{0}, pictureHeight_{0}, scaleWidth_{0}, scaleHeight_{0};
   // The values as set from any thread; the drawing thread applies them.
   mutable std::mutex paramsMutex_;
   float params_[5] = {0.5f, 0.5f, 0.1f, 0.5f, 0.0f};  // guarded by paramsMutex_

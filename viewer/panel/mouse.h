@@ -45,8 +45,10 @@ class CPanelMouse {
   void SetDZoomWindow(double x0, double x1, double y0, double y1);
   // The panel's reset: digital zoom off, its window cleared.
   void ResetDZoom();
-  // A panel without a channel hands its mouse to the control.
-  bool ForwardsMouse() const { return ctx_.channel <= 0; }
+  // A panel without a channel, and the remote channel's panel while the
+  // control drives the device's screen, hand their mouse to the control.
+  bool ForwardsMouse() const { return ctx_.channel <= 0 || (ctx_.channel == 254 && remoteControl_); }
+  void SetRemoteControl(bool on) { remoteControl_ = on; }
 
  private:
   bool DZoomAllowed() const { return dzoomOn_ && ctx_.HostStyle() != 2 && ctx_.HostStyle() != 3; }
@@ -57,6 +59,7 @@ class CPanelMouse {
   const CPanelDrawingGlue& drawing_;
   CPanelPtzMode& ptz_;
   bool dragMark_ = false;
+  bool remoteControl_ = false;
   int dragDropEnabled_ = 1;
   bool dzoomOn_ = false;
   int dzStep_ = kDZoomNone;

@@ -64,11 +64,12 @@ void CPanelPtzMode::OnWheel(int delta) {
 }
 
 void CPanelPtzMode::OnWheelTimer() {
-  if (!control_) return;
-  if (wheelNotches_ == 0) {
+  // Without a control nothing can end the zoom: the timer ends with it.
+  if (!control_ || wheelNotches_ == 0) {
     ctx_.KillTimer(kTimerWheel);
-    control_->Zoom(2, wheelSpeed_);
+    if (control_) control_->Zoom(2, wheelSpeed_);
     wheelSpeed_ = 0;
+    wheelNotches_ = 0;
     return;
   }
   const int change = 2 * wheelNotches_;
@@ -114,6 +115,7 @@ void CPanelPtzMode::StopPTZ() {
   ctx_.KillTimer(kTimerPtzHover);
   ctx_.KillTimer(kTimerPtzMove);
   pendingMove_ = false;
+  // A running zoom without extra notches holds its timer too.
   if (wheelNotches_ || ctx_.TimerRunning(kTimerWheel)) {
     ctx_.KillTimer(kTimerWheel);
     wheelNotches_ = 0;

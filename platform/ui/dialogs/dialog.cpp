@@ -399,6 +399,9 @@ bool EditControl::WantsKey(UINT key) const {
 
 LRESULT EditControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_KILLFOCUS:
+      Notify(EN_KILLFOCUS);
+      return Control::WindowProc(message, wParam, lParam);
     case WM_GETTEXT: {
       if (!lParam || !wParam) return 0;
       const size_t n = Utf8Prefix(text_, size_t(wParam) - 1);
@@ -740,12 +743,141 @@ void DateTimeControl::SetText(const std::string& text) {
   Notify(EN_CHANGE);
 }
 
+namespace {
+// Rows of the open calendar below the field: the month with its arrows, the
+// weekday names, six weeks.
+constexpr int kCalendarRows = 8, kMinCellWidth = 24;
+
+// Normalised by the calendar rules alone (no zone).
+struct tm Normalised(struct tm t) {
+  t.tm_isdst = 0;
+  const time_t when = timegm(&t);
+  struct tm out {};
+  gmtime_r(&when, &out);
+  return out;
+}
+
+int DaysInMonth(int year, int month) {
+  struct tm t {};
+  t.tm_year = year;
+  t.tm_mon = month + 1;
+  t.tm_mday = 0;  // the last day of `month`
+  return Normalised(t).tm_mday;
+}
+
+// Weekday (0 Sunday) of the first day of t's month.
+int FirstWeekday(const struct tm& t) {
+  struct tm first {};
+  first.tm_year = t.tm_year;
+  first.tm_mon = t.tm_mon;
+  first.tm_mday = 1;
+  return Normalised(first).tm_wday;
+}
+}  // namespace
+
+int DateTimeControl::CellWidth() const { return std::max(closedWidth_, 7 * kMinCellWidth) / 7; }
+
+RECT DateTimeControl::DayCell(int day) const {
+  if (!dropped_ || day < 1 || day > DaysInMonth(cursor_.tm_year, cursor_.tm_mon)) return RECT{};
+  const int index = FirstWeekday(cursor_) + day - 1, w = CellWidth(), h = closedHeight_;
+  const int x = (index % 7) * w, y = h * 3 + (index / 7) * h;
+  return RECT{x, y, x + w, y + h};
+}
+
+void DateTimeControl::Drop(bool dropped) {
+  if (dropped == dropped_ || timePicker_) return;
+  RECT r;
+  GetWindowRect(m_hWnd, &r);
+  POINT tl{r.left, r.top};
+  if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &tl);
+  if (dropped) {
+    closedWidth_ = RectWidth(r);
+    closedHeight_ = std::max(1, RectHeight(r));
+    cursor_ = Normalised(value_);
+    dropped_ = true;
+    MoveWindow(m_hWnd, tl.x, tl.y, CellWidth() * 7, closedHeight_ * (kCalendarRows + 1), TRUE);
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetCapture(m_hWnd);
+  } else {
+    dropped_ = false;
+    MoveWindow(m_hWnd, tl.x, tl.y, closedWidth_, closedHeight_, TRUE);
+    if (GetCapture() == m_hWnd) ReleaseCapture();
+  }
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void DateTimeControl::MoveCursor(int days, int months) {
+  struct tm t = cursor_;
+  if (months) {
+    t.tm_mday = 1;
+    t.tm_mon += months;
+    t = Normalised(t);
+    // The 31st a month on lands on the last day of a shorter month.
+    t.tm_mday = std::min(cursor_.tm_mday, DaysInMonth(t.tm_year, t.tm_mon));
+  }
+  t.tm_mday += days;
+  const struct tm moved = Normalised(t);
+  if (moved.tm_year + 1900 < 1970) return;  // the pickers' range starts there
+  cursor_ = moved;
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void DateTimeControl::Take(const struct tm& day) {
+  value_.tm_year = day.tm_year, value_.tm_mon = day.tm_mon, value_.tm_mday = day.tm_mday;
+  value_ = Normalised(value_);
+  Drop(false);
+  Notify(EN_CHANGE);
+}
+
 LRESULT DateTimeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
-      if (Enabled()) SetFocus(m_hWnd);
+    case WM_LBUTTONDBLCLK: {  // a quick second click is a click of its own
+      if (!Enabled()) return 0;
+      SetFocus(m_hWnd);
+      if (timePicker_) return 0;
+      if (!dropped_) {
+        Drop(true);
+        return 0;
+      }
+      const POINT p{GetXParam(lParam), GetYParam(lParam)};
+      RECT client;
+      GetClientRect(m_hWnd, &client);
+      const int w = CellWidth(), h = closedHeight_;
+      if (!PtInRect(client, p) || p.y < h) {
+        Drop(false);  // outside, or on the field: closed unchanged
+      } else if (p.y < 2 * h) {
+        if (p.x < w) MoveCursor(0, -1);
+        else if (p.x >= 6 * w) MoveCursor(0, 1);
+      } else if (p.y >= 3 * h) {
+        const int day = ((p.y - 3 * h) / h) * 7 + p.x / w - FirstWeekday(cursor_) + 1;
+        if (day >= 1 && day <= DaysInMonth(cursor_.tm_year, cursor_.tm_mon)) {
+          struct tm t = cursor_;
+          t.tm_mday = day;
+          Take(t);
+        }
+      }
       return 0;
+    }
+    case WM_KILLFOCUS: Drop(false); break;
     case WM_KEYDOWN:
+      if (dropped_) {
+        switch (wParam) {
+          case VK_LEFT: MoveCursor(-1, 0); return 0;
+          case VK_RIGHT: MoveCursor(1, 0); return 0;
+          case VK_UP: MoveCursor(-7, 0); return 0;
+          case VK_DOWN: MoveCursor(7, 0); return 0;
+          case VK_PRIOR: MoveCursor(0, -1); return 0;
+          case VK_NEXT: MoveCursor(0, 1); return 0;
+          case VK_RETURN: Take(cursor_); return 0;
+          case VK_ESCAPE: Drop(false); return 0;
+          default: return 0;
+        }
+      }
+      if (wParam == VK_F4 && !timePicker_) {
+        Drop(true);
+        return 0;
+      }
       if (wParam == VK_UP || wParam == VK_DOWN) {
         const int step = wParam == VK_UP ? 1 : -1;
         struct tm t = value_;
@@ -764,13 +896,64 @@ LRESULT DateTimeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void DateTimeControl::Paint(HDC hdc, const RECT& client) {
-  FillSolid(hdc, client, Enabled() ? 0x00FFFFFF : kDialogFaceColor);
-  Edge(hdc, client, true);
+  const int h = dropped_ ? closedHeight_ : RectHeight(client);
+  const int fieldWidth = dropped_ ? closedWidth_ : client.right;
+  RECT field{0, 0, fieldWidth, h};
+  FillSolid(hdc, field, Enabled() ? 0x00FFFFFF : kDialogFaceColor);
+  Edge(hdc, field, true);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, Enabled() ? 0 : kGreyTextColor);
-  RECT r{3, 0, client.right - 2, client.bottom};
+  int textRight = fieldWidth - 2;
+  if (!timePicker_) {
+    // The drop button.
+    RECT arrow{fieldWidth - h, 1, fieldWidth - 1, h - 1};
+    FillSolid(hdc, arrow, kDialogFaceColor);
+    const int ax = (arrow.left + arrow.right) / 2, ay = h / 2 - 1;
+    for (int i = 0; i < 4; ++i) Line(hdc, ax - 3 + i, ay + i, ax + 4 - i, ay + i, 0);
+    textRight = arrow.left;
+  }
+  RECT r{3, 0, textRight, h};
   const std::string text = Text();
   DrawTextA(hdc, text.c_str(), int(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (!dropped_) return;
+
+  const int w = CellWidth();
+  RECT calendar{0, h, client.right, client.bottom};
+  FillSolid(hdc, calendar, 0x00FFFFFF);
+  HBRUSH frame = CreateSolidBrush(0x00646464);
+  FrameRect(hdc, &calendar, frame);
+  DeleteObject(frame);
+  const auto cellText = [&](const RECT& cell, const std::string& s, COLORREF colour) {
+    SetTextColor(hdc, colour);
+    RECT t = cell;
+    DrawTextA(hdc, s.c_str(), int(s.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  };
+  char month[16];
+  std::snprintf(month, sizeof month, "%04d-%02d", cursor_.tm_year + 1900, cursor_.tm_mon + 1);
+  RECT header{w, h, 6 * w, 2 * h};
+  FillSolid(hdc, RECT{1, h + 1, client.right - 1, 2 * h}, kDialogFaceColor);
+  cellText(header, month, 0);
+  cellText(RECT{0, h, w, 2 * h}, "<", 0);
+  cellText(RECT{6 * w, h, 7 * w, 2 * h}, ">", 0);
+  static const char* const kDays[7] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  for (int d = 0; d < 7; ++d) cellText(RECT{d * w, 2 * h, (d + 1) * w, 3 * h}, kDays[d], kGreyTextColor);
+  Line(hdc, 2, 3 * h - 1, client.right - 2, 3 * h - 1, kGreyTextColor);
+  const int days = DaysInMonth(cursor_.tm_year, cursor_.tm_mon);
+  const bool shownMonthHoldsValue = value_.tm_year == cursor_.tm_year && value_.tm_mon == cursor_.tm_mon;
+  for (int day = 1; day <= days; ++day) {
+    const RECT cell = DayCell(day);
+    COLORREF colour = 0;
+    if (day == cursor_.tm_mday) {
+      FillSolid(hdc, RECT{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1}, 0x00D77800);
+      colour = 0x00FFFFFF;
+    } else if (shownMonthHoldsValue && day == value_.tm_mday) {
+      HBRUSH mark = CreateSolidBrush(0x00D77800);
+      RECT m{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+      FrameRect(hdc, &m, mark);
+      DeleteObject(mark);
+    }
+    cellText(cell, std::to_string(day), colour);
+  }
 }
 
 // ---- Data exchange
@@ -1042,7 +1225,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CreateParams cp;
         cp.parent = m_hWnd;
         cp.rect = DialogUnitsToPixels(item.rect, base_);
-        cp.style = (item.style & wsMask) | WS_CHILD;
+        // A dropped list or calendar lies over its neighbours: they must not
+        // draw over it.
+        cp.style = (item.style & wsMask) | WS_CHILD | WS_CLIPSIBLINGS;
         if (item.cls != ControlClass::Edit) cp.text = item.text;
         if (!c->Window::Create(cp)) return -1;
         // The template's text is no change: no EN_CHANGE for it.

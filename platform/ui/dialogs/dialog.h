@@ -76,6 +76,7 @@ constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD CBN_SELCHANGE = 1;
 constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr int NM_RELEASEDCAPTURE = -16;
 constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1;
 constexpr int TB_THUMBTRACK = 5, TB_ENDTRACK = 8;
@@ -267,6 +268,10 @@ class TrackbarControl : public Control {
 // A date picker (short date, "YYYY-MM-DD") or a time picker ("HH:MM:SS")
 // of a local date and time. Up and Down step the day or the second; a text
 // set in that form (as a user types it) sets the part the picker shows.
+// The date picker drops a month calendar below its field (a click on it, F4):
+// a day clicked or Enter takes that day, arrows move by a day or a week, Page
+// Up and Page Down and the header's arrows by a month, Escape or a click
+// outside closes it unchanged.
 class DateTimeControl : public Control {
  public:
   // Local time; the other part is kept.
@@ -276,12 +281,25 @@ class DateTimeControl : public Control {
   std::string Text() const override;
   void SetText(const std::string& text) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool Dropped() const { return dropped_; }
+  // The day the open calendar marks (its cursor).
+  const struct tm& CalendarCursor() const { return cursor_; }
+  // The calendar's cell of a day of the shown month, in client coordinates.
+  RECT DayCell(int day) const;
 
  protected:
   friend class CDialog;
+  bool WantsKey(UINT key) const override { return dropped_ && (key == VK_RETURN || key == VK_ESCAPE); }
   void Paint(HDC hdc, const RECT& client) override;
+  void Drop(bool dropped);
+  void MoveCursor(int days, int months);
+  void Take(const struct tm& day);
+  int CellWidth() const;
   bool timePicker_ = false;
   struct tm value_ {};
+  bool dropped_ = false;
+  int closedWidth_ = 0, closedHeight_ = 0;
+  struct tm cursor_ {};  // the calendar's marked day; its month is the one shown
 };
 
 // Data exchange between a dialog's members and its controls (UpdateData).

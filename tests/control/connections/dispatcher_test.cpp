@@ -298,3 +298,48 @@ TEST_F(DispatcherTest, RedirectLogsInAtTheNamedEndpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resolution map runs the control's hardware switch again for a
+// connection that asks for hardware decoding, and for no other.
+struct HardwareAsking : CConnectionDecoder {
+  bool asks = false;
+  bool PushFrame(FrameHandOff*) override { return false; }
+  void Stop() override {}
+  int ThreadsStarted() const override { return 1; }
+  bool HardwareDecodingFlag() const override { return asks; }
+};
+
+TEST_F(DispatcherTest, AResolutionMapTakesAHardwareAskingConnectionThroughTheSwitch) {
+  Start();
+  ASSERT_TRUE(LoggedIn());
+  std::vector<std::pair<int32_t, bool>> switched;
+  h.core->SetHardwareSwitch(
+      [&](CConnectionRecord* r, bool on) {
+        switched.emplace_back(r->lKey, on);
+        return on;
+      },
+      nullptr);
+  CConnectionRecord* r = h.core->FindByKey(7);
+  auto decoder = std::make_unique<HardwareAsking>();
+  HardwareAsking* asking = decoder.get();
+  {
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    r->decoder = std::move(decoder);
+  }
+  std::vector<uint8_t> map = ReplyBody(ACK_RESOLUTION_MAP);
+  std::vector<uint8_t> entries(8, 0);
+  entries[0] = 1;
+  entries.resize(8 + 24, 0);
+  entries[8 + 20] = 9;  // the entry's resolution code
+  map.insert(map.end(), entries.begin(), entries.end());
+  Deliver(w::kReply, map);
+  EXPECT_TRUE(switched.empty()) << "a software connection is left alone";
+  asking->asks = true;
+  Deliver(w::kReply, map);
+  EXPECT_EQ(switched, (std::vector<std::pair<int32_t, bool>>{{7, true}}));
+  h.core.reset();
+}
+
+}  // namespace

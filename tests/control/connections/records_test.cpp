@@ -203,4 +203,34 @@ TEST(ConnectionRecords, ClearReconnectZeroesTheBlockOnlyWhileReconnecting) {
   }
 }
 
+// Panels trading places: both connections take each other's numbers; with
+// one side empty only the other moves, and the empty number stays free.
+TEST(ConnectionRecords, SwapPanelNumbersMovesWhatIsThere) {
+  CoreHarness h;
+  CConnectionCore& core = *h.core;
+  EnterCriticalSection(&h.controlLock);
+  CConnectionRecord* a = core.AllocConnection(1, 2);
+  CConnectionRecord* b = core.AllocConnection(2, 5);
+  core.SwapPanelNumbers(2, 5);
+  EXPECT_EQ(a->monitor, 5);
+  EXPECT_EQ(b->monitor, 2);
+  EXPECT_EQ(core.FindByMonitor(5), a);
+  EXPECT_EQ(core.FindByMonitor(2), b);
+  EXPECT_EQ(Monitors(core), (std::vector<int>{5, 2}));
+
+  core.SwapPanelNumbers(5, 9);  // nothing in panel 9
+  EXPECT_EQ(a->monitor, 9);
+  EXPECT_EQ(core.FindByMonitor(9), a);
+  EXPECT_EQ(core.FindByMonitor(5), nullptr);
+  EXPECT_EQ(core.FindByMonitor(2), b);
+  core.SwapPanelNumbers(7, 2);  // nothing in panel 7: b moves there
+  EXPECT_EQ(b->monitor, 7);
+  EXPECT_EQ(core.FindByMonitor(2), nullptr);
+  EXPECT_EQ(Monitors(core), (std::vector<int>{9, 7}));
+  core.SwapPanelNumbers(3, 4);  // neither side: nothing changes
+  EXPECT_EQ(Monitors(core), (std::vector<int>{9, 7}));
+  ExpectIndexesAgree(core);
+  LeaveCriticalSection(&h.controlLock);
+}
+
 }  // namespace

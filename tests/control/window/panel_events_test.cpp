@@ -17,22 +17,20 @@
 #include "control/vorn_monitor_ctrl.h"
 #include "platform/base/my_lock.h"
 #include "platform/base/sysinfo.h"
+#include "platform/sound/capture.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
+#include "tests/control/window/hosted_control.h"
 #include "tests/control/events/event_sinks.h"
 #include "viewer/panel/statistics.h"
 #include "viewer/viewer_windows.h"
 
 namespace {
 
-using events_test::DirectSink;
-using events_test::DispatchSink;
-using plat::com::ComPtr;
-using plat::com::MakeObject;
 using plat::com::Variant;
 
 // The control sits at (10, 10) in a larger host, so a point of the host can
@@ -54,32 +52,11 @@ std::string Text(const std::string& name, const std::vector<Variant>& args) {
   return out + ")";
 }
 
-class PanelEventsTest : public TempRegistryFolderTest {
+class PanelEventsTest : public hosted_control::Fixture {
  public:
   void SetUp() override {
     TempRegistryFolderTest::SetUp();
-    ASSERT_TRUE(sim_.Start(SimConfigWithAdmin()));
-    ASSERT_TRUE(host_.Create(nullptr, kHost, WS_POPUP | WS_VISIBLE));
-    ctrl_ = MakeObject<CVORNMonitorCtrl>();
-    ComPtr<IConnectionPointContainer> container = ctrl_.As<IConnectionPointContainer>();
-    for (auto [iid, sink] : {std::pair<const IID*, IDispatch*>{&vorn::DIID__IVORNMonitorCtrlEvents, dispatch_.Get()},
-                             {&vorn::IID_IVORNMonitorCtrlEvents, direct_.Get()}}) {
-      ComPtr<IConnectionPoint> point;
-      ASSERT_EQ(container->FindConnectionPoint(*iid, point.Receive()), S_OK);
-      DWORD cookie = 0;
-      ASSERT_EQ(point->Advise(sink, &cookie), S_OK);
-    }
-    ASSERT_EQ(ctrl_.As<IOleObject>()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host_.m_hWnd, &kPlace),
-              S_OK);
-    ASSERT_EQ(ctrl_->put_Division(4), S_OK);
-    plat::PumpUntilIdle();
-  }
-  void TearDown() override {
-    if (ctrl_) ctrl_.As<IOleObject>()->Close(OLECLOSE_NOSAVE);
-    ctrl_.Reset();
-    if (host_.m_hWnd) host_.DestroyWindow();
-    sim_.Stop();
-    TempRegistryFolderTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(StartHosted(SimConfigWithAdmin(), kHost, kPlace));
   }
 
   bool Pump(int ms, const std::function<bool()>& done) { return host_test::PumpUntil(done, ms); }
@@ -101,14 +78,7 @@ class PanelEventsTest : public TempRegistryFolderTest {
     return {kPlace.left + r.x + r.width / 2, kPlace.top + r.y + r.height / 2};
   }
 
-  static void Mouse(plat::MouseAction action, POINT screen) {
-    plat::MouseInput in;
-    in.action = action;
-    in.button = action == plat::MouseAction::Move ? plat::MouseButton::None : plat::MouseButton::Left;
-    in.screen = screen;
-    ASSERT_TRUE(plat::InjectMouse(in));
-    plat::PumpUntilIdle();
-  }
+  static void Mouse(plat::MouseAction action, POINT screen) { hosted_control::Mouse(action, screen); }
 
   // The mouse events each route delivered, as "Name(arguments in order)".
   std::vector<std::string> DirectSeen() {
@@ -127,12 +97,6 @@ class PanelEventsTest : public TempRegistryFolderTest {
     }
     return out;
   }
-
-  devsim::DeviceSimulator sim_;
-  plat::Window host_;
-  ComPtr<CVORNMonitorCtrl> ctrl_;
-  ComPtr<DispatchSink> dispatch_ = MakeObject<DispatchSink>("dispatch", nullptr);
-  ComPtr<DirectSink> direct_ = MakeObject<DirectSink>("direct", nullptr);
 };
 
 struct Gesture {
@@ -371,10 +335,11 @@ TEST_P(HardwareMarkTest, TheFrameRateCaptionEndsWithHWOnTheHardwarePathOnly) {
 // Direct3D path (their pictures then come as surfaces); either switch off
 // takes them back.
 // Three connections of a large resolution on the hardware path. Under 4 GB
-// of virtual space each costs 320 of the 640 that fit: a resolution change
-// sends the first back to software (960 in use), the next one then fits
-// (640). With 4 GB each costs 40 and all stay. Switching off stops every
-// second thread at once.
+// each costs 320 of the 640 that fit: the switch reaches every connection,
+// and each decode thread's own capacity test sends one of them back to
+// software (960 would be in use); a resolution change keeps the two that
+// fit and does not bring the third back. With 4 GB each costs 40 and all
+// stay. Switching off stops every second thread at once.
 TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) {
   setenv("VORN_HW_DECODER", "software", 1);
   for (int key = 1; key <= 3; ++key) ConnectAndPlay(key);
@@ -384,30 +349,44 @@ TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) 
     std::lock_guard<std::mutex> frames(r->frameLock);
     return r->decoder && r->decoder->HardwareDecodingFlag();
   };
+  const auto onHardwarePath = [&](int key) {
+    CMyLock lock(ctrl_->ControlLock());
+    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    return r->decoder && r->decoder->CurrentDecodePath() == CConnectionDecoder::DecodePath::Hardware;
+  };
   const auto secondThread = [&](int key) {
     CMyLock lock(ctrl_->ControlLock());
     CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
     std::lock_guard<std::mutex> frames(r->frameLock);
     return r->decoder && r->decoder->SecondThreadRunning();
   };
+  const auto count = [&](const std::function<bool(int)>& of) {
+    int n = 0;
+    for (int key = 1; key <= 3; ++key) n += of(key) ? 1 : 0;
+    return n;
+  };
   struct Case {
     uint64_t totalVirtual;
-    bool firstKept, secondKept;
+    int kept;
   };
-  for (const Case c : {Case{2000000000u, false, true}, Case{0xFFFFFFFFu, true, true}}) {
+  for (const Case c : {Case{2000000000u, 2}, Case{0xFFFFFFFFu, 3}}) {
     SCOPED_TRACE(c.totalVirtual);
     plat::MEMORYSTATUS memory;
     memory.dwTotalVirtual = memory.dwAvailVirtual = c.totalVirtual;
     plat::OverrideMemoryStatus(memory);
     ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(1), S_OK);
-    ASSERT_TRUE(Pump(8000, [&] { return hardware(1) && hardware(2) && hardware(3); }))
-        << "every connection takes the switch";
-    for (int key = 1; key <= 3; ++key) EXPECT_TRUE(secondThread(key)) << key;
-    ASSERT_EQ(ctrl_->put_resolution(1, 0), S_OK);
-    EXPECT_EQ(hardware(1), c.firstKept);
-    ASSERT_EQ(ctrl_->put_resolution(2, 0), S_OK);
-    EXPECT_EQ(hardware(2), c.secondKept);
-    EXPECT_TRUE(hardware(3));
+    ASSERT_TRUE(Pump(8000, [&] { return count(onHardwarePath) == c.kept && count(hardware) == c.kept; }))
+        << count(onHardwarePath) << " on the hardware path";
+    Pump(300, [] { return false; });
+    EXPECT_EQ(count(hardware), c.kept) << "the decode threads' tests settled";
+    for (int key = 1; key <= 3; ++key) {
+      SCOPED_TRACE(key);
+      const bool before = hardware(key);
+      EXPECT_EQ(secondThread(key), before) << "a connection sent back to software lets its thread go";
+      ASSERT_EQ(ctrl_->put_resolution(key, 0), S_OK);
+      EXPECT_EQ(hardware(key), before);
+    }
     ASSERT_EQ(ctrl_->put_SetHWDecodingFlag(0), S_OK);
     for (int key = 1; key <= 3; ++key) {
       EXPECT_FALSE(hardware(key)) << key;
@@ -506,6 +485,29 @@ TEST_F(PanelEventsTest, MenuCommandsReachTheHostAsPanelEvents) {
   ASSERT_TRUE(plat::InjectMouse(in));
   plat::PumpUntilIdle();
   EXPECT_TRUE(Pump(4000, [&] { return host_test::State(ctrl_.Get(), 1) == kStateStopping; }));
+}
+
+// The panel's Microphone command talks through its channel's microphone:
+// the simulator sees the talk stream start, then stop at the second command.
+TEST_F(PanelEventsTest, PanelMicrophoneCommandStartsAndStopsTalkBack) {
+  plat::sound::SetCaptureBackend(plat::sound::CaptureBackend::Manual);
+  ConnectAndPlay(1);  // panel 0
+  vorn::viewer::CVORNViewerPanel* panel = Manager().Panel(0);
+  ASSERT_TRUE(Pump(8000, [&] { return panel->GetState() >= 6 && panel->GetDeviceFacts().microphoneAvailable; }));
+  panel->OnCommand(33104);
+  // What the user says: 100 ms of sound at each turn of the loop.
+  const std::vector<int16_t> speech(800, 1000);
+  const auto kinds = [&](devsim::TalkEvent::Kind kind) {
+    plat::sound::FeedManualCapture(speech.data(), speech.size());
+    int n = 0;
+    for (const auto& e : sim_.TalkAudio(1)) n += e.kind == kind;
+    return n;
+  };
+  EXPECT_TRUE(Pump(8000, [&] { return kinds(devsim::TalkEvent::Play) == 1 && !sim_.TalkBytes(1).empty(); }));
+  panel->OnCommand(2003);  // the caption-bar button ends it
+  EXPECT_TRUE(Pump(8000, [&] { return kinds(devsim::TalkEvent::Stop) == 1; }));
+  EXPECT_FALSE(panel->Talking());
+  plat::sound::SetCaptureBackend(plat::sound::CaptureBackend::Sdl);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "tests/control/core/temp_registry_folder.h"
+#include "tests/imports/ptz/ptz_library.h"
 #include "tools/devsim/device_sim.h"
 
 namespace {
@@ -81,12 +83,7 @@ class PtzControlTest : public TempRegistryFolderTest {
  protected:
   void SetUp() override {
     TempRegistryFolderTest::SetUp();
-    static plat::Library* held =
-        plat::Library::OpenAbsolute(std::filesystem::canonical(VORN_PTZ_LIBRARY).string()).release();
-    ASSERT_TRUE(held);
-    auto reg = held->Function<HRESULT (*)()>("DllRegisterServer");
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(ptz_test::RegisterPtzLibrary());
     devsim::SimConfig cfg;
     cfg.channels = 2;
     cfg.users.push_back(devsim::MakeUser("admin", kPassword));
@@ -127,6 +124,16 @@ class PtzControlTest : public TempRegistryFolderTest {
     std::vector<std::string> out;
     for (const auto& r : sim_.PtzRequests()) out.push_back(r.Describe());
     return out;
+  }
+  // Requests sent without an answer reach the simulator a moment later.
+  bool SimulatorSaw(const std::string& what) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const std::vector<std::string> said = Said();
+      if (std::find(said.begin(), said.end(), what) != said.end()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   devsim::DeviceSimulator sim_;
@@ -179,10 +186,7 @@ TEST_F(PtzControlTest, LogsInOpensTheChannelAndAnswersPresetsAndOutputsByDispid)
             S_OK);
   // A K360 recorder's preset move asks the host to refresh.
   EXPECT_TRUE(sink_->WaitFor(kEventStatus, kStatusRefresh));
-  const std::vector<std::string> said = Said();
-  EXPECT_NE(std::find(said.begin(), said.end(), "go to preset 3"), said.end());
-  EXPECT_NE(std::find(said.begin(), said.end(), "output 1 off"), said.end());
-  EXPECT_NE(std::find(said.begin(), said.end(), "command 7 1 2 3"), said.end());
+  for (const char* what : {"go to preset 3", "output 1 off", "command 7 1 2 3"}) EXPECT_TRUE(SimulatorSaw(what)) << what;
 
   // By name, as a host page does.
   const Variant args[] = {Variant(int16_t(1))};

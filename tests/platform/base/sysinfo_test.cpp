@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/base/sysinfo.h"
 
@@ -47,6 +48,53 @@ TEST(CpuLoad, FromKernelCounters) {
   const int load = plat::QuerySystemCpuLoad();
   EXPECT_GE(load, 0);
   EXPECT_LE(load, 100);
+}
+
+// Memory figures: RAM plus swap from /proc/meminfo, tightened by a control
+// group's limit and what the group uses.
+TEST(MemoryFigures, RamAndSwapOrATighterGroupLimit) {
+  const std::string meminfo =
+      "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n"
+      "Buffers:          100 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n";
+  constexpr uint64_t k = 1024;
+  struct Case {
+    const char* name;
+    std::string meminfo, limit, usage;
+    uint64_t physical, total, available;
+  };
+  const Case cases[] = {
+      {"no group", meminfo, "", "", 16000000 * k, 18000000 * k, 9500000 * k},
+      {"unlimited group", meminfo, "max\n", "123\n", 16000000 * k, 18000000 * k, 9500000 * k},
+      {"wider group", meminfo, "99999999999999\n", "5\n", 16000000 * k, 18000000 * k, 9500000 * k},
+      {"tighter group", meminfo, "4000000000\n", "1000000000\n", 16000000 * k, 4000000000u, 3000000000u},
+      {"group nearly full", meminfo, "4000000000\n", "3990000000\n", 16000000 * k, 4000000000u, 10000000u},
+      {"group over its limit", meminfo, "4000000000\n", "5000000000\n", 16000000 * k, 4000000000u, 0},
+      {"no MemAvailable", "MemTotal: 1000 kB\nMemFree: 300 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n", "", "",
+       1000 * k, 1000 * k, 300 * k},
+      {"unreadable", "", "junk", "", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plat::MemoryFigures f = plat::MemoryFiguresFrom(c.meminfo, c.limit, c.usage);
+    EXPECT_EQ(f.physicalTotal, c.physical);
+    EXPECT_EQ(f.total, c.total);
+    EXPECT_EQ(f.available, c.available);
+  }
+  const plat::MemoryFigures real = plat::ReadMemoryFigures();
+  EXPECT_GT(real.total, 0u);
+  EXPECT_LE(real.available, real.total);
+  plat::MEMORYSTATUS status;
+  plat::GlobalMemoryStatus(&status);
+  EXPECT_GT(status.dwTotalVirtual, 0u);
+  EXPECT_LE(status.dwAvailVirtual, status.dwTotalVirtual);
+  plat::MEMORYSTATUS pinned;
+  pinned.dwTotalVirtual = 7;
+  pinned.dwAvailVirtual = 3;
+  plat::OverrideMemoryStatus(pinned);
+  plat::GlobalMemoryStatus(&status);
+  EXPECT_EQ(status.dwTotalVirtual, 7u);
+  EXPECT_EQ(status.dwAvailVirtual, 3u);
+  plat::OverrideMemoryStatus(std::nullopt);
 }
 
 }  // namespace

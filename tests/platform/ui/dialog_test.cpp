@@ -243,6 +243,118 @@ TEST_F(DialogTest, NoAnswerCancelsHeadless) {
   EXPECT_TRUE(debug.Contains("Dialog [Sample] -> 2\n"));
 }
 
+// The date picker's drop-down calendar, driven as a user does: a click
+// drops it, keys and clicks move through the months, a day is taken.
+TEST_F(DialogTest, DatePickerDropsAMonthCalendar) {
+  constexpr int kDate = 200, kTime = 201;
+  plat::DialogTemplate t;
+  t.id = 901;
+  t.caption = "Dates";
+  t.size = {160, 120};
+  const DWORD tab = WS_VISIBLE | WS_TABSTOP;
+  t.items = {{kDate, ControlClass::DatePicker, "", {7, 7, 90, 19}, tab},
+             {kTime, ControlClass::TimePicker, "", {100, 7, 150, 19}, tab},
+             {IDOK, ControlClass::Button, "OK", {40, 100, 90, 114}, tab | BS_DEFPUSHBUTTON},
+             {IDCANCEL, ControlClass::Button, "Cancel", {100, 100, 150, 114}, tab}};
+  plat::SetScreenSize(800, 600);
+  RecordingWindow host;
+  ASSERT_TRUE(host.Create(nullptr, {0, 0, 800, 600}, WS_VISIBLE));
+  plat::CDialog d(t, host);
+  ASSERT_TRUE(d.Create(host));
+  plat::PumpUntilIdle();
+  auto* date = d.Item<plat::DateTimeControl>(kDate);
+  struct tm when {};
+  when.tm_year = 124, when.tm_mon = 0, when.tm_mday = 31, when.tm_hour = 12, when.tm_min = 34, when.tm_sec = 56;
+  date->SetTime(when);
+  d.Item<plat::DateTimeControl>(kTime)->SetTime(when);
+  const auto screenRect = [](HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return r;
+  };
+  const auto click = [&](POINT p) {
+    plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Left, p});
+    plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Left, p});
+    plat::PumpUntilIdle();
+  };
+  const auto key = [&](UINT vk) {
+    plat::InjectKey(WM_KEYDOWN, vk, host);
+    plat::PumpUntilIdle();
+  };
+  const RECT closed = screenRect(date->m_hWnd);
+  const POINT field{(closed.left + closed.right) / 2, (closed.top + closed.bottom) / 2};
+  const int h = closed.bottom - closed.top;
+  // The day's cell of the open calendar, in screen coordinates.
+  const auto cellAt = [&](int day) {
+    const RECT c = date->DayCell(day), w = screenRect(date->m_hWnd);
+    return POINT{w.left + (c.left + c.right) / 2, w.top + (c.top + c.bottom) / 2};
+  };
+
+  click(field);
+  ASSERT_TRUE(date->Dropped());
+  EXPECT_EQ(screenRect(date->m_hWnd).bottom - screenRect(date->m_hWnd).top, 9 * h);
+  EXPECT_EQ(date->CalendarCursor().tm_mday, 31);
+  {  // The marked day is drawn in the selection colour (January 2024 starts on a Monday).
+    const RECT c = date->DayCell(31);
+    EXPECT_EQ(c.left, 3 * (c.right - c.left)) << "the 31st is a Wednesday";
+    HDC dc = GetDC(date->m_hWnd);
+    EXPECT_EQ(GetPixel(dc, c.left + 2, c.top + 2), COLORREF(0x00D77800));
+    ReleaseDC(date->m_hWnd, dc);
+    const std::string dir = getenv("VORN_TEST_TMP") ? getenv("VORN_TEST_TMP") : "/tmp";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(plat::WriteWindowPng(host, dir + "/dialog_calendar.png"));
+  }
+  key(VK_NEXT);  // a month on: the 31st becomes the last day of February
+  EXPECT_EQ(date->CalendarCursor().tm_mon, 1);
+  EXPECT_EQ(date->CalendarCursor().tm_mday, 29);
+  key(VK_RIGHT);
+  EXPECT_EQ(date->CalendarCursor().tm_mon, 2);
+  EXPECT_EQ(date->CalendarCursor().tm_mday, 1);
+  key(VK_UP);
+  EXPECT_EQ(date->CalendarCursor().tm_mday, 23);
+  key(VK_ESCAPE);  // closes the calendar, not the dialog
+  EXPECT_FALSE(date->Dropped());
+  EXPECT_TRUE(IsWindowVisible(d.m_hWnd));
+  EXPECT_EQ(d.GetDlgItemText(kDate), "2024-01-31");
+  EXPECT_EQ(screenRect(date->m_hWnd).bottom, closed.bottom);
+
+  // The header's right arrow, then a day.
+  click(field);
+  ASSERT_TRUE(date->Dropped());
+  const RECT open = screenRect(date->m_hWnd);
+  click({open.right - 4, open.top + h + h / 2});
+  EXPECT_EQ(date->CalendarCursor().tm_mon, 1);
+  click(cellAt(14));
+  EXPECT_FALSE(date->Dropped());
+  EXPECT_EQ(d.GetDlgItemText(kDate), "2024-02-14");
+  EXPECT_EQ(date->Time().tm_hour, 12) << "the time of day is kept";
+  EXPECT_EQ(date->Time().tm_sec, 56);
+
+  // F4 opens it from the keyboard, Enter takes the marked day.
+  key(VK_F4);
+  ASSERT_TRUE(date->Dropped());
+  key(VK_DOWN);
+  key(VK_RETURN);
+  EXPECT_FALSE(date->Dropped());
+  EXPECT_TRUE(IsWindowVisible(d.m_hWnd));
+  EXPECT_EQ(d.GetDlgItemText(kDate), "2024-02-21");
+  // A click outside closes it unchanged.
+  key(VK_F4);
+  ASSERT_TRUE(date->Dropped());
+  click({700, 500});
+  EXPECT_FALSE(date->Dropped());
+  EXPECT_EQ(d.GetDlgItemText(kDate), "2024-02-21");
+
+  // The time picker has no calendar.
+  auto* time = d.Item<plat::DateTimeControl>(kTime);
+  const RECT tr = screenRect(time->m_hWnd);
+  click({(tr.left + tr.right) / 2, (tr.top + tr.bottom) / 2});
+  key(VK_F4);
+  EXPECT_FALSE(time->Dropped());
+  EXPECT_EQ(d.GetDlgItemText(kTime), "12:34:56");
+  d.DestroyWindow();
+}
+
 TEST_F(DialogTest, RealMouseAndKeyboardDriveAModelessDialog) {
   plat::SetScreenSize(800, 600);
   RecordingWindow host;

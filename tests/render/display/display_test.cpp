@@ -1,3 +1,10 @@
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
 #include "tests/render/display/display_fixture.h"
 
 namespace vorn::render {
@@ -320,6 +327,51 @@ TEST_F(CompositionTest, ZoomTakesTheDoubledSourceRectangleAndAddsTheMinimap) {
   // Minimap (281, 2, 348, 48) shows the whole surface scaled: its top-left is the picture's.
   EXPECT_EQ(At(comp, 281, 2), 0u);
   EXPECT_NE(At(comp, 347, 47), At(comp, 280, 47));
+}
+
+// A picture at the size it is shown in reaches the window one to one, not
+// stretched over the composition's spare first column (left of the window):
+// that column repeats its neighbour, and the window holds FFmpeg's own
+// conversion of the planes at their size.
+TEST_F(CompositionTest, PlanesAtTheShownSizeReachTheWindowOneToOne) {
+  constexpr int kW = 320, kH = 180;
+  HWND w = MakeWindow(0, 0, kW, kH);
+  CDisplay display;
+  display.SetViewMode(VIEWMODE_FULL, 0);
+  ASSERT_EQ(display.CreateDisplay(w, kW, kH, 16, 9), S_OK);
+  display.UpdatePictureRect(16, 9);
+  ASSERT_EQ(display.SurfaceRect(), (RECT{-1, 0, kW, kH}));
+  // Neighbouring columns far apart, so a stretch anywhere shows.
+  std::vector<uint8_t> y(size_t(kW * kH)), chroma(size_t(kW / 2 * kH / 2), 128);
+  for (int r = 0; r < kH; ++r)
+    for (int c = 0; c < kW; ++c) y[size_t(r * kW + c)] = uint8_t(16 + (c * 37 + r * 11) % 220);
+  FramePlanes planes;
+  planes.data[0] = y.data(), planes.data[1] = planes.data[2] = chroma.data();
+  planes.linesize[0] = kW, planes.linesize[1] = planes.linesize[2] = kW / 2;
+  planes.width = kW, planes.height = kH;
+  record_ = PanelDrawRecord{};
+  record_.sourceWidth = kW, record_.sourceHeight = kH;
+  record_.planes = &planes;
+  Area(kW, kH);
+  ASSERT_EQ(display.ShowFrame(&record_, nullptr), S_OK);
+
+  std::vector<uint32_t> want(size_t(kW * kH));
+  SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  ASSERT_NE(sws, nullptr);
+  uint8_t* out[4] = {reinterpret_cast<uint8_t*>(want.data()), nullptr, nullptr, nullptr};
+  const int outStride[4] = {kW * 4, 0, 0, 0};
+  sws_scale(sws, planes.data, planes.linesize, 0, kH, out, outStride);
+  sws_freeContext(sws);
+  auto fb = plat::GetFramebuffer(w);
+  int off = 0;
+  for (int r = 0; r < kH; ++r)
+    for (int c = 0; c < kW; ++c) {
+      const uint32_t a = fb->Pixel(c, r), b = want[size_t(r * kW + c)];
+      for (int shift : {0, 8, 16}) off += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2;
+    }
+  EXPECT_EQ(off, 0) << "samples more than 2 off FFmpeg's conversion";
+  IDirectDrawSurface7* comp = display.Monitors()[0]->composition.Get();
+  for (int r : {0, kH / 2, kH - 1}) EXPECT_EQ(At(comp, 0, r), At(comp, 1, r)) << r;
 }
 
 TEST_F(CompositionTest, EachMonitorsPrimaryGetsItsShiftedPart) {

@@ -273,4 +273,41 @@ TEST_F(GlViewTest, TheBackupRendererFailsInTimeWhenOpenGlDoesNotSetUp) {
 }
 
 }  // namespace
+// The settings dialog's lens preview: the plain picture with the outline,
+// set before the objects are, in a view of another size than the picture.
+TEST_F(GlViewTest, APlainViewWithTheOutlineCentresItOnTheLensCentre) {
+  const int w = 206, h = 147;
+  view_ = std::make_unique<CglView>();
+  view_->CreateContext();
+  ASSERT_EQ(view_->InitContext(w, h), 1);
+  view_->SetPictureSize(176, 144);
+  view_->CreateObjects(176, 144);
+  view_->SetViewerTypeAndOutline(1, 0);
+  view_->InitObjects();
+  for (int code : {302, 303, 304, 305}) view_->Context()->HideLine(code);
+  view_->SetViewSize(w, h);
+  std::vector<uint8_t> y(176 * 144, 16), u(88 * 72, 128), v(88 * 72, 128);
+  view_->UploadPlanes(y.data(), 176, u.data(), 88, v.data(), 88);
+  const int area[4] = {0, 0, w, h};
+  view_->SetRatio(float(w), float(h));
+  ASSERT_TRUE(view_->RenderAspect(area));
+  const float p[5] = {0.5f, 0.5f, 0.1f, 0.5f, 90.0f};
+  view_->SetParams(3, p);
+  view_->SetRatio(200, 150);
+  view_->UploadPlanes(y.data(), 176, u.data(), 88, v.data(), 88);
+  ASSERT_TRUE(view_->RenderAspect(area));
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  ASSERT_TRUE(view_->ReadPixels(w, h, 4 * w, px.data(), false, true));
+  // Red pixels' bounding box: the outer ellipse, centred on the view.
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const uint8_t* q = &px[(size_t(r) * w + c) * 4];
+      if (q[0] > 200 && q[1] < 60 && q[2] < 60) x0 = std::min(x0, c), x1 = std::max(x1, c), y0 = std::min(y0, r), y1 = std::max(y1, r);
+    }
+  ASSERT_GE(x1, 0);
+  EXPECT_NEAR((x0 + x1) / 2.0, w / 2.0, 3);
+  EXPECT_NEAR((y0 + y1) / 2.0, h / 2.0, 3);
+}
+
 }  // namespace gltest

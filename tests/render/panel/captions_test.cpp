@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,19 @@ TEST(CaptionTextTest, StreamInformationEventsAndGps) {
   EXPECT_STREQ(m.sensorText, " S1");
   EXPECT_TRUE(m.thermal);
   EXPECT_FALSE(m.flame);
+  // The panel's current event text (CurEvent) is the same walk of its last
+  // frame; no frame, no text.
+  PanelFields f;
+  std::copy(std::begin(map), std::end(map), f.eventMap);
+  f.eventMapCount = 6;
+  f.frame.eventMask = 0b100011;
+  EXPECT_EQ(CurrentEventText(f), "");
+  f.frame.present = true;
+  EXPECT_EQ(CurrentEventText(f), "MD S1");
+  f.frame.eventMask = 0b000110;
+  EXPECT_EQ(CurrentEventText(f), " S1 S2");
+  f.frame.eventMask = 0;
+  EXPECT_EQ(CurrentEventText(f), "");
   m = BuildEventText(map, 6, 0b001000, 0);
   EXPECT_TRUE(m.flame);
   EXPECT_FALSE(m.sensor);

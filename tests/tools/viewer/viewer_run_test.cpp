@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #pragma GCC diagnostic pop
 
 #include "tests/control/core/temp_registry_folder.h"
+#include "tests/render/gl/fisheye_reference.h"
 #include "tools/devsim/device_sim.h"
 
 namespace {
@@ -56,6 +59,27 @@ bool LoadPng(const std::string& path, Png* png) {
   png->rgb.assign(data, data + size_t(png->width) * size_t(png->height) * 3);
   stbi_image_free(data);
   return true;
+}
+
+// A 320x240 shot of a 2x2 grid: each panel's centre patch shows a picture,
+// and no two panels the same one (the average over a patch, as the moving
+// picture has stripes).
+void ExpectFourDistinctPanels(const Png& shot) {
+  std::vector<unsigned> centres;
+  for (auto [x, y] : {std::pair{80, 60}, {240, 60}, {80, 180}, {240, 180}}) {
+    unsigned long r = 0, g = 0, b = 0;
+    for (int dy = -10; dy < 10; ++dy)
+      for (int dx = -10; dx < 10; ++dx) {
+        const unsigned p = shot.Pixel(x + dx, y + dy);
+        r += p >> 16;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+      }
+    EXPECT_GT(r + g + b, 400u * 20) << "panel at " << x << "," << y << " shows no picture";
+    centres.push_back(unsigned(r / 400) << 16 | unsigned(g / 400) << 8 | unsigned(b / 400));
+  }
+  for (size_t i = 0; i < centres.size(); ++i)
+    for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
 }
 
 class ViewerRun : public TempRegistryFolderTest {
@@ -227,22 +251,7 @@ TEST_F(ViewerRun, LiveViewShowsFourSimulatedChannelsInAGrid) {
   EXPECT_NE(run.err.find("device simulator on 127.0.0.1:"), std::string::npos) << run.err;
   Png shot;
   ASSERT_TRUE(LoadPng(png, &shot));
-  std::vector<unsigned> centres;
-  for (auto [x, y] : {std::pair{80, 60}, {240, 60}, {80, 180}, {240, 180}}) {
-    // The average over a patch: the moving picture has stripes.
-    unsigned long r = 0, g = 0, b = 0;
-    for (int dy = -10; dy < 10; ++dy)
-      for (int dx = -10; dx < 10; ++dx) {
-        const unsigned p = shot.Pixel(x + dx, y + dy);
-        r += p >> 16;
-        g += (p >> 8) & 0xFF;
-        b += p & 0xFF;
-      }
-    EXPECT_GT(r + g + b, 400u * 20) << "panel at " << x << "," << y << " shows no picture";
-    centres.push_back(unsigned(r / 400) << 16 | unsigned(g / 400) << 8 | unsigned(b / 400));
-  }
-  for (size_t i = 0; i < centres.size(); ++i)
-    for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
+  ExpectFourDistinctPanels(shot);
 }
 
 }  // namespace
@@ -360,6 +369,8 @@ TEST_F(ViewerRun, TheScriptsHardwareSwitchShowsFourChannelsThroughDirect3D) {
   text << "wait 1500\n";
   for (int k = 1; k <= 4; ++k) text << "Play " << k << " " << k << " 5 25\n";
   text << "wait 2500\n";
+  // The host's load tick, the adapter classification and the library choice.
+  text << "SetHardLoadProcessingHW\nget_IsEnableMemory\nput_SetQtFlag 0\n";
   const std::string script = dir_ + "/hardware.txt", png = dir_ + "/hardware.png";
   std::ofstream(script) << text.str();
   const ViewerOutput run = Viewer("--size 320x240 --stats --script '" + script + "' --screenshot '" + png + "'",
@@ -367,6 +378,9 @@ TEST_F(ViewerRun, TheScriptsHardwareSwitchShowsFourChannelsThroughDirect3D) {
   sim.Stop();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("put_SetHWDecodingFlag 1 -> 0x0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("SetHardLoadProcessingHW -> 0x00000000"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("get_IsEnableMemory -> 0x00000000 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("put_SetQtFlag 0 -> 0x00000000"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("viewer: Direct3D path on for 4 panels"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("no Direct3D device"), std::string::npos) << run.err;
   size_t attached = 0;
@@ -377,21 +391,7 @@ TEST_F(ViewerRun, TheScriptsHardwareSwitchShowsFourChannelsThroughDirect3D) {
   Png shot;
   ASSERT_TRUE(LoadPng(png, &shot));
   ASSERT_EQ(shot.width, 320);
-  std::vector<unsigned> centres;
-  for (auto [x, y] : {std::pair{80, 60}, {240, 60}, {80, 180}, {240, 180}}) {
-    unsigned long r = 0, g = 0, b = 0;
-    for (int dy = -10; dy < 10; ++dy)
-      for (int dx = -10; dx < 10; ++dx) {
-        const unsigned p = shot.Pixel(x + dx, y + dy);
-        r += p >> 16;
-        g += (p >> 8) & 0xFF;
-        b += p & 0xFF;
-      }
-    EXPECT_GT(r + g + b, 400u * 20) << "panel at " << x << "," << y << " is black";
-    centres.push_back(unsigned(r / 400) << 16 | unsigned(g / 400) << 8 | unsigned(b / 400));
-  }
-  for (size_t i = 0; i < centres.size(); ++i)
-    for (size_t j = i + 1; j < centres.size(); ++j) EXPECT_NE(centres[i], centres[j]) << i << " and " << j;
+  ExpectFourDistinctPanels(shot);
 }
 
 }  // namespace
@@ -427,3 +427,93 @@ TEST_F(ViewerRun, StartPtzLogsThePanelsControlInAndTheHostSeesItsStatus) {
   // Nothing printed the password.
   EXPECT_EQ(run.err.find("secret"), std::string::npos);
 }
+
+namespace {
+
+// The host turns a panel's fisheye view on by name: the event names its
+// values and the screenshot shows the connection's still picture dewarped as
+// the CPU model of the view computes it.
+TEST_F(ViewerRun, AFisheyeSettingByNameShowsThePanelDewarpedInTheScreenshot) {
+  const int pw = 320, ph = 240;
+  const fisheye_ref::Planes still = fisheye_ref::Synthetic(pw, ph);
+  const std::string raw = dir_ + "/still.yuv", clip = dir_ + "/still.h264", decoded = dir_ + "/decoded.yuv";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 50; ++i)
+      for (const auto* plane : {&still.y, &still.u, &still.v})
+        out.write(reinterpret_cast<const char*>(plane->data()), std::streamsize(plane->size()));
+  }
+  const std::string encode = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -r 25 -i '" + raw +
+                             "' -c:v libx264 -g 10 -bf 0 -crf 10 -pix_fmt yuv420p '" + clip + "'";
+  ASSERT_EQ(std::system(encode.c_str()), 0);
+  // What the viewer's decoder makes of it: FFmpeg's H.264 decoding is exact.
+  const std::string decode =
+      "ffmpeg -loglevel error -y -i '" + clip + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + decoded + "'";
+  ASSERT_EQ(std::system(decode.c_str()), 0);
+  fisheye_ref::Planes picture;
+  picture.width = pw, picture.height = ph, picture.yPitch = pw, picture.cPitch = pw / 2;
+  {
+    const std::string bytes = ReadFile(decoded);
+    ASSERT_EQ(bytes.size(), size_t(pw) * ph * 3 / 2);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    picture.y.assign(b, b + pw * ph);
+    picture.u.assign(b + pw * ph, b + pw * ph * 5 / 4);
+    picture.v.assign(b + pw * ph * 5 / 4, b + pw * ph * 3 / 2);
+  }
+
+  devsim::DeviceSimulator sim;
+  devsim::SimConfig config;
+  config.channels = 1;
+  config.clipPath = clip;
+  config.record = false;
+  config.users.push_back(devsim::MakeUser("admin", "secret"));
+  std::string error;
+  ASSERT_TRUE(sim.Start(config, &error)) << error;
+  std::ostringstream text;
+  text << "put_Division 1\nConnectEx2 1 0 \"127.0.0.1\" " << sim.Port() << " \"admin\" \"secret\" 1\nwait 1000\n"
+       << "Play 1 1 5 25\nwait 1500\nput_FisheyeSetting 1 \"1|0.5|0.5|0.1|0.5|90\"\nwait 2000\n";
+  const std::string script = dir_ + "/fisheye.txt", png = dir_ + "/fisheye.png";
+  std::ofstream(script) << text.str();
+  const ViewerOutput run = Viewer("--size 320x240 --script '" + script + "' --screenshot '" + png + "'");
+  sim.Stop();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("put_FisheyeSetting 1 \"1|0.5|0.5|0.1|0.5|90\" -> 0x0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("event FisheyeSelected 1 \"1|1|0.500000|0.500000|0.100000|0.500000|90.000000\""),
+            std::string::npos)
+      << run.out;
+  Png shot;
+  ASSERT_TRUE(LoadPng(png, &shot));
+  ASSERT_EQ(shot.width, pw);
+  ASSERT_EQ(shot.height, ph);
+
+  // The panel fills the window. The middle of the view is compared: away
+  // from the captions, the strip seam and the wrap columns.
+  const auto compare = [&](const fisheye_ref::Params& params, int* over) {
+    const std::vector<uint8_t> expected = fisheye_ref::Dewarp(picture, params, pw, ph);
+    int worst = 0;
+    *over = 0;
+    for (int y = ph / 4; y < ph * 3 / 4; ++y) {
+      if (std::abs(y - ph / 2) <= 1) continue;
+      for (int x = pw / 8; x < pw * 7 / 8; ++x) {
+        const unsigned got = shot.Pixel(x, y);
+        const uint8_t* want = &expected[(size_t(y) * pw + x) * 3];
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((got >> (16 - 8 * k)) & 0xFF) - int(want[k])));
+        worst = std::max(worst, d);
+        *over += d > 3;
+      }
+    }
+    return worst;
+  };
+  int over = 0;
+  const int worst = compare({0.5f, 0.5f, 0.1f, 0.5f, 90.0f}, &over);
+  std::printf("fisheye screenshot: largest difference against the CPU model %d, %d pixels above 3\n", worst, over);
+  // The decoded picture's fine detail costs the GPU's sampling a few levels
+  // more than a smooth picture does.
+  EXPECT_LE(worst, 8);
+  EXPECT_LT(over, (pw * 3 / 4) * (ph / 2) / 50);
+  // Another start angle is another picture.
+  EXPECT_GT(compare({0.5f, 0.5f, 0.1f, 0.5f, 0.0f}, &over), 40);
+}
+
+}  // namespace

@@ -32,24 +32,8 @@ struct Grid {
       return true;
     });
   }
-  bool SurfacesKeepComing(int n) {
-    int before[4];
-    for (int i = 0; i < 4; ++i) before[i] = h.counting->surfaces[size_t(i)].load();
-    return h.PumpUntil([&] {
-      for (int i = 0; i < 4; ++i)
-        if (h.counting->surfaces[size_t(i)].load() < before[i] + n) return false;
-      return true;
-    });
-  }
-  bool PicturesKeepComing(int n) {
-    int before[4];
-    for (int i = 0; i < 4; ++i) before[i] = h.counting->drawn[size_t(i)].load();
-    return h.PumpUntil([&] {
-      for (int i = 0; i < 4; ++i)
-        if (h.counting->drawn[size_t(i)].load() < before[i] + n) return false;
-      return true;
-    });
-  }
+  bool SurfacesKeepComing(int n) { return h.CountsGrow(h.counting->surfaces, n); }
+  bool PicturesKeepComing(int n) { return h.CountsGrow(h.counting->drawn, n); }
 };
 
 TEST(Direct3DPath, PanelsDrawTheirChannelsThroughTheDeviceAndSwitchBack) {

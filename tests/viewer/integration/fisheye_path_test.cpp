@@ -143,6 +143,36 @@ TEST(FisheyePath, ResetWhileTheThreadDrawsAndTheModeTheRecordingKeeps) {
   EXPECT_FLOAT_EQ(values[4], 90.0f);
 }
 
+// With the picture's aspect kept, the view stands where the panel places the
+// picture: the columns beside it keep the clear colour.
+TEST(FisheyePath, TheViewKeepsThePicturesAspectInThePanel) {
+  GridHarness h;
+  ASSERT_TRUE(h.Start(SimConfig(1, 176, 144, 10), 1, 1, 420, 200));
+  ASSERT_TRUE(h.manager.SetViewMode(2));
+  ASSERT_TRUE(h.Play(1, 0, 1));
+  CVORNViewerPanel* panel = h.manager.Panel(0);
+  panel->SetFisheyeParams(1, kParams);
+  ASSERT_TRUE(h.RequestFisheye(1, true));
+  ASSERT_TRUE(h.PumpUntil([&] { return panel->Fisheye().FramesDrawn() >= 3; }));
+  ASSERT_TRUE(h.RequestFisheye(1, false));
+  const std::vector<uint32_t> shown = panel->FramebufferCopy();
+  const PanelRect rect = panel->Rect();
+  const int w = rect.width, hh = rect.height;
+  ASSERT_EQ(shown.size(), size_t(w) * hh);
+  // 176 x 144 is shown at 704 : 576.
+  const int pw = int(hh * 704.0 / 576), left = (w - pw) / 2;
+  ASSERT_GT(left, 20);
+  int barLit = 0, inside = 0, insideLit = 0;
+  for (int y = hh / 3; y < hh * 2 / 3; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool lit = (shown[size_t(y) * w + x] & 0xFFFFFF) != 0;
+      if (x < left - 2 || x > left + pw + 2) barLit += lit;
+      else if (x > left + 2 && x < left + pw - 2) ++inside, insideLit += lit;
+    }
+  EXPECT_EQ(barLit, 0);
+  EXPECT_GT(insideLit, inside * 9 / 10);
+}
+
 TEST(FisheyeCaptions, TheStreamLineNamesThePathAndTheLensModelDropsTheCentreMark) {
   struct Case {
     const char* line;

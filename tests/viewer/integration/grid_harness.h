@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "control/connections/connection_core.h"
 #include "control/connections/connection_record.h"
@@ -79,8 +80,26 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
   std::atomic<bool> blocked{false};
 };
 
-// A top-level window standing in for the control's window.
-struct HostWindow : plat::Window {};
+// A top-level window standing in for the control's window; keeps the
+// panels' private messages the manager passes on to it.
+struct HostWindow : plat::Window {
+  struct Message {
+    UINT id;
+    WPARAM w;
+    LPARAM l;
+  };
+  std::vector<Message> panelMessages;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message >= 0x4C8 && message <= 0x4FF) panelMessages.push_back({message, wParam, lParam});
+    return plat::Window::WindowProc(message, wParam, lParam);
+  }
+  std::vector<std::pair<UINT, LPARAM>> Seen(UINT id) const {
+    std::vector<std::pair<UINT, LPARAM>> out;
+    for (const Message& m : panelMessages)
+      if (m.id == id) out.push_back({m.id, m.l});
+    return out;
+  }
+};
 
 struct GridHarness {
   devsim::DeviceSimulator sim;
@@ -265,6 +284,17 @@ struct GridHarness {
       Sleep5();
     }
     return done();
+  }
+  // Each of the first `panels` panels is given at least `n` more pictures
+  // (`counted`: the counter array, drawn or surfaces).
+  bool CountsGrow(const std::array<std::atomic<int>, 16>& counted, int n, int panels = 4) {
+    std::vector<int> start(static_cast<size_t>(panels), 0);
+    for (int i = 0; i < panels; ++i) start[size_t(i)] = counted[size_t(i)].load();
+    return PumpUntil([&] {
+      for (int i = 0; i < panels; ++i)
+        if (counted[size_t(i)].load() < start[size_t(i)] + n) return false;
+      return true;
+    });
   }
 };
 

@@ -49,15 +49,7 @@ struct Grid {
     });
   }
   // Every panel gets at least `n` more pictures.
-  bool PicturesKeepComing(int n) {
-    int before[4];
-    for (int i = 0; i < 4; ++i) before[i] = h.counting->drawn[size_t(i)].load();
-    return h.PumpUntil([&] {
-      for (int i = 0; i < 4; ++i)
-        if (h.counting->drawn[size_t(i)].load() < before[i] + n) return false;
-      return true;
-    });
-  }
+  bool PicturesKeepComing(int n) { return h.CountsGrow(h.counting->drawn, n); }
   void ExpectPanelsShowTheirChannels() {
     for (int i = 0; i < 4; ++i) {
       CVORNViewerPanel* p = h.manager.Panel(i);

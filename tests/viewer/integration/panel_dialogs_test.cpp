@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "imports/vornnet/wire.h"
 #include "platform/ui/input.h"
-#include "platform/ui/presenter.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/presenter.h"
 #include "tests/viewer/integration/grid_harness.h"
 #include "viewer/dialogs.h"
 #include "viewer/ptz_dialogs.h"
@@ -323,6 +324,169 @@ TEST_F(PanelDialogs, SensorPanelShowsTheReadingsAndItsOutputsGoToPresets) {
 
   Click(Centre(sensors->GetDlgItem(CDlgTavrel::kFirstButton + 1)->m_hWnd));
   EXPECT_EQ(ptz.gotos, (std::vector<int>{2})) << "an output that is off goes to its preset";
+}
+
+// Listening opens the volume pop-up: beside the caption bar from the button,
+// at the mouse from the menu; what the user changes in it reaches the
+// control window as the listen messages.
+TEST_F(PanelDialogs, ListeningOpensTheVolumePopupWhoseChangesReachTheControl) {
+  if (!panel->Muted()) Choose(2002);
+  ASSERT_TRUE(panel->Muted());
+  h.host.panelMessages.clear();
+  Choose(2002);
+  ASSERT_FALSE(panel->Muted());
+  CVolumePopup* popup = panel->VolumePopup();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->Visible());
+  RECT pr{};
+  GetWindowRect(popup->Window(), &pr);
+  const PanelRect r = panel->Rect();
+  EXPECT_EQ(pr.left, r.x + r.width - CVolumePopup::kWidth);
+  EXPECT_EQ(pr.top, r.y + 15);
+  EXPECT_EQ(pr.right - pr.left, CVolumePopup::kWidth);
+  EXPECT_EQ(pr.bottom - pr.top, CVolumePopup::kHeight);
+  ASSERT_FALSE(h.host.Seen(msg::kListen).empty());
+  EXPECT_EQ(h.host.Seen(msg::kListen).back().second, 1);
+  EXPECT_EQ(panel->Volume(), 127);
+
+  auto* volume = dynamic_cast<CVolume*>(GetWindowObject(popup->Window()));
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->Item<plat::TrackbarControl>(CVolume::kSliderId)->Pos(), 1) << "volume 127 at the top";
+  h.host.panelMessages.clear();
+  Click(Centre(volume->Item<plat::ButtonControl>(CVolume::kMuteId)->m_hWnd));
+  EXPECT_FALSE(popup->Visible()) << "a change hides the pop-up";
+  EXPECT_TRUE(panel->Muted());
+  ASSERT_EQ(h.host.Seen(msg::kListen).size(), 1u);
+  EXPECT_EQ(h.host.Seen(msg::kListen)[0].second, 0);
+
+  // From the menu the pop-up opens at the mouse.
+  const POINT at{120, 140};
+  plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, at});
+  h.Pump(50);
+  Choose(32856);
+  ASSERT_FALSE(panel->Muted());
+  ASSERT_TRUE(popup->Visible());
+  GetWindowRect(popup->Window(), &pr);
+  EXPECT_EQ(pr.left, at.x - 30);
+  EXPECT_EQ(pr.top, at.y - 40);
+  EXPECT_EQ(volume->Item<plat::ButtonControl>(CVolume::kMuteId)->Check(), BST_UNCHECKED);
+  // The slider's thumb dragged to the bottom: volume 0.
+  h.host.panelMessages.clear();
+  HWND slider = volume->Item<plat::TrackbarControl>(CVolume::kSliderId)->m_hWnd;
+  RECT sr{};
+  GetWindowRect(slider, &sr);
+  const int cx = (sr.left + sr.right) / 2;
+  plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Left, POINT{cx, sr.top + 3}});
+  h.Pump(20);
+  plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::Left, POINT{cx, sr.bottom + 20}});
+  h.Pump(20);
+  plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Left, POINT{cx, sr.bottom + 20}});
+  h.Pump(100);
+  EXPECT_EQ(panel->Volume(), 0);
+  ASSERT_EQ(h.host.Seen(msg::kListenVolume).size(), 1u);
+  EXPECT_EQ(h.host.Seen(msg::kListenVolume)[0].second, 0);
+  EXPECT_TRUE(h.host.Seen(msg::kListen).empty()) << "the mute state did not change";
+
+  // A move over the picture hides a shown pop-up.
+  Choose(2002);
+  Choose(2002);
+  ASSERT_TRUE(popup->Visible());
+  plat::InjectMouse({plat::MouseAction::Move, plat::MouseButton::None, POINT{60, 250}});
+  h.Pump(50);
+  EXPECT_FALSE(popup->Visible());
+
+  // Listen while listening stops the panel's own listening: the button's
+  // blink, which the control started with the audio, ends.
+  panel->StartPanelTimer(true);
+  ASSERT_TRUE(panel->TimerRunning(CPanelCaptionButtons::kTimerListenBlink));
+  Choose(2002);
+  EXPECT_TRUE(panel->Muted());
+  EXPECT_FALSE(panel->TimerRunning(CPanelCaptionButtons::kTimerListenBlink));
+  EXPECT_EQ(panel->GetButton(2).image, ButtonImage::Muted) << "the button's refresh after its command";
+}
+
+// The stream sub-menu lists the streams the device reported for the channel.
+TEST_F(PanelDialogs, StreamMenuListsTheDevicesStreams) {
+  prompter.PushMenuCancel();
+  plat::InjectMouse({plat::MouseAction::Down, plat::MouseButton::Right, POINT{150, 150}});
+  plat::InjectMouse({plat::MouseAction::Up, plat::MouseButton::Right, POINT{150, 150}});
+  h.Pump(100);
+  const auto shown = prompter.MenuRequests();
+  ASSERT_FALSE(shown.empty());
+  std::vector<std::string> streams;
+  for (const auto& item : shown.back().items)
+    if (item.text == "Stream")
+      for (const auto& s : item.sub) streams.push_back(s.text);
+  // Both of the simulator's streams at its rate and quality; the first at
+  // the picture's size (176x144), the second at CIF.
+  ASSERT_EQ(streams.size(), 3u) << "Auto and the two streams";
+  EXPECT_EQ(streams[1].rfind("1.H264,", 0), 0u) << streams[1];
+  EXPECT_NE(streams[1].find(",10fps,Q5"), std::string::npos) << streams[1];
+  EXPECT_EQ(streams[2], "2.H264,CIF,10fps,Q5");
+}
+
+TEST_F(PanelDialogs, MicrophoneCommandTalksWhenTheDeviceHasAMicrophone) {
+  ASSERT_TRUE(panel->GetDeviceFacts().microphoneAvailable) << "the simulator's channel 1 has a microphone";
+  h.host.panelMessages.clear();
+  Choose(33104);
+  EXPECT_TRUE(panel->Talking());
+  Choose(2003);
+  EXPECT_FALSE(panel->Talking());
+  const auto seen = h.host.Seen(msg::kMicrophone);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].second, 1);
+  EXPECT_EQ(seen[1].second, 0);
+}
+
+// The login's device kind and model code decide where video-type commands
+// go: a kind-3 recorder of a listed model gets them over the network.
+TEST(PanelVideoType, CommandsReachAKind3RecorderOfAListedModel) {
+  struct Case {
+    uint32_t kind, model;
+    bool toDevice;
+  } const cases[] = {{3, 0x4001, true}, {3, 0x8001, false}, {1, 0x4001, false}};
+  for (const Case& c : cases) {
+    plat::ScriptedPrompter prompter;
+    plat::ScopedPrompter scoped{&prompter};
+    GridHarness h{true};
+    devsim::SimConfig config = SimConfig(1, 176, 144, 10);
+    config.deviceType = c.kind;
+    config.modelCode = c.model;
+    ASSERT_TRUE(h.Start(config, 1, 1, 410, 310));
+    ASSERT_TRUE(h.Play(1, 0, 1));
+    CVORNViewerPanel* panel = h.manager.Panel(0);
+    ASSERT_TRUE(h.PumpUntil([&] { return panel->GetState() == 6; }));
+    EXPECT_EQ(panel->GetDeviceFacts().modelCode, c.model);
+    HWND w = WindowFromPoint(POINT{100, 100});
+    PostMessage(w, WM_COMMAND, 32853, 0);  // CIF
+    PostMessage(w, WM_COMMAND, 32851, 0);  // TINY leaves the resolution
+    h.Pump(300);
+    std::vector<std::array<int32_t, 7>> sent;
+    for (const devsim::Recorded& r : h.sim.Requests()) {
+      // A request: u16 code, u16 0, then the camera command's fields.
+      if (r.type != vornnet::wire::kRequest || r.bytes.size() < vornnet::wire::kEnvelopeSize + 32) continue;
+      const uint8_t* q = r.bytes.data() + vornnet::wire::kEnvelopeSize;
+      if ((q[0] | q[1] << 8) != vornnet::wire::kReqCamera) continue;
+      const uint8_t* b = q + 4;
+      if ((b[0] | b[1] << 8) != vornnet::wire::kCamVideoType) continue;
+      std::array<int32_t, 7> v{int32_t(b[2] | b[3] << 8)};
+      for (int i = 0; i < 6; ++i)
+        v[size_t(i + 1)] = int32_t(b[4 + 4 * i] | b[5 + 4 * i] << 8 | b[6 + 4 * i] << 16 |
+                                   uint32_t(b[7 + 4 * i]) << 24);
+      sent.push_back(v);
+    }
+    const auto resolutionChanges = h.host.Seen(msg::kResolutionChanged);
+    if (c.toDevice) {
+      const std::array<int32_t, 7> cif{1, 0, 2, 0, 0, 0, 0};
+      EXPECT_EQ(sent, (std::vector<std::array<int32_t, 7>>{cif, cif})) << std::hex << c.model;
+      EXPECT_TRUE(resolutionChanges.empty());
+    } else {
+      EXPECT_TRUE(sent.empty()) << std::hex << c.model;
+      ASSERT_EQ(resolutionChanges.size(), 2u);
+      EXPECT_EQ(resolutionChanges[0].second, 3);
+      EXPECT_EQ(resolutionChanges[1].second, 1);
+    }
+  }
 }
 
 }  // namespace

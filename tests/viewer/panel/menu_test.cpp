@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "imports/vornnet/frame_header.h"
-#include "platform/base/library.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry/registry.h"
 #include "tests/control/core/temp_registry_folder.h"
+#include "tests/imports/ptz/ptz_library.h"
 #include "tools/devsim/device_sim.h"
 #include "panel_fixture.h"
 #include "platform/ui/input.h"
@@ -1029,11 +1029,7 @@ class PanelPtzHostTest : public TempRegistryFolderTest {
  protected:
   void SetUp() override {
     TempRegistryFolderTest::SetUp();
-    static plat::Library* held =
-        plat::Library::OpenAbsolute(std::filesystem::canonical(VORN_PTZ_LIBRARY).string()).release();
-    ASSERT_TRUE(held);
-    auto reg = held->Function<HRESULT (*)()>("DllRegisterServer");
-    ASSERT_TRUE(reg && reg() == S_OK);
+    ASSERT_NO_FATAL_FAILURE(ptz_test::RegisterPtzLibrary());
   }
   bool SimSaid(devsim::DeviceSimulator& sim, const std::string& what) {
     for (int i = 0; i < 300; ++i) {

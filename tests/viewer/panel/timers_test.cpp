@@ -2,6 +2,8 @@
 // stall detection, the connecting watchdog; the state changes that run them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/base/clock.h"
 #include "tests/viewer/panel/panel_fixture.h"
 
@@ -105,6 +107,37 @@ TEST_F(Timers, FrameRateIsThePicturesOfTheLastSecondWhenTheTimerComesLate) {
     }
     Tick();
     EXPECT_EQ(p.panel->FpsText(), std::to_string(c.perSecond) + " fps") << c.lateSeconds << " s late";
+  }
+}
+
+// The live path's throttle holds the drawing to about 33 pictures a second,
+// counted over the last two draws: a 25 fps stream keeps the picture after a
+// late one, a faster stream and a burst after a stall are still thinned.
+TEST_F(Timers, ThrottleSkipsFastStreamsButNotAPictureAfterALateOne) {
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> arrivalsMs;
+    int drawn;
+  } cases[] = {
+      {"25 fps, one picture 12 ms late", {0, 40, 92, 120, 160}, 5},
+      {"60 fps", {0, 16, 32, 48, 64, 80, 96, 112, 128, 144}, 5},
+      {"three at once after a stall", {0, 150, 150, 150}, 3},
+  };
+  const uint8_t bits[12] = {};
+  const auto pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 2, 6, decode::RowOrder::BottomUp);
+  for (const Case& c : cases) {
+    PanelWithLink q;
+    q.Move(4, 2);  // a panel with an area draws
+    q.panel->SetState(6, 0, 0, false);
+    clock.Advance(1000);  // far from any earlier draw
+    const int before = q.panel->FrameCounter();
+    uint64_t at = 0;
+    for (uint64_t t : c.arrivalsMs) {
+      clock.Advance(t - at);
+      at = t;
+      EXPECT_EQ(q.panel->DrawFrame(pic, true), 0) << c.what;
+    }
+    EXPECT_EQ(q.panel->FrameCounter() - before, c.drawn) << c.what;
   }
 }
 
