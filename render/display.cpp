@@ -262,6 +262,21 @@ HRESULT CDisplay::ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels)
   const RECT area{m_pictureRect.left + record->x, m_pictureRect.top + record->y,
                   m_pictureRect.left + record->x + record->width, m_pictureRect.top + record->y + record->height};
   if (m_captionBand != 0) record->captionFontHeight = 0;  // the panel draws its captions in the band
+  if (m_windowed && m_monitors.size() == 1 && m_monitors[0]->primary) {
+    // One monitor and a planar picture: scaled straight into the window.
+    MonitorNode& node = *m_monitors[0];
+    FollowWindow();
+    RECT dst = m_pictureRect;
+    if (node.monitor) {
+      const RECT monitor = MonitorRect(node.monitor);
+      dst = OffsetRect(dst, -monitor.left, -monitor.top);
+    }
+    CMonitorDrawContext context(node, *this);
+    const HRESULT hr = context.DrawPlanesIntoWindow(record, labels, &m_cache, m_lineMark, node.primary.Get(), dst);
+    if (hr == S_OK || hr == S_FALSE) return hr;
+    if (hr == DDERR_SURFACELOST) RestoreNode(node);
+    if (hr != DDERR_UNSUPPORTED && hr != DDERR_SURFACELOST) return E_FAIL;
+  }
   bool skipped = false;
   for (auto& node : m_monitors) {
     RECT mapped;
@@ -284,16 +299,21 @@ void CDisplay::RestoreNode(MonitorNode& node) {
   if (node.composition) node.composition->Restore();
 }
 
+void CDisplay::FollowWindow() {
+  if (!m_windowed) return;
+  RECT client{};
+  GetClientRect(m_window, &client);
+  if (RectWidth(client) != m_lastClientWidth || (m_lastClientWidth == 0 && m_pictureRect.left == 0))
+    UpdatePictureRect(m_aspectWidth, m_aspectHeight);
+  m_lastClientWidth = RectWidth(client);
+  m_lastClientHeight = RectHeight(client);
+}
+
 HRESULT CDisplay::PresentFrame() {
   RECT wr{};
   if (m_windowed) {
-    RECT client{};
-    GetClientRect(m_window, &client);
+    FollowWindow();
     GetWindowRect(m_window, &wr);
-    if (RectWidth(client) != m_lastClientWidth || (m_lastClientWidth == 0 && m_pictureRect.left == 0))
-      UpdatePictureRect(m_aspectWidth, m_aspectHeight);
-    m_lastClientWidth = RectWidth(client);
-    m_lastClientHeight = RectHeight(client);
   }
   if (m_monitors.empty()) return E_FAIL;
   for (auto& node : m_monitors) {

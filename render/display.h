@@ -8,6 +8,7 @@
 //
 // No lock of its own: the panel calls every operation with its drawing lock
 // held, from the decode thread or the user-interface thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,11 +121,14 @@ class CDisplay {
   static bool MapRectToMonitor(const RECT& screen, HMONITOR monitor, RECT* out);
 
   // One frame: picture into each touched monitor's video surface, captions,
-  // composition, then the present. 0; S_FALSE when the picture could not be
+  // composition, then the present (a planar picture on one monitor goes
+  // straight into the window). 0; S_FALSE when the picture could not be
   // read (nothing new shown); E_FAIL without monitors or when a monitor's
   // drawing failed.
   virtual HRESULT ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels);
   HRESULT PresentFrame();
+  // A window whose client width changed places the picture again.
+  void FollowWindow();
   // Clears every surface with `fill` and writes up to three lines (11-pixel
   // "Arial", weight 600) on each RGB video surface, then presents. YV12
   // video surfaces take no text (E_NOTIMPL after the clear).
@@ -171,6 +175,13 @@ class CMonitorDrawContext {
   // read (captions and composition skipped); otherwise 0 or a failure.
   HRESULT DrawOnMonitor(PanelDrawRecord* record, const SubCellLabel* labels, CaptionCache* cache,
                         const LineMark* lineMark);
+  // A planar picture and its captions straight into the window at `dst` of
+  // the primary surface, without the composition and its copy. 0 when drawn,
+  // S_FALSE when the picture could not be read, DDERR_UNSUPPORTED when only
+  // DrawOnMonitor and the present can show it (hidden parts, a size that is
+  // not the composition's, a tint or a one-to-one picture).
+  HRESULT DrawPlanesIntoWindow(PanelDrawRecord* record, const SubCellLabel* labels, CaptionCache* cache,
+                               const LineMark* lineMark, IDirectDrawSurface7* primary, const RECT& dst);
 
   // The copy family into a locked video surface. Each reads only what the
   // source holds (`sourceBytes` of a pixel buffer, the planes as described)
@@ -186,6 +197,9 @@ class CMonitorDrawContext {
   // where the video surface would have been blitted (whole, one to one, or
   // the zoomed part and the minimap). False when it could not be read.
   bool ScalePlanesIntoComposition(const PanelDrawRecord& record);
+  // The same into rows of 32-bit pixels of the composition's size, `spare`
+  // pixels after each of them not ours to change.
+  bool ScalePlanesInto(const PanelDrawRecord& record, uint8_t* base, long pitch, int width, int height, int spare);
   // RGB sources (rows of w x bytesPerPixel, no gap; bottom-up unless
   // `topDown`, as a negative bitmap height says).
   static bool CopyRgb(const uint8_t* src, size_t sourceBytes, int bytesPerPixel, const DDSURFACEDESC2& desc, int w,
@@ -232,6 +246,11 @@ class CMonitorDrawContext {
   using Painter = void (CMonitorDrawContext::*)(HDC, int sw, int sh, const PanelDrawRecord&, const SubCellLabel*,
                                                 const LineMark*);
   void BlitCaptions(int fontHeight);
+  // The inked part of each caption surface and where it goes in the
+  // composition, cut to it; `put` takes (surface, source, destination).
+  void PlaceCaptions(int fontHeight, const std::function<void(int, const RECT&, const RECT&)>& put) const;
+  // Caption surfaces over rows of the composition's size, black as the key.
+  void KeyCaptionsInto(int fontHeight, uint8_t* base, long pitch);
   HRESULT Paint(int surface, Painter painter, const PanelDrawRecord& record, const SubCellLabel* labels,
                 const LineMark* lineMark);
   void DrawTopLeft(HDC, int, int, const PanelDrawRecord&, const SubCellLabel*, const LineMark*);

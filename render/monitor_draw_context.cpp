@@ -340,22 +340,52 @@ HRESULT CMonitorDrawContext::DrawOnMonitor(PanelDrawRecord* record, const SubCel
   return S_OK;
 }
 
+HRESULT CMonitorDrawContext::DrawPlanesIntoWindow(PanelDrawRecord* record, const SubCellLabel* labels,
+                                                  CaptionCache* cache, const LineMark* lineMark,
+                                                  IDirectDrawSurface7* primary, const RECT& dst) {
+  const int W = RectWidth(surfaceRect_), H = RectHeight(surfaceRect_);
+  const bool tint = eventHighlight_ && (record->statusMarks[2].on || record->statusMarks[3].on);
+  if (!video_ || !primary || !record->planes || !record->planes->data[0] || tint || record->oneToOne ||
+      RectWidth(dst) != W || RectHeight(dst) != H)
+    return DDERR_UNSUPPORTED;
+  HRESULT hr = video_->Restore();
+  if (FAILED(hr)) return hr;
+  // The captions are painted first, outside the framebuffer's lock, which
+  // then covers only the scaling and the keyed copy.
+  UpdateOverlay(0, 0, W, H, *record, labels, lineMark, cache);
+  bool read = true;
+  hr = plat::ddraw::DrawIntoPrimary(primary, dst, [&](uint8_t* bits, long pitch, int, int, int spare) {
+    read = ScalePlanesInto(*record, bits, pitch, W, H, spare);
+    if (read) KeyCaptionsInto(record->captionFontHeight, bits, pitch);
+    return read;
+  });
+  if (FAILED(hr)) return hr;
+  return read ? S_OK : S_FALSE;
+}
+
 bool CMonitorDrawContext::ScalePlanesIntoComposition(const PanelDrawRecord& record) {
-  const FramePlanes& planes = *record.planes;
-  const int w = record.sourceWidth, h = record.sourceHeight;
   DDSURFACEDESC2 desc;
   if (FAILED(composition_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return false;
-  const int W = int(desc.dwWidth), H = int(desc.dwHeight);
-  auto* base = static_cast<uint8_t*>(desc.lpSurface);
+  const bool read = ScalePlanesInto(record, static_cast<uint8_t*>(desc.lpSurface), desc.lPitch, int(desc.dwWidth),
+                                    int(desc.dwHeight), int(desc.lPitch / 4 - long(desc.dwWidth)));
+  composition_->Unlock(nullptr);
+  return read;
+}
+
+bool CMonitorDrawContext::ScalePlanesInto(const PanelDrawRecord& record, uint8_t* base, long pitch, int W, int H,
+                                          int spare) {
+  const FramePlanes& planes = *record.planes;
+  const int w = record.sourceWidth, h = record.sourceHeight;
   // A part of the composition as a target; the rectangle is cut to it.
   auto target = [&](RECT r) {
     r = IntersectRect(r, RECT{0, 0, W, H});
     ScaleTarget t;
     if (IsRectEmpty(r)) return t;
-    t.bits = base + long(r.top) * desc.lPitch + long(r.left) * 4;
-    t.pitch = desc.lPitch;
+    t.bits = base + long(r.top) * pitch + long(r.left) * 4;
+    t.pitch = pitch;
     t.width = RectWidth(r);
     t.height = RectHeight(r);
+    t.spare = W - int(r.right) + spare;
     return t;
   };
   const RECT whole{0, 0, w, h};
@@ -381,17 +411,16 @@ bool CMonitorDrawContext::ScalePlanesIntoComposition(const PanelDrawRecord& reco
     read = pictureScaler_->Scale(planes, whole, target(RECT{1, 0, W, H}), record.upsideDown, false);
     if (read)
       for (int y = 0; y < H; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + long(y) * desc.lPitch);
+        auto* row = reinterpret_cast<uint32_t*>(base + long(y) * pitch);
         row[0] = row[1];
       }
   } else {
     read = pictureScaler_->Scale(planes, whole, target(RECT{0, 0, W, H}), record.upsideDown, record.fieldDoubling);
   }
-  composition_->Unlock(nullptr);
   return read;
 }
 
-void CMonitorDrawContext::BlitCaptions(int f) {
+void CMonitorDrawContext::PlaceCaptions(int f, const std::function<void(int, const RECT&, const RECT&)>& put) const {
   const int W = RectWidth(surfaceRect_), H = RectHeight(surfaceRect_);
   const POINT at[kCaptionSurfaces] = {
       {0, 0},
@@ -403,21 +432,41 @@ void CMonitorDrawContext::BlitCaptions(int f) {
       {0, 0}};
   for (int i = 0; i < kCaptionSurfaces; ++i) {
     if (!captions_[i]) continue;
-    DDCOLORKEY black{0, 0};
-    captions_[i]->SetColorKey(DDCKEY_SRCBLT, &black);
     // Only the inked part: the rest is the black key and would show nothing.
     RECT src = IntersectRect(captionInk_[i], RECT{0, 0, captionSizes_[i].cx, captionSizes_[i].cy});
     RECT dst = OffsetRect(src, at[i].x, at[i].y);
-    if (i == 4) {
-      // Cut to the composition without stretching what is left.
-      dst.right = std::min<LONG>(dst.right, W);
-      dst.bottom = std::min<LONG>(dst.bottom, H);
-      src.right = src.left + RectWidth(dst);
-      src.bottom = src.top + RectHeight(dst);
-    }
+    // Cut to the composition without stretching what is left.
+    const RECT cut = IntersectRect(dst, RECT{0, 0, W, H});
+    src = RECT{src.left + cut.left - dst.left, src.top + cut.top - dst.top, src.right + cut.right - dst.right,
+               src.bottom + cut.bottom - dst.bottom};
+    dst = cut;
     if (IsRectEmpty(dst) || IsRectEmpty(src)) continue;
-    composition_->Blt(&dst, captions_[i].Get(), &src, DDBLT_WAIT | DDBLT_KEYSRC, nullptr);
+    put(i, src, dst);
   }
+}
+
+void CMonitorDrawContext::BlitCaptions(int f) {
+  PlaceCaptions(f, [&](int i, const RECT& src, const RECT& dst) {
+    DDCOLORKEY black{0, 0};
+    captions_[i]->SetColorKey(DDCKEY_SRCBLT, &black);
+    RECT s = src, d = dst;
+    composition_->Blt(&d, captions_[i].Get(), &s, DDBLT_WAIT | DDBLT_KEYSRC, nullptr);
+  });
+}
+
+void CMonitorDrawContext::KeyCaptionsInto(int f, uint8_t* base, long pitch) {
+  PlaceCaptions(f, [&](int i, const RECT& src, const RECT& dst) {
+    DDSURFACEDESC2 desc;
+    if (FAILED(captions_[i]->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return;
+    const auto* in = static_cast<const uint8_t*>(desc.lpSurface);
+    for (int y = 0; y < RectHeight(dst); ++y) {
+      const auto* from = reinterpret_cast<const uint32_t*>(in + long(src.top + y) * desc.lPitch) + src.left;
+      auto* to = reinterpret_cast<uint32_t*>(base + long(dst.top + y) * pitch) + dst.left;
+      for (int x = 0; x < RectWidth(dst); ++x)
+        if (from[x] & 0x00FFFFFF) to[x] = from[x];
+    }
+    captions_[i]->Unlock(nullptr);
+  });
 }
 
 }  // namespace vorn::render

@@ -1,11 +1,14 @@
 #include "render/plane_scaler.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+
+#include "platform/ddraw/ddraw.h"
 
 namespace vorn::render {
 
@@ -59,9 +62,23 @@ bool CPlaneScaler::Scale(const FramePlanes& p, const RECT& source, const ScaleTa
     in[k] = p.data[k] + long(row) * p.linesize[k] + (left >> shift);
     stride[k] = p.linesize[k] * step * (upsideDown ? -1 : 1);
   }
-  uint8_t* out[4] = {t.bits, nullptr, nullptr, nullptr};
-  const int outStride[4] = {int(t.pitch), 0, 0, 0};
-  sws_scale(context_, in, stride, 0, sh, out, outStride);
+  {
+    plat::ddraw::ScaleOverrunGuard guard(t.bits, t.pitch, dw, t.width, t.height, t.spare);
+    if (guard.Fits()) {
+      uint8_t* out[4] = {t.bits, nullptr, nullptr, nullptr};
+      const int outStride[4] = {int(t.pitch), 0, 0, 0};
+      sws_scale(context_, in, stride, 0, sh, out, outStride);
+    } else {
+      // Nothing after the rows may be written: through rows of our own.
+      const int padded = dw + plat::ddraw::ScaleOverrunGuard::Overrun(dw);
+      rows_.resize(size_t(padded) * size_t(t.height));
+      uint8_t* out[4] = {reinterpret_cast<uint8_t*>(rows_.data()), nullptr, nullptr, nullptr};
+      const int outStride[4] = {padded * 4, 0, 0, 0};
+      sws_scale(context_, in, stride, 0, sh, out, outStride);
+      for (int y = 0; y < t.height; ++y)
+        std::memcpy(t.bits + t.pitch * long(y), &rows_[size_t(y) * size_t(padded)], size_t(dw) * 4);
+    }
+  }
   if (dw != t.width)
     for (int y = 0; y < t.height; ++y) {
       auto* line = reinterpret_cast<uint32_t*>(t.bits + t.pitch * long(y));

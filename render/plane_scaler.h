@@ -7,6 +7,7 @@
 // Threads: one scaler is used by one thread at a time (the panel's drawing
 // lock holds it); it has no lock of its own.
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 #include "render/panel_draw_record.h"
@@ -20,6 +21,7 @@ struct ScaleTarget {
   uint8_t* bits = nullptr;
   long pitch = 0;
   int width = 0, height = 0;
+  int spare = 0;  // pixels after each row that may be read and must stay as they are
 };
 
 class CPlaneScaler {
@@ -40,6 +42,7 @@ class CPlaneScaler {
  private:
   void SetSourceRange(bool fullRange);
   SwsContext* context_ = nullptr;
+  std::vector<uint32_t> rows_;  // where a target without room after its rows is scaled first
 };
 
 }  // namespace vorn::render

@@ -125,18 +125,23 @@ HRESULT ScaleYv12(SurfaceImpl& s, const RECT& src, const Target& t, const RECT& 
   const bool direct = t.clip.Rects().size() == 1 && RectContains(t.clip.Rects()[0], dst) && RectContains(whole, dst);
   if (direct) {
     uint8_t* base = reinterpret_cast<uint8_t*>(t.Row(dst.top) + dst.left);
-    uint8_t* out[4] = {base, nullptr, nullptr, nullptr};
-    const int outStride[4] = {int(t.pitch), 0, 0, 0};
-    sws_scale(s.scaler, planes, strides, 0, sh, out, outStride);
-    if (scaledW != dw) RepeatLastColumn(base, t.pitch, scaledW, dh);
-    return DD_OK;
+    // The pixels right of the rectangle are someone else's.
+    ScaleOverrunGuard guard(base, t.pitch, scaledW, dw, dh, int(t.width - dst.right));
+    if (guard.Fits()) {
+      uint8_t* out[4] = {base, nullptr, nullptr, nullptr};
+      const int outStride[4] = {int(t.pitch), 0, 0, 0};
+      sws_scale(s.scaler, planes, strides, 0, sh, out, outStride);
+      if (scaledW != dw) RepeatLastColumn(base, t.pitch, scaledW, dh);
+      return DD_OK;
+    }
   }
-  std::vector<uint8_t> temp(size_t(dw) * size_t(dh) * 4);
+  const int tempWidth = scaledW + ScaleOverrunGuard::Overrun(scaledW) + (dw - scaledW);
+  std::vector<uint8_t> temp(size_t(tempWidth) * size_t(dh) * 4);
   uint8_t* out[4] = {temp.data(), nullptr, nullptr, nullptr};
-  const int outStride[4] = {dw * 4, 0, 0, 0};
+  const int outStride[4] = {tempWidth * 4, 0, 0, 0};
   sws_scale(s.scaler, planes, strides, 0, sh, out, outStride);
-  if (scaledW != dw) RepeatLastColumn(temp.data(), long(dw) * 4, scaledW, dh);
-  CopyRgb(temp.data(), long(dw) * 4, RECT{0, 0, dw, dh}, t, dst, nullptr);
+  if (scaledW != dw) RepeatLastColumn(temp.data(), long(tempWidth) * 4, scaledW, dh);
+  CopyRgb(temp.data(), long(tempWidth) * 4, RECT{0, 0, dw, dh}, t, dst, nullptr);
   return DD_OK;
 }
 
@@ -239,6 +244,49 @@ HRESULT SurfaceImpl::Blt(RECT* dstRect, IDirectDrawSurface7* srcInterface, RECT*
     CopyRgb(src->Bits(), src->pitch, sr, t, dst, key);
   if (kind == SurfaceKind::Primary && SUCCEEDED(hr)) CountPrimaryBlit();
   return hr;
+}
+
+ScaleOverrunGuard::ScaleOverrunGuard(uint8_t* bits, long pitch, int scaledWidth, int width, int height, int spare)
+    : bits_(bits), pitch_(pitch), width_(width), height_(height) {
+  count_ = std::max(0, scaledWidth + Overrun(scaledWidth) - width);
+  if (count_ == 0) return;
+  if (count_ > spare) {
+    fits_ = false;
+    count_ = 0;
+    return;
+  }
+  saved_.resize(size_t(count_) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&saved_[size_t(y) * size_t(count_)], bits + pitch * long(y) + long(width) * 4, size_t(count_) * 4);
+}
+
+ScaleOverrunGuard::~ScaleOverrunGuard() {
+  for (int y = 0; y < height_ && count_ > 0; ++y)
+    std::memcpy(bits_ + pitch_ * long(y) + long(width_) * 4, &saved_[size_t(y) * size_t(count_)], size_t(count_) * 4);
+}
+
+HRESULT DrawIntoPrimary(IDirectDrawSurface7* primary, const RECT& dstRect,
+                        const std::function<bool(uint8_t*, long, int, int, int)>& draw) {
+  auto* s = static_cast<SurfaceImpl*>(primary);
+  if (!s || s->kind != SurfaceKind::Primary || !draw) return DDERR_INVALIDPARAMS;
+  if (s->lost) return DDERR_SURFACELOST;
+  if (s->locked || s->dc) return DDERR_SURFACEBUSY;
+  if (!s->clipper || !s->clipper->window) return DDERR_UNSUPPORTED;
+  if (IsRectEmpty(dstRect)) return DDERR_INVALIDRECT;
+  Target t;
+  std::shared_ptr<Surface> hold;
+  if (!TargetOfPrimary(*s, &t, &hold)) return DD_OK;
+  const auto pixels = hold->Lock();
+  const RECT self{0, 0, RectWidth(OutputRect(s->output)), RectHeight(OutputRect(s->output))};
+  t.clip.Intersect(OffsetRect(self, t.offset.x, t.offset.y));
+  const RECT dst = OffsetRect(dstRect, t.offset.x, t.offset.y);
+  const RECT whole{0, 0, t.width, t.height};
+  if (t.clip.Rects().size() != 1 || !RectContains(t.clip.Rects()[0], dst) || !RectContains(whole, dst))
+    return DDERR_UNSUPPORTED;
+  if (draw(reinterpret_cast<uint8_t*>(t.Row(dst.top) + dst.left), t.pitch, RectWidth(dst), RectHeight(dst),
+           int(t.width - dst.right)))
+    CountPrimaryBlit();
+  return DD_OK;
 }
 
 }  // namespace plat::ddraw

@@ -8,6 +8,8 @@
 // Objects are reference counted (AddRef/Release); any thread may call them,
 // but one surface must not be used by two threads at once (the system's
 // renderers call them under their panel's drawing lock).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,4 +239,39 @@ void ResetTestFaults();
 void LoseAllSurfaces();
 // Counters for tests: blits that reached a primary surface.
 int PrimaryBlitCount();
+
+// libswscale writes packed rows in blocks of 8 pixels: a row of `scaledWidth`
+// pixels may be followed by up to 7 more. The guard keeps whatever follows the
+// `width` pixels of each of `height` rows (pitch bytes apart) as it was, when
+// `spare` pixels after each row are the caller's to read; Fits() is false when
+// fewer are, and the caller then scales into a buffer of its own.
+class ScaleOverrunGuard {
+ public:
+  ScaleOverrunGuard(uint8_t* bits, long pitch, int scaledWidth, int width, int height, int spare);
+  ~ScaleOverrunGuard();
+  ScaleOverrunGuard(const ScaleOverrunGuard&) = delete;
+  ScaleOverrunGuard& operator=(const ScaleOverrunGuard&) = delete;
+  bool Fits() const { return fits_; }
+  // Pixels past a row of `scaledWidth` that libswscale may write.
+  static int Overrun(int scaledWidth) { return (8 - scaledWidth % 8) % 8; }
+
+ private:
+  uint8_t* bits_;
+  long pitch_;
+  int width_, height_, count_ = 0;
+  bool fits_ = true;
+  std::vector<uint32_t> saved_;
+};
+
+// Lets `draw` write the rectangle `dst` (primary-surface coordinates) of a
+// windowed primary straight into its window's framebuffer, in one hold of the
+// framebuffer's lock, so that no present shows half of what it writes and no
+// copy goes between. `draw` gets the rectangle's first row, the pitch, its
+// size and the pixels that follow each row in the framebuffer, and answers
+// whether it wrote. DDERR_UNSUPPORTED without a clipper's
+// window, or when part of the rectangle is hidden or outside the window: the
+// caller then blits as usual. DD_OK without calling `draw` when the window
+// has nowhere to show it.
+HRESULT DrawIntoPrimary(IDirectDrawSurface7* primary, const RECT& dst,
+                        const std::function<bool(uint8_t* bits, long pitch, int width, int height, int spare)>& draw);
 }  // namespace plat::ddraw

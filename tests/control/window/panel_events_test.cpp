@@ -383,7 +383,10 @@ TEST_F(PanelEventsTest, AResolutionChangeKeepsTheHardwarePathWithinItsCapacity) 
     for (int key = 1; key <= 3; ++key) {
       SCOPED_TRACE(key);
       const bool before = hardware(key);
-      EXPECT_EQ(secondThread(key), before) << "a connection sent back to software lets its thread go";
+      // The decode thread that turned back to software stops its second
+      // thread itself, which a slow machine may not have done yet.
+      EXPECT_TRUE(Pump(3000, [&] { return secondThread(key) == before; }))
+          << "a connection sent back to software lets its thread go";
       ASSERT_EQ(ctrl_->put_resolution(key, 0), S_OK);
       EXPECT_EQ(hardware(key), before);
     }
