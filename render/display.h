@@ -247,10 +247,13 @@ class CMonitorDrawContext {
                                                 const LineMark*);
   void BlitCaptions(int fontHeight);
   // The inked part of each caption surface and where it goes in the
-  // composition, cut to it; `put` takes (surface, source, destination).
-  void PlaceCaptions(int fontHeight, const std::function<void(int, const RECT&, const RECT&)>& put) const;
-  // Caption surfaces over rows of the composition's size, black as the key.
-  void KeyCaptionsInto(int fontHeight, uint8_t* base, long pitch);
+  // composition, cut to it from `firstColumn` on; `put` takes (surface,
+  // source, destination).
+  void PlaceCaptions(int fontHeight, int firstColumn,
+                     const std::function<void(int, const RECT&, const RECT&)>& put) const;
+  // Caption surfaces over rows of the composition's size (columns from
+  // `firstColumn` on), black as the key.
+  void KeyCaptionsInto(int fontHeight, uint8_t* base, long pitch, int firstColumn);
   HRESULT Paint(int surface, Painter painter, const PanelDrawRecord& record, const SubCellLabel* labels,
                 const LineMark* lineMark);
   void DrawTopLeft(HDC, int, int, const PanelDrawRecord&, const SubCellLabel*, const LineMark*);

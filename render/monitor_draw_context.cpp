@@ -356,9 +356,23 @@ HRESULT CMonitorDrawContext::DrawPlanesIntoWindow(PanelDrawRecord* record, const
   bool read = true;
   hr = plat::ddraw::DrawIntoPrimary(primary, dst, [&](uint8_t* bits, long pitch, int, int, int spare) {
     read = ScalePlanesInto(*record, bits, pitch, W, H, spare);
-    if (read) KeyCaptionsInto(record->captionFontHeight, bits, pitch);
+    if (read) KeyCaptionsInto(record->captionFontHeight, bits, pitch, 0);
     return read;
   });
+  const int w = record->sourceWidth, h = record->sourceHeight;
+  if (hr == DDERR_UNSUPPORTED && W == w + 1 && H == h && !record->fieldDoubling && record->zoomMode != 1 &&
+      record->zoomMode != 4) {
+    // The placement's extra column on the left lies under the window's edge:
+    // the picture goes one to one into the columns after it.
+    const RECT after{dst.left + 1, dst.top, dst.right, dst.bottom};
+    hr = plat::ddraw::DrawIntoPrimary(primary, after, [&](uint8_t* bits, long pitch, int, int, int spare) {
+      ScaleTarget t;
+      t.bits = bits, t.pitch = pitch, t.width = w, t.height = h, t.spare = spare;
+      read = pictureScaler_->Scale(*record->planes, RECT{0, 0, w, h}, t, record->upsideDown, false);
+      if (read) KeyCaptionsInto(record->captionFontHeight, bits - 4, pitch, 1);
+      return read;
+    });
+  }
   if (FAILED(hr)) return hr;
   return read ? S_OK : S_FALSE;
 }
@@ -420,7 +434,8 @@ bool CMonitorDrawContext::ScalePlanesInto(const PanelDrawRecord& record, uint8_t
   return read;
 }
 
-void CMonitorDrawContext::PlaceCaptions(int f, const std::function<void(int, const RECT&, const RECT&)>& put) const {
+void CMonitorDrawContext::PlaceCaptions(int f, int firstColumn,
+                                        const std::function<void(int, const RECT&, const RECT&)>& put) const {
   const int W = RectWidth(surfaceRect_), H = RectHeight(surfaceRect_);
   const POINT at[kCaptionSurfaces] = {
       {0, 0},
@@ -436,7 +451,7 @@ void CMonitorDrawContext::PlaceCaptions(int f, const std::function<void(int, con
     RECT src = IntersectRect(captionInk_[i], RECT{0, 0, captionSizes_[i].cx, captionSizes_[i].cy});
     RECT dst = OffsetRect(src, at[i].x, at[i].y);
     // Cut to the composition without stretching what is left.
-    const RECT cut = IntersectRect(dst, RECT{0, 0, W, H});
+    const RECT cut = IntersectRect(dst, RECT{firstColumn, 0, W, H});
     src = RECT{src.left + cut.left - dst.left, src.top + cut.top - dst.top, src.right + cut.right - dst.right,
                src.bottom + cut.bottom - dst.bottom};
     dst = cut;
@@ -446,7 +461,7 @@ void CMonitorDrawContext::PlaceCaptions(int f, const std::function<void(int, con
 }
 
 void CMonitorDrawContext::BlitCaptions(int f) {
-  PlaceCaptions(f, [&](int i, const RECT& src, const RECT& dst) {
+  PlaceCaptions(f, 0, [&](int i, const RECT& src, const RECT& dst) {
     DDCOLORKEY black{0, 0};
     captions_[i]->SetColorKey(DDCKEY_SRCBLT, &black);
     RECT s = src, d = dst;
@@ -454,8 +469,8 @@ void CMonitorDrawContext::BlitCaptions(int f) {
   });
 }
 
-void CMonitorDrawContext::KeyCaptionsInto(int f, uint8_t* base, long pitch) {
-  PlaceCaptions(f, [&](int i, const RECT& src, const RECT& dst) {
+void CMonitorDrawContext::KeyCaptionsInto(int f, uint8_t* base, long pitch, int firstColumn) {
+  PlaceCaptions(f, firstColumn, [&](int i, const RECT& src, const RECT& dst) {
     DDSURFACEDESC2 desc;
     if (FAILED(captions_[i]->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return;
     const auto* in = static_cast<const uint8_t*>(desc.lpSurface);

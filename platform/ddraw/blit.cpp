@@ -281,11 +281,27 @@ HRESULT DrawIntoPrimary(IDirectDrawSurface7* primary, const RECT& dstRect,
   t.clip.Intersect(OffsetRect(self, t.offset.x, t.offset.y));
   const RECT dst = OffsetRect(dstRect, t.offset.x, t.offset.y);
   const RECT whole{0, 0, t.width, t.height};
-  if (t.clip.Rects().size() != 1 || !RectContains(t.clip.Rects()[0], dst) || !RectContains(whole, dst))
+  if (t.clip.Rects().size() != 1 || !RectContains(whole, dst)) return DDERR_UNSUPPORTED;
+  // A panel's placement may leave an edge of its picture under the window's
+  // border: those pixels are kept as they were.
+  const RECT shown = IntersectRect(t.clip.Rects()[0], dst);
+  constexpr int kHiddenEdge = 2;
+  if (IsRectEmpty(shown) || shown.left - dst.left > kHiddenEdge || dst.right - shown.right > kHiddenEdge ||
+      shown.top - dst.top > kHiddenEdge || dst.bottom - shown.bottom > kHiddenEdge)
     return DDERR_UNSUPPORTED;
+  std::vector<std::pair<uint32_t*, uint32_t>> hidden;
+  for (int y = dst.top; y < dst.bottom; ++y) {
+    uint32_t* row = t.Row(y);
+    const bool rowShown = y >= shown.top && y < shown.bottom;
+    for (int x = dst.left; x < dst.right; ++x) {
+      if (rowShown && x == shown.left) x = shown.right;
+      if (x < dst.right) hidden.emplace_back(row + x, row[x]);
+    }
+  }
   if (draw(reinterpret_cast<uint8_t*>(t.Row(dst.top) + dst.left), t.pitch, RectWidth(dst), RectHeight(dst),
            int(t.width - dst.right)))
     CountPrimaryBlit();
+  for (const auto& [at, pixel] : hidden) *at = pixel;
   return DD_OK;
 }
 

@@ -268,10 +268,10 @@ class ScaleOverrunGuard {
 // framebuffer's lock, so that no present shows half of what it writes and no
 // copy goes between. `draw` gets the rectangle's first row, the pitch, its
 // size and the pixels that follow each row in the framebuffer, and answers
-// whether it wrote. DDERR_UNSUPPORTED without a clipper's
-// window, or when part of the rectangle is hidden or outside the window: the
-// caller then blits as usual. DD_OK without calling `draw` when the window
-// has nowhere to show it.
+// whether it wrote; pixels of an edge up to 2 wide that the window hides are
+// put back. DDERR_UNSUPPORTED without a clipper's window, when more is hidden
+// or the rectangle leaves the framebuffer: the caller then blits as usual.
+// DD_OK without calling `draw` when the window has nowhere to show it.
 HRESULT DrawIntoPrimary(IDirectDrawSurface7* primary, const RECT& dst,
                         const std::function<bool(uint8_t* bits, long pitch, int width, int height, int spare)>& draw);
 }  // namespace plat::ddraw

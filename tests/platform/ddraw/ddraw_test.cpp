@@ -296,3 +296,58 @@ TEST_F(DdrawTest, GetDcDrawsOntoTheSurface) {
 }
 
 }  // namespace
+
+// A panel's picture goes straight into the window's framebuffer: inside its
+// rectangle only, with an edge hidden under the window's border kept.
+TEST_F(DdrawTest, DrawIntoPrimaryWritesTheShownRectangleOnlyAndKeepsAHiddenEdge) {
+  plat::Window top, panel;
+  ASSERT_TRUE(top.Create(nullptr, {100, 50, 300, 200}, WS_VISIBLE));
+  ASSERT_TRUE(panel.Create(top, {10, 5, 90, 45}, WS_CHILD | WS_VISIBLE));
+  DDSURFACEDESC2 pd;
+  pd.dwFlags = DDSD_CAPS;
+  pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  ComPtr<IDirectDrawSurface7> primary;
+  ASSERT_EQ(dd_->CreateSurface(&pd, primary.Receive(), nullptr), DD_OK);
+  const auto draw = [](uint8_t* bits, long pitch, int w, int h, int) {
+    for (int y = 0; y < h; ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits + pitch * y), w, 0x00FF0000u);
+    return true;
+  };
+  EXPECT_EQ(plat::ddraw::DrawIntoPrimary(primary.Get(), RECT{110, 55, 190, 95}, draw), DDERR_UNSUPPORTED)
+      << "no clipper: no window to draw into";
+  ComPtr<IDirectDrawClipper> clipper;
+  ASSERT_EQ(dd_->CreateClipper(0, clipper.Receive(), nullptr), DD_OK);
+  clipper->SetHWnd(0, panel);
+  primary->SetClipper(clipper.Get());
+  auto fb = plat::GetFramebuffer(top);
+  ASSERT_TRUE(fb);
+
+  struct Case {
+    RECT dst;  // screen = primary coordinates
+    HRESULT result;
+  };
+  // The panel's client area is screen (110, 55) .. (190, 95).
+  for (const Case c : {Case{{110, 55, 190, 95}, DD_OK}, Case{{109, 55, 190, 95}, DD_OK},
+                       Case{{108, 54, 191, 96}, DD_OK}, Case{{107, 55, 190, 95}, DDERR_UNSUPPORTED}}) {
+    SCOPED_TRACE(testing::Message() << c.dst.left << "," << c.dst.top << " " << c.dst.right << "," << c.dst.bottom);
+    {
+      const auto lock = fb->Lock();
+      for (int y = 0; y < fb->Height(); ++y) std::fill_n(fb->Row(y), fb->Width(), 0x00123456u);
+    }
+    bool called = false;
+    EXPECT_EQ(plat::ddraw::DrawIntoPrimary(primary.Get(), c.dst,
+                                           [&](uint8_t* bits, long pitch, int w, int h, int spare) {
+                                             called = true;
+                                             EXPECT_EQ(spare, 200 - (int(c.dst.right) - 100));
+                                             return draw(bits, pitch, w, h, spare);
+                                           }),
+              c.result);
+    EXPECT_EQ(called, c.result == DD_OK);
+    int wrong = 0;
+    for (int y = 0; y < fb->Height(); ++y)
+      for (int x = 0; x < fb->Width(); ++x) {
+        const bool inside = c.result == DD_OK && x >= 10 && x < 90 && y >= 5 && y < 45;
+        wrong += (fb->Pixel(x, y) & 0xFFFFFF) != (inside ? 0xFF0000u : 0x123456u);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
