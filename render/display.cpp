@@ -262,8 +262,13 @@ HRESULT CDisplay::ShowFrame(PanelDrawRecord* record, const SubCellLabel* labels)
   const RECT area{m_pictureRect.left + record->x, m_pictureRect.top + record->y,
                   m_pictureRect.left + record->x + record->width, m_pictureRect.top + record->y + record->height};
   if (m_captionBand != 0) record->captionFontHeight = 0;  // the panel draws its captions in the band
-  if (m_windowed && m_monitors.size() == 1 && m_monitors[0]->primary) {
-    // One monitor and a planar picture: scaled straight into the window.
+  // A big picture on one monitor is scaled straight into the window: its
+  // copy would cost a tenth of its decoding. Small panels are many and their
+  // copies cheap; scaling them under the framebuffer's one lock would make
+  // every panel of the window wait for the others.
+  constexpr long kDirectArea = 640L * 360L;
+  if (m_windowed && m_monitors.size() == 1 && m_monitors[0]->primary &&
+      long(RectWidth(m_pictureRect)) * long(RectHeight(m_pictureRect)) >= kDirectArea) {
     MonitorNode& node = *m_monitors[0];
     FollowWindow();
     RECT dst = m_pictureRect;

@@ -53,14 +53,20 @@ std::vector<uint32_t> Reference(const FramePlanes& p, int w, int h) {
 
 // Panels 0 and 1 draw through the renderer, panel 2 through GDI into its
 // back buffer, which the paint copies to the window at the client origin.
-void ExpectPanelsShowFfmpegsScale(devsim::Codec codec) {
+struct Layout {
+  int panels, division, width, height;
+  int gdiPanel;  // -1: every panel through the renderer
+  int streamWidth, streamHeight;
+};
+
+void ExpectPanelsShowFfmpegsScale(devsim::Codec codec, const Layout& layout) {
   const bool jpeg = codec == devsim::Codec::Mjpeg;
-  constexpr int kPanels = 3, kGdiPanel = 2;
+  const int kPanels = layout.panels, kGdiPanel = layout.gdiPanel;
   GridHarness h(true);
-  devsim::SimConfig config = SimConfig(kPanels, 640, 360, 10);
+  devsim::SimConfig config = SimConfig(kPanels, layout.streamWidth, layout.streamHeight, 10);
   config.codec = codec;
-  ASSERT_TRUE(h.Start(config, kPanels, 4, 600, 400));
-  h.manager.Panel(kGdiPanel)->SetUseDirectX(0);
+  ASSERT_TRUE(h.Start(config, kPanels, layout.division, layout.width, layout.height));
+  if (kGdiPanel >= 0) h.manager.Panel(kGdiPanel)->SetUseDirectX(0);
   for (int i = 0; i < kPanels; ++i) ASSERT_TRUE(h.Play(i + 1, i, i + 1)) << i;
   for (int i = 0; i < kPanels; ++i) {
     CVORNViewerPanel* p = h.manager.Panel(i);
@@ -85,15 +91,19 @@ void ExpectPanelsShowFfmpegsScale(devsim::Codec codec) {
     ASSERT_TRUE(gdi || rendered) << "panel " << i;
     std::printf("%s panel %d (%s): ", jpeg ? "mjpeg" : "h264", i, gdi ? "GDI" : "renderer");
     ASSERT_TRUE(planes.owner) << "panel " << i << " keeps the decoder's frame, not a copy";
-    ASSERT_EQ(planes.width, 640);
+    ASSERT_EQ(planes.width, layout.streamWidth);
     EXPECT_EQ(planes.fullRange, jpeg);
-    const int w = RectWidth(where), hgt = RectHeight(where), shownWidth = p->Rect().width;
+    int w = RectWidth(where), hgt = RectHeight(where), shownWidth = p->Rect().width;
     ASSERT_GT(w, 100);
     ASSERT_GE(where.left, gdi ? 0 : -1);  // the renderer places its picture one column left, cut by the window
     ASSERT_LE(where.top + hgt, p->Rect().height);
+    // A place one column wider than the picture shows it at its own size in
+    // the columns after the first.
+    RECT place = where;
+    if (!gdi && w == planes.width + 1 && hgt == planes.height) place.left += 1, w -= 1;
     const std::vector<uint32_t> want = Reference(planes, w, hgt);
     ASSERT_EQ(want.size(), size_t(w) * size_t(hgt));
-    const double psnr = CentrePsnr(shown, shownWidth, where.left, where.top, want, w, hgt);
+    const double psnr = CentrePsnr(shown, shownWidth, place.left, place.top, want, w, hgt);
     std::printf("%.2f dB\n", psnr);
     EXPECT_GT(psnr, 35.0) << "panel " << i << " (" << w << "x" << hgt << ")";
     // A picture a pixel or two off is a different picture at this threshold:
@@ -101,19 +111,23 @@ void ExpectPanelsShowFfmpegsScale(devsim::Codec codec) {
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx) {
         if (dx == 0 && dy == 0) continue;
-        EXPECT_LT(CentrePsnr(shown, shownWidth, where.left + dx, where.top + dy, want, w, hgt), psnr)
+        EXPECT_LT(CentrePsnr(shown, shownWidth, place.left + dx, place.top + dy, want, w, hgt), psnr)
             << "panel " << i << " at (" << dx << ", " << dy << ")";
       }
-    EXPECT_LT(CentrePsnr(shown, shownWidth, where.left + 3, where.top + 2, want, w, hgt), psnr) << "panel " << i;
+    EXPECT_LT(CentrePsnr(shown, shownWidth, place.left + 3, place.top + 2, want, w, hgt), psnr) << "panel " << i;
   }
 }
 
 TEST(PictureQuality, PanelsShowTheDecodedFrameAsFfmpegScalesIt) {
   // JPEG pictures are full range: drawn as video range they lose contrast.
-  for (const auto codec : {devsim::Codec::H264, devsim::Codec::Mjpeg}) {
-    SCOPED_TRACE(codec == devsim::Codec::Mjpeg ? "mjpeg" : "h264");
-    ExpectPanelsShowFfmpegsScale(codec);
-  }
+  // Small panels go through the renderer's composition; one big panel is
+  // drawn straight into the window, here at the picture's own size.
+  for (const Layout layout : {Layout{3, 4, 600, 400, 2, 640, 360}, Layout{1, 1, 960, 540, -1, 960, 540}})
+    for (const auto codec : {devsim::Codec::H264, devsim::Codec::Mjpeg}) {
+      SCOPED_TRACE(testing::Message() << (codec == devsim::Codec::Mjpeg ? "mjpeg " : "h264 ") << layout.width << "x"
+                                      << layout.height);
+      ExpectPanelsShowFfmpegsScale(codec, layout);
+    }
 }
 
 }  // namespace
