@@ -483,7 +483,7 @@ class CVORNMonitorCtrl
   HRESULT ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during);
   int32_t m_DrawFocusLineFlag = 1;
   int32_t m_showPopupMenu = 1;
-  int32_t m_ShowPTZUI = 0;
+  int32_t m_ShowPTZUI = 1;  // as the viewer's panels start
   uint32_t m_captionColor = 0;
   struct EventHandler {
     LONG thread = 0, target = 0, identifier = 0;
