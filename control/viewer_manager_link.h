@@ -96,6 +96,12 @@ class CViewerManagerLink {
   virtual void SetEnableDragDrop(int on) { (void)on; }
   virtual void SetRecDuration(double seconds) { (void)seconds; }
   virtual void SetShowMDArea(int on) { (void)on; }
+  // The host's menu and PTZ switches: kept for panels made later and handed
+  // to every panel.
+  virtual void SetShowPopupMenu(int on) { (void)on; }
+  virtual void SetShowPTZUI(int on) { (void)on; }
+  virtual void SetShowMenuAutoResolution(int on) { (void)on; }
+  virtual void SetShowMenuPresetSetup(int on) { (void)on; }
   virtual void SetEventBlink(int monitor, int on) { (void)monitor; (void)on; }
   virtual int GetEventBlink(int monitor) const { (void)monitor; return 0; }
   virtual void SetEventHighlight(int type, int on) { (void)type; (void)on; }

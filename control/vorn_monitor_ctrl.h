@@ -483,7 +483,7 @@ class CVORNMonitorCtrl
   HRESULT ShowUserCaption(LONG lKey, BSTR caption, UINT limit, LONG position, LONG during);
   int32_t m_DrawFocusLineFlag = 1;
   int32_t m_showPopupMenu = 1;
-  int32_t m_ShowPTZUI = 0;
+  int32_t m_ShowPTZUI = 1;  // as the viewer's panels start
   uint32_t m_captionColor = 0;
   struct EventHandler {
     LONG thread = 0, target = 0, identifier = 0;
@@ -702,10 +702,10 @@ class CVORNMonitorCtrl
   int32_t m_osMajorVersion = 0;
   uint8_t m_ffmpegPresent = 0;
   uint8_t m_UseDirectShow = 0;
-  // Requested and applied colour space: both start at 1, so the value a host
-  // reads and the one the panels were given agree until the first put.
-  uint16_t m_ColorSpace = 1;
-  uint16_t m_appliedColorSpace = 1;
+  // Requested and applied colour space: both start at 0, as the panels do,
+  // so that the first put of 1 reaches them.
+  uint16_t m_ColorSpace = 0;
+  uint16_t m_appliedColorSpace = 0;
   int32_t m_NoClearMode = 0;
   char m_moduleText[256] = {};
   CConnectionRecord* m_pRecordHead = nullptr;

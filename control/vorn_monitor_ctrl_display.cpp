@@ -83,9 +83,17 @@ HRESULT CVORNMonitorCtrl::put_DrawFocusLineFlag(LONG newVal) {
   m_viewerManager->SetDrawFocusLine(int(newVal));
   return S_OK;
 }
-HRESULT CVORNMonitorCtrl::SetShowPopupMenu(LONG bShow) { return Store(m_showPopupMenu, bShow); }
+HRESULT CVORNMonitorCtrl::SetShowPopupMenu(LONG bShow) {
+  m_showPopupMenu = bShow;
+  m_viewerManager->SetShowPopupMenu(int(bShow));
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::get_ShowPTZUI(LONG* pVal) { return Read(pVal, m_ShowPTZUI); }
-HRESULT CVORNMonitorCtrl::put_ShowPTZUI(LONG newVal) { return Store(m_ShowPTZUI, newVal); }
+HRESULT CVORNMonitorCtrl::put_ShowPTZUI(LONG newVal) {
+  m_ShowPTZUI = newVal;
+  m_viewerManager->SetShowPTZUI(int(newVal));
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::SetCaptionColor(LONG r, LONG g, LONG b) {
   m_captionColor = uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 | uint32_t(uint8_t(b)) << 16;
   m_viewerManager->SetCaptionColour(m_captionColor);
@@ -316,9 +324,17 @@ HRESULT CVORNMonitorCtrl::put_EventHighlight(LONG Type, LONG newVal) {
 }
 
 HRESULT CVORNMonitorCtrl::get_ShowMenu_AutoResolution(LONG* pVal) { return Read(pVal, m_ShowMenu_AutoResolution); }
-HRESULT CVORNMonitorCtrl::put_ShowMenu_AutoResolution(LONG newVal) { return Store(m_ShowMenu_AutoResolution, newVal); }
+HRESULT CVORNMonitorCtrl::put_ShowMenu_AutoResolution(LONG newVal) {
+  m_ShowMenu_AutoResolution = newVal;
+  m_viewerManager->SetShowMenuAutoResolution(int(newVal));
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::get_ShowMenu_PresetSetup(LONG* pVal) { return Read(pVal, m_ShowMenu_PresetSetup); }
-HRESULT CVORNMonitorCtrl::put_ShowMenu_PresetSetup(LONG newVal) { return Store(m_ShowMenu_PresetSetup, newVal); }
+HRESULT CVORNMonitorCtrl::put_ShowMenu_PresetSetup(LONG newVal) {
+  m_ShowMenu_PresetSetup = newVal;
+  m_viewerManager->SetShowMenuPresetSetup(int(newVal));
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::get_EnableDragDrop(LONG* pVal) { return Read(pVal, m_EnableDragDrop); }
 HRESULT CVORNMonitorCtrl::put_EnableDragDrop(LONG newVal) {
   m_EnableDragDrop = newVal;

@@ -199,10 +199,9 @@ HRESULT CVORNMonitorCtrl::put_PrintLog(SHORT newVal) {
   return S_OK;
 }
 
-// Texts of 260 characters or more are ignored, as hosts have always seen;
-// a folder the log may not use (outside its base) is refused.
+// A folder the log may not use (outside its base) is refused.
 HRESULT CVORNMonitorCtrl::put_PrintLogPath(BSTR newVal) {
-  if (SysStringLen(newVal) >= 260) return S_OK;
+  if (SysStringLen(newVal) >= 260) return S_FALSE;
   char folder[260 * 4];
   if (FAILED(BstrToAnsi(newVal, folder, sizeof folder))) return E_INVALIDARG;
   return Console().SetFolder(folder) ? S_OK : E_INVALIDARG;

@@ -55,6 +55,10 @@ class CControlViewer final : public CViewerManagerLink {
   void SetEnableDragDrop(int on) override { Manager().SetEnableDragDrop(on); }
   void SetRecDuration(double seconds) override { Manager().SetRecDuration(seconds); }
   void SetShowMDArea(int on) override { Manager().SetShowMDArea(on); }
+  void SetShowPopupMenu(int on) override { Manager().SetShowPopupMenu(on); }
+  void SetShowPTZUI(int on) override { Manager().SetShowPTZUI(on); }
+  void SetShowMenuAutoResolution(int on) override { Manager().SetShowMenuAutoResolution(on); }
+  void SetShowMenuPresetSetup(int on) override { Manager().SetShowMenuPresetSetup(on); }
   void SetEventBlink(int monitor, int on) override { Manager().SetEventBlink(monitor, on); }
   int GetEventBlink(int monitor) const override { return Const().GetEventBlink(monitor); }
   void SetEventHighlight(int type, int on) override { Manager().SetEventHighlight(type, on); }

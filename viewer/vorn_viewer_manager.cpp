@@ -730,6 +730,26 @@ void CVORNViewerManager::SetShowMDArea(int v) {
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowMDArea(v); });
 }
 
+void CVORNViewerManager::SetShowPopupMenu(int v) {
+  showPopupMenu_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowPopupMenu(v); });
+}
+
+void CVORNViewerManager::SetShowPTZUI(int v) {
+  showPTZUI_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowPTZUI(v); });
+}
+
+void CVORNViewerManager::SetShowMenuAutoResolution(int v) {
+  showMenuAutoResolution_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowMenuAutoResolution(v); });
+}
+
+void CVORNViewerManager::SetShowMenuPresetSetup(int v) {
+  showMenuPresetSetup_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetPresetSetupAllowed(v != 0); });
+}
+
 void CVORNViewerManager::SetIconStyle(uint16_t style) {
   if (style == iconStyle_) return;
   iconStyle_ = style;

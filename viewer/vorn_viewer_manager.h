@@ -193,6 +193,11 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetRecDuration(double seconds);
   double GetRecDuration() const { return recDuration_; }
   void SetShowMDArea(int v);
+  void SetShowPopupMenu(int v) override;
+  void SetShowPTZUI(int v) override;
+  void SetShowMenuAutoResolution(int v) override;
+  // Each panel takes it and builds its menu again.
+  void SetShowMenuPresetSetup(int v) override;
   void SetIconStyle(uint16_t style) override;
   void SetServiceCaptionShow(int on);
   void SetServiceCaptionDivision(int n);

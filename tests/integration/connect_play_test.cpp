@@ -227,6 +227,9 @@ TEST_F(HostTest, ReconnectAttemptsAreWrittenToTheConsoleLog) {
   const std::u16string folder16(folder.begin(), folder.end());
   EXPECT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLogPath", DISPATCH_PROPERTYPUT, {Variant(u"/etc")}), E_INVALIDARG);
   ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLogPath", DISPATCH_PROPERTYPUT, {Variant(folder16.c_str())}), S_OK);
+  const std::u16string tooLong = folder16 + u"/" + std::u16string(259 - folder16.size(), u'x');
+  EXPECT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLogPath", DISPATCH_PROPERTYPUT, {Variant(tooLong.c_str())}), S_FALSE);
+  EXPECT_EQ(Console().GetFolder(), folder) << "a refused path leaves the folder";
   ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLog", DISPATCH_PROPERTYPUT, {Variant(int16_t(1))}), S_OK);
   ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PrintLog", DISPATCH_PROPERTYPUT, {Variant(int16_t(1))}), S_OK);
   EXPECT_TRUE(Console().IsEnabled());

@@ -141,8 +141,9 @@ TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
       {u"AutoPerformanceMode", VT_I2, 0}, {u"Reconnect", VT_I4, 1},         {u"ReconnectTimeout", VT_I4, 0},
       {u"RcvVideoDataType", VT_I2, 0},  {u"AudioReceivingMode", VT_I2, 1},  {u"RcvAudioDataType", VT_I2, 11},
       {u"BufferingTime", VT_I4, 200},   {u"Deinterlace", VT_I2, 0},         {u"FieldOrder", VT_I2, 0},
-      {u"ColorSpace", VT_I2, 1},        {u"UseDirectShow", VT_I4, 0},       {u"NoClearMode", VT_I4, 0},
+      {u"ColorSpace", VT_I2, 0},        {u"UseDirectShow", VT_I4, 0},       {u"NoClearMode", VT_I4, 0},
       {u"PTZTimeout", VT_I4, 0},        {u"ShowMDArea", VT_I4, 0},          {u"ShowCPWarning", VT_I2, 1},
+      {u"ShowPTZUI", VT_I4, 1},
   };
   CVORNMonitorCtrl ctrl;
   IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);

@@ -518,6 +518,13 @@ TEST_F(PanelEventsTest, PanelMicrophoneCommandStartsAndStopsTalkBack) {
 // The display members reach the panel of the connection they name (or every
 // panel), and refuse what their limits exclude, changing nothing.
 TEST_F(PanelEventsTest, DisplayMembersReachTheNamedConnectionsPanel) {
+  // The colour space starts as the panels do: the first put of 1 reaches them.
+  Variant colourSpace;
+  ASSERT_EQ(plat::com::GetProperty(host_test::Dispatch(ctrl_.Get()), u"ColorSpace", &colourSpace), S_OK);
+  EXPECT_EQ(colourSpace.iVal, 0);
+  ASSERT_EQ(plat::com::PutProperty(host_test::Dispatch(ctrl_.Get()), u"ColorSpace", Variant(int16_t(1))), S_OK);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Manager().Panel(i)->ColorSpace(), 1) << i;
+
   ConnectAndPlay(1);  // panel 0
   ConnectAndPlay(2);  // panel 1
   vorn::viewer::CVORNViewerPanel& p0 = *Manager().Panel(0);

@@ -3,13 +3,22 @@
 // the control does not know.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "control/vorn_monitor_ctrl.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
 #include "tests/control/window/hosted_control.h"
 #include "tests/imports/ptz/ptz_library.h"
+#include "viewer/viewer_windows.h"
 
 namespace {
+
+using plat::com::Variant;
 
 constexpr RECT kPlace{0, 0, 400, 300};
 constexpr LONG kCamera = 1, kPlain = 2;
@@ -22,6 +31,7 @@ class PtzAccessTest : public hosted_control::Fixture {
     devsim::SimConfig config = SimConfigWithAdmin();
     config.channels = 2;
     config.ptz[1] = devsim::PtzChannel{};
+    config.ptz[1].presets = {{1, "Door"}};
     ASSERT_NO_FATAL_FAILURE(StartHosted(config, kPlace, kPlace));
   }
   void ConnectAndPlay(LONG key, int channel) {
@@ -30,7 +40,91 @@ class PtzAccessTest : public hosted_control::Fixture {
     ASSERT_EQ(host_test::Play(ctrl_.Get(), key, channel, 5, 10), S_OK);
     ASSERT_TRUE(host_test::PumpUntil([&] { return host_test::State(ctrl_.Get(), key) == kStatePlaying; }, 8000));
   }
+  vorn::viewer::CVORNViewerPanel& Panel(int index) const {
+    HWND manager = ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0});
+    return *dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(manager))->Manager().Panel(index);
+  }
+  POINT PanelCentre(int index) const {
+    const vorn::viewer::PanelRect r = Panel(index).Rect();
+    return {kPlace.left + r.x + r.width / 2, kPlace.top + r.y + r.height / 2};
+  }
+  bool SimSaw(const std::string& prefix) const {
+    for (const auto& r : sim_.PtzRequests())
+      if (r.Describe().rfind(prefix, 0) == 0) return true;
+    return false;
+  }
 };
+
+bool Holds(const std::vector<plat::MenuItemView>& items, const std::string& text, UINT id = 0) {
+  for (const plat::MenuItemView& item : items)
+    if ((!text.empty() && item.text == text) || (id && item.id == id) || Holds(item.sub, text, id)) return true;
+  return false;
+}
+
+// The host's menu and PTZ switches reach the panels: what a right click
+// offers, and whether a click in PTZ mode moves the camera.
+TEST_F(PtzAccessTest, TheHostsMenuAndPtzSwitchesReachThePanels) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndPlay(kCamera, 1));
+  ASSERT_EQ(ctrl_->StartPTZEx(kCamera), S_OK);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return Panel(0).PtzMode() && SimSaw("capability"); }, 8000));
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped(&prompter);
+  int shift = 0;  // clicks apart, so that none is a double click
+  const auto click = [&](plat::MouseButton button) {
+    POINT at = PanelCentre(0);
+    at.x += shift;
+    shift += 10;
+    for (auto action : {plat::MouseAction::Down, plat::MouseAction::Up}) {
+      ASSERT_TRUE(plat::InjectMouse({action, button, at}));
+      plat::PumpUntilIdle();
+    }
+  };
+
+  constexpr UINT kResolutionAuto = 32850, kStreamAuto = 33000;
+  const struct {
+    const char16_t* member;
+    bool method;
+    int32_t value;
+    bool menu, presetSetup, autoChoice;
+  } cases[] = {
+      {u"ShowMenu_PresetSetup", false, 0, true, false, true},
+      {u"ShowMenu_AutoResolution", false, 0, true, false, false},
+      {u"SetShowPopupMenu", true, 0, false, false, false},
+      {u"SetShowPopupMenu", true, 1, true, false, false},
+      {u"ShowMenu_PresetSetup", false, 1, true, true, false},
+      {u"ShowMenu_AutoResolution", false, 1, true, true, true},
+  };
+  for (const auto& c : cases) {
+    const std::u16string_view wide(c.member);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()) + " " + std::to_string(c.value));
+    const Variant v(c.value);
+    ASSERT_EQ(c.method ? host_test::Call(ctrl_.Get(), c.member, {v})
+                       : host_test::Invoke(ctrl_.Get(), c.member, DISPATCH_PROPERTYPUT, {v}),
+              S_OK);
+    const size_t before = prompter.MenuRequests().size();
+    if (c.menu) prompter.PushMenuCancel();
+    ASSERT_NO_FATAL_FAILURE(click(plat::MouseButton::Right));
+    const auto shown = prompter.MenuRequests();
+    ASSERT_EQ(shown.size(), before + (c.menu ? 1 : 0));
+    if (!c.menu) continue;
+    const std::vector<plat::MenuItemView>& menu = shown.back().items;
+    ASSERT_TRUE(Holds(menu, "Goto Preset"));
+    EXPECT_EQ(Holds(menu, "Preset Setup"), c.presetSetup);
+    EXPECT_EQ(Holds(menu, "", kResolutionAuto) || Holds(menu, "", kStreamAuto), c.autoChoice);
+  }
+
+  // A click in PTZ mode moves the camera only while the PTZ interface is
+  // shown; the go-to that follows marks where the hidden click's requests
+  // would have arrived.
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"ShowPTZUI", DISPATCH_PROPERTYPUT, {Variant(int32_t(0))}), S_OK);
+  ASSERT_NO_FATAL_FAILURE(click(plat::MouseButton::Left));
+  Panel(0).OnCommand(4001);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return SimSaw("go to preset 1"); }, 8000));
+  EXPECT_FALSE(SimSaw("move ")) << "hidden";
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"ShowPTZUI", DISPATCH_PROPERTYPUT, {Variant(int32_t(1))}), S_OK);
+  ASSERT_NO_FATAL_FAILURE(click(plat::MouseButton::Left));
+  EXPECT_TRUE(host_test::PumpUntil([&] { return SimSaw("move "); }, 8000));
+}
 
 TEST_F(PtzAccessTest, TheObjectWithItsOwnReferenceNullWithoutOneAndUnknownKeysUntouched) {
   ASSERT_NO_FATAL_FAILURE(ConnectAndPlay(kCamera, 1));
