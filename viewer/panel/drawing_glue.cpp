@@ -1,5 +1,6 @@
 #include "viewer/panel/drawing_glue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,11 +114,11 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
     result = -1;
   } else if (fisheye_->Draws()) {
     counters_.CountDrawn(now);  // the fisheye view draws this connection's pictures
-  } else if (throttle && lastDrawMs_ && now - lastDrawMs_ < 30 && (!previousDrawMs_ || now - previousDrawMs_ < 60)) {
-    // The throttle holds the drawing to some 33 pictures a second. Counted
-    // from the last draw alone, a 25 fps stream lost the picture after every
-    // one that came late (a busy machine); over the last two draws it keeps
-    // them and still skips a stream that runs faster.
+  } else if (throttle && drawDueMs_ && now + kThrottleBurstMs < drawDueMs_) {
+    // The throttle holds the drawing to some 33 pictures a second on
+    // average. Counted from the last draw alone, a 25 fps stream lost a
+    // picture whenever a busy machine handed two or three over at once; a
+    // burst of three is let through and a faster stream is still thinned.
     counters_.CountDropped(DropReason::Late);
     result = 0;
   } else if (picture.IsValid() && (picture.IsPacked() || picture.format == decode::PixelFormat::Yuv420p)) {
@@ -174,7 +175,7 @@ int CPanelDrawingGlue::DrawFrame(const decode::Picture& picture, bool throttle, 
                            : renderer_->DrawFramePlanes(&header, &planes, code, 0, 0, 0, true, false, false);
     // The renderer was still busy with another draw or a paint.
     if (counters_.drawn.load() == drawnBefore) counters_.CountDropped(DropReason::Late);
-    if (drawn == 0) previousDrawMs_ = lastDrawMs_, lastDrawMs_ = now;
+    if (drawn == 0) drawDueMs_ = std::max(drawDueMs_, now) + kThrottleIntervalMs;
     result = drawn < 0 ? -1 : 0;
     // No invalidation: the draw already wrote into the window, and a paint
     // per picture would make the user-interface thread draw it once more.

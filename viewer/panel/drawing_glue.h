@@ -142,7 +142,10 @@ class CPanelDrawingGlue {
   std::unique_ptr<CPanelFisheyeGlue> fisheye_;
   // Decode thread only.
   std::vector<uint8_t> packed_;  // rows repacked without gaps
-  uint64_t lastDrawMs_ = 0, previousDrawMs_ = 0;  // the last two draws, for the throttle
+  // The throttle's schedule: each draw moves the time the next one is due
+  // by the interval; a picture more than the burst ahead of it is skipped.
+  static constexpr uint64_t kThrottleIntervalMs = 30, kThrottleBurstMs = 60;
+  uint64_t drawDueMs_ = 0;
   PictureAspect aspect_;
   std::atomic<bool> statusShown_{false};
   std::atomic<uint32_t> drawTimersAsked_{0};  // bit per timer id the drawing asked for

@@ -110,18 +110,24 @@ TEST_F(Timers, FrameRateIsThePicturesOfTheLastSecondWhenTheTimerComesLate) {
   }
 }
 
-// The live path's throttle holds the drawing to about 33 pictures a second,
-// counted over the last two draws: a 25 fps stream keeps the picture after a
-// late one, a faster stream and a burst after a stall are still thinned.
+// The live path's throttle holds the drawing to about 33 pictures a second
+// on average: a 25 fps stream keeps every picture when a busy machine hands
+// two or three over at once, a faster stream and a longer burst are thinned.
 TEST_F(Timers, ThrottleSkipsFastStreamsButNotAPictureAfterALateOne) {
+  std::vector<uint64_t> fast, bunched, jittered;
+  for (uint64_t i = 0; i < 60; ++i) fast.push_back(i * 1000 / 60);  // one second at 60 fps
+  for (uint64_t i = 0; i < 10; ++i) bunched.insert(bunched.end(), 3, i * 120);  // 25 fps, three at a time
+  for (uint64_t i = 0; i < 25; ++i) jittered.push_back(i * 40 + (i % 2 ? 25 : 0));
   struct Case {
     const char* what;
     std::vector<uint64_t> arrivalsMs;
     int drawn;
   } cases[] = {
       {"25 fps, one picture 12 ms late", {0, 40, 92, 120, 160}, 5},
-      {"60 fps", {0, 16, 32, 48, 64, 80, 96, 112, 128, 144}, 5},
-      {"three at once after a stall", {0, 150, 150, 150}, 3},
+      {"25 fps, every other picture 25 ms late", jittered, 25},
+      {"25 fps, three pictures at a time", bunched, 30},
+      {"60 fps for a second", fast, 35},
+      {"five at once after a stall", {0, 150, 150, 150, 150, 150}, 4},
   };
   const uint8_t bits[12] = {};
   const auto pic = decode::Picture::Packed(decode::PixelFormat::Bgr24, bits, 2, 2, 6, decode::RowOrder::BottomUp);
