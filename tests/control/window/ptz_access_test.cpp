@@ -155,6 +155,20 @@ TEST_F(PtzAccessTest, TheObjectWithItsOwnReferenceNullWithoutOneAndUnknownKeysUn
   EXPECT_EQ(first->AddRef() - 1, before + 1);
   first->Release();
   second->Release();
+
+  // Without a key: the selected panel's connection.
+  LONG camera = -1, plain = -1;
+  ASSERT_EQ(ctrl_->get_MonOfKey(kCamera, &camera), S_OK);
+  ASSERT_EQ(ctrl_->get_MonOfKey(kPlain, &plain), S_OK);
+  ASSERT_EQ(ctrl_->put_CurSelectedMon(SHORT(camera)), S_OK);
+  IDispatch* selected = nullptr;
+  ASSERT_EQ(ctrl_->GetIVORNPtzCtrl(&selected), S_OK);
+  EXPECT_EQ(selected, first);
+  selected->Release();
+  ASSERT_EQ(ctrl_->put_CurSelectedMon(SHORT(plain)), S_OK);
+  selected = mark;
+  EXPECT_EQ(ctrl_->GetIVORNPtzCtrl(&selected), S_FALSE);
+  EXPECT_EQ(selected, nullptr);
   first->Release();
 
   // After PTZ mode ends the panel holds none.
