@@ -568,8 +568,8 @@ class CVORNMonitorCtrl
   HRESULT PlayServiceChannel(LONG lKey, LONG Type, BSTR Channels) override;
   HRESULT put_ShowServiceChannelCaption(LONG newVal) override;
   HRESULT put_ServiceChannelShowDivision(SHORT newVal) override;
-  // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
-  // text ("4B": four channels, the second group) that this frees.
+  // A panel picked a group (WM_USER+249): wParam the panel, lParam a
+  // std::string ("4B": four channels, the second group) read during the send.
   LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   LRESULT OnResizeMonitor(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   int32_t m_monitorWidth = 0, m_monitorHeight = 0;

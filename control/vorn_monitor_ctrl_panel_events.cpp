@@ -6,21 +6,18 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
 namespace {
 
 constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
                kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kInstantPlayback = 0x4F0,
-               kServiceGroupChosen = 0x4F9, kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6,
-               kMicrophone = 0x4FD;
+               kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6, kMicrophone = 0x4FD;
 
 }  // namespace
 
 void CVORNMonitorCtrl::InstallPanelEventHandlers() {
-  for (UINT m :
-       {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
-        kStreamChosen, kInstantPlayback, kServiceGroupChosen, kPtzStatus, kPtzReadings, kAddPreset, kMicrophone})
+  for (UINT m : {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
+                 kStreamChosen, kInstantPlayback, kPtzStatus, kPtzReadings, kAddPreset, kMicrophone})
     m_messageMap.Add(m, [this](UINT msg, WPARAM w, LPARAM l, BOOL& handled) {
       return OnPanelCommand(msg, w, l, handled);
     });
@@ -65,19 +62,6 @@ LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lPa
     case kListenVolume:
       if (key >= 0) put_AudioVolume(key, SHORT(lParam));
       break;
-    case kServiceGroupChosen: {
-      // The text ("4B": a group of four, the second) belongs to the sender.
-      const auto* text = reinterpret_cast<const std::string*>(lParam);
-      if (!text || key < 0) break;
-      size_t digits = 0;
-      int count = 0;
-      while (digits < text->size() && digits < 3 && (*text)[digits] >= '0' && (*text)[digits] <= '9')
-        count = count * 10 + ((*text)[digits++] - '0');
-      const char letter = digits < text->size() ? (*text)[digits] : 'A';
-      const int index = letter >= 'A' && letter <= 'Z' ? letter - 'A' : 0;
-      if (count > 0) Fire_ServiceChannelGroupChanged(key, SHORT(count), SHORT(index));
-      break;
-    }
     case kAddPreset: m_viewerManager->ShowAddPresetDialog(int(wParam)); break;
     case kMicrophone: {
       // The panel talks through the microphone of its own channel.
