@@ -831,11 +831,13 @@ class CVORNMonitorCtrl
   // vorn::record::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
   // The panels' command messages (captions, frame rate, resolution, close,
-  // listen, stream, instant playback, service group, PTZ status and readings;
-  // wParam the panel's number): the host's events and the play parameters.
+  // listen, stream, instant playback, PTZ status and readings; wParam the
+  // panel's number): the host's events and the play parameters.
   void InstallPanelEventHandlers();
   LRESULT OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
   LONG KeyOfMonitor(WPARAM monitor);
+  // Plays the stream at `position` of the panel's list (0: the automatic choice).
+  void PlayMenuStream(LONG key, int position);
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it

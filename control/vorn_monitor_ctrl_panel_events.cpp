@@ -29,6 +29,20 @@ LONG CVORNMonitorCtrl::KeyOfMonitor(WPARAM monitor) {
   return r ? r->lKey : -1;
 }
 
+void CVORNMonitorCtrl::PlayMenuStream(LONG key, int position) {
+  LONG channel = 0, stream = 0;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionCore& core = Connections();
+    CConnectionRecord* r = core.FindByKey(key);
+    const PanelStreams* streams = r ? core.StreamsOf(r->monitor) : nullptr;
+    if (!streams || position < 0 || size_t(position) > streams->Count()) return;
+    if (position > 0) stream = streams->entries[size_t(position - 1) * kStreamListEntrySize];
+    channel = r->channel;
+  }
+  PlayStream(key, channel, stream);
+}
+
 LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&) {
   const LONG key = KeyOfMonitor(wParam);
   switch (message) {
@@ -47,7 +61,8 @@ LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lPa
       break;
     case kInstantPlayback: Fire_InstantPlayerMenuSelected(key, LONG(lParam)); break;
     case kStreamChosen:
-      if (key >= 0) Fire_PlayStreamChanged(key, LONG(lParam));
+      // The device's answer to the play tells the host (PlayStreamChanged).
+      if (key >= 0) PlayMenuStream(key, int(lParam));
       break;
     case kClosePanelVideo:
       if (key >= 0) {

@@ -1,6 +1,7 @@
 // A user's picks from a playing panel's context menu on a control in a host's
 // window with the simulator: a service group plays on the device and reaches
-// the host once.
+// the host once, and a stream plays on the device with the check mark
+// following it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -105,6 +106,13 @@ class MenuChoiceTest : public hosted_control::Fixture {
       out.emplace_back(m.begin() + 20, m.begin() + 20 + m[16]);
     return out;
   }
+  // The 40-byte video request of the device's last video play.
+  std::vector<uint8_t> LastPlayRequest() {
+    const auto plays = host_test::Sent(sim_, w::kReqPlay);
+    if (plays.empty()) return {};
+    return {plays.back().begin() + 24, plays.back().begin() + 64};
+  }
+
   plat::ScriptedPrompter prompter_;
   std::unique_ptr<plat::ScopedPrompter> scoped_;
   int shift_ = 0;
@@ -147,6 +155,35 @@ TEST_F(MenuChoiceTest, AServiceGroupPickedFromThePanelPlaysAndReachesTheHostOnce
   }
   EXPECT_EQ(SubMenuOf(Pick(0), 33222),
             (std::vector<std::string>{"33222", "33223", "33224", "33225", "33226", "33227*"}));
+}
+
+// A stream picked from the menu plays on the device, which reports it to the
+// host; the check mark moves to it, and back to Auto.
+TEST_F(MenuChoiceTest, AStreamPickedFromThePanelPlaysOnTheDeviceAndTakesTheCheckMark) {
+  devsim::SimConfig config = SimConfigWithAdmin();
+  config.streams = {{1, 6, 25, 9, 5, false}, {2, 6, 12, 2, 3, false}};
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(config));
+  ASSERT_TRUE(host_test::PumpUntil([&] {
+    for (const auto& call : direct_->Calls())
+      if (call.name == "StreamListReceived") return true;
+    return false;
+  }));
+  dispatch_->ClearCalls();
+  direct_->ClearCalls();
+
+  EXPECT_EQ(SubMenuOf(Pick(33002), 33001), (std::vector<std::string>{"33000*", "33001", "33002"}));
+  ASSERT_TRUE(host_test::PumpUntil([&] { return Heard(0x21, "PlayStreamChanged").size() == 2; }));
+  EXPECT_EQ(Heard(0x21, "PlayStreamChanged"), (std::vector<std::string>{"dispatch(1, 2)", "direct(1, 2)"}));
+  const std::vector<uint8_t> q = LastPlayRequest();
+  ASSERT_EQ(q.size(), 40u);
+  EXPECT_EQ(q[11], 12);  // stream 2's rate
+  EXPECT_EQ(q[12], 2);   // its resolution code
+  EXPECT_EQ(q[13], 3);   // its quality
+
+  EXPECT_EQ(SubMenuOf(Pick(33000), 33001), (std::vector<std::string>{"33000", "33001", "33002*"}));
+  ASSERT_TRUE(host_test::PumpUntil([&] { return LastPlayRequest().size() == 40 && LastPlayRequest()[13] == 0; }))
+      << "the automatic choice plays";
+  EXPECT_EQ(SubMenuOf(Pick(0), 33001), (std::vector<std::string>{"33000*", "33001", "33002"}));
 }
 
 }  // namespace
