@@ -23,7 +23,7 @@ constexpr UINT PanelDoubleClicked = 0x4CA;  // the focused panel, 0; sent only w
 constexpr UINT PanelsSwapped = 0x4CB;     // source panel, target panel of a drop
 constexpr UINT MousePosition = 0x4CC;     // 0, address of {x, y} valid during the send
 constexpr UINT DroppedOutside = 0x4CD;    // source panel, address of {x, y} valid during the send
-constexpr UINT ServiceGroupChanged = 0x4F9;  // WM_USER+249: panel, a new[] group text the handler frees
+constexpr UINT ServiceGroupChanged = 0x4F9;  // WM_USER+249: panel, a std::string* group text the sender frees
 // Remote mouse control and bookmarks, from the panels (through the manager)
 // and from the bookmark dialog.
 constexpr UINT RequestBookmarks = 0x4F1;     // WM_USER+241: panel, the panel's bookmark time

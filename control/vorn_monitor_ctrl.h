@@ -568,8 +568,8 @@ class CVORNMonitorCtrl
   HRESULT PlayServiceChannel(LONG lKey, LONG Type, BSTR Channels) override;
   HRESULT put_ShowServiceChannelCaption(LONG newVal) override;
   HRESULT put_ServiceChannelShowDivision(SHORT newVal) override;
-  // A panel picked a group (WM_USER+249): wParam the panel, lParam a heap
-  // text ("4B": four channels, the second group) that this frees.
+  // A panel picked a group (WM_USER+249): wParam the panel, lParam a
+  // std::string ("4B": four channels, the second group) read during the send.
   LRESULT OnServiceChannelGroupChanged(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   LRESULT OnResizeMonitor(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
   int32_t m_monitorWidth = 0, m_monitorHeight = 0;
@@ -831,11 +831,13 @@ class CVORNMonitorCtrl
   // vorn::record::kErrRecordWriteFailed before RecordingFileMade.
   void InstallRecordingHandlers();
   // The panels' command messages (captions, frame rate, resolution, close,
-  // listen, stream, instant playback, service group, PTZ status and readings;
-  // wParam the panel's number): the host's events and the play parameters.
+  // listen, stream, instant playback, PTZ status and readings; wParam the
+  // panel's number): the host's events and the play parameters.
   void InstallPanelEventHandlers();
   LRESULT OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
   LONG KeyOfMonitor(WPARAM monitor);
+  // Plays the stream at `position` of the panel's list (0: the automatic choice).
+  void PlayMenuStream(LONG key, int position);
   LRESULT OnRecordingFileMade(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
   std::shared_ptr<RecordingLink> m_recordingLink;
   std::string m_recordingFolder;  // kept only once a start accepted it

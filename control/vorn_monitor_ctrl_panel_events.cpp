@@ -6,21 +6,18 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
 namespace {
 
 constexpr UINT kFrameRateChanged = 0x4D2, kClosePanelVideo = 0x4D4, kResolutionChanged = 0x4D5, kListen = 0x4D7,
                kListenVolume = 0x4D8, kCaptionsChanged = 0x4E0, kStreamChosen = 0x4E1, kInstantPlayback = 0x4F0,
-               kServiceGroupChosen = 0x4F9, kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6,
-               kMicrophone = 0x4FD;
+               kPtzStatus = 0x52C, kPtzReadings = 0x52E, kAddPreset = 0x4F6, kMicrophone = 0x4FD;
 
 }  // namespace
 
 void CVORNMonitorCtrl::InstallPanelEventHandlers() {
-  for (UINT m :
-       {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
-        kStreamChosen, kInstantPlayback, kServiceGroupChosen, kPtzStatus, kPtzReadings, kAddPreset, kMicrophone})
+  for (UINT m : {kFrameRateChanged, kClosePanelVideo, kResolutionChanged, kListen, kListenVolume, kCaptionsChanged,
+                 kStreamChosen, kInstantPlayback, kPtzStatus, kPtzReadings, kAddPreset, kMicrophone})
     m_messageMap.Add(m, [this](UINT msg, WPARAM w, LPARAM l, BOOL& handled) {
       return OnPanelCommand(msg, w, l, handled);
     });
@@ -30,6 +27,20 @@ LONG CVORNMonitorCtrl::KeyOfMonitor(WPARAM monitor) {
   CMyLock lock(&m_controlLock);
   const CConnectionRecord* r = Connections().FindByMonitor(int32_t(monitor));
   return r ? r->lKey : -1;
+}
+
+void CVORNMonitorCtrl::PlayMenuStream(LONG key, int position) {
+  LONG channel = 0, stream = 0;
+  {
+    CMyLock lock(&m_controlLock);
+    CConnectionCore& core = Connections();
+    CConnectionRecord* r = core.FindByKey(key);
+    const PanelStreams* streams = r ? core.StreamsOf(r->monitor) : nullptr;
+    if (!streams || position < 0 || size_t(position) > streams->Count()) return;
+    if (position > 0) stream = streams->entries[size_t(position - 1) * kStreamListEntrySize];
+    channel = r->channel;
+  }
+  PlayStream(key, channel, stream);
 }
 
 LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&) {
@@ -50,7 +61,8 @@ LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lPa
       break;
     case kInstantPlayback: Fire_InstantPlayerMenuSelected(key, LONG(lParam)); break;
     case kStreamChosen:
-      if (key >= 0) Fire_PlayStreamChanged(key, LONG(lParam));
+      // The device's answer to the play tells the host (PlayStreamChanged).
+      if (key >= 0) PlayMenuStream(key, int(lParam));
       break;
     case kClosePanelVideo:
       if (key >= 0) {
@@ -65,19 +77,6 @@ LRESULT CVORNMonitorCtrl::OnPanelCommand(UINT message, WPARAM wParam, LPARAM lPa
     case kListenVolume:
       if (key >= 0) put_AudioVolume(key, SHORT(lParam));
       break;
-    case kServiceGroupChosen: {
-      // The text ("4B": a group of four, the second) belongs to the sender.
-      const auto* text = reinterpret_cast<const std::string*>(lParam);
-      if (!text || key < 0) break;
-      size_t digits = 0;
-      int count = 0;
-      while (digits < text->size() && digits < 3 && (*text)[digits] >= '0' && (*text)[digits] <= '9')
-        count = count * 10 + ((*text)[digits++] - '0');
-      const char letter = digits < text->size() ? (*text)[digits] : 'A';
-      const int index = letter >= 'A' && letter <= 'Z' ? letter - 'A' : 0;
-      if (count > 0) Fire_ServiceChannelGroupChanged(key, SHORT(count), SHORT(index));
-      break;
-    }
     case kAddPreset: m_viewerManager->ShowAddPresetDialog(int(wParam)); break;
     case kMicrophone: {
       // The panel talks through the microphone of its own channel.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "control/host_text.h"
@@ -293,8 +293,10 @@ HRESULT CVORNMonitorCtrl::put_ServiceChannelShowDivision(SHORT newVal) {
 }
 
 LRESULT CVORNMonitorCtrl::OnServiceChannelGroupChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
-  std::unique_ptr<char[]> text(reinterpret_cast<char*>(lParam));
-  if (!text) return 0;
+  // The viewer manager frees the text once its send returns.
+  const auto* group = reinterpret_cast<const std::string*>(lParam);
+  if (!group) return 0;
+  const char* text = group->c_str();
   LONG key = 0;
   {
     CMyLock lock(&m_controlLock);
@@ -302,11 +304,11 @@ LRESULT CVORNMonitorCtrl::OnServiceChannelGroupChanged(UINT, WPARAM wParam, LPAR
     if (!r) return 0;
     key = r->lKey;
     m_viewerManager->SetServiceGroupCaption(r->monitor, "");
-    PlayServiceChannelGroup(r, text.get());
+    PlayServiceChannelGroup(r, text);
   }
-  const size_t n = strnlen(text.get(), kChannelsBytes);
+  const size_t n = strnlen(text, kChannelsBytes);
   SHORT index = 0;
   if (n > 0 && text[n - 1] >= 'A' && text[n - 1] <= 'Z') index = SHORT(text[n - 1] - 'A');
-  Fire_ServiceChannelGroupChanged(key, SHORT(std::atoi(text.get())), index);
+  Fire_ServiceChannelGroupChanged(key, SHORT(std::atoi(text)), index);
   return 0;
 }

@@ -34,6 +34,9 @@ CVORNViewerPanel::CVORNViewerPanel(int index)
   const std::string lang = plat::Setting("LC_ALL", plat::Setting("LC_MESSAGES", plat::Setting("LANG")));
   settings_.japaneseLocale = lang.rfind("ja", 0) == 0 && (lang.size() == 2 || lang[2] == '_' || lang[2] == '.');
   drawing_.Settings().captionFontHeight = settings_.captionFontSize;
+  recording_.SetStreamMenu({[this](int index) { return StreamTableEntry(index); },
+                            [this](uint8_t number) { menu_.requestedStream = number; },
+                            [this](int position) { CheckStreamItem(position); }});
 }
 
 CVORNViewerPanel::~CVORNViewerPanel() {

@@ -650,6 +650,9 @@ class CVORNViewerPanel final {
   void InsertLangItem(HMENU menu, UINT position, UINT id, UINT textId);
   void InsertTextItem(HMENU menu, UINT position, UINT id, const char* text);
   HMENU BuildStreamMenu();
+  // The stream menu as the recording's stream command sees it.
+  std::optional<std::array<uint8_t, 20>> StreamTableEntry(int index) const;
+  void CheckStreamItem(int position);
   std::array<uint8_t, vornnet::kFrameHeaderSize> LastHeaderBytes() const;
   bool Playing() const { return ctx_.state >= 6; }
   void OnCaptionCommand(UINT id);

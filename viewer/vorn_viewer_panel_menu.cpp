@@ -205,6 +205,23 @@ HMENU CVORNViewerPanel::BuildStreamMenu() {
   return s;
 }
 
+std::optional<std::array<uint8_t, 20>> CVORNViewerPanel::StreamTableEntry(int index) const {
+  if (index < 0 || size_t(index) >= menu_.streams.size()) return std::nullopt;
+  const StreamEntry& e = menu_.streams[size_t(index)];
+  std::array<uint8_t, 20> bytes{};
+  bytes[0] = uint8_t(e.number);
+  bytes[1] = uint8_t(e.codec);
+  bytes[7] = uint8_t(e.fps);
+  bytes[8] = uint8_t(e.resolution);
+  bytes[9] = uint8_t(e.quality);
+  return bytes;
+}
+
+void CVORNViewerPanel::CheckStreamItem(int position) {
+  CheckInGroup(kStreamAuto, kStreamLast, kStreamAuto + UINT(position));
+  settings_.selectedStream = position;
+}
+
 void CVORNViewerPanel::BuildRemoteControlMenu() {
   ReleaseMenus();
   HMENU m = menu_.main = CreatePopupMenu();

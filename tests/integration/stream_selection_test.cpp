@@ -102,9 +102,9 @@ TEST_F(HostTest, ServiceChannelsPlayListsAndGroupsWithinWhatTheTextAndTheDeviceH
   ctrl_->PlayServiceChannelGroup(ctrl_->Connections().FindByKey(7), "2C");
   ASSERT_TRUE(PumpUntil([&] { return ServiceLists(sim).size() == sent + 1; }));
   EXPECT_EQ(ServiceLists(sim).back(), (std::vector<uint8_t>{5, 6}));
-  char* text = new char[3]{'4', 'B', 0};
+  const std::string text = "4B";  // the sender's, read during the call
   BOOL handled = TRUE;
-  ctrl_->OnServiceChannelGroupChanged(0, WPARAM(ctrl_->Connections().FindByKey(7)->monitor), LPARAM(text), handled);
+  ctrl_->OnServiceChannelGroupChanged(0, WPARAM(ctrl_->Connections().FindByKey(7)->monitor), LPARAM(&text), handled);
   EXPECT_EQ(Count("ServiceChannelGroupChanged(7,4,1)"), 1);
 }
 

@@ -1132,6 +1132,14 @@ void DeviceSimulator::RunSession(std::shared_ptr<Session> s) {
               s->Error(*this, e);
               break;
             }
+            // A request that names one of the streams (its encoding,
+            // rate, resolution and quality) plays that stream.
+            const uint8_t* q = a + 8;
+            for (const StreamOffer& o : Streams(cfg_))
+              if (q[6] == o.encoding && q[11] == o.fps && q[12] == o.resolution && q[13] == o.quality) {
+                s->playStream.store(o.number);
+                break;
+              }
             std::vector<uint8_t> ack(kPlayAckSize, 0);
             ack[132] = uint8_t(s->playStream.load());
             good = s->Reply(*this, ACK_PLAYVIDEO, ack) && s->Reply(*this, ACK_RESOLUTION_MAP, ResolutionMap(cfg_));

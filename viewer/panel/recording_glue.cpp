@@ -42,6 +42,15 @@ class CPanelRecordingGlue::RecordingHost final : public vorn::record::IPanelReco
   std::optional<AudioEntry> Audio() const override { return g_.AudioEntry(); }
   bool FisheyeOn() const override { return g_.drawing_.Fisheye().FisheyeOn(); }
   std::array<uint8_t, 24> FisheyeDescription() const override { return g_.drawing_.Fisheye().FillFisheyeInfo(); }
+  std::optional<std::array<uint8_t, 20>> StreamEntry(int index) const override {
+    return g_.streamMenu_.entry ? g_.streamMenu_.entry(index) : std::nullopt;
+  }
+  void SetSelectedStream(uint8_t number) override {
+    if (g_.streamMenu_.select) g_.streamMenu_.select(number);
+  }
+  void CheckStreamMenuItem(int position) override {
+    if (g_.streamMenu_.check) g_.streamMenu_.check(position);
+  }
 
  private:
   CPanelRecordingGlue& g_;

@@ -10,6 +10,8 @@
 //   Site name and audio entry: guarded by namesLock_.
 //   Pending message boxes: guarded by boxesLock_.
 //   The recording folder and the recording word: user-interface thread only.
+#include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +55,16 @@ class CPanelRecordingGlue {
   int RecordingWord() const { return recordingWord_; }
   void SetRecordingWord(int v) { recordingWord_ = v; }
 
+  // The panel's stream menu as the recording's stream command reads and
+  // marks it (user-interface thread): a table entry by index, the chosen
+  // stream's number, the position to check (0: the automatic choice).
+  struct StreamMenu {
+    std::function<std::optional<std::array<uint8_t, 20>>(int index)> entry;
+    std::function<void(uint8_t number)> select;
+    std::function<void(int position)> check;
+  };
+  void SetStreamMenu(StreamMenu menu) { streamMenu_ = std::move(menu); }
+
   // Window messages: the recording's stop request and its posted requests.
   void OnStopRecordingRequest() { recording_->OnStopRecordingRequest(); }
   void OnSaveRequest() { recording_->RunPendingSaves(); }
@@ -78,6 +90,7 @@ class CPanelRecordingGlue {
   std::vector<std::string> pendingBoxes_;  // guarded by boxesLock_
   std::string recordingPath_;
   int recordingWord_ = 0;
+  StreamMenu streamMenu_;
   std::unique_ptr<RecordingHost> host_;
   std::unique_ptr<vorn::record::CPanelRecording> recording_;
 };
