@@ -108,10 +108,12 @@ class CglContext {
 
   // Contexts alive in the process (tests check none is leaked).
   static int LiveCount();
-  // Test seams: the version text Setup sees (null: the driver's), and a
-  // present that reports a lost surface once.
+  // Test seams: the version text Setup sees (null: the driver's), a
+  // present that reports a lost surface once, and every context set up so
+  // far refusing MakeCurrent from now on (as a lost one does).
   static void SetVersionTextForTest(const char* text);
   static void FailNextPresentForTest();
+  static void BreakContextsForTest();
 
  private:
   bool ResizeSurface(int width, int height);
@@ -119,6 +121,7 @@ class CglContext {
 
   bool fit_ = false;
   bool initialised_ = false;
+  uint64_t serial_ = 0;  // set-up order, for BreakContextsForTest
   std::unique_ptr<plat::gl::Context> context_;
   std::unique_ptr<CglObjectMgr> objects_;
   int pictureWidth_ = 0, pictureHeight_ = 0;

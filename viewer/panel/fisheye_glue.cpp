@@ -81,7 +81,14 @@ CPanelFisheyeGlue::~CPanelFisheyeGlue() {
 }
 
 bool CPanelFisheyeGlue::EnsureView(int width, int height, int pictureWidth, int pictureHeight) {
-  if (view_.Initialised()) return view_.Context() && view_.Context()->MakeCurrent();
+  if (view_.Initialised()) {
+    if (view_.Context() && view_.Context()->MakeCurrent()) return true;
+    // A context that cannot be bound any more is dropped; the next frame
+    // sets the view up again.
+    view_.Release();
+    active_.store(false);
+    return false;
+  }
   if (setupFailed_.load()) return false;
   view_.CreateContext();
   if (!view_.InitContext(width, height)) {
@@ -165,18 +172,20 @@ void CPanelFisheyeGlue::SetModelName(const std::string& model) {
   model_ = model;
 }
 
+void CPanelFisheyeGlue::ReleaseView() {
+  // Waits for a running draw; the drawing thread let go of the context
+  // after it, so the objects are deleted here with it current.
+  std::lock_guard lock(drawMutex_);
+  view_.Release();
+  active_.store(false);
+  setupFailed_.store(false);
+  lastWidth_ = lastHeight_ = 0;
+  pictureWidth_.store(0);
+  pictureHeight_.store(0);
+}
+
 void CPanelFisheyeGlue::ResetFisheyeView(int mode) {
-  {
-    // Waits for a running draw; the drawing thread let go of the context
-    // after it, so the objects are deleted here with it current.
-    std::lock_guard lock(drawMutex_);
-    view_.Release();
-    active_.store(false);
-    setupFailed_.store(false);
-    lastWidth_ = lastHeight_ = 0;
-    pictureWidth_.store(0);
-    pictureHeight_.store(0);
-  }
+  ReleaseView();
   mode_.store(mode);
 }
 

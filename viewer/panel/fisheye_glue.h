@@ -85,8 +85,9 @@ class CPanelFisheyeGlue {
   bool Dewarp() const { return dewarp_.load(); }
   bool IsUsable() const { return Draws(); }
   void SetViewMode(uint8_t viewMode) { viewMode_.store(viewMode); }
-  // Destroys the view's drawing objects (never while a frame is drawn),
-  // clears its state and stores the mode.
+  // Destroys the view's drawing objects (never while a frame is drawn) and
+  // clears its state; ResetFisheyeView also stores the mode.
+  void ReleaseView();
   void ResetFisheyeView(int mode);
   // The record the recording's backup file keeps at stop.
   bool FisheyeOn() const { return mode_.load() != 0; }

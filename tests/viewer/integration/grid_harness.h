@@ -67,6 +67,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     return drawn;
   }
   void RedrawFisheye(int m) override { inner.RedrawFisheye(m); }
+  void ReleaseFisheyeView(int m) override { inner.ReleaseFisheyeView(m); }
   void FramesLost(int m, pipeline::FrameLoss why, uint32_t n) override { inner.FramesLost(m, why, n); }
   decode::PictureRecord LastFisheye() {
     std::lock_guard<std::mutex> g(fisheyeLock);
