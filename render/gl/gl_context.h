@@ -92,6 +92,9 @@ class CglContext {
   void StorePlanes(int height, const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
                    int vStride);
   bool HasStoredPlanes() const { return !storedY_.empty(); }
+  // Plane k (0 Y, 1 U, 2 V) as StorePlanes kept it, and its stride.
+  const std::vector<uint8_t>& StoredPlane(int k) const { return k == 0 ? storedY_ : k == 1 ? storedU_ : storedV_; }
+  int StoredStride(int k) const { return k == 0 ? storedYStride_ : k == 1 ? storedUStride_ : storedVStride_; }
   void UploadStoredPlanes();
   // Reads the finished w x h frame of the surface into dst (stride bytes a
   // row, at least 4 w): RGBA or BGRA bytes, the surface's bottom row first

@@ -97,6 +97,12 @@ class CPanelFisheyeGlue {
   void Redraw() { redraw_.store(true); }
   bool TakeRedraw() { return redraw_.exchange(false); }
   void SetModelName(const std::string& model);
+  // Whether a still of the panel is the dewarped picture.
+  bool StillIsDewarped() const { return Draws() && dewarp_.load(); }
+  // User-interface thread: the last picture dewarped off screen at its own
+  // size, as bottom-up 24-bit rows padded to four bytes. False when the view
+  // does not dewarp or has no picture, or OpenGL fails within its deadline.
+  bool RenderStill(int* width, int* height, std::vector<uint8_t>* bits);
 
   // Frames drawn (tests and statistics).
   uint64_t FramesDrawn() const { return framesDrawn_.load(); }

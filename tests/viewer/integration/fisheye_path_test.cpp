@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "imports/image/image.h"
 
 #include "render/gl/gl_context.h"
 #include "render/gl/gl_view.h"
@@ -153,6 +157,41 @@ TEST(FisheyePath, AContextThatWillNotBindIsReplaced) {
   ASSERT_TRUE(h.RequestFisheye(1, false));
   panel->ResetFisheyeView(0);
   EXPECT_EQ(CglContext::LiveCount(), 0);
+}
+
+// A still of a dewarping panel is its picture unrolled, drawn off screen from
+// the view's last planes: the saved JPEG matches a direct render of them.
+TEST(FisheyePath, AStillOfADewarpingPanelIsTheDewarpedPicture) {
+  GridHarness h;
+  CVORNViewerPanel* panel = nullptr;
+  ASSERT_TRUE(DrawOnePanel(h, &panel));
+  h.counting->holdFisheye = true;
+  h.Pump(100);  // a draw under way ends
+  const decode::PictureRecord last = h.counting->LastFisheye();
+  ASSERT_GT(last.width, 0);
+  const char* tmp = std::getenv("VORN_TEST_TMP");
+  const std::string dir = std::string(tmp ? tmp : "/tmp") + "/fisheye_still";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/still.jpg";
+  ASSERT_TRUE(panel->Snapshot().SaveCaptioned(path, "", false, false, false));
+  EXPECT_EQ(CglContext::LiveCount(), 1);  // the off-screen renderer's context went with it
+  h.counting->holdFisheye = false;
+
+  vornimage::CImage still;
+  ASSERT_TRUE(still.Load(path, vornimage::ImageFormat::Jpeg));
+  ASSERT_EQ(still.Width(), last.width);
+  ASSERT_EQ(still.Height(), last.height);
+  const std::vector<uint32_t> expected = DirectRender(last, last.width, last.height);
+  ASSERT_EQ(expected.size(), size_t(last.width) * last.height);
+  double squares = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const double d = double(still.Pixels()[i * 3 + size_t(k)]) - double((expected[i] >> (8 * k)) & 0xFF);
+      squares += d * d;
+    }
+  const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / double(expected.size() * 3) + 1e-9));
+  std::printf("fisheye still: PSNR against a direct render %.1f dB\n", psnr);
+  EXPECT_GT(psnr, 35.0);
 }
 
 // With the picture's aspect kept, the view stands where the panel places the
