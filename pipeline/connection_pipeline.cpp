@@ -204,6 +204,8 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   // path this thread draws the panel's fisheye view while it is asked for:
   // the decoder keeps copies of its pictures, and the newest is drawn.
   void HardwarePictureStep(CDecodeWorker& worker, bool hardware) override {
+    // On either path: a view no longer asked for lets go of its context now.
+    if (fisheyeQueue_ && !worker.HwDecodeRequested()) EndFisheyeView();
     if (!hardware) {
       FisheyeStep(worker);
       return;
@@ -230,14 +232,7 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   // Hardware-decode thread, software path.
   void FisheyeStep(CDecodeWorker& worker) {
     decode::CDecoder& decoder = decoder_.Decoder();
-    if (!worker.HwDecodeRequested()) {
-      if (fisheyeQueue_) {
-        decoder.EnableQueue(false);
-        decoder.ClearQueue();
-        fisheyeQueue_ = false;
-      }
-      return;
-    }
+    if (!worker.HwDecodeRequested()) return;
     if (!fisheyeQueue_) {
       decoder.EnableQueue(true);
       fisheyeQueue_ = true;
@@ -251,6 +246,23 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
       else panels_.RedrawFisheye(state_.monitor);
     }
     LeaveCriticalSection(worker.RecordLock());
+  }
+  // Hardware-decode thread, as it ends: the view it drew goes with it.
+  void HardwareThreadEnds(CDecodeWorker&) override {
+    if (fisheyeQueue_) EndFisheyeView();
+  }
+  // Hardware-decode thread: the panel's view is released on the thread that
+  // draws it, so its context is never current elsewhere. The panel's mode is
+  // the control's, which sets it with the switch.
+  void EndFisheyeView() {
+    decode::CDecoder& decoder = decoder_.Decoder();
+    decoder.EnableQueue(false);
+    decoder.ClearQueue();
+    fisheyeQueue_ = false;
+    EnterCriticalSection(worker_->RecordLock());
+    FollowMonitor();
+    panels_.ReleaseFisheyeView(state_.monitor);
+    LeaveCriticalSection(worker_->RecordLock());
   }
   // Under the record lock. The panel that shows the connection, after a swap.
   void FollowMonitor() {

@@ -174,6 +174,7 @@ void CDecodeWorker::RunHwDecode() {
     }
     plat::SleepMs(1);
   }
+  host_.HardwareThreadEnds(*this);
   hwRunning_.store(false);
 }
 

@@ -77,6 +77,8 @@ class CWorkerHost {
   virtual void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame, std::function<void()>* hostEvent) = 0;
   // One round of the hardware-decode thread; `hardware` is the worker's byte.
   virtual void HardwarePictureStep(CDecodeWorker& worker, bool hardware) = 0;
+  // The hardware-decode thread's last call before it ends.
+  virtual void HardwareThreadEnds(CDecodeWorker& worker) { (void)worker; }
 };
 
 class CDecodeWorker final : public CConnectionDecoder {

@@ -66,6 +66,9 @@ class CPanelEnd {
   // Hardware-decode thread, under the record lock: no new picture came; the
   // view draws its last one again when its window asked for it.
   virtual void RedrawFisheye(int monitor) { (void)monitor; }
+  // Hardware-decode thread: it draws the panel's fisheye view no more; the
+  // view lets go of its OpenGL context (the panel keeps its fisheye mode).
+  virtual void ReleaseFisheyeView(int monitor) { (void)monitor; }
   // `count` video frames were lost on their way to the panel, so that its
   // counters add up: received = decoded + queue full + decode error.
   virtual void FramesLost(int monitor, FrameLoss why, uint32_t count) = 0;

@@ -76,6 +76,7 @@ class CViewerPanelEnd final : public pipeline::CPanelEnd {
     return manager_.DrawPanelFisheye(monitor, picture);
   }
   void RedrawFisheye(int monitor) override { manager_.RedrawPanelFisheye(monitor); }
+  void ReleaseFisheyeView(int monitor) override { manager_.ReleasePanelFisheyeView(monitor); }
   void FramesLost(int monitor, pipeline::FrameLoss why, uint32_t count) override {
     manager_.PanelFramesLost(monitor, why, count);
   }

@@ -515,6 +515,10 @@ void CVORNViewerManager::RedrawPanelFisheye(int index) {
   if (CVORNViewerPanel* p = FramePanel(index)) p->RedrawFisheyeIfAsked();
 }
 
+void CVORNViewerManager::ReleasePanelFisheyeView(int index) {
+  if (CVORNViewerPanel* p = FramePanel(index)) p->Fisheye().ReleaseView();
+}
+
 int CVORNViewerManager::DrawPanelFrame(int index, const decode::Picture& picture, bool throttle) {
   CVORNViewerPanel* p = FramePanel(index);
   if (!p) return -1;

@@ -160,6 +160,8 @@ class CVORNViewerManager : public CViewerManagerLink {
   void HideFisheyeDialog() override;
   CglConfig_Mng* FisheyeDialog() const { return fisheyeDialog_.get(); }
   void RedrawPanelFisheye(int index);
+  // Hardware-decode thread, when it stops drawing the panel's view.
+  void ReleasePanelFisheyeView(int index);
   // Listen blink (timer 101) and the held mute and volume; the listen
   // switched by the control (put_AudioPlay's effect, with the audio issue).
   void StartPanelTimer(int index, bool on);

@@ -28,6 +28,7 @@ std::mutex gSeamMutex;
 std::string gVersionOverride;
 bool gVersionOverridden = false;
 std::atomic<bool> gFailNextPresent{false};
+std::atomic<uint64_t> gSetups{0}, gBrokenBelow{0};
 
 }  // namespace
 
@@ -83,6 +84,7 @@ void CglContext::SetVersionTextForTest(const char* text) {
 }
 
 void CglContext::FailNextPresentForTest() { gFailNextPresent = true; }
+void CglContext::BreakContextsForTest() { gBrokenBelow = gSetups.load() + 1; }
 
 int CglContext::Setup(int width, int height) {
   if (initialised_) return 1;
@@ -91,6 +93,7 @@ int CglContext::Setup(int width, int height) {
   if (!context) return 0;
   if (!Gl().complete || !context->MakeCurrent()) return 0;
   context_ = std::move(context);
+  serial_ = gSetups.fetch_add(1) + 1;
   gLive.fetch_add(1);
   {
     std::lock_guard lock(gSeamMutex);
@@ -115,7 +118,10 @@ int CglContext::Setup(int width, int height) {
   return 1;
 }
 
-bool CglContext::MakeCurrent() { return context_ && context_->MakeCurrent(); }
+bool CglContext::MakeCurrent() {
+  if (serial_ < gBrokenBelow.load()) return false;
+  return context_ && context_->MakeCurrent();
+}
 void CglContext::ReleaseCurrent() { plat::gl::Context::ReleaseCurrent(); }
 
 bool CglContext::ResizeSurface(int width, int height) {

@@ -92,6 +92,9 @@ class CglContext {
   void StorePlanes(int height, const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
                    int vStride);
   bool HasStoredPlanes() const { return !storedY_.empty(); }
+  // Plane k (0 Y, 1 U, 2 V) as StorePlanes kept it, and its stride.
+  const std::vector<uint8_t>& StoredPlane(int k) const { return k == 0 ? storedY_ : k == 1 ? storedU_ : storedV_; }
+  int StoredStride(int k) const { return k == 0 ? storedYStride_ : k == 1 ? storedUStride_ : storedVStride_; }
   void UploadStoredPlanes();
   // Reads the finished w x h frame of the surface into dst (stride bytes a
   // row, at least 4 w): RGBA or BGRA bytes, the surface's bottom row first
@@ -108,10 +111,12 @@ class CglContext {
 
   // Contexts alive in the process (tests check none is leaked).
   static int LiveCount();
-  // Test seams: the version text Setup sees (null: the driver's), and a
-  // present that reports a lost surface once.
+  // Test seams: the version text Setup sees (null: the driver's), a
+  // present that reports a lost surface once, and every context set up so
+  // far refusing MakeCurrent from now on (as a lost one does).
   static void SetVersionTextForTest(const char* text);
   static void FailNextPresentForTest();
+  static void BreakContextsForTest();
 
  private:
   bool ResizeSurface(int width, int height);
@@ -119,6 +124,7 @@ class CglContext {
 
   bool fit_ = false;
   bool initialised_ = false;
+  uint64_t serial_ = 0;  // set-up order, for BreakContextsForTest
   std::unique_ptr<plat::gl::Context> context_;
   std::unique_ptr<CglObjectMgr> objects_;
   int pictureWidth_ = 0, pictureHeight_ = 0;

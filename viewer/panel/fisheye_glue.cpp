@@ -81,7 +81,14 @@ CPanelFisheyeGlue::~CPanelFisheyeGlue() {
 }
 
 bool CPanelFisheyeGlue::EnsureView(int width, int height, int pictureWidth, int pictureHeight) {
-  if (view_.Initialised()) return view_.Context() && view_.Context()->MakeCurrent();
+  if (view_.Initialised()) {
+    if (view_.Context() && view_.Context()->MakeCurrent()) return true;
+    // A context that cannot be bound any more is dropped; the next frame
+    // sets the view up again.
+    view_.Release();
+    active_.store(false);
+    return false;
+  }
   if (setupFailed_.load()) return false;
   view_.CreateContext();
   if (!view_.InitContext(width, height)) {
@@ -165,19 +172,60 @@ void CPanelFisheyeGlue::SetModelName(const std::string& model) {
   model_ = model;
 }
 
+void CPanelFisheyeGlue::ReleaseView() {
+  // Waits for a running draw; the drawing thread let go of the context
+  // after it, so the objects are deleted here with it current.
+  std::lock_guard lock(drawMutex_);
+  view_.Release();
+  active_.store(false);
+  setupFailed_.store(false);
+  lastWidth_ = lastHeight_ = 0;
+  pictureWidth_.store(0);
+  pictureHeight_.store(0);
+}
+
 void CPanelFisheyeGlue::ResetFisheyeView(int mode) {
-  {
-    // Waits for a running draw; the drawing thread let go of the context
-    // after it, so the objects are deleted here with it current.
-    std::lock_guard lock(drawMutex_);
-    view_.Release();
-    active_.store(false);
-    setupFailed_.store(false);
-    lastWidth_ = lastHeight_ = 0;
-    pictureWidth_.store(0);
-    pictureHeight_.store(0);
-  }
+  ReleaseView();
   mode_.store(mode);
+}
+
+bool CPanelFisheyeGlue::RenderStill(int* width, int* height, std::vector<uint8_t>* bits) {
+  if (!StillIsDewarped()) return false;
+  std::vector<uint8_t> planes[3];
+  int strides[3] = {};
+  int w = 0, h = 0;
+  {
+    // A copy, so the drawing thread goes on while the still is drawn.
+    std::lock_guard lock(drawMutex_);
+    const render::gl::CglContext* context = view_.Context();
+    if (!context || !context->HasStoredPlanes() || lastWidth_ <= 0 || lastHeight_ <= 0) return false;
+    for (int k = 0; k < 3; ++k) {
+      planes[k] = context->StoredPlane(k);
+      strides[k] = context->StoredStride(k);
+    }
+    w = lastWidth_, h = lastHeight_;
+  }
+  float p[5];
+  GetFisheyeParams(p);
+  render::gl::CglBackupRenderer renderer;
+  renderer.SetParamsSource(p);
+  std::vector<uint8_t> bgra;
+  if (!renderer.Start(w, h, true, nullptr, false) ||
+      !renderer.SubmitPlanes(h, planes[0].data(), strides[0], planes[1].data(), strides[1], planes[2].data(),
+                             strides[2]) ||
+      !renderer.TakePixels(&bgra))
+    return false;
+  renderer.Stop();
+  const size_t row = (size_t(3) * w + 3) / 4 * 4;
+  bits->assign(row * h, 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = bgra.data() + size_t(y) * 4 * w;
+    uint8_t* dst = bits->data() + size_t(y) * row;
+    for (int x = 0; x < w; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+  }
+  *width = w;
+  *height = h;
+  return true;
 }
 
 std::array<uint8_t, kFisheyeRecordSize> CPanelFisheyeGlue::FillFisheyeInfo() const {

@@ -85,8 +85,9 @@ class CPanelFisheyeGlue {
   bool Dewarp() const { return dewarp_.load(); }
   bool IsUsable() const { return Draws(); }
   void SetViewMode(uint8_t viewMode) { viewMode_.store(viewMode); }
-  // Destroys the view's drawing objects (never while a frame is drawn),
-  // clears its state and stores the mode.
+  // Destroys the view's drawing objects (never while a frame is drawn) and
+  // clears its state; ResetFisheyeView also stores the mode.
+  void ReleaseView();
   void ResetFisheyeView(int mode);
   // The record the recording's backup file keeps at stop.
   bool FisheyeOn() const { return mode_.load() != 0; }
@@ -96,6 +97,12 @@ class CPanelFisheyeGlue {
   void Redraw() { redraw_.store(true); }
   bool TakeRedraw() { return redraw_.exchange(false); }
   void SetModelName(const std::string& model);
+  // Whether a still of the panel is the dewarped picture.
+  bool StillIsDewarped() const { return Draws() && dewarp_.load(); }
+  // User-interface thread: the last picture dewarped off screen at its own
+  // size, as bottom-up 24-bit rows padded to four bytes. False when the view
+  // does not dewarp or has no picture, or OpenGL fails within its deadline.
+  bool RenderStill(int* width, int* height, std::vector<uint8_t>* bits);
 
   // Frames drawn (tests and statistics).
   uint64_t FramesDrawn() const { return framesDrawn_.load(); }

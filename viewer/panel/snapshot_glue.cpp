@@ -4,6 +4,7 @@
 #include "render/captions.h"
 #include "viewer/dialogs.h"
 #include "viewer/panel/drawing_glue.h"
+#include "viewer/panel/fisheye_glue.h"
 #include "viewer/panel/frame_intake.h"
 
 namespace vorn::viewer {
@@ -19,8 +20,16 @@ class CPanelSnapshotGlue::SnapshotHost final : public vorn::record::IPanelSnapsh
   explicit SnapshotHost(CPanelSnapshotGlue& g) : g_(g) {}
 
   bool CopySource(vorn::record::SnapshotSource& s, bool withPicture) override {
-    // One copy under the drawing lock: the decode thread replaces the frame
-    // and the picture under it, so both belong to the same moment.
+    if (!CopyLocked(s, withPicture)) return false;
+    // A dewarping fisheye panel's still is its picture unrolled as the view
+    // shows it, drawn off screen; when that fails the save fails.
+    CPanelFisheyeGlue& fisheye = g_.drawing_.Fisheye();
+    if (withPicture && fisheye.StillIsDewarped()) return fisheye.RenderStill(&s.width, &s.height, &s.bits);
+    return true;
+  }
+  // One copy under the drawing lock: the decode thread replaces the frame
+  // and the picture under it, so both belong to the same moment.
+  bool CopyLocked(vorn::record::SnapshotSource& s, bool withPicture) {
     DrawGuard drawing(g_.drawing_.DrawingLock());
     FrameHandOff frame;
     const size_t length = g_.intake_.CopyLastFrameData(&frame);

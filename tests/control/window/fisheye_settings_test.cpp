@@ -60,6 +60,23 @@ int CountPixels(const std::vector<uint32_t>& pixels, bool (*test)(uint32_t)) {
   return int(std::count_if(pixels.begin(), pixels.end(), test));
 }
 
+// The simulator's sweeping bar as the panel's own path shows it, upright: a
+// column bright from 30 to 70 % of the panel's height.
+bool ShowsUprightBar(const vorn::viewer::CVORNViewerPanel& panel) {
+  const std::vector<uint32_t> shown = panel.FramebufferCopy();
+  const int w = panel.Rect().width, h = panel.Rect().height;
+  if (w <= 0 || shown.size() != size_t(w) * size_t(h)) return false;
+  for (int x = 0; x < w; ++x) {
+    bool bright = true;
+    for (int y = h * 3 / 10; bright && y < h * 7 / 10; ++y) {
+      const uint32_t p = shown[size_t(y) * w + x];
+      bright = (p >> 16 & 0xFF) > 190 && (p >> 8 & 0xFF) > 190 && (p & 0xFF) > 190;
+    }
+    if (bright) return true;
+  }
+  return false;
+}
+
 class FisheyeSettingsTest : public hosted_control::Fixture {
  public:
   void SetUp() override {
@@ -181,6 +198,11 @@ TEST_F(FisheyeSettingsTest, TheHostTurnsAPanelsViewOnOnceAndOffAgain) {
   EXPECT_EQ(Setting(1, u"0|0.4|0.5|0.25|0.25|90"), S_OK);
   EXPECT_EQ(ctrl_->CountFisheyeConnections(), 0);
   EXPECT_EQ(panel->FisheyeMode(), 0);
+  // Off: the view's context goes with its drawing thread, and the panel's
+  // own path shows the lens picture again.
+  EXPECT_EQ(panel->IsFisheyeActive(), 0);
+  EXPECT_EQ(vorn::render::gl::CglContext::LiveCount(), 0);
+  EXPECT_TRUE(host_test::PumpUntil([&] { return ShowsUprightBar(*panel); })) << "the panel's own path draws nothing";
   EXPECT_EQ(Selected(*direct_).back(), "1 0|0|0.400000|0.500000|0.250000|0.250000|90.000000");
   EXPECT_EQ(Selected(*dispatch_).size(), 2u);
 

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "imports/image/image.h"
 
 #include "render/gl/gl_context.h"
 #include "render/gl/gl_view.h"
@@ -65,8 +69,11 @@ TEST(FisheyePath, APanelShowsItsChannelDewarpedWhileTheOthersKeepTheirPath) {
   const int otherBefore = h.counting->drawn[0].load();
   ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[0].load() > otherBefore + 3; }));
 
-  // With the thread let go, the window keeps the last picture drawn.
+  // With the thread let go, its view's context goes with it and the window
+  // keeps the last picture drawn.
   ASSERT_TRUE(h.RequestFisheye(2, false));
+  EXPECT_EQ(panel->IsFisheyeActive(), 0);
+  EXPECT_EQ(CglContext::LiveCount(), 0);
   const decode::PictureRecord last = h.counting->LastFisheye();
   ASSERT_GT(last.width, 0);
   const std::vector<uint32_t> shown = panel->FramebufferCopy();
@@ -83,17 +90,6 @@ TEST(FisheyePath, APanelShowsItsChannelDewarpedWhileTheOthersKeepTheirPath) {
       const uint32_t a = shown[size_t(y) * w + x], b = expected[size_t(y) * w + x];
       for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
       lit += (a & 0xFFFFFF) != 0;
-    }
-  }
-  if (std::getenv("VORN_DUMP")) {
-    for (auto [name, img] : {std::pair{"/tmp/f2/shown.ppm", &shown}, std::pair{"/tmp/f2/expected.ppm", &expected}}) {
-      FILE* f = std::fopen(name, "wb");
-      std::fprintf(f, "P6 %d %d 255\n", w, hh);
-      for (uint32_t px : *img) {
-        const unsigned char c[3] = {uint8_t(px >> 16), uint8_t(px >> 8), uint8_t(px)};
-        std::fwrite(c, 1, 3, f);
-      }
-      std::fclose(f);
     }
   }
   std::printf("fisheye panel: largest difference against a direct render %d\n", worst);
@@ -116,14 +112,18 @@ TEST(FisheyePath, APanelShowsItsChannelDewarpedWhileTheOthersKeepTheirPath) {
   ASSERT_TRUE(h.PumpUntil([&] { return h.counting->drawn[1].load() > before + 3; }));
 }
 
+// One channel at 25 fps in a 1x1 grid, its panel drawing the fisheye view.
+bool DrawOnePanel(GridHarness& h, CVORNViewerPanel** panel) {
+  if (!h.Start(SimConfig(1, 176, 144, 25), 1, 1, 320, 240) || !h.Play(1, 0, 1)) return false;
+  *panel = h.manager.Panel(0);
+  (*panel)->SetFisheyeParams(1, kParams);
+  return h.RequestFisheye(1, true) && h.PumpUntil([&] { return (*panel)->Fisheye().FramesDrawn() >= 2; });
+}
+
 TEST(FisheyePath, ResetWhileTheThreadDrawsAndTheModeTheRecordingKeeps) {
   GridHarness h;
-  ASSERT_TRUE(h.Start(SimConfig(1, 176, 144, 25), 1, 1, 320, 240));
-  ASSERT_TRUE(h.Play(1, 0, 1));
-  CVORNViewerPanel* panel = h.manager.Panel(0);
-  panel->SetFisheyeParams(1, kParams);
-  ASSERT_TRUE(h.RequestFisheye(1, true));
-  ASSERT_TRUE(h.PumpUntil([&] { return panel->Fisheye().FramesDrawn() >= 2; }));
+  CVORNViewerPanel* panel = nullptr;
+  ASSERT_TRUE(DrawOnePanel(h, &panel));
   // The drawing thread keeps going; each reset waits for its draw and the
   // next frame sets the view up again.
   for (int i = 0; i < 5; ++i) {
@@ -141,6 +141,57 @@ TEST(FisheyePath, ResetWhileTheThreadDrawsAndTheModeTheRecordingKeeps) {
   float values[5];
   std::memcpy(values, record.data() + 4, sizeof values);
   EXPECT_FLOAT_EQ(values[4], 90.0f);
+}
+
+// A context that no longer binds to the drawing thread (as a lost one) is
+// dropped: the next frame sets the view up on a new one and drawing goes on.
+TEST(FisheyePath, AContextThatWillNotBindIsReplaced) {
+  GridHarness h;
+  CVORNViewerPanel* panel = nullptr;
+  ASSERT_TRUE(DrawOnePanel(h, &panel));
+  CglContext::BreakContextsForTest();
+  const uint64_t drawn = panel->Fisheye().FramesDrawn();
+  ASSERT_TRUE(h.PumpUntil([&] { return panel->Fisheye().FramesDrawn() >= drawn + 3; })) << "drawing stopped";
+  EXPECT_EQ(panel->IsFisheyeActive(), 1);
+  EXPECT_EQ(CglContext::LiveCount(), 1);
+  ASSERT_TRUE(h.RequestFisheye(1, false));
+  panel->ResetFisheyeView(0);
+  EXPECT_EQ(CglContext::LiveCount(), 0);
+}
+
+// A still of a dewarping panel is its picture unrolled, drawn off screen from
+// the view's last planes: the saved JPEG matches a direct render of them.
+TEST(FisheyePath, AStillOfADewarpingPanelIsTheDewarpedPicture) {
+  GridHarness h;
+  CVORNViewerPanel* panel = nullptr;
+  ASSERT_TRUE(DrawOnePanel(h, &panel));
+  h.counting->holdFisheye = true;
+  h.Pump(100);  // a draw under way ends
+  const decode::PictureRecord last = h.counting->LastFisheye();
+  ASSERT_GT(last.width, 0);
+  const char* tmp = std::getenv("VORN_TEST_TMP");
+  const std::string dir = std::string(tmp ? tmp : "/tmp") + "/fisheye_still";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/still.jpg";
+  ASSERT_TRUE(panel->Snapshot().SaveCaptioned(path, "", false, false, false));
+  EXPECT_EQ(CglContext::LiveCount(), 1);  // the off-screen renderer's context went with it
+  h.counting->holdFisheye = false;
+
+  vornimage::CImage still;
+  ASSERT_TRUE(still.Load(path, vornimage::ImageFormat::Jpeg));
+  ASSERT_EQ(still.Width(), last.width);
+  ASSERT_EQ(still.Height(), last.height);
+  const std::vector<uint32_t> expected = DirectRender(last, last.width, last.height);
+  ASSERT_EQ(expected.size(), size_t(last.width) * last.height);
+  double squares = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const double d = double(still.Pixels()[i * 3 + size_t(k)]) - double((expected[i] >> (8 * k)) & 0xFF);
+      squares += d * d;
+    }
+  const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / double(expected.size() * 3) + 1e-9));
+  std::printf("fisheye still: PSNR against a direct render %.1f dB\n", psnr);
+  EXPECT_GT(psnr, 35.0);
 }
 
 // With the picture's aspect kept, the view stands where the panel places the

@@ -59,6 +59,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     return taken;
   }
   int DrawFisheye(int m, const decode::PictureRecord& p) override {
+    if (holdFisheye.load()) return 0;  // the view keeps its last picture
     const int drawn = inner.DrawFisheye(m, p);
     if (drawn) {
       std::lock_guard<std::mutex> g(fisheyeLock);
@@ -67,6 +68,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     return drawn;
   }
   void RedrawFisheye(int m) override { inner.RedrawFisheye(m); }
+  void ReleaseFisheyeView(int m) override { inner.ReleaseFisheyeView(m); }
   void FramesLost(int m, pipeline::FrameLoss why, uint32_t n) override { inner.FramesLost(m, why, n); }
   decode::PictureRecord LastFisheye() {
     std::lock_guard<std::mutex> g(fisheyeLock);
@@ -78,6 +80,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
   std::array<std::atomic<int>, 16> drawn{};
   std::array<std::atomic<int>, 16> surfaces{};  // pictures drawn through the Direct3D path
   std::atomic<bool> blocked{false};
+  std::atomic<bool> holdFisheye{false};
 };
 
 // A top-level window standing in for the control's window; keeps the
