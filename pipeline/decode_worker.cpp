@@ -156,9 +156,10 @@ void CDecodeWorker::StartHwDecodeThread() {
 }
 
 void CDecodeWorker::StopHwDecodeThread() {
-  if (hwByte_.load() || hwRequested_.load()) return;
+  // The flags are read under the lock a start takes, so a start asked for
+  // meanwhile is not undone.
   std::lock_guard<std::mutex> lock(hwThreadLock_);
-  if (!hwThread_) return;
+  if (hwByte_.load() || hwRequested_.load() || !hwThread_) return;
   hwStop_.store(true);
   JoinInSteps(hwThread_);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/my_lock.h"
 #include "platform/base/sync.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/hw_accel_view_mng.h"
@@ -64,7 +65,10 @@ class CPanelDirect3D {
   int32_t DrawWithManager(const BITMAPINFOHEADER& header, IDirect3DSurface9* back, IDirect3DSurface9* resource,
                           const RECT& rect, int32_t flag);
   void SetDrawingManagerEnabled(int32_t enable, int32_t setting);
-  bool HasManager() const { return manager_ != nullptr; }
+  bool HasManager() const {
+    CMyLock lock(&lock_);
+    return manager_ != nullptr;
+  }
 
   // The renderer switch's operations.
   void ReleaseDirect3DState();
