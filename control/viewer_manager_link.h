@@ -96,6 +96,7 @@ class CViewerManagerLink {
   virtual void SetEnableDragDrop(int on) { (void)on; }
   virtual void SetRecDuration(double seconds) { (void)seconds; }
   virtual void SetShowMDArea(int on) { (void)on; }
+  virtual void SetPTZAreaZoomInMode(int16_t mode) { (void)mode; }
   // The host's menu and PTZ switches: kept for panels made later and handed
   // to every panel.
   virtual void SetShowPopupMenu(int on) { (void)on; }

@@ -342,7 +342,11 @@ HRESULT CVORNMonitorCtrl::put_EnableDragDrop(LONG newVal) {
   return S_OK;
 }
 HRESULT CVORNMonitorCtrl::get_PTZAreaZoomInMode(SHORT* pVal) { return Read(pVal, m_PTZAreaZoomInMode); }
-HRESULT CVORNMonitorCtrl::put_PTZAreaZoomInMode(SHORT newVal) { return Store(m_PTZAreaZoomInMode, newVal); }
+HRESULT CVORNMonitorCtrl::put_PTZAreaZoomInMode(SHORT newVal) {
+  m_PTZAreaZoomInMode = newVal;
+  m_viewerManager->SetPTZAreaZoomInMode(int16_t(newVal));
+  return S_OK;
+}
 HRESULT CVORNMonitorCtrl::put_bFullScreen(SHORT newVal) { return Store(m_bFullScreen, newVal); }
 HRESULT CVORNMonitorCtrl::get_RecDuration(double* pVal) {
   if (!pVal) return E_POINTER;

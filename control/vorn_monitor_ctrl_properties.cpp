@@ -254,7 +254,11 @@ HRESULT CVORNMonitorCtrl::put_PTZTimeout(LONG newVal) { return Store(m_PTZTimeou
 HRESULT CVORNMonitorCtrl::put_AdminActivityLogin(SHORT newVal) { return Store(m_AdminActivityLogin, newVal); }
 
 HRESULT CVORNMonitorCtrl::get_ShowMDArea(LONG* pVal) { return Read(pVal, m_ShowMDArea); }
-HRESULT CVORNMonitorCtrl::put_ShowMDArea(LONG newVal) { return Store(m_ShowMDArea, newVal); }
+HRESULT CVORNMonitorCtrl::put_ShowMDArea(LONG newVal) {
+  m_ShowMDArea = newVal;
+  m_viewerManager->SetShowMDArea(int(newVal));
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::get_ShowCPWarning(SHORT* pVal) { return Read(pVal, m_ShowCPWarning); }
 HRESULT CVORNMonitorCtrl::put_ShowCPWarning(SHORT newVal) { return Store(m_ShowCPWarning, newVal); }

@@ -55,6 +55,7 @@ class CControlViewer final : public CViewerManagerLink {
   void SetEnableDragDrop(int on) override { Manager().SetEnableDragDrop(on); }
   void SetRecDuration(double seconds) override { Manager().SetRecDuration(seconds); }
   void SetShowMDArea(int on) override { Manager().SetShowMDArea(on); }
+  void SetPTZAreaZoomInMode(int16_t mode) override { Manager().SetPTZAreaZoomInMode(mode); }
   void SetShowPopupMenu(int on) override { Manager().SetShowPopupMenu(on); }
   void SetShowPTZUI(int on) override { Manager().SetShowPTZUI(on); }
   void SetShowMenuAutoResolution(int on) override { Manager().SetShowMenuAutoResolution(on); }

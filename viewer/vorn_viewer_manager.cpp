@@ -734,6 +734,11 @@ void CVORNViewerManager::SetShowMDArea(int v) {
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowMDArea(v); });
 }
 
+void CVORNViewerManager::SetPTZAreaZoomInMode(int16_t v) {
+  ptzAreaZoomInMode_ = v;
+  ForEach(-1, [&](CVORNViewerPanel& p) { p.SetPTZAreaZoomInMode(v); });
+}
+
 void CVORNViewerManager::SetShowPopupMenu(int v) {
   showPopupMenu_ = v;
   ForEach(-1, [&](CVORNViewerPanel& p) { p.SetShowPopupMenu(v); });

@@ -195,6 +195,7 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SetRecDuration(double seconds);
   double GetRecDuration() const { return recDuration_; }
   void SetShowMDArea(int v);
+  void SetPTZAreaZoomInMode(int16_t v) override;
   void SetShowPopupMenu(int v) override;
   void SetShowPTZUI(int v) override;
   void SetShowMenuAutoResolution(int v) override;

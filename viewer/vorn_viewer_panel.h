@@ -357,9 +357,15 @@ class CVORNViewerPanel final {
   void AddServiceEntry(const uint8_t (&entry)[kServiceEntrySize]);
   const std::vector<std::array<uint8_t, kServiceEntrySize>>& ServiceEntries() const { return settings_.serviceEntries; }
   void SetShowMDArea(int v) { settings_.showMDArea = v; }
+  int ShowMDArea() const { return settings_.showMDArea; }
   void SetShowPopupMenu(int v) { settings_.showPopupMenu = v; }
   void SetShowPTZUI(int v) { ptz_.SetUiHidden(v != 1); }
-  void SetPTZAreaZoomInMode(int16_t v) { ptz_.SetAreaZoomInMode(v); }
+  // While PTZ mode is on the zoom-in mode in use follows at once.
+  void SetPTZAreaZoomInMode(int16_t v) {
+    ptz_.SetAreaZoomInMode(v);
+    if (ptz_.Mode()) menu_.zoomInMode = v != 0;
+  }
+  int16_t PTZAreaZoomInMode() const { return ptz_.AreaZoomInMode(); }
   void SetShowMenuPresetSetup(int v) { settings_.showMenuPresetSetup = v; }
   void SetShowMenuAutoResolution(int v);
   void SetCaptionFontSize(int v);

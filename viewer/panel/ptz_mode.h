@@ -38,6 +38,7 @@ class CPanelPtzMode {
   }
   void SetUiHidden(bool hidden) { uiHidden_ = hidden; }
   void SetAreaZoomInMode(int16_t v) { areaZoomInMode_ = v; }
+  int16_t AreaZoomInMode() const { return areaZoomInMode_; }
   bool Mode() const { return mode_; }
   const std::string& BusyText() const { return busyText_; }
   const std::string& ModelText() const { return modelText_; }

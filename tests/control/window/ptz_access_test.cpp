@@ -126,6 +126,38 @@ TEST_F(PtzAccessTest, TheHostsMenuAndPtzSwitchesReachThePanels) {
   EXPECT_TRUE(host_test::PumpUntil([&] { return SimSaw("move "); }, 8000));
 }
 
+// The host's motion-area switch and area zoom-in mode reach the panels and
+// the panels made later; in PTZ mode the zoom-in mode in use follows at once.
+TEST_F(PtzAccessTest, TheMotionAreaSwitchAndAreaZoomInModeReachThePanels) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndPlay(kCamera, 1));
+  ASSERT_EQ(ctrl_->StartPTZEx(kCamera), S_OK);
+  ASSERT_TRUE(host_test::PumpUntil([&] { return Panel(0).PtzMode(); }, 8000));
+  const struct {
+    const char16_t* member;
+    int32_t value;
+    bool zoomIn;
+    int motionArea;
+  } cases[] = {
+      {u"PTZAreaZoomInMode", 0, false, 0}, {u"ShowMDArea", 1, false, 1}, {u"PTZAreaZoomInMode", 1, true, 1},
+      {u"ShowMDArea", 0, true, 0},         {u"PTZAreaZoomInMode", 0, false, 0},
+      {u"PTZAreaZoomInMode", -1, true, 0},  // any mode but 0 zooms in
+  };
+  for (const auto& c : cases) {
+    const std::u16string_view wide(c.member);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()) + " " + std::to_string(c.value));
+    ASSERT_EQ(host_test::Invoke(ctrl_.Get(), c.member, DISPATCH_PROPERTYPUT, {Variant(c.value)}), S_OK);
+    EXPECT_EQ(Panel(0).ZoomInMode(), c.zoomIn);
+    EXPECT_EQ(Panel(0).ShowMDArea(), c.motionArea);
+  }
+
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"ShowMDArea", DISPATCH_PROPERTYPUT, {Variant(int32_t(1))}), S_OK);
+  ASSERT_EQ(host_test::Invoke(ctrl_.Get(), u"PTZAreaZoomInMode", DISPATCH_PROPERTYPUT, {Variant(int32_t(2))}), S_OK);
+  ASSERT_EQ(ctrl_->put_Division(4), S_OK);
+  EXPECT_EQ(Panel(3).ShowMDArea(), 1);
+  EXPECT_EQ(Panel(3).PTZAreaZoomInMode(), 2);
+  EXPECT_FALSE(Panel(3).ZoomInMode()) << "not in PTZ mode";
+}
+
 TEST_F(PtzAccessTest, TheObjectWithItsOwnReferenceNullWithoutOneAndUnknownKeysUntouched) {
   ASSERT_NO_FATAL_FAILURE(ConnectAndPlay(kCamera, 1));
   ASSERT_NO_FATAL_FAILURE(ConnectAndPlay(kPlain, 2));
