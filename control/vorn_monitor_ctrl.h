@@ -716,7 +716,7 @@ class CVORNMonitorCtrl
   std::unordered_map<uint16_t, CConnectionRecord*> m_monitorMap;
   std::string m_caption;
   uint8_t m_pulling = 0;
-  uint16_t m_FieldOrder = 0;
+  std::atomic<uint16_t> m_FieldOrder{0};  // decode threads read it for every frame
   int32_t m_bUseDirectX = 1;
   int32_t m_connectionCount = 0;
   int32_t m_displayBitDepth = 0;  // set when the window is created
@@ -733,7 +733,7 @@ class CVORNMonitorCtrl
   int32_t m_playWord1 = 0;
   uint16_t m_playWords[3] = {};
   uint8_t m_playState[20] = {};
-  uint16_t m_Deinterlace = 0;
+  std::atomic<uint16_t> m_Deinterlace{0};  // decode threads read it for every frame
   CControlFrameEvents m_frameEvents{*this};  // before the viewer, which fires through it
   std::unique_ptr<CViewerManagerLink> m_viewerManager;
   int32_t m_dvrsSiteWord = 0;

@@ -191,8 +191,12 @@ HRESULT CVORNMonitorCtrl::SetPanelBuffering(LONG nMonitor, LONG bOn) {
   return SwitchBuffering(Connections().FindByMonitor(nMonitor), bOn);
 }
 
-HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }
-HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) { return Store(m_Deinterlace, newVal); }
+// Both reach every connection's decoder before its next frame.
+HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace.load()); }
+HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) {
+  m_Deinterlace.store(uint16_t(newVal));
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::put_PrintLog(SHORT newVal) {
   if (Console().IsEnabled() != (newVal != 0)) Console().ToggleEnabled();
@@ -207,8 +211,11 @@ HRESULT CVORNMonitorCtrl::put_PrintLogPath(BSTR newVal) {
   return Console().SetFolder(folder) ? S_OK : E_INVALIDARG;
 }
 
-HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder); }
-HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) { return Store(m_FieldOrder, newVal); }
+HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder.load()); }
+HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) {
+  m_FieldOrder.store(uint16_t(newVal));
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::get_ColorSpace(SHORT* pVal) { return Read(pVal, m_ColorSpace); }
 HRESULT CVORNMonitorCtrl::put_ColorSpace(SHORT newVal) {
