@@ -140,8 +140,14 @@ HRESULT CVORNMonitorCtrl::put_Reconnect(LONG newVal) { return Store(m_Reconnect,
 HRESULT CVORNMonitorCtrl::get_ReconnectTimeout(LONG* pVal) { return Read(pVal, m_ReconnectTimeout); }
 HRESULT CVORNMonitorCtrl::put_ReconnectTimeout(LONG newVal) { return Store(m_ReconnectTimeout, newVal); }
 
+// The video event fires only in the receiving modes that hand frames over
+// undecoded, and carries the compressed data there: decoded pictures in it
+// (type 0) are not built.
 HRESULT CVORNMonitorCtrl::get_RcvVideoDataType(SHORT* pVal) { return Read(pVal, m_RcvVideoDataType); }
-HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) { return Store(m_RcvVideoDataType, newVal); }
+HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) {
+  if (newVal == 0) return E_NOTIMPL;
+  return Store(m_RcvVideoDataType, newVal);
+}
 
 HRESULT CVORNMonitorCtrl::get_AudioReceivingMode(SHORT* pVal) { return Read(pVal, m_AudioReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_AudioReceivingMode(SHORT newVal) { return Store(m_AudioReceivingMode, newVal); }
