@@ -22,6 +22,8 @@ namespace {
 constexpr int kCaptionSwitchHardware = 8;
 // The frame-rate divisor while the window shows the picture at its own size.
 constexpr int32_t kUnstretchedRateDivisor = 10;
+// RcvAudioDataType: the received audio as it came.
+constexpr SHORT kAudioDataRaw = 10;
 
 }  // namespace
 
@@ -152,8 +154,13 @@ HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) {
 HRESULT CVORNMonitorCtrl::get_AudioReceivingMode(SHORT* pVal) { return Read(pVal, m_AudioReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_AudioReceivingMode(SHORT newVal) { return Store(m_AudioReceivingMode, newVal); }
 
+// The audio event carries the received payload whatever the type: raw audio
+// (10) is what it does; decoded PCM (11) is not built.
 HRESULT CVORNMonitorCtrl::get_RcvAudioDataType(SHORT* pVal) { return Read(pVal, m_RcvAudioDataType); }
-HRESULT CVORNMonitorCtrl::put_RcvAudioDataType(SHORT newVal) { return Store(m_RcvAudioDataType, newVal); }
+HRESULT CVORNMonitorCtrl::put_RcvAudioDataType(SHORT newVal) {
+  if (newVal != kAudioDataRaw) return E_NOTIMPL;
+  return Store(m_RcvAudioDataType, newVal);
+}
 
 HRESULT CVORNMonitorCtrl::get_BufferingTime(LONG* pVal) { return Read(pVal, m_BufferingTime); }
 HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {

@@ -165,6 +165,9 @@ TEST_F(ControlCoreTest, DataTypesWithoutTheirEffectAreRefused) {
   const struct { const char16_t* name; int16_t value; HRESULT answer; int32_t reads; } cases[] = {
       {u"RcvVideoDataType", 1, S_OK, 1},
       {u"RcvVideoDataType", 0, E_NOTIMPL, 1},
+      {u"RcvAudioDataType", 11, E_NOTIMPL, 11},
+      {u"RcvAudioDataType", 10, S_OK, 10},
+      {u"RcvAudioDataType", 11, E_NOTIMPL, 10},
   };
   CVORNMonitorCtrl ctrl;
   IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
