@@ -81,6 +81,7 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
         s.hardwareDecoding = m_hwDecoding.load() != 0;
         s.deinterlaceMode = uint8_t(m_Deinterlace.load());
         s.fieldOrder = uint8_t(m_FieldOrder.load());
+        s.outputFormat = m_decoderOutputFormat.load();
         return s;
       })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {

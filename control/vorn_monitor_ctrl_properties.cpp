@@ -22,6 +22,9 @@ namespace {
 constexpr int kCaptionSwitchHardware = 8;
 // The frame-rate divisor while the window shows the picture at its own size.
 constexpr int32_t kUnstretchedRateDivisor = 10;
+// RGBMode values, and the decoder's output formats they choose.
+constexpr int kRgb24 = 1, kRgb32 = 2, kRgb16 = 5, kRgbDisplayDepth = 100;
+constexpr int kDecoderRgb24 = 0, kDecoderRgb32 = 2;
 // RcvAudioDataType: the received audio as it came.
 constexpr SHORT kAudioDataRaw = 10;
 
@@ -53,7 +56,22 @@ HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) {
 HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
 
 HRESULT CVORNMonitorCtrl::get_RGBMode(SHORT* pVal) { return Read(pVal, m_RGBMode); }
-HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, newVal); }
+// Every connection's decoder makes its pictures so from its next frame. The
+// 16-bit output is not built; other values keep the 24-bit one.
+HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) {
+  const int format = DecoderOutputFormat(newVal, m_displayBitDepth);
+  if (format < 0) return E_NOTIMPL;
+  m_RGBMode = uint16_t(newVal);
+  m_decoderOutputFormat.store(format);
+  return S_OK;
+}
+
+int CVORNMonitorCtrl::DecoderOutputFormat(int rgbMode, int displayDepth) {
+  // Before the window exists the depth is not known yet: 24 bits until then.
+  if (rgbMode == kRgbDisplayDepth) rgbMode = displayDepth == 32 ? kRgb32 : displayDepth == 16 ? kRgb16 : kRgb24;
+  if (rgbMode == kRgb16) return -1;
+  return rgbMode == kRgb32 ? kDecoderRgb32 : kDecoderRgb24;
+}
 
 HRESULT CVORNMonitorCtrl::get_VideoReceivingMode(SHORT* pVal) { return Read(pVal, m_VideoReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {

@@ -50,7 +50,9 @@ class CPacerSource final : public CFrameSource {
 class CDecoderAdapter final : public CHandOffDecoder {
  public:
   DecodeOutcome Decode(FrameHandOff& frame) override {
-    const int result = decoder_.DecodeVideo(&frame, decode::DecodeOptions{});
+    decode::DecodeOptions options;
+    options.outputFormat = outputFormat_;
+    const int result = decoder_.DecodeVideo(&frame, options);
     if (result == decode::kNewPicture) return DecodeOutcome::Picture;
     return result == decode::kDecoderError ? DecodeOutcome::Error : DecodeOutcome::NoPicture;
   }
@@ -66,9 +68,11 @@ class CDecoderAdapter final : public CHandOffDecoder {
   bool IsHardware() const override { return decoder_.DecodesInHardware(); }
   decode::CDecoder& Decoder() { return decoder_; }
   const decode::CDecoder& Decoder() const { return decoder_; }
-  // Decode thread, before each frame: the control's de-interlacing choice,
-  // handed on when it changed (switching it off frees the field buffers).
+  // Decode thread, before each frame: the control's output format, and its
+  // de-interlacing choice, handed on when it changed (switching it off frees
+  // the field buffers).
   void FollowSettings(const HandOffSettings& s) {
+    outputFormat_ = s.outputFormat;
     if (s.deinterlaceMode == deinterlaceMode_ && s.fieldOrder == fieldOrder_) return;
     deinterlaceMode_ = s.deinterlaceMode;
     fieldOrder_ = s.fieldOrder;
@@ -78,6 +82,7 @@ class CDecoderAdapter final : public CHandOffDecoder {
  private:
   decode::CDecoder decoder_;
   uint8_t deinterlaceMode_ = 0, fieldOrder_ = 0;  // what the decoder was told; decode thread only
+  int outputFormat_ = 0;                          // decode thread only
 };
 
 // One connection's worker and everything it hands frames through.

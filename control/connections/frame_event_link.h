@@ -68,4 +68,5 @@ struct HandOffSettings {
   bool hardwareDecoding = false;  // the control's hardware-decoding setting
   uint8_t deinterlaceMode = 0;    // the decoder's: 0 off, 1 weave, 2 line doubling
   uint8_t fieldOrder = 0;         // 1: the weave takes the first field's even rows
+  int outputFormat = 0;           // the decoder's RGB pictures: 2 32-bit, else 24-bit
 };

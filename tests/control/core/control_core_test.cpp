@@ -168,6 +168,9 @@ TEST_F(ControlCoreTest, DataTypesWithoutTheirEffectAreRefused) {
       {u"RcvAudioDataType", 11, E_NOTIMPL, 11},
       {u"RcvAudioDataType", 10, S_OK, 10},
       {u"RcvAudioDataType", 11, E_NOTIMPL, 10},
+      {u"RGBMode", 2, S_OK, 2},
+      {u"RGBMode", 5, E_NOTIMPL, 2},
+      {u"RGBMode", 1, S_OK, 1},
   };
   CVORNMonitorCtrl ctrl;
   IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
