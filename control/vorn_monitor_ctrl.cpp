@@ -79,6 +79,9 @@ CVORNMonitorCtrl::CVORNMonitorCtrl()
         s.displayMode = m_VideoReceivingMode;
         s.callbackFrames = HandsFramesToHost(m_VideoReceivingMode);
         s.hardwareDecoding = m_hwDecoding.load() != 0;
+        s.deinterlaceMode = uint8_t(m_Deinterlace.load());
+        s.fieldOrder = uint8_t(m_FieldOrder.load());
+        s.outputFormat = m_decoderOutputFormat.load();
         return s;
       })),
       m_netObject(std::make_unique<CNetworkObjectLink>()) {

@@ -277,6 +277,9 @@ class CVORNMonitorCtrl
   void StartSecondThread(CConnectionRecord* record);
   void StopSecondThread(CConnectionRecord* record);
   void RefreshHardwareState();
+  // The decoder's output format for an RGBMode at the display's depth; -1
+  // where that depth of output is not built.
+  static int DecoderOutputFormat(int rgbMode, int displayDepth);
   HRESULT put_ShowSWHWCount(LONG newVal) override;
   HRESULT get_ShowCaptionMon_HW(LONG lKey, LONG* pVal) override;
   HRESULT put_ShowCaptionMon_HW(LONG lKey, LONG newVal) override;
@@ -716,7 +719,7 @@ class CVORNMonitorCtrl
   std::unordered_map<uint16_t, CConnectionRecord*> m_monitorMap;
   std::string m_caption;
   uint8_t m_pulling = 0;
-  uint16_t m_FieldOrder = 0;
+  std::atomic<uint16_t> m_FieldOrder{0};  // decode threads read it for every frame
   int32_t m_bUseDirectX = 1;
   int32_t m_connectionCount = 0;
   int32_t m_displayBitDepth = 0;  // set when the window is created
@@ -726,6 +729,7 @@ class CVORNMonitorCtrl
   int32_t m_ShowMenuButton = 1;
   uint16_t m_word2 = 1;
   uint16_t m_RGBMode = 100;  // 100: follow the display bit depth
+  std::atomic<int> m_decoderOutputFormat{0};  // what m_RGBMode asks of the decoders; they read it for every frame
   std::string m_texts[4];
   uint16_t m_ClientPullingMode = kPullingOff;  // also reported as LowBandwidthMode
   uint16_t m_AutoPerformanceMode = 0;
@@ -733,7 +737,7 @@ class CVORNMonitorCtrl
   int32_t m_playWord1 = 0;
   uint16_t m_playWords[3] = {};
   uint8_t m_playState[20] = {};
-  uint16_t m_Deinterlace = 0;
+  std::atomic<uint16_t> m_Deinterlace{0};  // decode threads read it for every frame
   CControlFrameEvents m_frameEvents{*this};  // before the viewer, which fires through it
   std::unique_ptr<CViewerManagerLink> m_viewerManager;
   int32_t m_dvrsSiteWord = 0;

@@ -22,6 +22,11 @@ namespace {
 constexpr int kCaptionSwitchHardware = 8;
 // The frame-rate divisor while the window shows the picture at its own size.
 constexpr int32_t kUnstretchedRateDivisor = 10;
+// RGBMode values, and the decoder's output formats they choose.
+constexpr int kRgb24 = 1, kRgb32 = 2, kRgb16 = 5, kRgbDisplayDepth = 100;
+constexpr int kDecoderRgb24 = 0, kDecoderRgb32 = 2;
+// RcvAudioDataType: the received audio as it came.
+constexpr SHORT kAudioDataRaw = 10;
 
 }  // namespace
 
@@ -51,7 +56,22 @@ HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) {
 HRESULT CVORNMonitorCtrl::get_ShowMenuButton(LONG* pVal) { return Read(pVal, m_ShowMenuButton); }
 
 HRESULT CVORNMonitorCtrl::get_RGBMode(SHORT* pVal) { return Read(pVal, m_RGBMode); }
-HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) { return Store(m_RGBMode, newVal); }
+// Every connection's decoder makes its pictures so from its next frame. The
+// 16-bit output is not built; other values keep the 24-bit one.
+HRESULT CVORNMonitorCtrl::put_RGBMode(SHORT newVal) {
+  const int format = DecoderOutputFormat(newVal, m_displayBitDepth);
+  if (format < 0) return E_NOTIMPL;
+  m_RGBMode = uint16_t(newVal);
+  m_decoderOutputFormat.store(format);
+  return S_OK;
+}
+
+int CVORNMonitorCtrl::DecoderOutputFormat(int rgbMode, int displayDepth) {
+  // Before the window exists the depth is not known yet: 24 bits until then.
+  if (rgbMode == kRgbDisplayDepth) rgbMode = displayDepth == 32 ? kRgb32 : displayDepth == 16 ? kRgb16 : kRgb24;
+  if (rgbMode == kRgb16) return -1;
+  return rgbMode == kRgb32 ? kDecoderRgb32 : kDecoderRgb24;
+}
 
 HRESULT CVORNMonitorCtrl::get_VideoReceivingMode(SHORT* pVal) { return Read(pVal, m_VideoReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_VideoReceivingMode(SHORT newVal) {
@@ -140,14 +160,25 @@ HRESULT CVORNMonitorCtrl::put_Reconnect(LONG newVal) { return Store(m_Reconnect,
 HRESULT CVORNMonitorCtrl::get_ReconnectTimeout(LONG* pVal) { return Read(pVal, m_ReconnectTimeout); }
 HRESULT CVORNMonitorCtrl::put_ReconnectTimeout(LONG newVal) { return Store(m_ReconnectTimeout, newVal); }
 
+// The video event fires only in the receiving modes that hand frames over
+// undecoded, and carries the compressed data there: decoded pictures in it
+// (type 0) are not built.
 HRESULT CVORNMonitorCtrl::get_RcvVideoDataType(SHORT* pVal) { return Read(pVal, m_RcvVideoDataType); }
-HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) { return Store(m_RcvVideoDataType, newVal); }
+HRESULT CVORNMonitorCtrl::put_RcvVideoDataType(SHORT newVal) {
+  if (newVal == 0) return E_NOTIMPL;
+  return Store(m_RcvVideoDataType, newVal);
+}
 
 HRESULT CVORNMonitorCtrl::get_AudioReceivingMode(SHORT* pVal) { return Read(pVal, m_AudioReceivingMode); }
 HRESULT CVORNMonitorCtrl::put_AudioReceivingMode(SHORT newVal) { return Store(m_AudioReceivingMode, newVal); }
 
+// The audio event carries the received payload whatever the type: raw audio
+// (10) is what it does; decoded PCM (11) is not built.
 HRESULT CVORNMonitorCtrl::get_RcvAudioDataType(SHORT* pVal) { return Read(pVal, m_RcvAudioDataType); }
-HRESULT CVORNMonitorCtrl::put_RcvAudioDataType(SHORT newVal) { return Store(m_RcvAudioDataType, newVal); }
+HRESULT CVORNMonitorCtrl::put_RcvAudioDataType(SHORT newVal) {
+  if (newVal != kAudioDataRaw) return E_NOTIMPL;
+  return Store(m_RcvAudioDataType, newVal);
+}
 
 HRESULT CVORNMonitorCtrl::get_BufferingTime(LONG* pVal) { return Read(pVal, m_BufferingTime); }
 HRESULT CVORNMonitorCtrl::put_BufferingTime(LONG newVal) {
@@ -191,8 +222,12 @@ HRESULT CVORNMonitorCtrl::SetPanelBuffering(LONG nMonitor, LONG bOn) {
   return SwitchBuffering(Connections().FindByMonitor(nMonitor), bOn);
 }
 
-HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace); }
-HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) { return Store(m_Deinterlace, newVal); }
+// Both reach every connection's decoder before its next frame.
+HRESULT CVORNMonitorCtrl::get_Deinterlace(SHORT* pVal) { return Read(pVal, m_Deinterlace.load()); }
+HRESULT CVORNMonitorCtrl::put_Deinterlace(SHORT newVal) {
+  m_Deinterlace.store(uint16_t(newVal));
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::put_PrintLog(SHORT newVal) {
   if (Console().IsEnabled() != (newVal != 0)) Console().ToggleEnabled();
@@ -207,8 +242,11 @@ HRESULT CVORNMonitorCtrl::put_PrintLogPath(BSTR newVal) {
   return Console().SetFolder(folder) ? S_OK : E_INVALIDARG;
 }
 
-HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder); }
-HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) { return Store(m_FieldOrder, newVal); }
+HRESULT CVORNMonitorCtrl::get_FieldOrder(SHORT* pVal) { return Read(pVal, m_FieldOrder.load()); }
+HRESULT CVORNMonitorCtrl::put_FieldOrder(SHORT newVal) {
+  m_FieldOrder.store(uint16_t(newVal));
+  return S_OK;
+}
 
 HRESULT CVORNMonitorCtrl::get_ColorSpace(SHORT* pVal) { return Read(pVal, m_ColorSpace); }
 HRESULT CVORNMonitorCtrl::put_ColorSpace(SHORT newVal) {

@@ -1,5 +1,6 @@
 // The control's window: its message map, creation, timers and teardown, and
 // the OLE interfaces through which a host places it.
+#include <algorithm>
 #include <array>
 
 #include "control/vorn_monitor_ctrl.h"
@@ -87,6 +88,8 @@ LRESULT CVORNMonitorCtrl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   (void)IsHostBigEndian();
   DEVMODEA mode;
   m_displayBitDepth = EnumDisplaySettings(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? int32_t(mode.dmBitsPerPel) : 32;
+  // A depth without its output keeps the 24-bit one.
+  m_decoderOutputFormat.store(std::max(DecoderOutputFormat(m_RGBMode, m_displayBitDepth), 0));
   const HWND hwnd = WindowHandle();
   RECT client{};
   GetClientRect(hwnd, &client);

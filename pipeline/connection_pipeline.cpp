@@ -50,7 +50,9 @@ class CPacerSource final : public CFrameSource {
 class CDecoderAdapter final : public CHandOffDecoder {
  public:
   DecodeOutcome Decode(FrameHandOff& frame) override {
-    const int result = decoder_.DecodeVideo(&frame, decode::DecodeOptions{});
+    decode::DecodeOptions options;
+    options.outputFormat = outputFormat_;
+    const int result = decoder_.DecodeVideo(&frame, options);
     if (result == decode::kNewPicture) return DecodeOutcome::Picture;
     return result == decode::kDecoderError ? DecodeOutcome::Error : DecodeOutcome::NoPicture;
   }
@@ -66,9 +68,21 @@ class CDecoderAdapter final : public CHandOffDecoder {
   bool IsHardware() const override { return decoder_.DecodesInHardware(); }
   decode::CDecoder& Decoder() { return decoder_; }
   const decode::CDecoder& Decoder() const { return decoder_; }
+  // Decode thread, before each frame: the control's output format, and its
+  // de-interlacing choice, handed on when it changed (switching it off frees
+  // the field buffers).
+  void FollowSettings(const HandOffSettings& s) {
+    outputFormat_ = s.outputFormat;
+    if (s.deinterlaceMode == deinterlaceMode_ && s.fieldOrder == fieldOrder_) return;
+    deinterlaceMode_ = s.deinterlaceMode;
+    fieldOrder_ = s.fieldOrder;
+    decoder_.SetDeinterlace(deinterlaceMode_, fieldOrder_);
+  }
 
  private:
   decode::CDecoder decoder_;
+  uint8_t deinterlaceMode_ = 0, fieldOrder_ = 0;  // what the decoder was told; decode thread only
+  int outputFormat_ = 0;                          // decode thread only
 };
 
 // One connection's worker and everything it hands frames through.
@@ -197,7 +211,9 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
     if (const uint32_t lost = worker.Source().TakeOverflowLost())
       panels_.FramesLost(state_.monitor, FrameLoss::QueueFull, lost);
     state_.queuedFrames = worker.Source().QueuedCount();
-    handOff_.HandOff(state_, kind, frame, &decoder_, Settings(), hostEvent);
+    const HandOffSettings settings = Settings();
+    decoder_.FollowSettings(settings);
+    handOff_.HandOff(state_, kind, frame, &decoder_, settings, hostEvent);
     PublishDecodePath();
   }
   // The hardware path's pictures (under the record lock). On the software

@@ -66,4 +66,7 @@ struct HandOffSettings {
   int displayMode = 1;          // the control's video receiving mode
   bool callbackFrames = false;  // modes 2 and 5: hand frames over undecoded
   bool hardwareDecoding = false;  // the control's hardware-decoding setting
+  uint8_t deinterlaceMode = 0;    // the decoder's: 0 off, 1 weave, 2 line doubling
+  uint8_t fieldOrder = 0;         // 1: the weave takes the first field's even rows
+  int outputFormat = 0;           // the decoder's RGB pictures: 2 32-bit, else 24-bit
 };

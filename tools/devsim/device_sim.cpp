@@ -1386,7 +1386,8 @@ void DeviceSimulator::StreamLoop(std::shared_ptr<Session> s, int channel, bool a
       tee = PacketFile::Create(cfg_.teePath, cfg_.codec, cfg_.width, cfg_.height, cfg_.fps);
   }
   uint32_t standard = 0;
-  const uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
+  uint8_t resolution = ResolutionCode(cfg_.width, cfg_.height, standard);
+  if (cfg_.interlaced && standard == 0 && (resolution == 3 || resolution == 7)) resolution = resolution == 3 ? 4 : 8;
   // Frame i is due i periods after the start; a period is `periodMs` / `periodDiv`
   // milliseconds, which keeps a clip's 30000/1001 rate exact.
   const bool trueSpeech = audio && cfg_.audioCodec == 1 && cfg_.trueSpeech.size() >= 32;

@@ -92,6 +92,9 @@ struct SimConfig {
   int channels = 1;
   int width = 352, height = 288;
   int fps = 25;
+  // 720x576 and 720x288 pictures then carry the interlaced size codes (4 and
+  // 8) in their frame headers.
+  bool interlaced = false;
   Codec codec = Codec::H264;
   // When set, every video channel loops this H.264 or H.265 file (Clip)
   // instead of encoding: the file's size, frame rate and codec replace

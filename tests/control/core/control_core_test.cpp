@@ -159,6 +159,33 @@ TEST_F(ControlCoreTest, EveryDefaultReadsBackByName) {
   }
 }
 
+// A data type whose effect is not built is refused and the type in force
+// stays; the type the control hands over is taken.
+TEST_F(ControlCoreTest, DataTypesWithoutTheirEffectAreRefused) {
+  const struct { const char16_t* name; int16_t value; HRESULT answer; int32_t reads; } cases[] = {
+      {u"RcvVideoDataType", 1, S_OK, 1},
+      {u"RcvVideoDataType", 0, E_NOTIMPL, 1},
+      {u"RcvAudioDataType", 11, E_NOTIMPL, 11},
+      {u"RcvAudioDataType", 10, S_OK, 10},
+      {u"RcvAudioDataType", 11, E_NOTIMPL, 10},
+      {u"RGBMode", 2, S_OK, 2},
+      {u"RGBMode", 5, E_NOTIMPL, 2},
+      {u"RGBMode", 1, S_OK, 1},
+  };
+  CVORNMonitorCtrl ctrl;
+  IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);
+  for (const auto& c : cases) {
+    const std::u16string_view wide(c.name);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()) + " " + std::to_string(c.value));
+    EXPECT_EQ(plat::com::PutProperty(dispatch, c.name, Variant(c.value)), c.answer);
+    Variant value;
+    ASSERT_EQ(plat::com::GetProperty(dispatch, c.name, &value), S_OK);
+    int32_t number = -1;
+    ASSERT_EQ(value.ToI4(&number), S_OK);
+    EXPECT_EQ(number, c.reads);
+  }
+}
+
 TEST_F(ControlCoreTest, NamesReachTheBodiesAndUnwrittenOnesSayNotImplemented) {
   CVORNMonitorCtrl ctrl;
   IDispatch* dispatch = static_cast<IVORNMonitorCtrl2*>(&ctrl);

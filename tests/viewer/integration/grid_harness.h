@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     // A blocked panel holds its decode thread, as a stuck draw would.
     while (blocked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m >= 0 && m < 16) drawn[size_t(m)].fetch_add(1);
+    if (onDraw) onDraw(m, p);
     inner.DrawPicture(m, p);
   }
   bool IsRecording(int m) override { return inner.IsRecording(m); }
@@ -75,6 +77,8 @@ struct CountingPanelEnd final : pipeline::CPanelEnd {
     return lastFisheye;
   }
   pipeline::CPanelEnd& inner;
+  // Set before playing; the decode threads call it with each picture drawn.
+  std::function<void(int, const decode::Picture&)> onDraw;
   std::mutex fisheyeLock;
   decode::PictureRecord lastFisheye;  // the last picture a fisheye view drew
   std::array<std::atomic<int>, 16> drawn{};
@@ -124,6 +128,7 @@ struct GridHarness {
   std::unique_ptr<CViewerPanelEnd> panelEnd;
   std::unique_ptr<CountingPanelEnd> counting;
   std::atomic<bool> hardwareDecoding{false};  // the control's setting, as workers read it
+  std::atomic<uint8_t> deinterlaceMode{0}, fieldOrder{0};  // the control's de-interlacing choice, likewise
   std::unique_ptr<pipeline::CPipelineDecodeLink> decode;
   std::unique_ptr<CConnectionCore> core;
   uint64_t nextTickMs = 0;
@@ -175,6 +180,8 @@ struct GridHarness {
     decode = std::make_unique<pipeline::CPipelineDecodeLink>(*counting, frameEvents, [this] {
       HandOffSettings s;
       s.hardwareDecoding = hardwareDecoding.load();
+      s.deinterlaceMode = deinterlaceMode.load();
+      s.fieldOrder = fieldOrder.load();
       return s;
     });
     core = std::make_unique<CConnectionCore>(&controlLock, *queue, [this] { return settings; });
