@@ -97,7 +97,7 @@ struct FrameHeader {
   uint32_t panelWord = 0;         // kept by the panel for the drawing
   uint32_t noDraw = 0;            // non-zero: not drawn
   uint32_t keyFrame = 0;          // 1 for a key frame (any non-zero starts a group)
-  FrameTrailer trailer;
+  FrameTrailer trailer{};
   // Bytes the layout leaves free, as received (named fields zero here).
   // BuildFrameHeader writes them back, so a header handed on or recorded
   // carries what the device sent in them.

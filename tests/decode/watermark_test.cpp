@@ -64,7 +64,9 @@ TEST(Watermark, GroupsCoverWholeGroupsOfAnySize) {
     CWmEncryptManager manager;
     manager.Detect(c.width, c.height, flat.data(), 10);
     EXPECT_EQ(manager.GroupFlags().size(), c.groups) << c.width << "x" << c.height;
-    if (c.groups == 0) EXPECT_EQ(CDecoder::TestWatermark(kTaps, kSeed, c.width, c.height, flat.data(), 10), 0);
+    if (c.groups == 0) {
+      EXPECT_EQ(CDecoder::TestWatermark(kTaps, kSeed, c.width, c.height, flat.data(), 10), 0);
+    }
   }
   // The 16 columns right of 704 are not read: a 720-wide marked picture with
   // garbage there still passes.

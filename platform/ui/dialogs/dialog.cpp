@@ -829,13 +829,81 @@ void DateTimeControl::Take(const struct tm& day) {
   Notify(EN_CHANGE);
 }
 
+namespace {
+constexpr int kTimeFieldLimit[3] = {24, 60, 60};
+int& TimeField(struct tm& t, int field) { return field == 0 ? t.tm_hour : field == 1 ? t.tm_min : t.tm_sec; }
+}  // namespace
+
+// A field wraps within its range without carrying into the next, as a
+// time picker's fields do.
+void DateTimeControl::StepField(int step) {
+  const int limit = kTimeFieldLimit[field_];
+  int& v = TimeField(value_, field_);
+  v = ((v + step) % limit + limit) % limit;
+  typed_ = -1;
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  Notify(EN_CHANGE);
+}
+
+void DateTimeControl::SetField(int value) {
+  TimeField(value_, field_) = value;
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  Notify(EN_CHANGE);
+}
+
 LRESULT DateTimeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (timePicker_) {
+    switch (message) {
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: {
+        if (!Enabled()) return 0;
+        SetFocus(m_hWnd);
+        RECT client;
+        GetClientRect(m_hWnd, &client);
+        const int x = GetXParam(lParam), y = GetYParam(lParam), h = RectHeight(client);
+        if (x >= client.right - h) {  // the spin buttons: the upper half steps up
+          StepField(y < h / 2 ? 1 : -1);
+        } else {
+          int f = 0;
+          while (f < 2 && x >= fieldRight_[f]) ++f;
+          field_ = f;
+          typed_ = -1;
+          InvalidateRect(m_hWnd, nullptr, FALSE);
+        }
+        return 0;
+      }
+      case WM_KILLFOCUS: typed_ = -1; InvalidateRect(m_hWnd, nullptr, FALSE); break;
+      case WM_SETFOCUS: InvalidateRect(m_hWnd, nullptr, FALSE); break;
+      case WM_KEYDOWN:
+        switch (wParam) {
+          case VK_LEFT: field_ = (field_ + 2) % 3, typed_ = -1; InvalidateRect(m_hWnd, nullptr, FALSE); return 0;
+          case VK_RIGHT: field_ = (field_ + 1) % 3, typed_ = -1; InvalidateRect(m_hWnd, nullptr, FALSE); return 0;
+          case VK_UP: StepField(1); return 0;
+          case VK_DOWN: StepField(-1); return 0;
+          default: break;
+        }
+        break;
+      case WM_CHAR: {
+        // Two digits fill a field and move to the next, and so does one that
+        // no second digit could follow; a second digit that would leave the
+        // range starts the field again.
+        if (wParam < '0' || wParam > '9' || !Enabled()) return 0;
+        const int d = int(wParam - '0'), limit = kTimeFieldLimit[field_];
+        const bool second = typed_ >= 0 && typed_ * 10 + d < limit;
+        SetField(second ? typed_ * 10 + d : d);
+        typed_ = second || d * 10 >= limit ? -1 : d;
+        if (typed_ < 0 && field_ < 2) ++field_;
+        return 0;
+      }
+      default: break;
+    }
+    return Control::WindowProc(message, wParam, lParam);
+  }
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {  // a quick second click is a click of its own
       if (!Enabled()) return 0;
       SetFocus(m_hWnd);
-      if (timePicker_) return 0;
       if (!dropped_) {
         Drop(true);
         return 0;
@@ -874,15 +942,14 @@ LRESULT DateTimeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
           default: return 0;
         }
       }
-      if (wParam == VK_F4 && !timePicker_) {
+      if (wParam == VK_F4) {
         Drop(true);
         return 0;
       }
       if (wParam == VK_UP || wParam == VK_DOWN) {
         const int step = wParam == VK_UP ? 1 : -1;
         struct tm t = value_;
-        if (timePicker_) t.tm_sec += step;
-        else t.tm_mday += step;
+        t.tm_mday += step;
         t.tm_isdst = -1;
         const time_t when = timegm(&t);  // normalises the fields, no zone involved
         gmtime_r(&when, &value_);
@@ -904,7 +971,43 @@ void DateTimeControl::Paint(HDC hdc, const RECT& client) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, Enabled() ? 0 : kGreyTextColor);
   int textRight = fieldWidth - 2;
-  if (!timePicker_) {
+  if (timePicker_) {
+    // The spin buttons, then the fields, the selected one marked while focused.
+    RECT up{fieldWidth - h, 1, fieldWidth - 1, h / 2}, down{fieldWidth - h, h / 2, fieldWidth - 1, h - 1};
+    FillSolid(hdc, up, kDialogFaceColor);
+    FillSolid(hdc, down, kDialogFaceColor);
+    Edge(hdc, up, false);
+    Edge(hdc, down, false);
+    const int ax = (up.left + up.right) / 2;
+    for (int i = 0; i < 3; ++i) {
+      Line(hdc, ax - i, up.top + (up.bottom - up.top) / 2 - 1 + i, ax + i + 1, up.top + (up.bottom - up.top) / 2 - 1 + i, 0);
+      Line(hdc, ax - i, down.top + (down.bottom - down.top) / 2 + 1 - i, ax + i + 1,
+           down.top + (down.bottom - down.top) / 2 + 1 - i, 0);
+    }
+    const std::string text = Text();
+    int x = 3;
+    for (int f = 0; f < 3; ++f) {
+      const std::string part = text.substr(size_t(f) * 3, 2);
+      SIZE size{}, colon{};
+      GetTextExtentPoint32A(hdc, part.c_str(), int(part.size()), &size);
+      GetTextExtentPoint32A(hdc, ":", 1, &colon);
+      RECT r{x, 0, x + size.cx, h};
+      const bool marked = f == field_ && GetFocus() == m_hWnd && Enabled();
+      if (marked) FillSolid(hdc, RECT{r.left, 2, r.right, h - 2}, 0x00D77800);
+      SetTextColor(hdc, marked ? 0x00FFFFFF : Enabled() ? 0 : kGreyTextColor);
+      DrawTextA(hdc, part.c_str(), int(part.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      x += size.cx;
+      fieldRight_[f] = x + colon.cx / 2;
+      if (f < 2) {
+        SetTextColor(hdc, Enabled() ? 0 : kGreyTextColor);
+        RECT c{x, 0, x + colon.cx, h};
+        DrawTextA(hdc, ":", 1, &c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        x += colon.cx;
+      }
+    }
+    return;
+  }
+  {
     // The drop button.
     RECT arrow{fieldWidth - h, 1, fieldWidth - 1, h - 1};
     FillSolid(hdc, arrow, kDialogFaceColor);
@@ -928,7 +1031,7 @@ void DateTimeControl::Paint(HDC hdc, const RECT& client) {
     RECT t = cell;
     DrawTextA(hdc, s.c_str(), int(s.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   };
-  char month[16];
+  char month[32];
   std::snprintf(month, sizeof month, "%04d-%02d", cursor_.tm_year + 1900, cursor_.tm_mon + 1);
   RECT header{w, h, 6 * w, 2 * h};
   FillSolid(hdc, RECT{1, h + 1, client.right - 1, 2 * h}, kDialogFaceColor);

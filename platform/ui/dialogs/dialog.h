@@ -295,7 +295,14 @@ class DateTimeControl : public Control {
   void MoveCursor(int days, int months);
   void Take(const struct tm& day);
   int CellWidth() const;
+  // The time picker: steps its selected field (hour, minute, second) within
+  // the field's range, as the arrow keys and the spin buttons do.
+  void StepField(int step);
+  void SetField(int value);
   bool timePicker_ = false;
+  int field_ = 0;               // the time picker's selected field: 0 hour, 1 minute, 2 second
+  int typed_ = -1;              // the first digit typed into the field, -1 before one
+  int fieldRight_[3] = {0, 0, 0};  // where each field's text ends, from the last paint
   struct tm value_ {};
   bool dropped_ = false;
   int closedWidth_ = 0, closedHeight_ = 0;

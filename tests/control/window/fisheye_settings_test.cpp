@@ -95,7 +95,9 @@ class FisheyeSettingsTest : public hosted_control::Fixture {
   void Connect(int key, bool play) {
     ASSERT_EQ(host_test::ConnectEx2(ctrl_.Get(), key, sim_.Port()), S_OK);
     ASSERT_TRUE(host_test::PumpUntil([&] { return host_test::State(ctrl_.Get(), key) == kStateLoggedIn; }));
-    if (play) ASSERT_EQ(host_test::Play(ctrl_.Get(), key, 1, 5, 10), S_OK);
+    if (play) {
+      ASSERT_EQ(host_test::Play(ctrl_.Get(), key, 1, 5, 10), S_OK);
+    }
     plat::PumpUntilIdle();
   }
   HRESULT Setting(int key, const char16_t* text) {

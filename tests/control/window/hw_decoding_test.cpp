@@ -185,7 +185,9 @@ TEST_F(HwDecodingTest, LoadSheddingFollowsTheTicksSinceTheLastSwitch) {
       const bool shed = ctrl_->ShedHWLoad();
       EXPECT_EQ(shed ? 's' : '-', c.shed[i]) << "tick " << i;
       EXPECT_EQ(HardwareCount(), before - (shed ? 1 : 0));
-      if (shed) EXPECT_FALSE(first->hardware) << "the first connection on the hardware path goes";
+      if (shed) {
+        EXPECT_FALSE(first->hardware) << "the first connection on the hardware path goes";
+      }
       for (FakeDecoder* f : fakes_) {
         EXPECT_FALSE(f->overload) << "every mark is read and reset";
         EXPECT_EQ(f->counter.load(), 0);

@@ -217,7 +217,9 @@ TEST_F(PtzControlTest, RefusalsWrongPasswordAndReadingsBecomeEvents) {
   ASSERT_EQ(Call(kDispGotoPreset, {Variant(int16_t(1))}, &r), S_OK);
   ASSERT_TRUE(sink_->WaitFor(kEventBusy, double(PTZ_STATUS_BUSY)));
   for (const Event& e : sink_->Events())
-    if (e.id == kEventBusy && e.a == PTZ_STATUS_BUSY) EXPECT_EQ(e.b, 12);
+    if (e.id == kEventBusy && e.a == double(PTZ_STATUS_BUSY)) {
+      EXPECT_EQ(e.b, 12);
+    }
   sim_.SetPtzAnswer(PTZ_STATUS_NO_PERMISSION);
   ASSERT_EQ(Call(kDispSetPreset, {Variant(int16_t(1))}, &r), S_OK);
   EXPECT_TRUE(sink_->WaitFor(kEventBusy, double(PTZ_STATUS_NO_PERMISSION)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
@@ -243,9 +244,10 @@ TEST_F(DialogTest, NoAnswerCancelsHeadless) {
   EXPECT_TRUE(debug.Contains("Dialog [Sample] -> 2\n"));
 }
 
-// The date picker's drop-down calendar, driven as a user does: a click
-// drops it, keys and clicks move through the months, a day is taken.
-TEST_F(DialogTest, DatePickerDropsAMonthCalendar) {
+// The date picker's drop-down calendar and the time picker's fields, driven
+// as a user does: a click drops the calendar, keys and clicks move through
+// the months, a day is taken; the time's fields step, wrap and take digits.
+TEST_F(DialogTest, DatePickerDropsAMonthCalendarAndTimePickerFieldsStep) {
   constexpr int kDate = 200, kTime = 201;
   plat::DialogTemplate t;
   t.id = 901;
@@ -345,13 +347,42 @@ TEST_F(DialogTest, DatePickerDropsAMonthCalendar) {
   EXPECT_FALSE(date->Dropped());
   EXPECT_EQ(d.GetDlgItemText(kDate), "2024-02-21");
 
-  // The time picker has no calendar.
+  // The time picker has no calendar; a click selects the field under it,
+  // which the arrow keys, the spin buttons and typed digits change.
   auto* time = d.Item<plat::DateTimeControl>(kTime);
   const RECT tr = screenRect(time->m_hWnd);
-  click({(tr.left + tr.right) / 2, (tr.top + tr.bottom) / 2});
+  const int th = tr.bottom - tr.top, ty = (tr.top + tr.bottom) / 2;
+  const auto typed = [&](const char* digits) {
+    for (const char* c = digits; *c; ++c) SendMessage(time->m_hWnd, WM_CHAR, WPARAM(*c), 0);
+    plat::PumpUntilIdle();
+  };
+  click({tr.left + 5, ty});  // the hours
   key(VK_F4);
   EXPECT_FALSE(time->Dropped());
-  EXPECT_EQ(d.GetDlgItemText(kTime), "12:34:56");
+  const struct {
+    std::function<void()> act;
+    const char* shows;
+  } steps[] = {
+      {[&] { key(VK_UP); }, "13:34:56"},
+      {[&] { key(VK_RIGHT), key(VK_DOWN); }, "13:33:56"},
+      {[&] { key(VK_RIGHT), typed("9"); }, "13:33:09"},  // no second digit could follow a 9
+      {[&] { typed("5"); }, "13:33:05"},
+      {[&] { typed("9"); }, "13:33:59"},
+      {[&] { typed("7"); }, "13:33:07"},
+      {[&] { typed("5"), typed("9"), key(VK_UP); }, "13:33:00"},  // wraps within the field, no carry
+      {[&] { key(VK_RIGHT), typed("07"); }, "07:33:00"},  // round to the hours; two digits move on
+      {[&] { typed("45"); }, "07:45:00"},  // and on to the seconds
+      {[&] { click({tr.right - th / 2, tr.top + th / 4}); }, "07:45:01"},  // the upper spin button
+      {[&] { click({tr.right - th / 2, tr.bottom - th / 4}), click({tr.right - th / 2, tr.bottom - th / 4}); },
+       "07:45:59"},
+      {[&] { click({tr.left + 5, ty}), key(VK_DOWN), key(VK_DOWN), key(VK_DOWN), key(VK_DOWN), key(VK_DOWN),
+             key(VK_DOWN), key(VK_DOWN), key(VK_DOWN); },
+       "23:45:59"},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(d.GetDlgItemText(kTime), step.shows);
+  }
   d.DestroyWindow();
 }
 

@@ -191,7 +191,9 @@ TEST_F(SnapshotWriterTest, BmpHeaderRowsAndPixels) {
     EXPECT_EQ(b[26] | (b[27] << 8), 1);
     EXPECT_EQ(b[28] | (b[29] << 8), 24);
     for (int at = 30; at < 54; ++at) EXPECT_EQ(b[size_t(at)], 0) << at;
-    if (w == 640) EXPECT_EQ(b.size(), 921654u);
+    if (w == 640) {
+      EXPECT_EQ(b.size(), 921654u);
+    }
     // Same size: the stretch copies every pixel.
     EXPECT_TRUE(std::equal(host_.source.bits.begin(), host_.source.bits.end(), b.begin() + 54));
     const auto id = rectest::Run("identify -format '%w %h' " + path);

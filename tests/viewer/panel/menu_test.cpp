@@ -216,9 +216,12 @@ TEST(PanelMenuTest, RightClickGuards) {
     EXPECT_EQ(!p.Click().empty(), c.menu) << c.name;
     auto fwd = p.Sent(msg::kMouseForward);
     EXPECT_EQ(!fwd.empty(), c.forwarded) << c.name;
-    if (!fwd.empty()) EXPECT_EQ(fwd[0].w, 3u) << c.name;
-    if (c.name == std::string("remote control with ctrl"))
+    if (!fwd.empty()) {
+      EXPECT_EQ(fwd[0].w, 3u) << c.name;
+    }
+    if (c.name == std::string("remote control with ctrl")) {
       EXPECT_NE(p.Click().find("Remote Control*"), std::string::npos);
+    }
     plat::InjectKey(WM_KEYUP, VK_CONTROL, p.link->Handle());
     plat::PumpUntilIdle();
   }
