@@ -198,11 +198,13 @@ class CConnectionPipeline final : public CConnectionDecoder, public CWorkerHost 
   bool SetHardwareDecoding(CDecodeWorker& worker, bool on) override {
     // The control's capacity rule decides; a worker being stopped stops asking.
     if (admission_ && *admission_) on = (*admission_)(record_, on, [&worker] { return worker.IsStopped(); });
+    // The control may have switched this connection off while the test
+    // waited for its lock: that stands.
+    on = on && worker.HardwareDecoding();
     decoder_.Decoder().SetHardwareDecode(on);
-    worker.SetHardwareByte(on);
+    if (!on) worker.SetHardwareByte(false);
     worker.SetSlowHardwareCounter(kSlowHardwareStart);
     worker.SetOverloadMark(false);
-    if (on) worker.StartHwDecodeThread();
     return on;
   }
   void HandOff(CDecodeWorker& worker, int kind, FrameHandOff* frame, std::function<void()>* hostEvent) override {

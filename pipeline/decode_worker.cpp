@@ -107,7 +107,10 @@ void CDecodeWorker::RunDecode() {
           RecordLockGuard lock(&recordLock_);
           result = host_.SetHardwareDecoding(*this, wanted);
         }
-        if (!hwByte_.load()) StopHwDecodeThread();
+        // Not under the record lock: a stop joins the second thread, which
+        // takes that lock, and a start waits for a stop in progress.
+        if (result) StartHwDecodeThread();
+        else if (!hwByte_.load()) StopHwDecodeThread();
         applied = result;
       }
     }
@@ -132,17 +135,17 @@ void CDecodeWorker::RunDecode() {
   running_.store(false);
 }
 
+// The user-interface thread sets the counter meanwhile (a switch's warm-up,
+// its tick's reset): each change here is made on the value it saw, so none
+// of those is overwritten.
 void CDecodeWorker::CountHardwareHandOff(int64_t us) {
-  const int count = slowHardware_.load();
-  if (count < 0) {
+  int count = slowHardware_.load();
+  int next;
+  do {
     // The first pictures after a switch open the codec and are slow anyway.
-    slowHardware_.store(count + 1);
-  } else if (us > kSlowHandOffUs) {
-    slowHardware_.store(count + 1);
-    if (count + 1 > kSlowHandOffsInARow) overload_.store(true);
-  } else {
-    slowHardware_.store(0);
-  }
+    next = count < 0 || us > kSlowHandOffUs ? count + 1 : 0;
+  } while (!slowHardware_.compare_exchange_weak(count, next));
+  if (count >= 0 && next > kSlowHandOffsInARow) overload_.store(true);
 }
 
 void CDecodeWorker::StartHwDecodeThread() {

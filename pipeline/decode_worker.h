@@ -69,7 +69,8 @@ class CWorkerHost {
   // The control's hardware-decoding setting.
   virtual bool HardwareDecodingSetting() = 0;
   // Under the record lock. Applies hardware (true) or software decoding;
-  // returns what it could apply (it may also clear the worker's byte).
+  // returns what it could apply (it may also clear the worker's byte). The
+  // worker starts or stops its second thread after the lock is left.
   virtual bool SetHardwareDecoding(CDecodeWorker& worker, bool on) = 0;
   // Under the record lock. Owns the frame. `kind` is its content (FrameContent).
   // The frame's host event goes to *hostEvent; the worker fires it after

@@ -3,6 +3,7 @@
 // there is no device.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,36 @@ TEST(HardwarePath, StandInPlaysEveryPanelThroughTheHardwareThreadAndSwitchesWhil
   EXPECT_EQ(g.h.sim.Sessions(), sessions) << "a switch lost a connection";
   for (int i = 0; i < 4; ++i) EXPECT_EQ(g.h.core->FindByKey(i + 1)->state.load(), kStatePlaying) << i;
   g.ExpectPanelsShowTheirChannels();
+}
+
+// A connection switched off while its decode thread waits for the capacity
+// test stays off: the test's answer does not switch it on again.
+TEST(HardwarePath, ASwitchOffDuringTheCapacityTestStands) {
+  ScopedStandIn standIn("software");
+  Grid g;
+  std::atomic<bool> asked{false}, answer{false};
+  ASSERT_TRUE(g.h.Start(SimConfig(4, 176, 144, 10), 4, 4, 410, 310));
+  g.h.core->SetHardwareSwitch(nullptr, [&](CConnectionRecord&, bool on, const std::function<bool()>& giveUp) {
+    asked = true;
+    while (!answer && !giveUp()) plat::SleepMs(1);
+    return on;
+  });
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(g.h.Play(i + 1, i, i + 1));
+  ASSERT_TRUE(g.AllOn(Path::Software));
+  g.h.SwitchHardwareDecoding(true);
+  ASSERT_TRUE(g.h.PumpUntil([&] { return asked.load(); }));
+  g.h.SwitchHardwareDecoding(false);
+  answer = true;
+  ASSERT_TRUE(g.PicturesKeepComing(5));
+  EXPECT_TRUE(g.AllOn(Path::Software));
+  EnterCriticalSection(&g.h.controlLock);
+  for (int i = 0; i < 4; ++i) {
+    CConnectionRecord* r = g.h.core->FindByKey(i + 1);
+    ASSERT_NE(r, nullptr);
+    std::lock_guard<std::mutex> frames(r->frameLock);
+    EXPECT_FALSE(r->decoder->HardwareDecodingFlag()) << "panel " << i;
+  }
+  LeaveCriticalSection(&g.h.controlLock);
 }
 
 // With the grid's hardware-decoding mark on, each panel's frame-rate caption
