@@ -90,14 +90,29 @@ std::optional<uint64_t> GroupBytes(const std::string& text) {
   return uint64_t(value);
 }
 
+// A "name 123" line of a control group's memory.stat; nullopt when missing.
+std::optional<uint64_t> StatField(const std::string& text, const char* name) {
+  const std::string key = std::string(name) + " ";
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, key.size(), key) == 0) return GroupBytes(text.substr(at + key.size(), end - at - key.size()));
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 std::string ReadOrEmpty(const std::string& path) {
   auto text = ReadWholeFile(path);
   return text ? *text : std::string();
 }
 
-// The limit and usage files of this process's memory control group: the
-// unified hierarchy's, else the first hierarchy's memory controller.
-std::pair<std::string, std::string> GroupFiles() {
+// The limit, usage and statistics files of this process's memory control
+// group: the unified hierarchy's, else the first hierarchy's memory
+// controller.
+struct GroupTexts {
+  std::string limit, usage, stat;
+};
+GroupTexts GroupFiles() {
   const std::string groups = ReadOrEmpty("/proc/self/cgroup");
   for (size_t at = 0; at < groups.size();) {
     const size_t end = std::min(groups.find('\n', at), groups.size());
@@ -105,17 +120,19 @@ std::pair<std::string, std::string> GroupFiles() {
     if (line.rfind("0::", 0) == 0) {
       const std::string folder = "/sys/fs/cgroup" + line.substr(3);
       std::string limit = ReadOrEmpty(folder + "/memory.max");
-      if (!limit.empty()) return {limit, ReadOrEmpty(folder + "/memory.current")};
+      if (!limit.empty())
+        return {limit, ReadOrEmpty(folder + "/memory.current"), ReadOrEmpty(folder + "/memory.stat")};
     }
     at = end + 1;
   }
   return {ReadOrEmpty("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
-          ReadOrEmpty("/sys/fs/cgroup/memory/memory.usage_in_bytes")};
+          ReadOrEmpty("/sys/fs/cgroup/memory/memory.usage_in_bytes"),
+          ReadOrEmpty("/sys/fs/cgroup/memory/memory.stat")};
 }
 }  // namespace
 
 MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& groupLimit,
-                                const std::string& groupUsage) {
+                                const std::string& groupUsage, const std::string& groupStat) {
   MemoryFigures f;
   const uint64_t ram = MeminfoField(meminfo, "MemTotal").value_or(0);
   // Kernels before 3.14 have no MemAvailable; free memory is the nearest.
@@ -126,7 +143,12 @@ MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& g
   f.available = std::min(ramAvailable + MeminfoField(meminfo, "SwapFree").value_or(0), f.total);
   const std::optional<uint64_t> limit = GroupBytes(groupLimit);
   if (limit && *limit < f.total) {
-    const uint64_t used = std::min(GroupBytes(groupUsage).value_or(0), *limit);
+    // In the first hierarchy the usage counts the groups below, as its
+    // "total_" figures do; the unified one has only those.
+    const uint64_t usage = GroupBytes(groupUsage).value_or(0);
+    const uint64_t cache =
+        StatField(groupStat, "total_inactive_file").value_or(StatField(groupStat, "inactive_file").value_or(0));
+    const uint64_t used = std::min(usage - std::min(cache, usage), *limit);
     f.total = *limit;
     f.available = std::min(f.available, *limit - used);
   }
@@ -134,8 +156,8 @@ MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& g
 }
 
 MemoryFigures ReadMemoryFigures() {
-  const auto [limit, usage] = GroupFiles();
-  return MemoryFiguresFrom(ReadOrEmpty("/proc/meminfo"), limit, usage);
+  const GroupTexts group = GroupFiles();
+  return MemoryFiguresFrom(ReadOrEmpty("/proc/meminfo"), group.limit, group.usage, group.stat);
 }
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {

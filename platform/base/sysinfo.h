@@ -30,10 +30,12 @@ struct MemoryFigures {
   uint64_t total = 0;
   uint64_t available = 0;
 };
-// From the text of /proc/meminfo and of the group's limit and usage files
-// (empty when there is none; a limit of "max" is none).
+// From the text of /proc/meminfo and of the group's limit, usage and
+// memory.stat files (empty when there is none; a limit of "max" is none).
+// The group's inactive file cache counts as available, as MemAvailable
+// counts the machine's.
 MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& groupLimit,
-                                const std::string& groupUsage);
+                                const std::string& groupUsage, const std::string& groupStat = {});
 // This machine's and this process's control group's figures, read now.
 MemoryFigures ReadMemoryFigures();
 

@@ -61,6 +61,7 @@ TEST(MemoryFigures, RamAndSwapOrATighterGroupLimit) {
     const char* name;
     std::string meminfo, limit, usage;
     uint64_t physical, total, available;
+    std::string stat = {};
   };
   const Case cases[] = {
       {"no group", meminfo, "", "", 16000000 * k, 18000000 * k, 9500000 * k},
@@ -69,13 +70,19 @@ TEST(MemoryFigures, RamAndSwapOrATighterGroupLimit) {
       {"tighter group", meminfo, "4000000000\n", "1000000000\n", 16000000 * k, 4000000000u, 3000000000u},
       {"group nearly full", meminfo, "4000000000\n", "3990000000\n", 16000000 * k, 4000000000u, 10000000u},
       {"group over its limit", meminfo, "4000000000\n", "5000000000\n", 16000000 * k, 4000000000u, 0},
+      {"group full of file cache", meminfo, "4000000000\n", "3990000000\n", 16000000 * k, 4000000000u,
+       3010000000u, "anon 900000000\nfile 3000000000\ninactive_file 3000000000\n"},
+      {"first hierarchy's cache", meminfo, "4000000000\n", "3990000000\n", 16000000 * k, 4000000000u,
+       1010000000u, "inactive_file 5\ntotal_inactive_file 1000000000\n"},
+      {"cache above the usage", meminfo, "4000000000\n", "100\n", 16000000 * k, 4000000000u, 4000000000u,
+       "inactive_file 999999\n"},
       {"no MemAvailable", "MemTotal: 1000 kB\nMemFree: 300 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n", "", "",
        1000 * k, 1000 * k, 300 * k},
       {"unreadable", "", "junk", "", 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const plat::MemoryFigures f = plat::MemoryFiguresFrom(c.meminfo, c.limit, c.usage);
+    const plat::MemoryFigures f = plat::MemoryFiguresFrom(c.meminfo, c.limit, c.usage, c.stat);
     EXPECT_EQ(f.physicalTotal, c.physical);
     EXPECT_EQ(f.total, c.total);
     EXPECT_EQ(f.available, c.available);
