@@ -50,7 +50,6 @@ void CVORNMonitorCtrl::OnBookmarksReceived(int32_t key, vornnet_msg_t* msg) {
   // The open dialog switches to the new list before the old one goes.
   m_viewerManager->RefreshBookmarkDialog(&copy->list);
   m_bookmarks = std::move(copy);
-  const vornnet_bookmark_list_t* list = &m_bookmarks->list;
 
   if (!m_bookmarkRequested) return;  // the open dialog shows the list now
   m_bookmarkRequested = false;
@@ -72,9 +71,11 @@ void CVORNMonitorCtrl::OnBookmarksReceived(int32_t key, vornnet_msg_t* msg) {
       connectionKey = r->lKey;
     }
   }
-  if (list->count >= kBookmarkLimit)
+  if (m_bookmarks->list.count >= kBookmarkLimit)
     MessageBox(WindowHandle(), LoadResText(kTextBookmarkFull).c_str(), "Vantorium Monitor", MB_OK | MB_ICONEXCLAMATION);
-  // The viewer keeps the dialog's open state: a list that arrives while it
-  // runs refreshes it (above), whatever the run ends with.
-  m_viewerManager->RunBookmarkDialog(WindowHandle(), list, when, channel, connectionKey, channelCount);
+  // Read after the box: a person answering it runs a message loop, in which
+  // a newer list may have replaced this one. The viewer keeps the dialog's
+  // open state: a list that arrives while it runs refreshes it (above),
+  // whatever the run ends with.
+  m_viewerManager->RunBookmarkDialog(WindowHandle(), &m_bookmarks->list, when, channel, connectionKey, channelCount);
 }

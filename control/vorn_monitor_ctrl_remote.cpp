@@ -82,6 +82,11 @@ void CVORNMonitorCtrl::StartRemoteControl(CConnectionRecord* record) {
     SecretText<1>::WipeBytes(typed.data(), typed.size());
     if (!confirmed) return;
     if (m_pRemoteControl) return;  // started meanwhile, from inside the prompt
+    // The host may have closed the connection, or moved it, while the
+    // prompt was up: then there is nothing to control.
+    CMyLock lock(&m_controlLock);
+    const CConnectionRecord* now = Connections().FindByKey(login.key);
+    if (!now || !now->net || now->monitor != login.monitor) return;
   }
   CVornControlNetCtrl* object = nullptr;
   if (!CreateVornControlNetCtl(&object, login.address, uint16_t(login.port), login.user, login.password.text) ||

@@ -365,6 +365,26 @@ TEST_F(RemoteBookmarksTest, AdminActivityLoginAsksThePasswordFirst) {
   EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"dialog: 320", "dialog: 320"}));
 }
 
+// The host closing the connection while the prompt is up leaves nothing to
+// control: the confirmed password starts nothing.
+TEST_F(RemoteBookmarksTest, AConnectionClosedDuringThePromptIsNotControlled) {
+  Start();
+  ConnectAndPlay(devsim::kRemoteScreenChannel);
+  ASSERT_EQ(ctrl_->put_AdminActivityLogin(1), S_OK);
+  using vorn::viewer::CUserLogin;
+  prompter_.PushDialog({plat::DialogStep::Call([&](HWND) {
+                          EXPECT_EQ(host_test::Call(ctrl_.Get(), u"DisconnectEx", {plat::com::Variant(int32_t(kKey))}),
+                                    S_OK);
+                        }),
+                        plat::DialogStep::Type(CUserLogin::kPasswordEdit, "pw"), plat::DialogStep::Click(IDOK)});
+  Panel().ToggleRemoteControl();
+  EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"dialog: 320"}));
+  EXPECT_FALSE(ctrl_->HasRemoteControlObject());
+  plat::PumpUntilIdle();
+  EXPECT_FALSE(ctrl_->RemoteControlActive());
+  EXPECT_FALSE(Panel().RemoteControlActive());
+}
+
 // --- Bookmarks ---
 
 // The panel's Bookmark command asks the device; its list opens the dialog at
