@@ -125,7 +125,11 @@ int CPanelFisheyeGlue::ResizeFisheyeView() {
   GetClientRect(window, &client);
   std::lock_guard lock(drawMutex_);
   if (!view_.Initialised()) return 0;
+  // The view's surface is resized through its context, which no frame keeps
+  // bound: a size taken without it is recorded and never made.
+  if (!view_.Context() || !view_.Context()->MakeCurrent()) return 0;
   view_.SetViewSize(client.right - client.left, client.bottom - client.top);
+  render::gl::CglContext::ReleaseCurrent();
   return 1;
 }
 

@@ -247,6 +247,36 @@ TEST(FisheyeCaptions, TheStreamLineNamesThePathAndTheLensModelDropsTheCentreMark
   }
 }
 
+// A resized panel's view follows it: frames keep coming at the new size and
+// show what a direct render of the same picture at that size shows.
+TEST(FisheyePath, TheViewFollowsAResizedPanel) {
+  GridHarness h;
+  CVORNViewerPanel* panel = nullptr;
+  ASSERT_TRUE(DrawOnePanel(h, &panel));
+  const PanelRect before = panel->Rect();
+  h.manager.SetClientSize(480, 360);
+  ASSERT_TRUE(h.PumpUntil([&] { return panel->Rect().width != before.width; }));
+  const uint64_t n = panel->Fisheye().FramesDrawn();
+  ASSERT_TRUE(h.PumpUntil([&] { return panel->Fisheye().FramesDrawn() >= n + 10; }));
+  ASSERT_TRUE(h.RequestFisheye(1, false));
+  const decode::PictureRecord last = h.counting->LastFisheye();
+  const std::vector<uint32_t> shown = panel->FramebufferCopy();
+  const PanelRect rect = panel->Rect();
+  const int w = rect.width, hh = rect.height;
+  ASSERT_EQ(shown.size(), size_t(w) * size_t(hh));
+  const std::vector<uint32_t> expected = DirectRender(last, w, hh);
+  ASSERT_EQ(expected.size(), shown.size());
+  int worst = 0;
+  for (int y = hh / 4; y < hh * 3 / 4; ++y) {
+    if (std::abs(y - hh / 2) <= 1) continue;  // the seam between the two strips
+    for (int x = w / 4; x < w * 3 / 4; ++x) {
+      const uint32_t a = shown[size_t(y) * size_t(w) + size_t(x)], b = expected[size_t(y) * size_t(w) + size_t(x)];
+      for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+    }
+  }
+  EXPECT_LE(worst, 3);
+}
+
 TEST(FisheyeGlue, BeforeTheViewHasASurface) {
   CVORNViewerPanel panel(0);
   EXPECT_EQ(panel.ResizeFisheyeView(), 0);
