@@ -411,10 +411,10 @@ void CglConfig_Mng::Export() {
   if (MessageBox(m_hWnd, LanguageText(kTextExport).c_str(), "", MB_YESNO | MB_TOPMOST) != IDYES) return;
   if (!parentWindow_) return;
   auto* record = new FisheyeExportRecord(ExportRecord());
-  // The receiver frees it; a message that is dropped is freed by the queue.
-  if (!PostMessageWithPayload(parentWindow_, kExportMessage, WPARAM(block_.panelIndex), LPARAM(record),
-                              ReleaseFisheyeExportRecord))
-    delete record;
+  // The receiver frees it; a message the queue refuses or drops is freed by
+  // the queue.
+  PostMessageWithPayload(parentWindow_, kExportMessage, WPARAM(block_.panelIndex), LPARAM(record),
+                         ReleaseFisheyeExportRecord);
 }
 
 void CglConfig_Mng::LoadFromView() {

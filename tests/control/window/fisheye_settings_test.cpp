@@ -438,6 +438,23 @@ TEST_F(FisheyeSettingsTest, TypedValuesAreCleanedClampedAndAppliedOnOk) {
   EXPECT_EQ(dialog->Loaded(), 0);
 }
 
+// An export the control's full queue refuses is freed once, by the queue.
+TEST_F(FisheyeSettingsTest, AnExportAFullQueueRefusesIsFreedOnce) {
+  plat::ScriptedPrompter prompter;
+  plat::ScopedPrompter scoped(&prompter);
+  Connect(1, true);
+  ASSERT_EQ(Setting(1, u"1|0.5|0.5|0.1|0.5|0"), S_OK);
+  CglConfig_Mng* dialog = OpenFromMenu(prompter, Record(1)->monitor);
+  ASSERT_NE(dialog, nullptr);
+  int filled = 0;
+  while (PostMessage(ctrl_->WindowHandle(), WM_NULL, 0, 0)) ++filled;
+  ASSERT_GT(filled, 0);
+  prompter.Push(IDYES);
+  dialog->Item<plat::ButtonControl>(CglConfig_Mng::kExport)->Click();
+  plat::PumpUntilIdle();
+  EXPECT_FALSE(DeviceSavedFisheye()) << "nothing reached the device";
+}
+
 TEST_F(FisheyeSettingsTest, TheDialogsExportReachesTheDeviceAndItsImportComesBack) {
   plat::ScriptedPrompter prompter;
   plat::ScopedPrompter scoped(&prompter);
