@@ -10,7 +10,10 @@
 #include "platform/base/debug.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gl/gl.h"
+#include "control/recording_link.h"
+#include "control/snapshot_link.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/payload.h"
 #include "render/resources.h"
 
 namespace vorn::viewer {
@@ -409,8 +412,19 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
           if (p) p->SetToggleState(l != 0);
       send();
       return 0;
+    case record::kMsgRecordingFileMade:  // the control frees the block; nobody to send to, it is freed here
+      if (parent_) send();
+      else delete reinterpret_cast<record::RecordingFileMadeBlock*>(l);
+      return 0;
+    case record::kMsgSaveBitmap:
+    case record::kMsgSaveJpeg:
+      // Handed on with its release, so a post the queue refuses or drops
+      // frees it as well.
+      if (parent_) parent_->PostToParentWithPayload(m, w, l, &plat::DeletePayload<record::SavePathBlock>);
+      else delete reinterpret_cast<record::SavePathBlock*>(l);
+      return 0;
     case 0x4CC: case 0x4D2: case 0x4D4: case 0x4D5: case 0x4D6: case 0x4DF: case 0x4E0: case 0x4E1:
-    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EA: case 0x4EF:
+    case 0x4E3: case 0x4E4: case 0x4E5: case 0x4E7: case 0x4E8: case 0x4EF:
     case 0x4F0: case 0x4F1: case 0x4F6: case 0x4F8: case 0x4FB: case 0x4FC: case 0x4FD:
     case 0x52C:
       send();
@@ -419,7 +433,7 @@ LRESULT CVORNViewerManager::ProcessWindowMessage(UINT m, WPARAM w, LPARAM l) {
       if (parent_) send();
       else delete reinterpret_cast<std::array<double, 3>*>(l);
       return 0;
-    case 0x4D7: case 0x4D8: case 0x4D9: case 0x4DD: case CglConfig_Mng::kImportMessage:
+    case 0x4D7: case 0x4D8: case CglConfig_Mng::kImportMessage:
       post();
       return 0;
     case msg::kOpenFisheyeDialog:

@@ -38,6 +38,13 @@ class RecordingLink : public CWindowLink {
     std::lock_guard<std::mutex> g(lock);
     postedToParent.push_back({m, w, l});
   }
+  // A payload's post keeps its release, which the test then runs as the
+  // receiver (or a queue that drops it) would.
+  void PostToParentWithPayload(UINT m, WPARAM w, LPARAM l, plat::PayloadRelease release) override {
+    std::lock_guard<std::mutex> g(lock);
+    postedToParent.push_back({m, w, l});
+    releases.push_back({l, release});
+  }
   void PostToSelf(UINT m, WPARAM w, LPARAM l) override {
     std::lock_guard<std::mutex> g(lock);
     postedToSelf.push_back({m, w, l});
@@ -62,6 +69,7 @@ class RecordingLink : public CWindowLink {
 
   std::mutex lock;
   std::vector<Message> sent, postedToParent, postedToSelf;
+  std::vector<std::pair<LPARAM, plat::PayloadRelease>> releases;
   std::vector<UINT_PTR> timersSet, timersKilled;
 
  private:

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "control/snapshot_link.h"
 #include "tests/viewer/recording_link.h"
 #include "viewer/vorn_viewer_manager.h"
 
@@ -305,6 +306,15 @@ TEST_F(Fixture, PanelPayloadsAreReadByTheControlAndFreedByTheManager) {
   // Nobody to send to: still freed.
   control.onSend = nullptr;
   manager.ProcessWindowMessage(msg::kServiceGroupChosen, 0, LPARAM(new std::string("9A")));
+  // A still's path goes on with its release, which frees it wherever the
+  // post ends.
+  for (const UINT m : {record::kMsgSaveBitmap, record::kMsgSaveJpeg})
+    manager.ProcessWindowMessage(m, 0, LPARAM(new record::SavePathBlock{"a.bmp"}));
+  ASSERT_EQ(control.releases.size(), 2u);
+  for (const auto& [payload, release] : control.releases) {
+    ASSERT_NE(release, nullptr);
+    release(payload);
+  }
 }
 
 }  // namespace
