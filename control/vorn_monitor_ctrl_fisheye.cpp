@@ -137,7 +137,9 @@ void CVORNMonitorCtrl::OnFisheyeInfoReceived(LONG lKey, int monitor, const uint8
   std::memcpy(&mode, record, 2);
   const uint8_t enable = record[2], viewMode = record[3];
   std::memcpy(v, record + 4, sizeof v);
-  char list[200];
+  // Room for five floats of any size in "%.3f" (up to 45 characters each),
+  // so a device's far-out value is read as sent, not cut into another.
+  char list[320];
   std::snprintf(list, sizeof list, "%d|%.3f|%.3f|%.3f|%.3f|%.3f", mode, v[0] / 100.0, v[1] / 100.0, v[2] / 200.0,
                 v[3] / 200.0, double(v[4]));
   if (toDialog) {

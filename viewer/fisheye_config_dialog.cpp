@@ -417,6 +417,10 @@ void CglConfig_Mng::Export() {
                          ReleaseFisheyeExportRecord);
 }
 
+// The angle field's whole degrees, 0 to 360 as it can be typed; a device's
+// value far outside would not even fit an int.
+int CglConfig_Mng::AngleField(double degrees) { return int(std::clamp(degrees, 0.0, 360.0)); }
+
 void CglConfig_Mng::LoadFromView() {
   block_.loaded = 1;
   CPanelFisheyeGlue* view = source_ ? source_(block_.panelIndex) : nullptr;
@@ -426,7 +430,7 @@ void CglConfig_Mng::LoadFromView() {
   centreY_ = p[1] * 100;
   innerRadius_ = p[2] * 200;
   outerRadius_ = p[3] * 200;
-  angle_ = int(p[4]);
+  angle_ = AngleField(p[4]);
   ShowFields();
   Normalise();
   PushToPreviews();
@@ -449,7 +453,7 @@ bool CglConfig_Mng::ParseSetting(const std::vector<std::string>& list) {
   centreY_ = float(e[1] * 100);
   innerRadius_ = float(e[2] * 200);
   outerRadius_ = float(e[3] * 200);
-  angle_ = int(e[4]);
+  angle_ = AngleField(e[4]);
   ShowFields();
   Normalise();
   PushToPreviews();

@@ -126,6 +126,7 @@ class CglConfig_Mng : public plat::CDialog {
   // Elements 1 to 5 of a parameter list (element 0 is the mode's); false,
   // with nothing changed, for fewer than six or one that is not a number.
   bool ParseSetting(const std::vector<std::string>& list);
+  static int AngleField(double degrees);
   std::vector<std::string> FormatSetting() const;
   // The export's 24 bytes: channel, 1, 0, then the five values as shown.
   FisheyeExportRecord ExportRecord() const;

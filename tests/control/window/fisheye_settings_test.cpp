@@ -387,6 +387,11 @@ TEST_F(FisheyeSettingsTest, TypedValuesAreCleanedClampedAndAppliedOnOk) {
     SendMessage(dialog->GetDlgItem(c.id)->m_hWnd, WM_SETTEXT, 0, LPARAM(c.typed));
     EXPECT_EQ(dialog->GetDlgItemText(c.id), c.shown) << c.typed;
   }
+  // A device's angle far outside the field's range shows as its end.
+  dialog->ApplySetting({"1", "0.5", "0.5", "0.1", "0.5", "1e20"}, 1);
+  EXPECT_EQ(dialog->GetDlgItemText(CglConfig_Mng::kAngle), "360");
+  dialog->ApplySetting({"1", "0.5", "0.5", "0.1", "0.5", "-1e20"}, 1);
+  EXPECT_EQ(dialog->GetDlgItemText(CglConfig_Mng::kAngle), "0");
   // An inner radius not below the outer one goes back when the field is left.
   Enter(dialog, CglConfig_Mng::kInner, "20");
   Enter(dialog, CglConfig_Mng::kInner, "120");
