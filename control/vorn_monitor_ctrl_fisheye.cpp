@@ -227,8 +227,9 @@ LRESULT CVORNMonitorCtrl::OnConfigAck(WPARAM key, LPARAM code) {
   FisheyeExport& e = *it->second;
   if (code == 0 && e.pending) {
     e.pending = false;
-    if (e.config.SetFishEyeInfo(e.channel, &e.record) == 0) e.config.Apply();
-    else e.config.Disconnect();
+    // An apply the library refuses is never acknowledged: the connection
+    // would stay open for nothing.
+    if (e.config.SetFishEyeInfo(e.channel, &e.record) != 0 || e.config.Apply() != 0) e.config.Disconnect();
   } else if (code == 1) {
     e.config.Disconnect();
   }
