@@ -570,14 +570,18 @@ vornnet_ptz_reply_t DeviceSimulator::AnswerPtz(int session, const vornnet_ptz_re
       if (r.a >= 1 && size_t(r.a) <= on.size()) on[size_t(r.a) - 1] = r.b != 0;
       break;
     case PTZ_GROUP_COUNT: out.value = int32_t(ch.groups.size()); break;
+    // Groups by number from 1, as presets and outputs; the current group is
+    // told by its id, 0 for none.
     case PTZ_GROUP_INFO:
-      if (r.a >= 0 && size_t(r.a) < ch.groups.size()) {
+      if (r.a >= 1 && size_t(r.a) <= ch.groups.size()) {
         out.value = 1;
-        out.extra = ch.groups[size_t(r.a)].id;
-        name(ch.groups[size_t(r.a)].name);
+        out.extra = ch.groups[size_t(r.a) - 1].id;
+        name(ch.groups[size_t(r.a) - 1].name);
       }
       break;
-    case PTZ_GROUP_SELECT: ch.currentGroup = r.a; break;
+    case PTZ_GROUP_SELECT:
+      ch.currentGroup = r.a >= 1 && size_t(r.a) <= ch.groups.size() ? ch.groups[size_t(r.a) - 1].id : 0;
+      break;
     case PTZ_GROUP_CURRENT: out.value = ch.currentGroup; break;
     case PTZ_ABSOLUTE: ch.pan = r.x, ch.tilt = r.y, ch.zoom = r.z; break;
     case PTZ_SENSOR_STATUS: out.x = ch.pan, out.y = ch.tilt, out.z = ch.zoom; break;

@@ -945,12 +945,15 @@ TEST_F(NetTest, PtzPresetsOutputsAndGroupsAnswerFromTheChannelsStateAndEveryRequ
   EXPECT_EQ(r.extra, 1);
   EXPECT_STREQ(r.name, "Siren");
 
-  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_INFO, 2, 1), r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_INFO, 2, 2), r));
   EXPECT_EQ(r.extra, 7);
   EXPECT_STREQ(r.name, "Tour B");
-  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_SELECT, 2, 5), r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_SELECT, 2, 2), r));
   ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_CURRENT, 2), r));
-  EXPECT_EQ(r.value, 5);
+  EXPECT_EQ(r.value, 7) << "told by its id";
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_SELECT, 2, 0), r));
+  ASSERT_TRUE(AskPtz(c, Ptz(PTZ_GROUP_CURRENT, 2), r));
+  EXPECT_EQ(r.value, 0) << "none";
 
   ASSERT_TRUE(AskPtz(c, Ptz(PTZ_MODEL_TEXT, 2), r));
   EXPECT_STREQ(r.name, "ORVA-K240");
@@ -972,8 +975,8 @@ TEST_F(NetTest, PtzPresetsOutputsAndGroupsAnswerFromTheChannelsStateAndEveryRequ
   for (const devsim::PtzRecord& rec : sim.PtzRequests()) said.push_back(rec.Describe());
   const std::vector<std::string> want = {"preset count", "preset info 1", "preset info 2", "preset info 3",
                                          "preset info 4", "add preset Porch", "clear preset 1", "output count",
-                                         "output 2 on", "output info 2", "group info 1", "select group 5",
-                                         "current group", "model text", "camera name", "absolute 1.5 20 30",
+                                         "output 2 on", "output info 2", "group info 2", "select group 2",
+                                         "current group", "select group 0", "current group", "model text", "camera name", "absolute 1.5 20 30",
                                          "sensor status", "command 9 -1 40 2", "go to preset 3"};
   EXPECT_EQ(said, want);
   // Outside the protocol's operations nothing is sent.

@@ -161,6 +161,28 @@ TEST_F(PanelPtz, ADeviceWithVeryManyEntriesKeepsEveryMenuIdInItsRange) {
   }
 }
 
+// Every group the device has is offered, and the one picked is selected on
+// the device and checked in the next menu, whatever its id.
+TEST_F(PanelPtz, TheGroupPickedIsSelectedAndChecked) {
+  devsim::PtzChannel camera;
+  camera.groups = {{7, "Tour A"}, {8, "Tour B"}};
+  Start(camera);
+  const auto groupItems = [&] {
+    std::vector<std::string> shown;
+    for (const auto& item : RightClickMenu())
+      if (item.text == "Enable Group")
+        for (const auto& g : item.sub) shown.push_back(g.text + (g.checked ? "*" : ""));
+    return shown;
+  };
+  EXPECT_EQ(groupItems(), (std::vector<std::string>{"None*", "Tour A", "Tour B"}));
+  Choose(4512);
+  ASSERT_TRUE(WaitForSim("select group 2"));
+  EXPECT_EQ(groupItems(), (std::vector<std::string>{"None", "Tour A", "Tour B*"}));
+  Choose(4510);
+  ASSERT_TRUE(WaitForSim("select group 0"));
+  EXPECT_EQ(groupItems(), (std::vector<std::string>{"None*", "Tour A", "Tour B"}));
+}
+
 TEST_F(PanelPtz, BusyAndNoPermissionAnswersEndPtzMode) {
   devsim::PtzChannel camera;
   camera.presets = {{1, "Door"}};
