@@ -237,6 +237,8 @@ void CVORNViewerPanel::OpenPtzSetup(int closeFlag) {
   std::string typed;
   if (!AskPassword(1, typed)) return;
   menu_.afterLogin = true;
+  // Asked again: the prompt's loop may have stopped PTZ meanwhile.
+  c = ptz_.Control();
   if (c) {
     c->SelectGroup(menu_.currentGroup);
     c->SetupLogin(typed, menu_.login.userId, menu_.login.deviceAddress, menu_.login.devicePort, 0);

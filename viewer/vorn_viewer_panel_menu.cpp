@@ -1135,10 +1135,11 @@ void CVORNViewerPanel::ShowGotoPresetDialog() {
 }
 
 void CVORNViewerPanel::ShowAddPresetDialog() {
-  CPtzControlLink* c = ptz_.Control();
-  if (!c || !menu_.dialogs) return;
+  if (!ptz_.Control() || !menu_.dialogs) return;
   std::string name;
-  if (menu_.dialogs->RunAddPreset(&name)) c->AddPreset(name);
+  if (!menu_.dialogs->RunAddPreset(&name)) return;
+  // Asked again: PTZ may have been stopped while the dialog ran.
+  if (CPtzControlLink* c = ptz_.Control()) c->AddPreset(name);
 }
 
 }  // namespace vorn::viewer

@@ -127,10 +127,7 @@ class CPtzControlLink {
   // any other value raises it and gives it the lens keys.
   virtual int DisplayFlag() { return 0; }
   // The three readings of status 8; false when the control has none.
-  virtual bool SensorReadings(double (&out)[3]) {
-    (void)out;
-    return false;
-  }
+  virtual bool SensorReadings(double (&out)[3]) { return Readings(&out[0], &out[1], &out[2]); }
   // The camera setup login with the typed password.
   virtual void SetupLogin(const std::string& password, const std::string& userId, const std::string& address,
                           int port, int flag) {

@@ -17,6 +17,7 @@
 #include "tests/imports/ptz/ptz_library.h"
 #include "tests/viewer/integration/grid_harness.h"
 #include "viewer/ptz_dialogs.h"
+#include "viewer/user_login.h"
 
 namespace vorn::viewer::test {
 namespace {
@@ -181,6 +182,20 @@ TEST_F(PanelPtz, TheGroupPickedIsSelectedAndChecked) {
   Choose(4510);
   ASSERT_TRUE(WaitForSim("select group 0"));
   EXPECT_EQ(groupItems(), (std::vector<std::string>{"None*", "Tour A", "Tour B"}));
+}
+
+// PTZ stopped while the setup login's password prompt is up: the confirmed
+// prompt logs nothing into the control that went.
+TEST_F(PanelPtz, PtzStoppedDuringTheSetupPromptIsNotCalled) {
+  Start({});
+  panel->SetLoginFacts({"127.0.0.1", 9000, "admin", "Secret", "127.0.0.1"});
+  prompter.PushDialogAnswer({plat::DialogStep::Call([&](HWND) { panel->StopPTZ(); }),
+                             plat::DialogStep::SetText(CUserLogin::kPasswordEdit, "Secret"),
+                             plat::DialogStep::Click(IDOK)});
+  panel->OpenPtzSetup(0);
+  EXPECT_FALSE(panel->PtzMode());
+  h->Pump(100);
+  EXPECT_FALSE(SimSaw("select group 0"));
 }
 
 TEST_F(PanelPtz, BusyAndNoPermissionAnswersEndPtzMode) {
