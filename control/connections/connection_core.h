@@ -225,7 +225,8 @@ class CConnectionCore {
   static int OnNetMessage(void* core, vornnet_msg_t* msg);
   // Handles one library message (frames at once; replies and errors go on
   // as kMsgReply / kMsgDeviceError). Frees or hands on the message.
-  void HandleNetMessage(vornnet_msg_t* msg);
+  // `deferred`: taken from the deferred queue on the user-interface thread.
+  void HandleNetMessage(vornnet_msg_t* msg, bool deferred = false);
   int PostDeferredMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_queue.Post(message, wParam, lParam);
   }

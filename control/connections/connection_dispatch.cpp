@@ -123,7 +123,7 @@ int CConnectionCore::OnNetMessage(void* arg, vornnet_msg_t* msg) {
   return 0;
 }
 
-void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
+void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg, bool deferred) {
   if (!msg) return;
   if (!msg->sender) {
     FreeMessage(msg);
@@ -132,6 +132,15 @@ void CConnectionCore::HandleNetMessage(vornnet_msg_t* msg) {
   const int32_t key = int32_t(msg->userValue);
   CConnectionRecord* r = AcquireForMessage(key);
   if (!r) {
+    FreeMessage(msg);
+    return;
+  }
+  // A frame that waited in the queue may come from a network object the
+  // connection has since replaced (a reconnection, a new connect under the
+  // same key), which is gone: it is not the connection's any more. The
+  // objects change on this thread, so the comparison holds.
+  if (deferred && msg->type == VORNNET_MSG_FRAME && msg->sender != r->net) {
+    ReleaseFromMessage(r);
     FreeMessage(msg);
     return;
   }
@@ -233,7 +242,7 @@ void CConnectionCore::DispatchDeferred(UINT message, WPARAM wParam, LPARAM lPara
   RefreshThreadSettings();
   const int32_t key = int32_t(uint32_t(wParam));
   switch (message) {
-    case kMsgNetMessage: HandleNetMessage(reinterpret_cast<vornnet_msg_t*>(lParam)); break;
+    case kMsgNetMessage: HandleNetMessage(reinterpret_cast<vornnet_msg_t*>(lParam), true); break;
     case kMsgReply: OnReply(key, reinterpret_cast<vornnet_msg_t*>(lParam)); break;
     case kMsgDeviceError: OnDeviceError(key, reinterpret_cast<vornnet_msg_t*>(lParam)); break;
     case kMsgFrameStatus: FireError(key, LONG(lParam), 0); break;

@@ -2,7 +2,9 @@
 // play request's resolution choice, the decode worker, and the frame check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "imports/vornnet/wire.h"
 #include "tests/control/connections/connection_doubles.h"
@@ -71,6 +73,29 @@ class SessionTest : public ::testing::Test {
   CountingLink link;  // outlives the core
   CoreHarness h;
 };
+
+// Frames that wait in the deferred queue while their connection is replaced
+// under the same key come from a network object that is gone: they are
+// freed, not handled as the new connection's.
+TEST_F(SessionTest, QueuedFramesOfAReplacedConnectionAreOnlyFreed) {
+  h.Set([](ConnectionSettings& s) { s.UseDirectShow = true; });  // frames go through the queue
+  Open(7);
+  ASSERT_TRUE(LoggedIn(7));
+  ASSERT_TRUE(PlayChannel(7));
+  // Frames pile up undrained.
+  const auto start = std::chrono::steady_clock::now();
+  while (h.queue->Size() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(h.queue->Size(), 5u);
+  const CConnectionRecord* old = h.core->FindByKey(7);
+  const uint64_t serial = old->serial;
+  Open(7, 0, "other");     // a changed password: a new connection under the key
+  h.core->FinishReleases();  // as the control's connect does: the old object goes now
+  ASSERT_NE(h.core->FindByKey(7)->serial, serial);
+  h.core->DrainDeferredQueue();
+  h.Set([](ConnectionSettings& s) { s.UseDirectShow = false; });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.queue->Size() == 0; }));
+}
 
 TEST_F(SessionTest, ConnectRules) {
   // The same endpoint while the first login runs: nothing new.
