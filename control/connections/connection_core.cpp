@@ -199,6 +199,10 @@ void CConnectionCore::SwapPanelNumbers(int32_t a, int32_t b) {
       m_monitorMap[uint16_t(to)] = r;
     }
   }
+  // The stream lists, kept by panel number, go with their connections.
+  auto streamsA = m_panelStreams.extract(a), streamsB = m_panelStreams.extract(b);
+  if (streamsA) streamsA.key() = b, m_panelStreams.insert(std::move(streamsA));
+  if (streamsB) streamsB.key() = a, m_panelStreams.insert(std::move(streamsB));
   // The decode threads draw into the panel of the new number from their
   // next frame on.
   for (auto [r, to] : {std::pair{first, b}, std::pair{second, a}}) {

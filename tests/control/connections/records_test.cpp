@@ -211,7 +211,15 @@ TEST(ConnectionRecords, SwapPanelNumbersMovesWhatIsThere) {
   EnterCriticalSection(&h.controlLock);
   CConnectionRecord* a = core.AllocConnection(1, 2);
   CConnectionRecord* b = core.AllocConnection(2, 5);
+  for (const auto [panel, playing] : {std::pair{2, 1}, std::pair{5, 2}}) {
+    PanelStreams streams;
+    streams.playing = uint8_t(playing);
+    core.SetStreams(panel, streams);
+  }
   core.SwapPanelNumbers(2, 5);
+  ASSERT_NE(core.StreamsOf(5), nullptr);
+  EXPECT_EQ(core.StreamsOf(5)->playing, 1) << "the stream list goes with its connection";
+  EXPECT_EQ(core.StreamsOf(2)->playing, 2);
   EXPECT_EQ(a->monitor, 5);
   EXPECT_EQ(b->monitor, 2);
   EXPECT_EQ(core.FindByMonitor(5), a);
@@ -220,6 +228,8 @@ TEST(ConnectionRecords, SwapPanelNumbersMovesWhatIsThere) {
 
   core.SwapPanelNumbers(5, 9);  // nothing in panel 9
   EXPECT_EQ(a->monitor, 9);
+  EXPECT_EQ(core.StreamsOf(5), nullptr);
+  EXPECT_EQ(core.StreamsOf(9)->playing, 1);
   EXPECT_EQ(core.FindByMonitor(9), a);
   EXPECT_EQ(core.FindByMonitor(5), nullptr);
   EXPECT_EQ(core.FindByMonitor(2), b);
