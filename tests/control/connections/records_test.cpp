@@ -211,7 +211,7 @@ TEST(ConnectionRecords, SwapPanelNumbersMovesWhatIsThere) {
   EnterCriticalSection(&h.controlLock);
   CConnectionRecord* a = core.AllocConnection(1, 2);
   CConnectionRecord* b = core.AllocConnection(2, 5);
-  for (const auto [panel, playing] : {std::pair{2, 1}, std::pair{5, 2}}) {
+  for (const auto& [panel, playing] : {std::pair{2, 1}, std::pair{5, 2}}) {
     PanelStreams streams;
     streams.playing = uint8_t(playing);
     core.SetStreams(panel, streams);
