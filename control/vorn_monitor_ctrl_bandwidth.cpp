@@ -214,7 +214,7 @@ HRESULT CVORNMonitorCtrl::SetClientPullingValue(LONG nAction, LONG nValue) {
   return nValue < 1 ? S_OK : HRESULT(nValue);
 }
 
-LRESULT CVORNMonitorCtrl::OnBandwidthMessage(UINT message, WPARAM, LPARAM lParam, BOOL&) {
+LRESULT CVORNMonitorCtrl::OnBandwidthMessage(UINT message, WPARAM, LPARAM lParam, BOOL& handled) {
   CMyLock lock(&m_controlLock);
   switch (message) {
     case kMsgLeavePulling: {
@@ -226,7 +226,12 @@ LRESULT CVORNMonitorCtrl::OnBandwidthMessage(UINT message, WPARAM, LPARAM lParam
       }
       break;
     }
-    case kMsgRecomputeBandwidth: UpdateBandwidthMode(false); break;
+    case kMsgRecomputeBandwidth:
+      UpdateBandwidthMode(false);
+      // The same number asks the connections for a layout redraw (a stream
+      // change, a first no-video mark): that entry comes next.
+      handled = FALSE;
+      break;
     default: break;
   }
   return 0;
