@@ -62,10 +62,13 @@ HRESULT CVORNMonitorCtrl::FillOrder() {
   CMyLock lock(&m_controlLock);
   CConnectionCore& core = Connections();
   if (!core.Head()) return S_OK;
-  std::vector<CConnectionRecord*> byPanel;
-  for (CConnectionRecord* r = core.Head(); r; r = r->next) byPanel.push_back(r);
-  std::sort(byPanel.begin(), byPanel.end(), [](auto* a, auto* b) { return a->monitor < b->monitor; });
-  for (CConnectionRecord* r : byPanel) {
+  // A host may disconnect inside MonSwapped: each record is looked up again
+  // (by its serial) before it is read.
+  std::vector<std::pair<CConnectionRecord*, uint64_t>> byPanel;
+  for (CConnectionRecord* r = core.Head(); r; r = r->next) byPanel.emplace_back(r, r->serial);
+  std::sort(byPanel.begin(), byPanel.end(), [](const auto& a, const auto& b) { return a.first->monitor < b.first->monitor; });
+  for (const auto& [r, serial] : byPanel) {
+    if (!core.IsLive(r, serial)) continue;
     const int from = r->monitor;
     int to = 0;
     while (to < from && core.FindByMonitor(to)) ++to;

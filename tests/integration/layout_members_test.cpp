@@ -76,6 +76,30 @@ TEST_F(HostTest, FillOrderMovesConnectionsToTheLowestFreePanels) {
   EXPECT_EQ(panels_.selected, 8);
 }
 
+// A host that disconnects the other connection inside the first MonSwapped:
+// FillOrder goes on with what is left and touches nothing that went.
+TEST_F(HostTest, FillOrderGoesOnWhenTheHostDisconnectsInsideItsEvent) {
+  panels_.count = 9;
+  devsim::DeviceSimulator sim;
+  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+  panels_.selected = 2;
+  ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
+  panels_.selected = 5;
+  ASSERT_EQ(ConnectEx2(2, sim.Port()), S_OK);
+  bool once = false;
+  sink_->onCall = [&] {
+    if (once || Count("MonSwapped(2,0)") != 1) return;
+    once = true;
+    EXPECT_EQ(Call(u"DisconnectEx", {Variant(int32_t(2))}), S_OK);
+  };
+  ASSERT_EQ(Call(u"FillOrder", {}), S_OK);
+  sink_->onCall = nullptr;
+  EXPECT_TRUE(once);
+  EXPECT_EQ(Count("MonSwapped(5,1)"), 0) << "the connection that went is not moved";
+  EXPECT_EQ(ctrl_->Connections().FindByKey(1)->monitor, 0);
+  EXPECT_EQ(ctrl_->Connections().FindByKey(2), nullptr);
+}
+
 TEST_F(HostTest, DateFormatKeepsTwentyThreeBytes) {
   Variant text;
   ASSERT_EQ(plat::com::GetProperty(Dispatch(), u"DateFormat", &text), S_OK);
