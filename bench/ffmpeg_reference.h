@@ -20,35 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/sysinfo.h"
+
 namespace vorn::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double TicksPerSecond() { return double(sysconf(_SC_CLK_TCK)); }
 
 inline void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 inline double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// utime + stime in clock ticks from a /proc stat file (fields 14 and 15,
-// counted after the name, which ends at the last ')'); nullopt once gone.
-inline std::optional<uint64_t> CpuTicks(const std::string& statPath) {
-  std::ifstream in(statPath);
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  uint64_t user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return user + system;
-}
-
-inline std::optional<uint64_t> ProcessTicks(pid_t pid) { return CpuTicks("/proc/" + std::to_string(pid) + "/stat"); }
+// User plus system CPU of a process so far, in milliseconds; nullopt once gone.
+inline std::optional<uint64_t> ProcessCpuMs(pid_t pid) { return plat::TaskCpuMs("/proc/" + std::to_string(pid) + "/stat"); }
 
 // Starts argv with stdout to `outFd` (or /dev/null when -1) and stderr to
 // `errPath` (or /dev/null when empty); `headless` sets VORN_HEADLESS.
@@ -106,19 +90,19 @@ inline std::optional<double> FfmpegReferenceCoresPerStream(const std::string& cl
   uint64_t before = 0, after = 0;
   bool all = true;
   for (pid_t pid : pids) {
-    const auto t = ProcessTicks(pid);
+    const auto t = ProcessCpuMs(pid);
     all = all && t;
     before += t.value_or(0);
   }
   SleepSeconds(seconds);
   for (pid_t pid : pids) {
-    const auto t = ProcessTicks(pid);
+    const auto t = ProcessCpuMs(pid);
     all = all && t && !Exited(pid);
     after += t.value_or(0);
   }
   for (pid_t pid : pids) Stop(pid, 3.0);
   if (!all) return std::nullopt;
-  return double(after - before) / TicksPerSecond() / (seconds * streams);
+  return double(after - before) / 1000.0 / (seconds * streams);
 }
 
 }  // namespace vorn::bench

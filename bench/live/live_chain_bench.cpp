@@ -47,9 +47,9 @@ constexpr double kStreamFps = 25.0;
 constexpr double kRateTolerance = 0.05;  // a panel within 5% of the stream's rate holds it
 
 // The main thread's own ticks: the user-interface thread of vorn-viewer.
-std::optional<uint64_t> MainThreadTicks(pid_t pid) {
+std::optional<uint64_t> MainThreadCpuMs(pid_t pid) {
   const std::string p = std::to_string(pid);
-  return CpuTicks("/proc/" + p + "/task/" + p + "/stat");
+  return plat::TaskCpuMs("/proc/" + p + "/task/" + p + "/stat");
 }
 
 // A "VmRSS:"-like line of /proc/PID/status in kB, 0 when absent.
@@ -197,10 +197,10 @@ Round RunViewer(const Settings& s, int channels, bool profile) {
   {
     StatsReader stats(pipeFds[0]);
     SleepSeconds(WarmupFor(s, channels));
-    const auto cpu0 = ProcessTicks(pid), ui0 = MainThreadTicks(pid);
+    const auto cpu0 = ProcessCpuMs(pid), ui0 = MainThreadCpuMs(pid);
     const auto panels0 = stats.Snapshot();
     SleepSeconds(s.seconds);
-    const auto cpu1 = ProcessTicks(pid), ui1 = MainThreadTicks(pid);
+    const auto cpu1 = ProcessCpuMs(pid), ui1 = MainThreadCpuMs(pid);
     const auto panels1 = stats.Snapshot();
     const uint64_t rss = StatusKb(pid, "VmRSS:"), hwm = StatusKb(pid, "VmHWM:");
     const bool died = Exited(pid);
@@ -211,8 +211,8 @@ Round RunViewer(const Settings& s, int channels, bool profile) {
       return r;
     }
     const double streamSeconds = s.seconds * channels;
-    r.coresPerStream = double(*cpu1 - *cpu0) / TicksPerSecond() / streamSeconds;
-    r.uiCores = double(*ui1 - *ui0) / TicksPerSecond() / s.seconds;
+    r.coresPerStream = double(*cpu1 - *cpu0) / 1000.0 / streamSeconds;
+    r.uiCores = double(*ui1 - *ui0) / 1000.0 / s.seconds;
     r.rssMbPerChannel = rss / 1024.0 / channels;
     r.hwmMbPerChannel = hwm / 1024.0 / channels;
     // Panels that did not report in both snapshots count as 0 frames a second.

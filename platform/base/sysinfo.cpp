@@ -131,6 +131,25 @@ GroupTexts GroupFiles() {
 }
 }  // namespace
 
+std::optional<uint64_t> TaskCpuMs(const std::string& statPath) {
+  const std::string stat = ReadOrEmpty(statPath);
+  // The fields after the name, which ends at the last ')': state is field 3,
+  // user and system time fields 14 and 15, in clock ticks.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 > stat.size()) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  uint64_t user = 0, system = 0;
+  int i = 3;
+  for (; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  if (i <= 15) return std::nullopt;
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return (user + system) * 1000 / uint64_t(ticks > 0 ? ticks : 100);
+}
+
 MemoryFigures MemoryFiguresFrom(const std::string& meminfo, const std::string& groupLimit,
                                 const std::string& groupUsage, const std::string& groupStat) {
   MemoryFigures f;

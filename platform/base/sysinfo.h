@@ -66,6 +66,11 @@ std::optional<CpuTimes> ParseCpuTimes(const std::string& procStat);
 // Load in percent between two samples, 0 when no time passed.
 int CpuLoadBetween(const CpuTimes& earlier, const CpuTimes& later);
 
+// User plus system CPU time, in milliseconds, of the process or thread whose
+// /proc stat file this is (/proc/PID/stat, /proc/PID/task/TID/stat);
+// nullopt when it cannot be read (the process or thread is gone).
+std::optional<uint64_t> TaskCpuMs(const std::string& statPath);
+
 // Date and time conventions of a locale, as the C library's locale data has
 // them: formats in strftime form, names in the locale's own encoding.
 struct LocaleTimeFacts {

@@ -50,6 +50,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/library.h"
+#include "platform/base/sysinfo.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch_table.h"
@@ -262,7 +263,6 @@ using ReadPanelCounters = int (*)(vorn::viewer::PanelCountersRow*, int);
 // CPU time in ms of this process's threads: those named `name`, or the
 // main (user-interface) thread when name is empty.
 uint64_t ThreadCpuMs(const std::string& name) {
-  const long ticks = sysconf(_SC_CLK_TCK);
   const std::string self = std::to_string(getpid());
   uint64_t total = 0;
   std::error_code ignored;
@@ -271,20 +271,7 @@ uint64_t ThreadCpuMs(const std::string& name) {
     std::string comm;
     std::getline(std::ifstream(task.path() / "comm"), comm);
     if (name.empty() ? tid != self : comm != name) continue;
-    std::string stat;
-    std::getline(std::ifstream(task.path() / "stat"), stat);
-    // Fields after the name, which ends at the last ')': state is field 3,
-    // user and system time fields 14 and 15.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    uint64_t user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-      if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
-    }
-    total += (user + system) * 1000 / uint64_t(ticks > 0 ? ticks : 100);
+    total += plat::TaskCpuMs((task.path() / "stat").string()).value_or(0);
   }
   return total;
 }

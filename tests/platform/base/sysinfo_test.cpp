@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -48,6 +49,18 @@ TEST(CpuLoad, FromKernelCounters) {
   const int load = plat::QuerySystemCpuLoad();
   EXPECT_GE(load, 0);
   EXPECT_LE(load, 100);
+}
+
+// A task's CPU time from its stat file: this process's grows while it
+// works; a task that is gone has none.
+TEST(TaskCpu, FromTheStatFileAndNoneOnceGone) {
+  const std::optional<uint64_t> before = plat::TaskCpuMs("/proc/self/stat");
+  ASSERT_TRUE(before.has_value());
+  volatile uint64_t sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(60)) sink = sink + 1;
+  EXPECT_GT(plat::TaskCpuMs("/proc/self/stat").value_or(0), *before);
+  EXPECT_FALSE(plat::TaskCpuMs("/proc/999999999/stat").has_value());
 }
 
 // Memory figures: RAM plus swap from /proc/meminfo, tightened by a control

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/sysinfo.h"
 #include "tests/imports/vornnet/collector.h"
 #include "tests/tools/devsim/program.h"
 #include "tools/devsim/device_sim.h"
@@ -62,21 +63,7 @@ struct Client {
 };
 
 // User and system CPU of a process so far, in milliseconds.
-double CpuMs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  // After the name come the state (field 3) ... utime (14) and stime (15).
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::stoull(field);
-    if (i == 15) system = std::stoull(field);
-  }
-  return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
+double CpuMs(pid_t pid) { return double(plat::TaskCpuMs("/proc/" + std::to_string(pid) + "/stat").value_or(0)); }
 
 }  // namespace
 
