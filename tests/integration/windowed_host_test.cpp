@@ -21,6 +21,7 @@
 #include "tests/control/connections/connection_doubles.h"
 #include "tests/control/connections/host_calls.h"
 #include "tests/control/core/temp_registry_folder.h"
+#include "tests/control/window/hosted_control.h"
 #include "tests/control/events/event_sinks.h"
 
 namespace {
@@ -38,14 +39,10 @@ class WindowedHostTest : public TempRegistryFolderTest {
     ASSERT_TRUE(host_.Create(nullptr, RECT{0, 0, kWidth, kHeight}, WS_POPUP | WS_VISIBLE));
     ctrl_ = MakeObject<CVORNMonitorCtrl>();
     sink_ = MakeObject<events_test::DirectSink>("host", &log_);
-    ComPtr<IConnectionPointContainer> container = ctrl_.As<IConnectionPointContainer>();
-    ASSERT_EQ(container->FindConnectionPoint(vorn::IID_IVORNMonitorCtrlEvents, point_.Receive()), S_OK);
-    ASSERT_EQ(point_->Advise(static_cast<IDispatch*>(sink_.Get()), &cookie_), S_OK);
-    const RECT all{0, 0, kWidth, kHeight};
-    ASSERT_EQ(ctrl_.As<IOleObject>()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host_.m_hWnd, &all), S_OK);
+    ASSERT_NO_FATAL_FAILURE(
+        hosted_control::Place(ctrl_, host_.m_hWnd, RECT{0, 0, kWidth, kHeight}, dispatchSink_.Get(), sink_.Get(), 0));
   }
   void TearDown() override {
-    if (point_) point_->Unadvise(cookie_);
     if (ctrl_) ctrl_.As<IOleObject>()->Close(OLECLOSE_NOSAVE);
     ctrl_.Reset();
     if (host_.m_hWnd) host_.DestroyWindow();
@@ -127,8 +124,7 @@ class WindowedHostTest : public TempRegistryFolderTest {
   ComPtr<CVORNMonitorCtrl> ctrl_;
   events_test::CallLog log_;
   ComPtr<events_test::DirectSink> sink_;
-  ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
+  ComPtr<events_test::DispatchSink> dispatchSink_ = MakeObject<events_test::DispatchSink>("dispatch", nullptr);
 };
 
 // WM_USER+43 carries a frame rate for every connection: a lower one is

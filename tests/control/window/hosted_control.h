@@ -15,8 +15,9 @@
 namespace hosted_control {
 
 // Fatal failures end the caller's set-up (call it through ASSERT_NO_FATAL_FAILURE).
+// A `division` of 0 keeps the control's own grid.
 inline void Place(const plat::com::ComPtr<CVORNMonitorCtrl>& ctrl, HWND host, const RECT& place,
-                  IDispatch* dispatchSink, IDispatch* directSink) {
+                  IDispatch* dispatchSink, IDispatch* directSink, int division = 4) {
   using plat::com::ComPtr;
   ComPtr<IConnectionPointContainer> container = ctrl.As<IConnectionPointContainer>();
   for (auto [iid, sink] : {std::pair<const IID*, IDispatch*>{&vorn::DIID__IVORNMonitorCtrlEvents, dispatchSink},
@@ -28,7 +29,9 @@ inline void Place(const plat::com::ComPtr<CVORNMonitorCtrl>& ctrl, HWND host, co
   }
   ASSERT_EQ(ctrl.As<IOleObject>()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host, &place), S_OK);
   // The grid's gaps leave the manager's own window at (0, 0).
-  ASSERT_EQ(ctrl->put_Division(4), S_OK);
+  if (division != 0) {
+    ASSERT_EQ(ctrl->put_Division(SHORT(division)), S_OK);
+  }
   plat::PumpUntilIdle();
 }
 
