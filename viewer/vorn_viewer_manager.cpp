@@ -160,8 +160,12 @@ void CVORNViewerManager::PushSettings(CVORNViewerPanel& p, int count) {
   p.SetSaveImagePath(saveImagePath_, saveImageType_);
   p.SetMenuButtonSwitches(menuButtonFlags_);
   p.SetShowPTZUI(showPTZUI_);
-  p.SetCaptionFontSize(captionFontSize_);
-  for (const auto& change : captionDrawing_) p.ChangeCaptionDrawing(change);
+  p.ChangeCaptionDrawing([this](render::ManagerDrawSettings& s) {
+    s.captionFontHeight = captionDrawing_.captionFontHeight;
+    s.captionMode = captionDrawing_.captionMode;
+    s.captionColour = captionDrawing_.captionColour;
+    s.dateFormat = captionDrawing_.dateFormat;
+  });
   p.SetShowMenuAutoResolution(showMenuAutoResolution_);
   p.SetPTZAreaZoomInMode(ptzAreaZoomInMode_);
   p.SetPresetSetupAllowed(showMenuPresetSetup_ != 0);
@@ -784,7 +788,7 @@ void CVORNViewerManager::SetIconStyle(uint16_t style) {
 }
 
 void CVORNViewerManager::SetCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change) {
-  captionDrawing_.push_back(change);
+  change(captionDrawing_);
   ForEach(-1, [&](CVORNViewerPanel& p) { p.ChangeCaptionDrawing(change); });
 }
 

@@ -256,8 +256,9 @@ class CVORNViewerManager : public CViewerManagerLink {
   int width_ = 0, height_ = 0;
 
   int16_t ptzAreaZoomInMode_ = -1;
-  int captionFontSize_ = 12;
-  std::vector<std::function<void(render::ManagerDrawSettings&)>> captionDrawing_;  // in the order made
+  // The host's caption mode, font height, colour and date format, as the
+  // panels' drawing settings hold them; a panel made later takes them.
+  render::ManagerDrawSettings captionDrawing_;
   // Written on the user-interface thread, read by the decode threads too.
   std::atomic<int> focusIndex_{0};
   std::atomic<int> singleMode_{0};

@@ -412,11 +412,6 @@ void CVORNViewerPanel::ChangeCaptionDrawing(const std::function<void(render::Man
   if (ctx_.link) drawing_.Renderer().RefitPicture();
 }
 
-void CVORNViewerPanel::SetCaptionFontSize(int v) {
-  settings_.captionFontSize = v;
-  WithDrawFields([&](render::PanelFields&, render::ManagerDrawSettings& s) { s.captionFontHeight = v; });
-}
-
 void CVORNViewerPanel::SetManagerDrawSettings(const render::ManagerDrawSettings& settings) {
   WithDrawFields([&](render::PanelFields&, render::ManagerDrawSettings& s) { s = settings; });
 }

@@ -368,7 +368,6 @@ class CVORNViewerPanel final {
   int16_t PTZAreaZoomInMode() const { return ptz_.AreaZoomInMode(); }
   void SetShowMenuPresetSetup(int v) { settings_.showMenuPresetSetup = v; }
   void SetShowMenuAutoResolution(int v);
-  void SetCaptionFontSize(int v);
   // The manager's caption drawing changed: the caption band is fitted again
   // and the panel redraws.
   void ChangeCaptionDrawing(const std::function<void(render::ManagerDrawSettings&)>& change);
