@@ -22,10 +22,13 @@ bool ShowsTitle(const PanelFields& f) { return f.channel != 254 && f.cameraTitle
 
 }  // namespace
 
+namespace {
+std::string EventText(const EventMarks& m) { return (m.motion ? "MD" : "") + std::string(m.sensorText); }
+}  // namespace
+
 std::string CurrentEventText(const PanelFields& f) {
   if (!f.frame.present) return {};
-  const EventMarks m = BuildEventText(f.eventMap, f.eventMapCount, f.frame.eventMask, f.eventSource);
-  return (m.motion ? "MD" : "") + std::string(m.sensorText);
+  return EventText(BuildEventText(f.eventMap, f.eventMapCount, f.frame.eventMask, f.eventSource));
 }
 
 void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
@@ -71,7 +74,7 @@ void CPanelDrawing::FillCaptions(PanelDrawRecord* r) {
     for (int i = 0; i < 4; ++i)
       if (on[i]) r->statusMarks[i] = {1, m_icons[i].image, m_icons[i].mask};
     r->mark1On = m.motion, r->mark2On = m.sensor, r->mark3On = flame, r->mark4On = thermal;
-    CopyBounded(r->statusText, sizeof r->statusText, CurrentEventText(f).c_str());
+    CopyBounded(r->statusText, sizeof r->statusText, EventText(m).c_str());
     if (sw[10]) {
       if (flame) CopyBounded(r->largeText1, sizeof r->largeText1, m_texts.flameDetected.c_str());
       if (thermal) CopyBounded(r->largeText2, sizeof r->largeText2, m_texts.thermalDetected.c_str());
