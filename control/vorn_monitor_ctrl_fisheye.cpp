@@ -41,12 +41,6 @@ bool IsNumber(const std::string& field) {
   return *end == '\0';
 }
 
-std::string LanguageText(UINT id) {
-  char text[512] = {};
-  LoadResString(id, text, sizeof text);
-  return text;
-}
-
 }  // namespace
 
 HRESULT CVORNMonitorCtrl::put_FisheyeSetting(LONG lKey, BSTR newVal) {
@@ -82,7 +76,7 @@ int CVORNMonitorCtrl::CheckOpenGLForFisheye() {
   }
   // The language text's own "%.1f" takes the version; the text is never used
   // as a format of its own.
-  std::string message = LanguageText(kTextNoOpenGl);
+  std::string message = LoadResText(kTextNoOpenGl);
   char version[32];
   std::snprintf(version, sizeof version, "%.1f", m_fisheyeGlVersion);
   if (const size_t at = message.find("%.1f"); at != std::string::npos) message.replace(at, 4, version);
@@ -104,7 +98,7 @@ int CVORNMonitorCtrl::EnableFisheye(LONG lKey, int fromPanel, int on) {
   const bool want = on != 0;
   if (want == r->fisheye) return 1;  // a repeated switch changes nothing
   if (want && CountFisheyeConnections() >= kMaxFisheyeConnections) {
-    MessageBox(WindowHandle(), LanguageText(kTextFisheyeLimit).c_str(), "", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(WindowHandle(), LoadResText(kTextFisheyeLimit).c_str(), "", MB_OK | MB_ICONEXCLAMATION);
     m_viewerManager->SetPanelFisheyeMode(r->monitor, 0);
     return 0;
   }

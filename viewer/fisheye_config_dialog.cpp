@@ -31,12 +31,6 @@ std::string Format(const char* format, double v) {
 // "%g" of a value as the fields show it.
 std::string Shown(double v) { return Format("%g", v); }
 
-std::string LanguageText(UINT id) {
-  char text[512] = {};
-  LoadResString(id, text, sizeof text);
-  return text;
-}
-
 // A static with the dialog's white ground and black text.
 class CWhiteStatic final : public plat::StaticControl {
  protected:
@@ -393,7 +387,7 @@ void CglConfig_Mng::OnOK() {
 }
 
 void CglConfig_Mng::Import() {
-  if (MessageBox(m_hWnd, LanguageText(kTextImport).c_str(), "", MB_YESNO | MB_TOPMOST) != IDYES) return;
+  if (MessageBox(m_hWnd, LoadResText(kTextImport).c_str(), "", MB_YESNO | MB_TOPMOST) != IDYES) return;
   if (parentWindow_) PostMessage(parentWindow_, kImportMessage, WPARAM(block_.panelIndex), 0);
 }
 
@@ -408,7 +402,7 @@ FisheyeExportRecord CglConfig_Mng::ExportRecord() const {
 }
 
 void CglConfig_Mng::Export() {
-  if (MessageBox(m_hWnd, LanguageText(kTextExport).c_str(), "", MB_YESNO | MB_TOPMOST) != IDYES) return;
+  if (MessageBox(m_hWnd, LoadResText(kTextExport).c_str(), "", MB_YESNO | MB_TOPMOST) != IDYES) return;
   if (!parentWindow_) return;
   auto* record = new FisheyeExportRecord(ExportRecord());
   // The receiver frees it; a message the queue refuses or drops is freed by
@@ -422,10 +416,22 @@ void CglConfig_Mng::Export() {
 int CglConfig_Mng::AngleField(double degrees) { return int(std::clamp(degrees, 0.0, 360.0)); }
 
 void CglConfig_Mng::LoadFromView() {
-  block_.loaded = 1;
   CPanelFisheyeGlue* view = source_ ? source_(block_.panelIndex) : nullptr;
   float p[5] = {0.5f, 0.5f, 0.1f, 0.5f, 0.0f};
   if (view) view->GetFisheyeParams(p);
+  SetFromParameters(p);
+}
+
+bool CglConfig_Mng::ParseSetting(const std::vector<std::string>& list) {
+  float p[5];
+  if (!render::gl::ParseListNumbers(list, p)) return false;
+  SetFromParameters(p);
+  return true;
+}
+
+// The fields show the parameters in their own units; the previews take them.
+void CglConfig_Mng::SetFromParameters(const float p[5]) {
+  block_.loaded = 1;
   centreX_ = p[0] * 100;
   centreY_ = p[1] * 100;
   innerRadius_ = p[2] * 200;
@@ -434,34 +440,6 @@ void CglConfig_Mng::LoadFromView() {
   ShowFields();
   Normalise();
   PushToPreviews();
-}
-
-bool CglConfig_Mng::ParseSetting(const std::vector<std::string>& list) {
-  // Six elements, 1 to 5 numbers; anything else leaves the fields as they are.
-  if (list.size() < 6) return false;
-  double e[5];
-  for (int i = 0; i < 5; ++i) {
-    const std::string& s = list[size_t(i) + 1];
-    char* end = nullptr;
-    e[i] = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(e[i])) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end) return false;
-  }
-  block_.loaded = 1;
-  centreX_ = float(e[0] * 100);
-  centreY_ = float(e[1] * 100);
-  innerRadius_ = float(e[2] * 200);
-  outerRadius_ = float(e[3] * 200);
-  angle_ = AngleField(e[4]);
-  ShowFields();
-  Normalise();
-  PushToPreviews();
-  return true;
-}
-
-std::vector<std::string> CglConfig_Mng::FormatSetting() const {
-  return {Shown(centreX_), Shown(centreY_), Shown(innerRadius_), Shown(outerRadius_), Shown(angle_)};
 }
 
 void CglConfig_Mng::StartPreviews() {

@@ -60,7 +60,6 @@ class CFisheyePreview {
 
  private:
   void Run(HWND window, std::atomic<int>* started);
-  bool DrawOnce(render::gl::CglView& view, HWND window, std::vector<uint8_t>& pixels);
 
   const int outlineMode_, viewerType_;
   std::thread thread_;
@@ -127,7 +126,7 @@ class CglConfig_Mng : public plat::CDialog {
   // with nothing changed, for fewer than six or one that is not a number.
   bool ParseSetting(const std::vector<std::string>& list);
   static int AngleField(double degrees);
-  std::vector<std::string> FormatSetting() const;
+  void SetFromParameters(const float p[5]);
   // The export's 24 bytes: channel, 1, 0, then the five values as shown.
   FisheyeExportRecord ExportRecord() const;
 

@@ -40,7 +40,6 @@ class EglDevices {
   // The DRM devices, in EGL's order; nullopt when the enumeration fails.
   std::optional<std::vector<DrmAdapter>> Adapters();
   void Unload();
-  bool Loaded() const { return library_ != nullptr; }
 
  private:
   struct Entries;

@@ -1,5 +1,7 @@
 #include "render/gl/gl_view.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,11 +143,18 @@ bool CglView::ParseParams(bool apply, const std::vector<std::string>& tokens) {
   return true;
 }
 
-bool CglView::ParseParamsAt(const std::vector<std::string>& tokens) {
+bool ParseListNumbers(const std::vector<std::string>& tokens, float out[5]) {
   if (tokens.size() < 6) return false;
   float p[5];
   for (int i = 0; i < 5; ++i)
-    if (!ToFloat(tokens[i + 1], &p[i])) return false;
+    if (!ToFloat(tokens[size_t(i) + 1], &p[i])) return false;
+  std::copy(p, p + 5, out);
+  return true;
+}
+
+bool CglView::ParseParamsAt(const std::vector<std::string>& tokens) {
+  float p[5];
+  if (!ParseListNumbers(tokens, p)) return false;
   params_ = FisheyeParams{p[0], p[1], p[2], p[3], p[4]};
   return true;
 }

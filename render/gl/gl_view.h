@@ -105,6 +105,9 @@ class CglView {
 
 // Splits a parameter text at '|'.
 std::vector<std::string> SplitParams(const std::string& text);
+// Elements 1 to 5 of a parameter list (element 0 is the mode) as numbers;
+// false, with `out` unchanged, for fewer than six or one that is not a number.
+bool ParseListNumbers(const std::vector<std::string>& tokens, float out[5]);
 
 // Draws stored planes off screen on its own thread and hands back the frame;
 // lives for one saved image.
