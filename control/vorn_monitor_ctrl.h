@@ -896,6 +896,8 @@ class CVORNMonitorCtrl
   // window's client size. False when no size is known.
   bool CheckPictureSize(CConnectionRecord* record, const vornnet::FrameHeader& header, int32_t* width,
                         int32_t* height);
+  // Posts the window size change when `size` is not the client area's.
+  void AskWindowSize(const PictureSize& size);
   // The line rule alone: the picture lines of a `size` picture of the video
   // standard (header word 92; non-zero for the 525-line standard).
   static PictureSize PictureLines(PictureSize size, uint32_t standard);

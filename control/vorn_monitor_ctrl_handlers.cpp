@@ -68,11 +68,6 @@ void CVORNMonitorCtrl::InstallMessageHandlers() {
     OnBookmarksReceived(int32_t(uint32_t(w)), reinterpret_cast<vornnet_msg_t*>(l));
     return 0;
   });
-  // Entries left in the queue at teardown go back to the library.
-  for (UINT id : {kMsgBookmarks, kMsgRemoteControl})
-    m_deferredQueue.SetRelease(id, [](const DeferredMessage& entry) {
-      CConnectionCore::ReturnMessage(reinterpret_cast<vornnet_msg_t*>(entry.lParam));
-    });
 }
 
 LRESULT CVORNMonitorCtrl::OnShowOnce(int slot, UINT textId, const char* caption, UINT type) {
@@ -144,11 +139,15 @@ bool CVORNMonitorCtrl::CheckPictureSize(CConnectionRecord* record, const vornnet
   if (!PictureSizeOf(record, header, &size)) return false;
   *width = size.width;
   *height = size.height;
+  AskWindowSize(size);
+  return true;
+}
+
+void CVORNMonitorCtrl::AskWindowSize(const PictureSize& size) {
   RECT client{};
   if (const HWND hwnd = WindowHandle()) GetClientRect(hwnd, &client);
   if (size.width != RectWidth(client) || size.height != RectHeight(client))
     m_deferredQueue.Post(ctrlmsg::ResizeMonitor, WPARAM(uint32_t(size.width)), LPARAM(size.height));
-  return true;
 }
 
 void CVORNMonitorCtrl::FitWindowToPicture() {
@@ -167,6 +166,6 @@ void CVORNMonitorCtrl::FitWindowToPicture() {
   PictureSize size;
   if (!PictureSizeOf(r, header, &size)) return;
   if (size.width == m_lastFitSize.width && size.height == m_lastFitSize.height) return;
-  int32_t width = 0, height = 0;
-  if (CheckPictureSize(r, header, &width, &height)) m_lastFitSize = {width, height};
+  AskWindowSize(size);
+  m_lastFitSize = size;
 }

@@ -37,17 +37,15 @@ HRESULT CVORNMonitorCtrl::put_Stretch(LONG newVal) {
   m_Stretch = newVal;
   if (newVal != 0 || !m_connections) return S_OK;
   // Off: the window takes the size of the head connection's picture.
-  std::vector<uint8_t> bitmap;
+  int32_t width = 0, height = 0;
   {
     CMyLock lock(&m_controlLock);
     CConnectionRecord* r = Connections().Head();
     if (!r) return S_OK;
     m_renderWords[1] = kUnstretchedRateDivisor;
     std::lock_guard<std::mutex> frames(r->frameLock);
-    if (!r->decoder || !r->decoder->FetchPicture(bitmap) || bitmap.size() < 12) return S_OK;
+    if (!r->decoder || !r->decoder->LastPictureSize(&width, &height)) return S_OK;
   }
-  const int width = int(int32_t(plat::ReadLE32(&bitmap[4])));
-  const int height = std::abs(int(int32_t(plat::ReadLE32(&bitmap[8]))));
   if (const HWND hwnd = WindowHandle(); hwnd && width > 0 && height > 0)
     SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
   return S_OK;
