@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/base/file.h"
+#include "platform/base/file_io.h"
 #include "platform/base/library.h"
 
 namespace plat::gl {
@@ -35,20 +36,6 @@ struct EglDevices::Entries {
 
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // What the DRM device file tells: vendor, connected outputs, the driver's
 // name and the video memory its sysfs node reports.
 void ReadDrm(DrmAdapter& adapter) {
@@ -56,8 +43,8 @@ void ReadDrm(DrmAdapter& adapter) {
   // read still tells the vendor and the outputs.
   int opened = ::open(adapter.deviceFile.c_str(), O_RDWR | O_CLOEXEC);
   if (opened < 0) opened = ::open(adapter.deviceFile.c_str(), O_RDONLY | O_CLOEXEC);
-  FileDescriptor fd(opened);
-  const int handle = fd.get();
+  const plat::FileHandle fd(opened);
+  const int handle = fd.Get();
   if (handle >= 0) {
     drmDevicePtr device = nullptr;
     if (drmGetDevice2(handle, 0, &device) == 0 && device) {
