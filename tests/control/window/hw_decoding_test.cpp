@@ -223,16 +223,17 @@ TEST_F(HwDecodingTest, TheHostsTickShedsOneConnectionWhenMemoryRunsShort) {
 TEST_F(HwDecodingTest, SwitchingEveryConnectionPassesOverOneWhoseLockStaysBusy) {
   std::vector<CConnectionRecord*> records;
   for (int i = 0; i < 3; ++i) records.push_back(Add(kSmall));
-  std::atomic<bool> held{false};
+  std::atomic<bool> held{false}, switched{false};
   std::thread holder([&] {
     std::lock_guard<std::mutex> frames(records[1]->frameLock);
     held = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    while (!switched) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   while (!held) std::this_thread::yield();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(ctrl_->SetHWDecoding(nullptr, true));
   const auto waited = std::chrono::steady_clock::now() - start;
+  switched = true;
   holder.join();
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_TRUE(Fake(records[0]).hardware);

@@ -586,6 +586,8 @@ TEST_F(RemoteBookmarksTest, StretchedWindowKeepsItsPlace) {
   ASSERT_EQ(ctrl_->put_Stretch(1), S_OK);
   ASSERT_NO_FATAL_FAILURE(ConnectAndPlaySingle());
   ASSERT_TRUE(Pump([&] { return host_test::State(ctrl_.Get(), -1) == kStatePlaying; }));
+  // Pictures are drawn, and a fit would have had its turn (one each 500 ms).
+  ASSERT_TRUE(Pump([&] { return LastFrameSeconds() != 0; }));
   host_test::PumpUntil([] { return false; }, 1200);
   RECT client{};
   GetClientRect(Window(), &client);

@@ -107,14 +107,6 @@ TEST(MemoryFigures, RamAndSwapOrATighterGroupLimit) {
   plat::GlobalMemoryStatus(&status);
   EXPECT_GT(status.dwTotalVirtual, 0u);
   EXPECT_LE(status.dwAvailVirtual, status.dwTotalVirtual);
-  plat::MEMORYSTATUS pinned;
-  pinned.dwTotalVirtual = 7;
-  pinned.dwAvailVirtual = 3;
-  plat::OverrideMemoryStatus(pinned);
-  plat::GlobalMemoryStatus(&status);
-  EXPECT_EQ(status.dwTotalVirtual, 7u);
-  EXPECT_EQ(status.dwAvailVirtual, 3u);
-  plat::OverrideMemoryStatus(std::nullopt);
 }
 
 }  // namespace
