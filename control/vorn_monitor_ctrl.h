@@ -777,8 +777,7 @@ class CVORNMonitorCtrl
   CRITICAL_SECTION m_queueLock;  // guards only m_deferredQueue
   int32_t m_AdminActivityLogin = 0;
   uint8_t m_freeze = 0;
-  std::atomic<int32_t> m_hwDecoding{0};  // requested; decode threads read it
-  std::atomic<int32_t> m_hwDecodingActive{0};  // the result of the last switch
+  std::atomic<int32_t> m_hwDecoding{0};  // the host's switch; decode threads read it
   std::atomic<uint64_t> m_totalVirtual{0};     // bytes, sampled by put_SetHWDecodingFlag
   // Load shedding's ticks since the last switch and its strikes; switches
   // on decode threads reset the ticks.
@@ -786,6 +785,8 @@ class CVORNMonitorCtrl
   // The decode thread's switch of its connection: the capacity test, with
   // deadlines on every lock (see CDecodeLink::HardwareAdmission).
   bool AdmitHardwareDecoding(CConnectionRecord& record, bool on, const std::function<bool()>& giveUp);
+  bool FitsHardwareBudget(CConnectionRecord* head, const CConnectionRecord* candidate,
+                          const std::function<bool(CConnectionRecord&)>& isHardware) const;
   static constexpr uint32_t kHwSwitchWaitMs = 1000;
   int32_t m_DecodeingTypeAutoSwitching = 0;
   int32_t m_logFlag = 1;

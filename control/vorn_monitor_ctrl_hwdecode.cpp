@@ -57,12 +57,10 @@ HRESULT CVORNMonitorCtrl::put_SetHWDecodingFlag(LONG newVal) {
   m_totalVirtual.store(memory.dwTotalVirtual);
   const int32_t on = newVal != 0 ? 1 : 0;
   if (on != m_hwDecoding.load()) {
-    // Active before the walk: the decode threads' capacity tests count from
-    // the switch on.
-    m_hwDecodingActive.store(on);
-    const int32_t result = SetHWDecoding(nullptr, on != 0) ? 1 : 0;
-    m_hwDecoding.store(result);
-    m_hwDecodingActive.store(result);
+    // Set before the walk: the decode threads' capacity tests count from the
+    // switch on.
+    m_hwDecoding.store(on);
+    SetHWDecoding(nullptr, on != 0);
     if (!on) {
       CMyLock lock(&m_controlLock);
       for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) StopSecondThread(r);
@@ -108,20 +106,27 @@ bool CVORNMonitorCtrl::SetHWDecoding(CConnectionRecord* record, bool on) {
   return on;
 }
 
-bool CVORNMonitorCtrl::CanAddHWDecoding(const CConnectionRecord* candidate) {
-  CMyLock lock(&m_controlLock);
-  if (Connections().Head() == nullptr || m_hwDecodingActive.load() == 0) return true;
+// Under the control lock. Whether the connections from `head` on fit the
+// budget with `candidate` counted as decoding in hardware; `isHardware` reads
+// each other connection's flag under its frame lock, as its caller may take it.
+bool CVORNMonitorCtrl::FitsHardwareBudget(CConnectionRecord* head, const CConnectionRecord* candidate,
+                                          const std::function<bool(CConnectionRecord&)>& isHardware) const {
   const bool smallMachine = m_totalVirtual.load() / kBytesPerG < kSmallMachineG;
   int sum = 0;
-  for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
-    bool hardware = r == candidate;
-    if (!hardware) {
-      std::lock_guard<std::mutex> frames(r->frameLock);
-      hardware = r->decoder && r->decoder->HardwareDecodingFlag();
-    }
-    if (hardware) sum += HardwareWeight(*r, smallMachine);
+  for (CConnectionRecord* r = head; r != nullptr; r = r->next) {
+    if (r == candidate || isHardware(*r)) sum += HardwareWeight(*r, smallMachine);
+    if (sum > kHardwareBudget) return false;
   }
-  return sum <= kHardwareBudget;
+  return true;
+}
+
+bool CVORNMonitorCtrl::CanAddHWDecoding(const CConnectionRecord* candidate) {
+  CMyLock lock(&m_controlLock);
+  if (Connections().Head() == nullptr || m_hwDecoding.load() == 0) return true;
+  return FitsHardwareBudget(Connections().Head(), candidate, [](CConnectionRecord& r) {
+    std::lock_guard<std::mutex> frames(r.frameLock);
+    return r.decoder && r.decoder->HardwareDecodingFlag();
+  });
 }
 
 // The same test as CanAddHWDecoding, from the connection's decode thread.
@@ -139,27 +144,20 @@ bool CVORNMonitorCtrl::AdmitHardwareDecoding(CConnectionRecord& record, bool on,
     plat::SleepMs(1);
   }
   bool fits = true;
-  if (m_hwDecodingActive.load() != 0) {
-    const bool smallMachine = m_totalVirtual.load() / kBytesPerG < kSmallMachineG;
+  if (m_hwDecoding.load() != 0) {
     // The list is walked from this record, not through the connection
     // layer, which a closing control may be tearing down (the list itself
     // changes only under the control lock).
     CConnectionRecord* head = &record;
     while (head->prev != nullptr) head = head->prev;
-    int sum = 0;
-    for (CConnectionRecord* r = head; r != nullptr && fits; r = r->next) {
-      // This thread's own decoder cannot go while it runs; the others are
-      // read under their frame locks.
-      bool hardware = r == &record;
-      if (!hardware) {
-        std::unique_lock<std::mutex> frames(r->frameLock, std::defer_lock);
-        while (!frames.try_lock() && !late()) plat::SleepMs(1);
-        // One that cannot be read counts as decoding in hardware.
-        hardware = !frames.owns_lock() || (r->decoder && r->decoder->HardwareDecodingFlag());
-      }
-      if (hardware) sum += HardwareWeight(*r, smallMachine);
-      fits = sum <= kHardwareBudget;
-    }
+    // This thread's own decoder cannot go while it runs; the others are read
+    // under their frame locks, and one that cannot be read in time counts
+    // as decoding in hardware.
+    fits = FitsHardwareBudget(head, &record, [&](CConnectionRecord& r) {
+      std::unique_lock<std::mutex> frames(r.frameLock, std::defer_lock);
+      while (!frames.try_lock() && !late()) plat::SleepMs(1);
+      return !frames.owns_lock() || (r.decoder && r.decoder->HardwareDecodingFlag());
+    });
   }
   if (!fits && record.decoder) record.decoder->RequestHardwareDecoding(false);
   LeaveCriticalSection(&m_controlLock);
@@ -197,7 +195,7 @@ HRESULT CVORNMonitorCtrl::SetHardLoadProcessingHW() {
 // picture frame and then lets its second thread go.
 bool CVORNMonitorCtrl::ShedHWLoad() {
   CMyLock lock(&m_controlLock);
-  if (Connections().Head() == nullptr || m_hwDecodingActive.load() == 0) return false;
+  if (Connections().Head() == nullptr || m_hwDecoding.load() == 0) return false;
   bool overload = false;
   CConnectionRecord* first = nullptr;
   for (CConnectionRecord* r = Connections().Head(); r != nullptr; r = r->next) {
@@ -228,7 +226,7 @@ bool CVORNMonitorCtrl::ShedHWLoad() {
 
 void CVORNMonitorCtrl::ShedHWOnLowMemory() {
   CMyLock lock(&m_controlLock);
-  if (Connections().Head() == nullptr || m_hwDecodingActive.load() == 0) return;
+  if (Connections().Head() == nullptr || m_hwDecoding.load() == 0) return;
   plat::MEMORYSTATUS memory;
   plat::GlobalMemoryStatus(&memory);
   if (memory.dwTotalVirtual == 0 || double(memory.dwAvailVirtual) / double(memory.dwTotalVirtual) >= kLowMemoryShare)
