@@ -108,14 +108,7 @@ void CVORNMonitorCtrl::InstallTalkBackHandlers() {
 }
 
 const uint8_t* CVORNMonitorCtrl::FindTalkChannel(const CConnectionRecord* r, int contentType, int number) {
-  if (r == nullptr || number < 1) return nullptr;
-  const size_t n = r->streamEntries.size() / kStreamEntrySize;
-  int seen = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* e = r->streamEntries.data() + i * kStreamEntrySize;
-    if (e[0] == contentType && ++seen == number) return e;
-  }
-  return nullptr;
+  return r ? CConnectionCore::NthContentEntry(*r, contentType, number) : nullptr;
 }
 
 void CVORNMonitorCtrl::FireTalkError(LONG lKey) {

@@ -401,6 +401,17 @@ const uint8_t* CConnectionCore::ChannelAudioEntry(const CConnectionRecord& r, in
   return nullptr;
 }
 
+const uint8_t* CConnectionCore::NthContentEntry(const CConnectionRecord& r, int contentType, int number) {
+  if (number < 1) return nullptr;
+  const size_t n = r.streamEntries.size() / kStreamEntrySize;
+  int seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* e = r.streamEntries.data() + i * kStreamEntrySize;
+    if (e[0] == contentType && ++seen == number) return e;
+  }
+  return nullptr;
+}
+
 int CConnectionCore::HasStreamEntry(const CConnectionRecord& r, int serviceLevel) {
   const size_t n = r.streamEntries.size() / kStreamEntrySize;
   for (size_t i = 0; i < n; ++i) {
@@ -521,10 +532,8 @@ void CConnectionCore::PushChannelSound(CConnectionRecord* r) {
   const int channel = r->channel;
   // Talk-back numbers a device's microphones by their order in the table;
   // the panel talks through the one of its channel.
-  int mics = 0;
-  for (size_t i = 0; i + kStreamEntrySize <= r->streamEntries.size(); i += kStreamEntrySize)
-    if (r->streamEntries[i] == CONTENT_MIC) ++mics;
-  m_panels->SetMicAvailable(r->monitor, channel >= 1 && channel <= mics && !(r->net && r->net->GetProhibitMic()));
+  const bool mic = NthContentEntry(*r, CONTENT_MIC, channel) != nullptr;
+  m_panels->SetMicAvailable(r->monitor, mic && !(r->net && r->net->GetProhibitMic()));
   m_panels->SetAudioEntry(r->monitor, ChannelAudioEntry(*r, channel));
 }
 

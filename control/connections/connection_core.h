@@ -203,6 +203,9 @@ class CConnectionCore {
   // The first audio entry of the content table for `channel` (its own, or
   // one for every channel: 0xFF or 0); null when there is none.
   static const uint8_t* ChannelAudioEntry(const CConnectionRecord& record, int channel);
+  // The `number`-th entry (from 1) of a content type in the content table;
+  // null when there is none.
+  static const uint8_t* NthContentEntry(const CConnectionRecord& record, int contentType, int number);
   // 1 when the record's content table holds a video entry of the record's
   // channel at `serviceLevel`, else 0. Nothing calls it yet: the stream
   // choice of the play methods (PlayStream) will.
