@@ -207,8 +207,7 @@ class CConnectionCore {
   // null when there is none.
   static const uint8_t* NthContentEntry(const CConnectionRecord& record, int contentType, int number);
   // 1 when the record's content table holds a video entry of the record's
-  // channel at `serviceLevel`, else 0. Nothing calls it yet: the stream
-  // choice of the play methods (PlayStream) will.
+  // channel at `serviceLevel`, else 0.
   static int HasStreamEntry(const CConnectionRecord& record, int serviceLevel);
   // The record's panel takes the connection caption (address, port, user,
   // site title, hub flag, security type) and the channel caption (channel,
