@@ -104,10 +104,6 @@ class FisheyeSettingsTest : public hosted_control::Fixture {
     return host_test::Invoke(ctrl_.Get(), u"FisheyeSetting", DISPATCH_PROPERTYPUT,
                              {Variant(int32_t(key)), Variant(text)});
   }
-  vorn::viewer::CVORNViewerManager& Manager() const {
-    HWND manager = ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0});
-    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(manager))->Manager();
-  }
   CConnectionRecord* Record(int key) { return ctrl_->Connections().FindByKey(key); }
   // The device's general configuration file as it stands now.
   std::string GeneralConfig() {

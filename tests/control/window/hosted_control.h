@@ -11,6 +11,7 @@
 #include "tests/control/core/temp_registry_folder.h"
 #include "tests/control/events/event_sinks.h"
 #include "tools/devsim/device_sim.h"
+#include "viewer/viewer_windows.h"
 
 namespace hosted_control {
 
@@ -47,6 +48,13 @@ inline void Mouse(plat::MouseAction action, POINT screen) {
 // A fixture that owns a simulator, a host's window and the control placed in
 // it with both event sinks advised.
 class Fixture : public TempRegistryFolderTest {
+ public:
+  // The control's viewer manager: the window at the control's (0, 0).
+  vorn::viewer::CVORNViewerManager& Manager() const {
+    HWND manager = ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0});
+    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(manager))->Manager();
+  }
+
  protected:
   // Fatal failures end the caller's set-up (call it through ASSERT_NO_FATAL_FAILURE).
   void StartHosted(const devsim::SimConfig& config, const RECT& host, const RECT& place) {

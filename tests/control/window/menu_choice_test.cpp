@@ -44,10 +44,7 @@ class MenuChoiceTest : public hosted_control::Fixture {
     ASSERT_EQ(host_test::Play(ctrl_.Get(), kKey, 1, 5, 10), S_OK);
     ASSERT_TRUE(host_test::PumpUntil([&] { return Panel()->GetState() >= 6 && Panel()->FrameCounter() > 0; }));
   }
-  vorn::viewer::CVORNViewerPanel* Panel() const {
-    HWND manager = ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0});
-    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(manager))->Manager().Panel(0);
-  }
+  vorn::viewer::CVORNViewerPanel* Panel() const { return Manager().Panel(0); }
   // A right click on panel 0 that picks `id`; the menu as it was shown.
   std::vector<plat::MenuItemView> Pick(UINT id) {
     // The menu opens over a playing picture.

@@ -69,9 +69,6 @@ class PanelEventsTest : public hosted_control::Fixture {
   }
 
   HWND ManagerWindow() const { return ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0}); }
-  vorn::viewer::CVORNViewerManager& Manager() const {
-    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(ManagerWindow()))->Manager();
-  }
   // The centre of panel `index` of the 2x2 grid, in screen coordinates.
   POINT PanelCentre(int index) const {
     const vorn::viewer::PanelRect r = Manager().Panel(index)->Rect();

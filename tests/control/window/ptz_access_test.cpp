@@ -40,10 +40,7 @@ class PtzAccessTest : public hosted_control::Fixture {
     ASSERT_EQ(host_test::Play(ctrl_.Get(), key, channel, 5, 10), S_OK);
     ASSERT_TRUE(host_test::PumpUntil([&] { return host_test::State(ctrl_.Get(), key) == kStatePlaying; }, 8000));
   }
-  vorn::viewer::CVORNViewerPanel& Panel(int index) const {
-    HWND manager = ChildWindowFromPoint(ctrl_->WindowHandle(), POINT{0, 0});
-    return *dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(manager))->Manager().Panel(index);
-  }
+  vorn::viewer::CVORNViewerPanel& Panel(int index) const { return *Manager().Panel(index); }
   POINT PanelCentre(int index) const {
     const vorn::viewer::PanelRect r = Panel(index).Rect();
     return {kPlace.left + r.x + r.width / 2, kPlace.top + r.y + r.height / 2};

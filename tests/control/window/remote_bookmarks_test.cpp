@@ -152,10 +152,6 @@ class RemoteBookmarksTest : public hosted_control::Fixture {
     ASSERT_TRUE(Pump([&] { return LastFrameSeconds() != 0 && Panel().GetState() >= 6; }));
   }
   HWND Window() const { return ctrl_->WindowHandle(); }
-  vorn::viewer::CVORNViewerManager& Manager() const {
-    HWND managerWindow = ChildWindowFromPoint(Window(), POINT{0, 0});
-    return dynamic_cast<vorn::viewer::CManagerWindow*>(GetWindowObject(managerWindow))->Manager();
-  }
   vorn::viewer::CVORNViewerPanel& Panel() const { return *Manager().Panel(0); }
   uint32_t LastFrameSeconds() const {
     FrameHandOff f;
