@@ -47,14 +47,22 @@ TEST_F(HostTest, DivisionStopsPanelsThatLeaveAndReplaysThemWhenTheyReturn) {
   EXPECT_EQ(division.iVal, 4);
 }
 
-TEST_F(HostTest, FillOrderMovesConnectionsToTheLowestFreePanels) {
-  panels_.count = 9;
+class FillOrderTest : public HostTest {
+ protected:
+  // Key 1 on panel 2 and key 2 on panel 5 of nine.
+  void ConnectOnPanelsTwoAndFive(devsim::DeviceSimulator& sim) {
+    panels_.count = 9;
+    ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
+    panels_.selected = 2;
+    ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
+    panels_.selected = 5;
+    ASSERT_EQ(ConnectEx2(2, sim.Port()), S_OK);
+  }
+};
+
+TEST_F(FillOrderTest, MovesConnectionsToTheLowestFreePanels) {
   devsim::DeviceSimulator sim;
-  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
-  panels_.selected = 2;
-  ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
-  panels_.selected = 5;
-  ASSERT_EQ(ConnectEx2(2, sim.Port()), S_OK);
+  ASSERT_NO_FATAL_FAILURE(ConnectOnPanelsTwoAndFive(sim));
   Variant mon;
   ASSERT_EQ(plat::com::InvokeByName(Dispatch(), u"MonOfKey", DISPATCH_PROPERTYGET, std::vector<Variant>{Variant(int32_t(2))},
                                     &mon), S_OK);
@@ -78,14 +86,9 @@ TEST_F(HostTest, FillOrderMovesConnectionsToTheLowestFreePanels) {
 
 // A host that disconnects the other connection inside the first MonSwapped:
 // FillOrder goes on with what is left and touches nothing that went.
-TEST_F(HostTest, FillOrderGoesOnWhenTheHostDisconnectsInsideItsEvent) {
-  panels_.count = 9;
+TEST_F(FillOrderTest, GoesOnWhenTheHostDisconnectsInsideItsEvent) {
   devsim::DeviceSimulator sim;
-  ASSERT_TRUE(sim.Start(SimConfigWithAdmin()));
-  panels_.selected = 2;
-  ASSERT_EQ(ConnectEx2(1, sim.Port()), S_OK);
-  panels_.selected = 5;
-  ASSERT_EQ(ConnectEx2(2, sim.Port()), S_OK);
+  ASSERT_NO_FATAL_FAILURE(ConnectOnPanelsTwoAndFive(sim));
   bool once = false;
   sink_->onCall = [&] {
     if (once || Count("MonSwapped(2,0)") != 1) return;
