@@ -52,19 +52,15 @@ class WindowedHostTest : public TempRegistryFolderTest {
   HRESULT Invoke(const char16_t* name, WORD flags, std::initializer_list<Variant> args, Variant* out = nullptr) {
     return host_test::Invoke(ctrl_.Get(), name, flags, args, out);
   }
+  // Pumps for `ms`, or until `done`.
   bool Pump(int ms, const std::function<bool()>& done = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      plat::PumpUntilIdle();
-      if (done && done()) return true;
-      if (std::chrono::steady_clock::now() > end) return !done;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (done) return host_test::PumpUntil(done, ms);
+    host_test::PumpUntil([] { return false; }, ms);
+    return true;
   }
   int State(int key) {
     CMyLock lock(ctrl_->ControlLock());
-    CConnectionRecord* r = ctrl_->Connections().FindByKey(key);
-    return r ? r->state.load() : -1;
+    return host_test::State(ctrl_.Get(), key);
   }
   void ConnectAndPlay(devsim::DeviceSimulator& sim, int key, int channel, int fps) {
     ASSERT_EQ(host_test::ConnectEx2(ctrl_.Get(), key, sim.Port()), S_OK);
