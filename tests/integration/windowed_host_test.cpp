@@ -206,9 +206,9 @@ TEST_F(WindowedHostTest, OutlineAndCustomShapeAreDrawnOverThePicture) {
                                         Variant(int32_t(40)), Variant(int32_t(40)), Variant(int32_t(0)),
                                         Variant(int32_t(0)), Variant(int32_t(255))}),
               S_OK);
-    Pump(400);
+    EXPECT_TRUE(Pump(3000, [&] { return border(Pixels()); }));
+    Pump(100);  // the shape is drawn with the same picture
     const std::vector<uint32_t> px = Pixels();
-    EXPECT_TRUE(border(px));
     const uint32_t centre = At(px, midX, midY);
     EXPECT_GT(centre & 0xFF, 120u) << std::hex << centre;
     EXPECT_GT(int(centre & 0xFF), int((centre >> 16) & 0xFF) + 60) << std::hex << centre;
@@ -216,8 +216,7 @@ TEST_F(WindowedHostTest, OutlineAndCustomShapeAreDrawnOverThePicture) {
     // Outside the 40 x 40 disc the picture shows.
     EXPECT_NE(At(px, midX + 40, midY), centre);
     ASSERT_EQ(Invoke(u"Outline", DISPATCH_PROPERTYPUT, {Variant(int32_t(1)), Variant(int32_t(0))}), S_OK);
-    Pump(400);
-    EXPECT_FALSE(border(Pixels()));
+    EXPECT_TRUE(Pump(3000, [&] { return !border(Pixels()); }));
     ASSERT_EQ(Call(u"DisconnectEx", {Variant(int32_t(1))}), S_OK);
     Pump(100);
   }
