@@ -43,22 +43,17 @@ int CAdapterProbe::Probe(int check) {
 
 int CAdapterProbe::EnumerateAdapters(const std::vector<AdapterDescription>& adapters, int check) {
   int bits = 0;
-  bool intel = false;
   for (size_t i = 0; i < adapters.size(); ++i) {
     const AdapterDescription& a = adapters[i];
     if (!a.readable) continue;
     std::printf("\nDXGI Adapter: %u\nDescription: %s\n", unsigned(i), a.description.c_str());
+    const bool intel = a.vendorId == kIntelVendor;
     bool hasOutput = false;
     for (bool readable : a.outputs) {
       if (!readable) continue;
       hasOutput = true;
-      if (a.vendorId == kIntelVendor) {
-        bits |= (bits & kOtherFirst) ? kBothKinds : kIntelFirst;
-        intel = true;
-      } else {
-        bits |= (bits & kIntelFirst) ? kBothKinds : kOtherFirst;
-        intel = false;
-      }
+      if (intel) bits |= (bits & kOtherFirst) ? kBothKinds : kIntelFirst;
+      else bits |= (bits & kIntelFirst) ? kBothKinds : kOtherFirst;
     }
     if (!hasOutput || !intel) continue;
     const uint64_t memory = a.dedicatedVideoMemory + a.sharedSystemMemory;
