@@ -14,6 +14,7 @@ class CViewerPanelLink final : public CPanelLink {
  public:
   explicit CViewerPanelLink(CVORNViewerManager& manager) : manager_(manager) {}
   int PanelCount() override { return manager_.GetPanelCount(); }
+  void RedrawLayout() override { manager_.RedrawLayout(); }
   int SelectedPanel() override { return manager_.GetFocusIndex(); }
   void SelectPanel(int monitor) override { manager_.SetFocusPanel(monitor); }
   bool IsSingleMode() override { return manager_.IsSingleMode(); }

@@ -782,7 +782,7 @@ void CVORNViewerManager::SetIconStyle(uint16_t style) {
   iconStyle_ = style;
   if ((style & 0xFFF) == 3) {
     gridColour_ = 0xFFFFFF;
-    if (canvas_) DrawGridLinesTo(*canvas_);
+    RedrawLayout();
   }
   LoadBitmaps();
 }

@@ -54,6 +54,10 @@ class CVORNViewerManager : public CViewerManagerLink {
   void SwapPanels(int a, int b, bool lock);
 
   void DrawGridLinesTo(CLineCanvas& canvas);
+  // The grid lines and the focus frame again, in the current style.
+  void RedrawLayout() {
+    if (canvas_) DrawGridLinesTo(*canvas_);
+  }
   void DrawFocusLine(bool active);
   void DrawFocusFrame(CLineCanvas& canvas);
   void SetFocusLineStyle(int use, int style, int width, uint8_t r, uint8_t g, uint8_t b);

@@ -8,6 +8,7 @@
 
 #include "control/snapshot_link.h"
 #include "tests/viewer/recording_link.h"
+#include "viewer/viewer_links.h"
 #include "viewer/vorn_viewer_manager.h"
 
 namespace vorn::viewer {
@@ -271,6 +272,15 @@ TEST_F(Fixture, SharedBitmapsGapLinesAndThePanelsTheManagerReaches) {
   manager.SetRecDuration(90.0);
   EXPECT_EQ(manager.GetRecDuration(), 90.0);
   EXPECT_EQ(manager.Panel(3)->GetRecDuration(), 90.0);
+  // A new focus style shows when the control asks for the layout again.
+  {
+    CViewerPanelLink link(manager);
+    manager.SetFocusLineStyle(1, 0, 2, 255, 0, 255);
+    const size_t frames = canvas.frames.size();
+    link.RedrawLayout();
+    EXPECT_GT(canvas.frames.size(), frames);
+    EXPECT_EQ(canvas.pen, RGB(255, 0, 255));
+  }
   manager.SetDrawFocusLine(0);
   EXPECT_EQ(manager.GetDrawFocusLine(), 0);
   const int32_t menu[5] = {1, 0, 1, 0, 1};
